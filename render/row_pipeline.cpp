@@ -1,0 +1,308 @@
+#include "render/row_pipeline.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstring>
+#include <exception>
+#include <mutex>
+#include <vector>
+
+#include "host/globals_record.h"
+#include "host/parameter_block.h"
+#include "nets/poly_mesh.h"
+#include "render/pixel_renderer.h"
+#include "render/render_band.h"
+#include "render/source_acquisition.h"
+#include "render/worker_pool.h"
+
+namespace {
+
+constexpr int32_t kCustomNetOutput = 355;
+constexpr int32_t kMinBlockRows = 32;
+constexpr int32_t kMaxBlockRows = 64;
+// Very wide images take fewer rows a block, so that the window of blocks in
+// memory (16 bytes a pixel) stays small next to the document.
+constexpr int64_t kBlockPixels = 256 * 1024;
+constexpr int32_t kMinWideBlockRows = 8;
+
+struct RowBlock {
+  int32_t first = 0;  // rows first..last-1
+  int32_t last = 0;
+  bool done = false;     // rendered by a worker (or cancelled)
+  bool checked = false;  // taken over by the caller: known good or rendered again
+  // What the band found out about the state it did not know.
+  bool hintReadUnknown = false;
+  DotCursorWatch dotWatch{};
+  bool watchedDots = false;
+  BandStateSnapshot snapshot;  // at row last - warmRows, for the next block
+};
+
+struct RowPipeline {
+  RenderShare share;
+  int32_t threads = 1;
+  int32_t blockRows = 0;
+  int32_t window = 0;
+  std::vector<RowBlock> blocks;
+  std::vector<std::vector<float>> buffers;  // window buffers, block b uses b % window
+  std::vector<RenderBand*> freeBands;       // bands not running a block
+  std::vector<RenderBand*> allBands;
+  // The one-thread band, and the band of blocks rendered again (made when
+  // the first one is).
+  RenderBand* callerBand = nullptr;
+  std::vector<float> rowBuffer;      // the one-thread row
+  WorkerPool pool;
+  std::mutex mutex;
+  std::condition_variable blockDone;
+  std::atomic<bool> cancel{false};
+  int32_t nextSubmit = 0;
+  int32_t currentBlock = -1;  // the block the caller takes rows from
+  // The carried state at the start of the current block's watched rows.
+  BandEntryState entry;
+  int32_t redone = 0;
+};
+
+RowPipeline* gPipeline = nullptr;
+int32_t gLastRedone = 0;
+
+int32_t ChooseBlockRows(int32_t height, int32_t width, int32_t threads) {
+  // A block holds at least the rows a band renders before its first one.
+  if (const int32_t set = RenderBlockRowsSetting(); set > 0) return set < 2 ? 2 : set;
+  int32_t rows = (height + 4 * threads - 1) / (4 * threads);
+  if (rows < kMinBlockRows) rows = kMinBlockRows;
+  if (rows > kMaxBlockRows) rows = kMaxBlockRows;
+  if (width > 0 && int64_t(rows) * width > kBlockPixels) {
+    rows = int32_t(kBlockPixels / width);
+    if (rows < kMinWideBlockRows) rows = kMinWideBlockRows;
+  }
+  return rows;
+}
+
+void BuildShare(GlobalsRecord* globals, RenderShare* share) {
+  const ParameterBlock* block = GetParameterBlock(globals);
+  ImageRecord* target = RunTargetImage(globals);
+  MappingContext& context = share->context;
+  std::memset(static_cast<void*>(&context), 0, sizeof context);
+  context.sourceImage = &globals->images[0];
+  PrepareMappingContext(globals, &context);
+  context.contextIndex = 0;
+  context.rowSlot = 0;
+  for (int32_t k = 0; k < kSessionImageCount; ++k) share->images[k] = globals->images[k];
+  share->target = *target;
+
+  RenderSettings& s = share->settings;
+  s.width = TargetWidth(globals);
+  s.height = globals->rowTotal;
+  s.zoom = block->previewScale;
+  s.panX = block->previewPanX;
+  s.panY = block->previewPanY;
+  s.sharpness = block->sharpen * 0.01f;
+  s.quality = block->runMode == RunModePreview ? block->previewQuality : QualityBest;
+  // Stroke opacities are divided by the sampling scale; a scale below one
+  // counts as one.
+  s.strokeScale = float(block->previewScale > 1 ? block->previewScale : 1);
+  s.grid2 = block->grid2;
+  s.grid = block->grid2 != 1;
+  s.marks = context.dotOverlay != 0 || context.faceCentreOverlay != 0;
+  // Face-centre marks need a mesh with fold steps.
+  s.faceCentres = context.outputMesh != nullptr && context.outputMesh->foldStepCount >= 1;
+  s.edges = context.keepRegions != 0;
+  s.customNet = context.outputProjection == kCustomNetOutput;
+  s.flatten = context.keepAlpha == 0;
+  for (int32_t q = 0; q < 3; ++q) s.backdrop[q] = context.backdropColourF[q];
+  share->warmRows = BandWarmRows(s, context);
+}
+
+float* BlockRowPointer(RowPipeline* p, int32_t b, int32_t row) {
+  std::vector<float>& buffer = p->buffers[size_t(b % p->window)];
+  return buffer.data() + size_t(row - p->blocks[size_t(b)].first) * size_t(p->share.settings.width) * 4;
+}
+
+// Renders block b with `band`; entry null: the carried state is not known.
+void RenderBlock(RowPipeline* p, RenderBand* band, int32_t b, const BandEntryState* entry) {
+  RowBlock& block = p->blocks[size_t(b)];
+  const int32_t warm = p->share.warmRows;
+  BeginBandRows(band, block.first, warm, entry);
+  band->snapshotRow = block.last - warm;
+  for (int32_t row = block.first; row < block.last; ++row) {
+    if (p->cancel.load(std::memory_order_relaxed)) break;
+    RenderBandRow(band, row, BlockRowPointer(p, b, row));
+  }
+  // A block shorter than the warm rows ends before its snapshot row.
+  if (band->snapshotRow >= block.last) {
+    band->snapshot = BandStateSnapshot{};
+    band->snapshot.levelHint = band->context.levelHint;
+    band->snapshot.hintKnown = band->context.levelHintUnknown == 0;
+    band->snapshot.dotCursor = band->band.nearestDot;
+    band->snapshot.cursorKnown = band->context.dotWatch == nullptr || band->dotWatch.unknown == 0;
+  }
+  block.snapshot = band->snapshot;
+  block.hintReadUnknown = band->context.levelHintReadUnknown != 0;
+  block.watchedDots = band->context.dotWatch != nullptr;
+  block.dotWatch = band->dotWatch;
+}
+
+void BlockTask(void* arg, int32_t b) {
+  auto* p = static_cast<RowPipeline*>(arg);
+  RenderBand* band = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(p->mutex);
+    band = p->freeBands.back();
+    p->freeBands.pop_back();
+  }
+  if (!p->cancel.load()) {
+    static const BandEntryState kStart{};
+    RenderBlock(p, band, b, b == 0 ? &kStart : nullptr);
+  }
+  {
+    std::lock_guard<std::mutex> lock(p->mutex);
+    p->freeBands.push_back(band);
+    p->blocks[size_t(b)].done = true;
+  }
+  p->blockDone.notify_all();
+}
+
+void SubmitBlocks(RowPipeline* p, int32_t upTo) {
+  const int32_t count = int32_t(p->blocks.size());
+  while (p->nextSubmit < count && p->nextSubmit < upTo) {
+    SubmitPoolTask(&p->pool, PoolTask{BlockTask, p, p->nextSubmit});
+    ++p->nextSubmit;
+  }
+}
+
+// Whether the rows of block b read nothing of the carried state that
+// differs from `entry`, the state at the start of its watched rows.
+bool BlockAgrees(const RowBlock& block, const BandEntryState& entry, int32_t dotCount) {
+  if (block.hintReadUnknown) {
+    // The band read its placeholder 0 before any footprint set the level.
+    uint32_t bits;
+    std::memcpy(&bits, &entry.levelHint, sizeof bits);
+    if (bits != 0) return false;
+  }
+  if (block.watchedDots && block.dotWatch.unknown == 0 && block.dotWatch.assumed != 0) {
+    if (block.dotWatch.assumed != 1) return false;
+    if (FirstDotFromCursor(&block.dotWatch, entry.dotCursor, dotCount) != block.dotWatch.chosen) return false;
+  }
+  return true;
+}
+
+// The carried state at the start of the next block's watched rows.
+BandEntryState NextEntry(const RowBlock& block, const BandEntryState& entry) {
+  BandEntryState next = entry;
+  if (block.snapshot.hintKnown) next.levelHint = block.snapshot.levelHint;
+  if (block.snapshot.cursorKnown) next.dotCursor = block.snapshot.dotCursor;
+  return next;
+}
+
+// The caller takes block b over: waits for it, checks it against the state
+// the blocks before carried and renders it again when they differ.
+void TakeBlock(RowPipeline* p, int32_t b) {
+  {
+    std::unique_lock<std::mutex> lock(p->mutex);
+    p->blockDone.wait(lock, [p, b] { return p->blocks[size_t(b)].done; });
+  }
+  RowBlock& block = p->blocks[size_t(b)];
+  if (b > 0 && !BlockAgrees(block, p->entry, p->share.context.dotCount)) {
+    if (p->callerBand == nullptr) p->callerBand = NewRenderBand(&p->share);
+    RenderBlock(p, p->callerBand, b, &p->entry);
+    ++p->redone;
+  }
+  block.checked = true;
+  p->entry = NextEntry(block, p->entry);
+  p->currentBlock = b;
+}
+
+void FreePipeline(RowPipeline* p) {
+  p->cancel.store(true);
+  StopWorkerPool(&p->pool);
+  for (RenderBand* band : p->allBands) FreeRenderBand(band);
+  FreeRenderBand(p->callerBand);
+  gLastRedone = p->redone;
+  delete p;
+}
+
+}  // namespace
+
+namespace {
+
+bool StartPipeline(RowPipeline* p, GlobalsRecord* globals) {
+  BuildShare(globals, &p->share);
+  const RenderSettings& s = p->share.settings;
+  if (s.width < 1 || s.height < 1) return false;
+  p->threads = RenderThreadCount();
+  if (p->threads > 1) {
+    p->blockRows = ChooseBlockRows(s.height, s.width, p->threads);
+    const int32_t count = (s.height + p->blockRows - 1) / p->blockRows;
+    if (count < 2) p->threads = 1;  // one block: nothing to share out
+  }
+  if (p->threads <= 1) {
+    p->callerBand = NewRenderBand(&p->share);
+    p->rowBuffer.assign(size_t(s.width) * 4, 0.0f);
+    const BandEntryState start{};
+    BeginBandRows(p->callerBand, 0, 0, &start);
+    return true;
+  }
+  const int32_t count = (s.height + p->blockRows - 1) / p->blockRows;
+  p->blocks.resize(size_t(count));
+  for (int32_t b = 0; b < count; ++b) {
+    p->blocks[size_t(b)].first = b * p->blockRows;
+    p->blocks[size_t(b)].last = b + 1 < count ? (b + 1) * p->blockRows : s.height;
+  }
+  const int32_t workers = p->threads < count ? p->threads : count;
+  // The caller composites one block while each worker renders another.
+  p->window = workers + 1 < count ? workers + 1 : count;
+  p->buffers.resize(size_t(p->window));
+  for (std::vector<float>& buffer : p->buffers) buffer.assign(size_t(p->blockRows) * size_t(s.width) * 4, 0.0f);
+  for (int32_t w = 0; w < workers; ++w) p->allBands.push_back(NewRenderBand(&p->share));
+  p->freeBands = p->allBands;
+  StartWorkerPool(&p->pool, workers);
+  SubmitBlocks(p, p->window);
+  return true;
+}
+
+}  // namespace
+
+bool StartRowPipeline(GlobalsRecord* globals) {
+  StopRowPipeline();
+  RowPipeline* p = nullptr;
+  try {
+    p = new RowPipeline();
+    if (StartPipeline(p, globals)) {
+      gPipeline = p;
+      return true;
+    }
+  } catch (const std::exception&) {
+    // No memory for the bands or blocks, or no thread could be started:
+    // the row fails like any allocation of the run.
+  }
+  if (p != nullptr) FreePipeline(p);
+  return false;
+}
+
+const float* PipelineRow(int32_t row) {
+  RowPipeline* p = gPipeline;
+  if (p == nullptr || row < 0 || row >= p->share.settings.height) return nullptr;
+  if (p->blocks.empty()) {
+    RenderBandRow(p->callerBand, row, p->rowBuffer.data());
+    return p->rowBuffer.data();
+  }
+  const int32_t b = row / p->blockRows;
+  if (b != p->currentBlock) {
+    // The block before is finished with: its buffer goes to the next block.
+    if (p->currentBlock >= 0) SubmitBlocks(p, p->currentBlock + 1 + p->window);
+    TakeBlock(p, b);
+  }
+  return BlockRowPointer(p, b, row);
+}
+
+void StopRowPipeline() {
+  if (gPipeline == nullptr) return;
+  RowPipeline* p = gPipeline;
+  gPipeline = nullptr;
+  FreePipeline(p);
+}
+
+RenderBand* SequentialPipelineBand() {
+  return gPipeline != nullptr && gPipeline->blocks.empty() ? gPipeline->callerBand : nullptr;
+}
+
+int32_t PipelineBlocksRedone() { return gPipeline != nullptr ? gPipeline->redone : gLastRedone; }
