@@ -16,7 +16,21 @@ double LanczosKernel(double t) {
   return (std::sin(a) / a) * (std::sin(b) / b);
 }
 
-// Stores five weights of one phase in all four tables; the fixed-point forms
+// Two 16-bit weights in one 32-bit lane, `low` in the low half.
+int32_t WeightPair(int32_t low, int32_t high) {
+  return int32_t((uint32_t(uint16_t(high)) << 16) | uint32_t(uint16_t(low)));
+}
+
+// The 11-bit weights of one phase as the pairs of pairs11, each broadcast.
+void StorePairs(FilterTables* tables, int32_t phase, const int32_t t11[5]) {
+  const int32_t pairs[kFilterPairs] = {WeightPair(t11[4], t11[3]), WeightPair(t11[2], t11[1]), WeightPair(t11[0], 0)};
+  int32_t* to = tables->pairs11 + phase * kFilterPairsPerPhase;
+  for (int32_t j = 0; j < kFilterPairs; ++j) {
+    for (int32_t lane = 0; lane < kFilterPairLanes; ++lane) to[j * kFilterPairLanes + lane] = pairs[j];
+  }
+}
+
+// Stores five weights of one phase in all the tables; the fixed-point forms
 // give the truncation remainder to tap 4 so each phase sums exactly.
 void StorePhase(FilterTables* tables, int32_t phase, const float w[5]) {
   int32_t t11[5];
@@ -34,6 +48,7 @@ void StorePhase(FilterTables* tables, int32_t phase, const float w[5]) {
     tables->fixed11[entry] = t11[k];
     tables->fixed15[entry] = t15[k];
   }
+  StorePairs(tables, phase, t11);
 }
 
 float PhaseBase(int32_t phase) { return float(phase * 0.0078125 - 2.0); }

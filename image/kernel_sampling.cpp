@@ -192,6 +192,11 @@ template <typename T>
   w[4] = p[0];
 }
 
+// The 11-bit weight pairs of one phase.
+[[gnu::always_inline]] inline const int32_t* PhasePairs(const FilterTables* t, int32_t phase) {
+  return t->pairs11 + phase * kFilterPairsPerPhase;
+}
+
 // The members: how the 25 taps of a layout are weighted and summed.
 struct Gray8Kernel {
   static constexpr uint32_t kBytes = 1;
@@ -240,9 +245,10 @@ void SumRgba8Portable(const Taps& taps, const int32_t hwi[5], const int32_t vwi[
 }
 
 #if defined(__SSE2__)
-// A pair of 16-bit weights in one 32-bit lane, broadcast: madd's operand.
-[[gnu::always_inline]] inline __m128i WeightPair(int32_t low, int32_t high) {
-  return _mm_set1_epi32(int32_t((uint32_t(uint16_t(high)) << 16) | uint32_t(uint16_t(low))));
+// Pair j of a phase's broadcast 11-bit weight pairs (FilterTables::pairs11):
+// madd's operand.
+[[gnu::always_inline]] inline __m128i WeightPair(const int32_t* pairs, int32_t j) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(pairs + j * kFilterPairLanes));
 }
 
 // The first four taps of a row in one vector and the fifth in the low lane
@@ -289,16 +295,15 @@ template <typename Taps>
 // split as high * 2^15 + low with low in 0..32767; both halves go through
 // madd and the parts meet again in 32-bit arithmetic, which wraps but ends
 // on the exact sum because that sum fits 32 bits.
+// `hp` and `vp` are the weight pairs of the phases px and py.
 template <typename Taps>
-[[gnu::always_inline]] inline void SumRgba8Sse2(const Taps& taps, const int32_t hwi[5], const int32_t vwi[5],
+[[gnu::always_inline]] inline void SumRgba8Sse2(const Taps& taps, const int32_t* hp, const int32_t* vp,
                                                 float out[4]) {
   const __m128i zero = _mm_setzero_si128();
   __m128i column[5] = {zero, zero, zero, zero, zero};
-  AddRowPair(RowHead(taps, 0), RowTail(taps, 0), RowHead(taps, 1), RowTail(taps, 1), WeightPair(vwi[0], vwi[1]),
-             column);
-  AddRowPair(RowHead(taps, 2), RowTail(taps, 2), RowHead(taps, 3), RowTail(taps, 3), WeightPair(vwi[2], vwi[3]),
-             column);
-  AddRowPair(RowHead(taps, 4), RowTail(taps, 4), zero, zero, WeightPair(vwi[4], 0), column);
+  AddRowPair(RowHead(taps, 0), RowTail(taps, 0), RowHead(taps, 1), RowTail(taps, 1), WeightPair(vp, 0), column);
+  AddRowPair(RowHead(taps, 2), RowTail(taps, 2), RowHead(taps, 3), RowTail(taps, 3), WeightPair(vp, 1), column);
+  AddRowPair(RowHead(taps, 4), RowTail(taps, 4), zero, zero, WeightPair(vp, 2), column);
 
   const __m128i low15 = _mm_set1_epi32(0x7fff);
   const __m128i low16 = _mm_set1_epi32(0xffff);
@@ -309,9 +314,9 @@ template <typename Taps>
   auto highPair = [&](int32_t c) {
     return _mm_or_si128(_mm_and_si128(high(c), low16), _mm_slli_epi32(high(c + 1), 16));
   };
-  const __m128i w01 = WeightPair(hwi[0], hwi[1]);
-  const __m128i w23 = WeightPair(hwi[2], hwi[3]);
-  const __m128i w4 = WeightPair(hwi[4], 0);
+  const __m128i w01 = WeightPair(hp, 0);
+  const __m128i w23 = WeightPair(hp, 1);
+  const __m128i w4 = WeightPair(hp, 2);
   const __m128i lowSum = _mm_add_epi32(_mm_add_epi32(_mm_madd_epi16(lowPair(0), w01), _mm_madd_epi16(lowPair(2), w23)),
                                        _mm_madd_epi16(low(4), w4));
   const __m128i highSum =
@@ -330,12 +335,12 @@ struct Rgba8Kernel {
   template <typename Taps>
   [[gnu::always_inline]] static void Sum(const Taps& taps, const FilterTables* t, int32_t px, int32_t py,
                                          float out[4]) {
+#if defined(__SSE2__)
+    SumRgba8Sse2(taps, PhasePairs(t, px), PhasePairs(t, py), out);
+#else
     int32_t hwi[5], vwi[5];
     Weights(t->fixed11, px, hwi);
     Weights(t->fixed11, py, vwi);
-#if defined(__SSE2__)
-    SumRgba8Sse2(taps, hwi, vwi, out);
-#else
     SumRgba8Portable(taps, hwi, vwi, out);
 #endif
   }
@@ -513,7 +518,7 @@ void SumKernelBlockRgba8(const uint8_t* block, int64_t stride, const FilterTable
   Weights(tables->fixed11, px, hw);
   Weights(tables->fixed11, py, vw);
 #if defined(__SSE2__)
-  if (!portable) return SumRgba8Sse2(taps, hw, vw, out);
+  if (!portable) return SumRgba8Sse2(taps, PhasePairs(tables, px), PhasePairs(tables, py), out);
 #endif
   (void)portable;
   SumRgba8Portable(taps, hw, vw, out);
