@@ -386,16 +386,22 @@ void PreparePair(const ImageRecord* image, int32_t level, float frac, KernelLeve
   if (pair->blend) PrepareKernelLevel(image, base + 1, pair->mode, &pair->levels[1]);
 }
 
+// TrilinearEdge's edge mode on the position of a tap of a prepared pair:
+// false when the tap samples zero.
+[[gnu::always_inline]] inline bool PairEdgePosition(const ImageRecord* image, int32_t level, float frac, float* u,
+                                                    float* v) {
+  const bool outside = *u < 0.0f || *u > 1.0f || *v < 0.0f || *v >= 1.0f;
+  if (!outside) return true;
+  float scratch = float(level) + frac;
+  return !WrapSampleCoords(u, v, &scratch, image->sampleEdgeMode, image);
+}
+
 // TrilinearEdge on a prepared pair.
 [[gnu::always_inline]] inline void PairEdge(const KernelLevelPair& pair, const ImageRecord* image, int32_t level,
                                             float frac, float u, float v, float rgba[4]) {
-  const bool outside = u < 0.0f || u > 1.0f || v < 0.0f || v >= 1.0f;
-  if (outside) {
-    float scratch = float(level) + frac;
-    if (WrapSampleCoords(&u, &v, &scratch, image->sampleEdgeMode, image)) {
-      rgba[0] = rgba[1] = rgba[2] = rgba[3] = 0.0f;
-      return;
-    }
+  if (!PairEdgePosition(image, level, frac, &u, &v)) {
+    rgba[0] = rgba[1] = rgba[2] = rgba[3] = 0.0f;
+    return;
   }
   SampleKernelPair(pair, u, v, rgba);
 }
@@ -429,6 +435,45 @@ template <typename Tap>
 #endif
 }
 
+// The most taps a plan makes.
+constexpr int32_t kMostTaps = 20;
+
+// SumTaps of PairEdge for at most kMostTaps taps, the kernels run together:
+// the taps' positions after the edge mode first, then their samples, then
+// the sum in tap order.
+[[gnu::always_inline]] inline void SumPairTaps(const KernelLevelPair& pair, const ImageRecord* image, int32_t level,
+                                               float frac, int32_t taps, float u, float v, float stepU, float stepV,
+                                               float rgba[4]) {
+  float tapU[kMostTaps], tapV[kMostTaps];
+  bool dropped[kMostTaps];
+  int32_t kept = 0;
+  float tu = u, tv = v;
+  for (int32_t t = 0; t < taps; ++t) {
+    float eu = tu, ev = tv;
+    dropped[t] = !PairEdgePosition(image, level, frac, &eu, &ev);
+    if (!dropped[t]) {
+      tapU[kept] = eu;
+      tapV[kept] = ev;
+      ++kept;
+    }
+    tu += stepU;
+    tv += stepV;
+  }
+  float samples[kMostTaps][4];
+  SampleKernelTaps(pair, kept, tapU, tapV, true, samples);
+  int32_t t = 0, next = 0;
+  SumTaps(
+      taps, u, v, stepU, stepV,
+      [&](float, float, float tap[4]) {
+        if (dropped[t++]) {
+          tap[0] = tap[1] = tap[2] = tap[3] = 0.0f;
+          return;
+        }
+        std::memcpy(tap, samples[next++], sizeof(samples[0]));
+      },
+      rgba);
+}
+
 // The taps of a plan (its fields passed one by one, so that the plan of the
 // caller stays in registers): for the RGBA modes the levels' look-ups are
 // made once for all of them. Out of line, so the single sample's road stays
@@ -438,6 +483,7 @@ template <typename Tap>
   if (PairMode(image->pixelMode)) {
     KernelLevelPair pair;
     PreparePair(image, level, frac, &pair);
+    if (taps <= kMostTaps) return SumPairTaps(pair, image, level, frac, taps, u, v, stepU, stepV, rgba);
     SumTaps(
         taps, u, v, stepU, stepV,
         [&](float tu, float tv, float tap[4]) { PairEdge(pair, image, level, frac, tu, tv, tap); }, rgba);

@@ -7,6 +7,12 @@
 #include <emmintrin.h>
 #include <xmmintrin.h>
 #endif
+// The two-taps-at-once road of SampleKernelTaps, for CPUs with AVX2 (found
+// at run time); the Windows build keeps to SSE2.
+#if defined(__SSE2__) && !defined(_WIN32) && defined(__GNUC__)
+#include <immintrin.h>
+#define KERNEL_WIDE_TAPS 1
+#endif
 
 #include "image/filter_tables.h"
 #include "image/pixel_access.h"
@@ -329,6 +335,88 @@ template <typename Taps>
 }
 #endif
 
+#if defined(KERNEL_WIDE_TAPS)
+// One 8-bit block of the two-taps road: its first pixel, the bytes between
+// its rows and the weight pairs of its phases.
+struct WideBlock {
+  const uint8_t* pixels;
+  int64_t stride;
+  const int32_t* hp;
+  const int32_t* vp;
+};
+
+// 16 bytes from `low` in the low 128-bit lane, 16 from `high` in the high one.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i Lanes(const void* low, const void* high) {
+  return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(static_cast<const __m128i*>(low))),
+                                 _mm_loadu_si128(static_cast<const __m128i*>(high)), 1);
+}
+
+// Row r of both blocks: columns 0..3 (head) and 1..4 (shifted, whose high
+// half holds column 4), each read with one load.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i WideHead(const WideBlock& a, const WideBlock& b,
+                                                                      int32_t r) {
+  return Lanes(a.pixels + r * a.stride, b.pixels + r * b.stride);
+}
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i WideShifted(const WideBlock& a, const WideBlock& b,
+                                                                         int32_t r) {
+  return Lanes(a.pixels + r * a.stride + 4, b.pixels + r * b.stride + 4);
+}
+
+// AddRowPair in both lanes; column 4 comes from the shifted rows' high halves.
+[[gnu::target("avx2"), gnu::always_inline]] inline void AddRowPairWide(__m256i headA, __m256i shiftedA,
+                                                                        __m256i headB, __m256i shiftedB, __m256i w,
+                                                                        __m256i column[5]) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i first = _mm256_unpacklo_epi8(headA, headB);
+  const __m256i second = _mm256_unpackhi_epi8(headA, headB);
+  const __m256i last = _mm256_unpackhi_epi8(shiftedA, shiftedB);  // columns 3 and 4
+  column[0] = _mm256_add_epi32(column[0], _mm256_madd_epi16(_mm256_unpacklo_epi8(first, zero), w));
+  column[1] = _mm256_add_epi32(column[1], _mm256_madd_epi16(_mm256_unpackhi_epi8(first, zero), w));
+  column[2] = _mm256_add_epi32(column[2], _mm256_madd_epi16(_mm256_unpacklo_epi8(second, zero), w));
+  column[3] = _mm256_add_epi32(column[3], _mm256_madd_epi16(_mm256_unpackhi_epi8(second, zero), w));
+  column[4] = _mm256_add_epi32(column[4], _mm256_madd_epi16(_mm256_unpackhi_epi8(last, zero), w));
+}
+
+// SumRgba8Sse2 of two blocks at once, block a in the low 128-bit lane and b
+// in the high one, each lane doing the SSE2 road's integer steps (exact, so
+// the same sums); then each sum times `scale` as SamplePairWith does.
+[[gnu::target("avx2")]] void SumRgba8Wide(const WideBlock& a, const WideBlock& b, float scale, float outA[4],
+                                          float outB[4]) {
+  const __m256i zero = _mm256_setzero_si256();
+  __m256i column[5] = {zero, zero, zero, zero, zero};
+  AddRowPairWide(WideHead(a, b, 0), WideShifted(a, b, 0), WideHead(a, b, 1), WideShifted(a, b, 1),
+                 Lanes(a.vp, b.vp), column);
+  AddRowPairWide(WideHead(a, b, 2), WideShifted(a, b, 2), WideHead(a, b, 3), WideShifted(a, b, 3),
+                 Lanes(a.vp + kFilterPairLanes, b.vp + kFilterPairLanes), column);
+  AddRowPairWide(WideHead(a, b, 4), WideShifted(a, b, 4), zero, zero,
+                 Lanes(a.vp + 2 * kFilterPairLanes, b.vp + 2 * kFilterPairLanes), column);
+
+  __m256i low[5], high[5];
+  for (int32_t c = 0; c < 5; ++c) {
+    low[c] = _mm256_and_si256(column[c], _mm256_set1_epi32(0x7fff));
+    high[c] = _mm256_and_si256(_mm256_srai_epi32(column[c], 15), _mm256_set1_epi32(0xffff));
+  }
+  const __m256i lowPair0 = _mm256_or_si256(low[0], _mm256_slli_epi32(low[1], 16));
+  const __m256i lowPair2 = _mm256_or_si256(low[2], _mm256_slli_epi32(low[3], 16));
+  const __m256i highPair0 = _mm256_or_si256(high[0], _mm256_slli_epi32(high[1], 16));
+  const __m256i highPair2 = _mm256_or_si256(high[2], _mm256_slli_epi32(high[3], 16));
+  const __m256i w01 = Lanes(a.hp, b.hp);
+  const __m256i w23 = Lanes(a.hp + kFilterPairLanes, b.hp + kFilterPairLanes);
+  const __m256i w4 = Lanes(a.hp + 2 * kFilterPairLanes, b.hp + 2 * kFilterPairLanes);
+  const __m256i lowSum =
+      _mm256_add_epi32(_mm256_add_epi32(_mm256_madd_epi16(lowPair0, w01), _mm256_madd_epi16(lowPair2, w23)),
+                       _mm256_madd_epi16(low[4], w4));
+  const __m256i highSum =
+      _mm256_add_epi32(_mm256_add_epi32(_mm256_madd_epi16(highPair0, w01), _mm256_madd_epi16(highPair2, w23)),
+                       _mm256_madd_epi16(high[4], w4));
+  const __m256i sum = _mm256_add_epi32(_mm256_slli_epi32(highSum, 15), lowSum);
+  const __m256 rgba = _mm256_cvtepi32_ps(_mm256_shuffle_epi32(sum, _MM_SHUFFLE(0, 1, 2, 3)));
+  const __m256 scaled = _mm256_mul_ps(_mm256_mul_ps(rgba, _mm256_set1_ps(kScale8)), _mm256_set1_ps(scale));
+  _mm_storeu_ps(outA, _mm256_castps256_ps128(scaled));
+  _mm_storeu_ps(outB, _mm256_extractf128_ps(scaled, 1));
+}
+#endif
+
 struct Rgba8Kernel {
   static constexpr uint32_t kBytes = 4;
   static constexpr bool kEdgeReads = true;
@@ -497,6 +585,52 @@ template <typename Kernel>
 #endif
 }
 
+#if defined(KERNEL_WIDE_TAPS)
+// The 8-bit taps of one level without blend, two at a time where both
+// blocks lie inside one tile; the others one by one, as SamplePairWith.
+[[gnu::target("avx2")]] void SampleRgba8TapsWide(const KernelLevel& k, float scale, int32_t count, const float* u,
+                                                 const float* v, float (*out)[4]) {
+  const FilterTables* t = k.image->filterTables;
+  WideBlock waiting{};
+  int32_t waitingTap = -1;
+  for (int32_t i = 0; i < count; ++i) {
+    const float x = float(double(k.width * u[i]) - 0.5);
+    const float y = float(double(k.height * v[i]) - 0.5);
+    int32_t ix, iy, px, py;
+    TapPosition(x, &ix, &px);
+    TapPosition(y, &iy, &py);
+    if (ix >= 2 && ix <= k.maxX - 2 && iy >= 2 && iy <= k.maxY - 2 && ((ix - 2) & kTileMask) <= kTileSize - 5 &&
+        ((iy - 2) & kTileMask) <= kTileSize - 5) {
+      const ImageTile& tile = k.tiles[((iy - 2) >> kTileShift) * k.tilesPerRow + ((ix - 2) >> kTileShift)];
+      const WideBlock block{static_cast<const uint8_t*>(tile.pixels) +
+                                (int64_t(tile.width) * ((iy - 2) & kTileMask) + ((ix - 2) & kTileMask)) * 4,
+                            int64_t(tile.width) * 4, PhasePairs(t, px), PhasePairs(t, py)};
+      if (waitingTap < 0) {
+        waiting = block;
+        waitingTap = i;
+        continue;
+      }
+      SumRgba8Wide(waiting, block, scale, out[waitingTap], out[i]);
+      waitingTap = -1;
+      continue;
+    }
+    SampleFromList<Rgba8Kernel>(k.image, k.level, ix, iy, px, py, out[i]);
+    _mm_storeu_ps(out[i], _mm_mul_ps(_mm_loadu_ps(out[i]), _mm_set1_ps(scale)));
+  }
+  if (waitingTap < 0) return;
+  float* last = out[waitingTap];
+  SumRgba8Sse2(TileTaps{waiting.pixels, waiting.stride, 4}, waiting.hp, waiting.vp, last);
+  _mm_storeu_ps(last, _mm_mul_ps(_mm_loadu_ps(last), _mm_set1_ps(scale)));
+}
+
+bool CpuHasAvx2() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2");
+}
+
+const bool kCpuHasAvx2 = CpuHasAvx2();
+#endif
+
 template <typename Kernel>
 void SampleRgba(const ImageRecord* image, int32_t level, float x, float y, float* r, float* g, float* b, float* a) {
   float out[4] = {0, 0, 0, 0};
@@ -591,6 +725,25 @@ void SampleKernelPair(const KernelLevelPair& pair, float u, float v, float out[4
       SamplePairWith<FloatKernel>(pair, u, v, out);
       break;
   }
+}
+
+bool WideKernelTapsAvailable() {
+#if defined(KERNEL_WIDE_TAPS)
+  return kCpuHasAvx2;
+#else
+  return false;
+#endif
+}
+
+void SampleKernelTaps(const KernelLevelPair& pair, int32_t count, const float* u, const float* v, bool wide,
+                      float (*out)[4]) {
+#if defined(KERNEL_WIDE_TAPS)
+  if (wide && kCpuHasAvx2 && pair.mode == PixelRgba8 && !pair.blend && pair.levels[0].usable) {
+    return SampleRgba8TapsWide(pair.levels[0], pair.scale, count, u, v, out);
+  }
+#endif
+  (void)wide;
+  for (int32_t i = 0; i < count; ++i) SampleKernelPair(pair, u[i], v[i], out[i]);
 }
 
 void SampleKernelByMode(const ImageRecord* image, int32_t level, float x, float y, float* r, float* g, float* b,

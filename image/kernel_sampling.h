@@ -61,5 +61,12 @@ void PrepareKernelLevel(const ImageRecord* image, int32_t level, int32_t mode, K
 // gives for the record, level and frac the pair was made from.
 void SampleKernelPair(const KernelLevelPair& pair, float u, float v, float out[4]);
 
+// Many samples of one pair: out[i] = SampleKernelPair(pair, u[i], v[i]), bit
+// for bit. `wide` lets 8-bit taps without blend go two at a time when
+// WideKernelTapsAvailable() (the CPU has AVX2); otherwise it changes nothing.
+bool WideKernelTapsAvailable();
+void SampleKernelTaps(const KernelLevelPair& pair, int32_t count, const float* u, const float* v, bool wide,
+                      float (*out)[4]);
+
 void SampleKernelByMode(const ImageRecord* image, int32_t level, float x, float y, float* r, float* g, float* b,
                         float* a);
