@@ -394,3 +394,64 @@ TEST(KernelSampling, RecordsWithoutTablesOrPixelsSampleZero) {
 }
 
 }  // namespace
+
+// The taps of many samples at once give each tap's SampleKernelPair bits on
+// both roads: taps in a row along random footprints, inside tiles, across
+// their seams and past the edges of the level, one to twenty at a time.
+TEST(KernelSampling, TapsMatchTheOneByOneSamplesOnBothRoads) {
+  if (!WideKernelTapsAvailable()) GTEST_SKIP() << "no AVX2: only the one road";
+  struct TapsCase {
+    int32_t mode;
+    int32_t fetch;
+    int32_t level;
+    float frac;  // blended with the next level when not 0
+  };
+  const TapsCase cases[] = {
+      {PixelRgba8, FetchClamp, 0, 0.0f},    {PixelRgba8, FetchWrapXY, 0, 0.0f},
+      {PixelRgba8, FetchWrapX, 1, 0.0f},    {PixelRgba8, FetchWrapX, 0, 0.375f},
+      {PixelRgba16, FetchWrapX, 0, 0.0f},   {PixelRgba16, FetchClamp, 1, 0.5f},
+      {PixelRgbaFloat, FetchWrapX, 0, 0.0f}, {PixelRgbaFloat, FetchWrapXY, 0, 0.25f},
+  };
+  std::mt19937 random(11);
+  std::uniform_real_distribution<float> position(-0.05f, 1.05f);
+  std::uniform_real_distribution<float> step(-3.0f, 3.0f);  // in level-0 pixels
+  for (const TapsCase& c : cases) {
+    ScopedImage image;
+    InitImageRecord(image.get(), nullptr, Tables());
+    ASSERT_TRUE(CreateImage(image.get(), 1030, 520, c.mode, c.fetch));
+    FillRandom(image.get(), uint32_t(c.mode + 3 * c.fetch));
+    KernelLevelPair pair;
+    pair.mode = c.mode;
+    pair.blend = c.frac != 0.0f;
+    pair.frac = c.frac;
+    pair.scale = image->invMaxValue;
+    PrepareKernelLevel(image.get(), c.level, c.mode, &pair.levels[0]);
+    PrepareKernelLevel(image.get(), c.level + 1, c.mode, &pair.levels[1]);
+    for (int32_t footprint = 0; footprint < 400; ++footprint) {
+      const int32_t count = 1 + footprint % 20;
+      float u[20], v[20];
+      u[0] = position(random);
+      v[0] = position(random);
+      // Some footprints hug a tile seam (x = 512 at level 0).
+      if (footprint % 4 == 0) u[0] = (512.0f + step(random)) / 1030.0f;
+      const float du = step(random) / 1030.0f, dv = step(random) / 520.0f;
+      for (int32_t i = 1; i < count; ++i) {
+        u[i] = u[i - 1] + du;
+        v[i] = v[i - 1] + dv;
+      }
+      float wide[20][4], narrow[20][4];
+      SampleKernelTaps(pair, count, u, v, true, wide);
+      SampleKernelTaps(pair, count, u, v, false, narrow);
+      for (int32_t i = 0; i < count; ++i) {
+        float one[4];
+        SampleKernelPair(pair, u[i], v[i], one);
+        for (int32_t k = 0; k < 4; ++k) {
+          ASSERT_EQ(FloatBits(wide[i][k]), FloatBits(one[k]))
+              << "mode " << c.mode << " fetch " << c.fetch << " footprint " << footprint << " tap " << i;
+          ASSERT_EQ(FloatBits(narrow[i][k]), FloatBits(one[k]))
+              << "mode " << c.mode << " fetch " << c.fetch << " footprint " << footprint << " tap " << i;
+        }
+      }
+    }
+  }
+}
