@@ -406,33 +406,42 @@ void PreparePair(const ImageRecord* image, int32_t level, float frac, KernelLeve
   SampleKernelPair(pair, u, v, rgba);
 }
 
+// The sum of a plan's taps, in tap order, and its mean.
+struct TapSum {
+#if defined(__SSE2__)
+  __m128 sum = _mm_setzero_ps();
+  void Add(const float one[4]) { sum = _mm_add_ps(sum, _mm_loadu_ps(one)); }
+  void AddZero() { sum = _mm_add_ps(sum, _mm_setzero_ps()); }
+  void Mean(int32_t taps, float rgba[4]) const { _mm_storeu_ps(rgba, _mm_mul_ps(sum, _mm_set1_ps(1.0f / float(taps)))); }
+#else
+  float sum[4] = {0, 0, 0, 0};
+  void Add(const float one[4]) {
+    for (int32_t k = 0; k < 4; ++k) sum[k] += one[k];
+  }
+  void AddZero() {
+    for (int32_t k = 0; k < 4; ++k) sum[k] += 0.0f;
+  }
+  void Mean(int32_t taps, float rgba[4]) const {
+    const float inverseN = 1.0f / float(taps);
+    for (int32_t k = 0; k < 4; ++k) rgba[k] = sum[k] * inverseN;
+  }
+#endif
+};
+
 // The taps of a plan, equally weighted: `taps` samples from (u, v) in steps
 // of (stepU, stepV).
 template <typename Tap>
 [[gnu::always_inline]] inline void SumTaps(int32_t taps, float u, float v, float stepU, float stepV, Tap tap,
                                            float rgba[4]) {
-  const float inverseN = 1.0f / float(taps);
-#if defined(__SSE2__)
-  __m128 sum = _mm_setzero_ps();
+  TapSum sum;
   for (int32_t t = 0; t < taps; ++t) {
     float one[4];
     tap(u, v, one);
-    sum = _mm_add_ps(sum, _mm_loadu_ps(one));
+    sum.Add(one);
     u += stepU;
     v += stepV;
   }
-  _mm_storeu_ps(rgba, _mm_mul_ps(sum, _mm_set1_ps(inverseN)));
-#else
-  float sum[4] = {0, 0, 0, 0};
-  for (int32_t t = 0; t < taps; ++t) {
-    float one[4];
-    tap(u, v, one);
-    for (int32_t k = 0; k < 4; ++k) sum[k] += one[k];
-    u += stepU;
-    v += stepV;
-  }
-  for (int32_t k = 0; k < 4; ++k) rgba[k] = sum[k] * inverseN;
-#endif
+  sum.Mean(taps, rgba);
 }
 
 // The most taps a plan makes.
@@ -461,17 +470,15 @@ constexpr int32_t kMostTaps = 20;
   }
   float samples[kMostTaps][4];
   SampleKernelTaps(pair, kept, tapU, tapV, true, samples);
-  int32_t t = 0, next = 0;
-  SumTaps(
-      taps, u, v, stepU, stepV,
-      [&](float, float, float tap[4]) {
-        if (dropped[t++]) {
-          tap[0] = tap[1] = tap[2] = tap[3] = 0.0f;
-          return;
-        }
-        std::memcpy(tap, samples[next++], sizeof(samples[0]));
-      },
-      rgba);
+  TapSum sum;
+  for (int32_t t = 0, next = 0; t < taps; ++t) {
+    if (dropped[t]) {
+      sum.AddZero();
+    } else {
+      sum.Add(samples[next++]);
+    }
+  }
+  sum.Mean(taps, rgba);
 }
 
 // The taps of a plan (its fields passed one by one, so that the plan of the

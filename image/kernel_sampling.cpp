@@ -377,6 +377,14 @@ struct WideBlock {
   column[4] = _mm256_add_epi32(column[4], _mm256_madd_epi16(_mm256_unpackhi_epi8(last, zero), w));
 }
 
+// A column sum as high * 2^15 + low: low in 0..32767, and the low 16 bits of high.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i LowHalf(__m256i column) {
+  return _mm256_and_si256(column, _mm256_set1_epi32(0x7fff));
+}
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i HighHalf(__m256i column) {
+  return _mm256_and_si256(_mm256_srai_epi32(column, 15), _mm256_set1_epi32(0xffff));
+}
+
 // SumRgba8Sse2 of two blocks at once, block a in the low 128-bit lane and b
 // in the high one, each lane doing the SSE2 road's integer steps (exact, so
 // the same sums); then each sum times `scale` as SamplePairWith does.
@@ -391,11 +399,11 @@ struct WideBlock {
   AddRowPairWide(WideHead(a, b, 4), WideShifted(a, b, 4), zero, zero,
                  Lanes(a.vp + 2 * kFilterPairLanes, b.vp + 2 * kFilterPairLanes), column);
 
-  __m256i low[5], high[5];
-  for (int32_t c = 0; c < 5; ++c) {
-    low[c] = _mm256_and_si256(column[c], _mm256_set1_epi32(0x7fff));
-    high[c] = _mm256_and_si256(_mm256_srai_epi32(column[c], 15), _mm256_set1_epi32(0xffff));
-  }
+  // (Written out: the loop is not unrolled otherwise.)
+  const __m256i low[5] = {LowHalf(column[0]), LowHalf(column[1]), LowHalf(column[2]), LowHalf(column[3]),
+                          LowHalf(column[4])};
+  const __m256i high[5] = {HighHalf(column[0]), HighHalf(column[1]), HighHalf(column[2]), HighHalf(column[3]),
+                           HighHalf(column[4])};
   const __m256i lowPair0 = _mm256_or_si256(low[0], _mm256_slli_epi32(low[1], 16));
   const __m256i lowPair2 = _mm256_or_si256(low[2], _mm256_slli_epi32(low[3], 16));
   const __m256i highPair0 = _mm256_or_si256(high[0], _mm256_slli_epi32(high[1], 16));
@@ -586,6 +594,50 @@ template <typename Kernel>
 }
 
 #if defined(KERNEL_WIDE_TAPS)
+// float(double(m) - 0.5) (the position in the level), then
+// float(double(that) + 0.5) (TapPosition's first step), of four coordinates.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m128 HalfPixelShifts(__m128 m) {
+  const __m256d half = _mm256_set1_pd(0.5);
+  const __m128 x = _mm256_cvtpd_ps(_mm256_sub_pd(_mm256_cvtps_pd(m), half));
+  return _mm256_cvtpd_ps(_mm256_add_pd(_mm256_cvtps_pd(x), half));
+}
+
+// The tap positions of four taps of a level, TapPosition's steps side by
+// side: the x of the taps in the low four lanes, their y in the high four.
+// `first` is each block's first row or column (index - 2), `phase` its
+// phase; the result's bit t is set when tap t's block lies inside one tile.
+struct FourTaps {
+  alignas(32) int32_t first[8];
+  alignas(32) int32_t index[8];
+  alignas(32) int32_t phase[8];
+};
+
+[[gnu::target("avx2"), gnu::always_inline]] inline int32_t PlaceFourTaps(const KernelLevel& k, const float* u,
+                                                                          const float* v, FourTaps* taps) {
+  const __m128 x = HalfPixelShifts(_mm_mul_ps(_mm_loadu_ps(u), _mm_set1_ps(k.width)));
+  const __m128 y = HalfPixelShifts(_mm_mul_ps(_mm_loadu_ps(v), _mm_set1_ps(k.height)));
+  __m256 f = _mm256_insertf128_ps(_mm256_castps128_ps256(x), y, 1);
+  f = _mm256_and_ps(f, _mm256_cmp_ps(f, f, _CMP_ORD_Q));  // NaN counts as 0
+  f = _mm256_min_ps(_mm256_max_ps(f, _mm256_set1_ps(-16777216.0f)), _mm256_set1_ps(16777216.0f));
+  __m256i index = _mm256_cvttps_epi32(f);
+  index = _mm256_add_epi32(index, _mm256_castps_si256(_mm256_cmp_ps(_mm256_cvtepi32_ps(index), f, _CMP_GT_OQ)));
+  const __m256 fraction = _mm256_sub_ps(f, _mm256_cvtepi32_ps(index));
+  const __m256i phase =
+      _mm256_min_epi32(_mm256_cvttps_epi32(_mm256_mul_ps(fraction, _mm256_set1_ps(128.0f))), _mm256_set1_epi32(127));
+  const __m256i first = _mm256_sub_epi32(index, _mm256_set1_epi32(2));
+  const __m256i last = _mm256_setr_epi32(k.maxX - 2, k.maxX - 2, k.maxX - 2, k.maxX - 2, k.maxY - 2, k.maxY - 2,
+                                         k.maxY - 2, k.maxY - 2);
+  const __m256i outside =
+      _mm256_or_si256(_mm256_or_si256(_mm256_cmpgt_epi32(_mm256_setzero_si256(), first), _mm256_cmpgt_epi32(index, last)),
+                      _mm256_cmpgt_epi32(_mm256_and_si256(first, _mm256_set1_epi32(kTileMask)),
+                                         _mm256_set1_epi32(kTileSize - 5)));
+  _mm256_store_si256(reinterpret_cast<__m256i*>(taps->first), first);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(taps->index), index);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(taps->phase), phase);
+  const int32_t bits = _mm256_movemask_ps(_mm256_castsi256_ps(outside));
+  return ~(bits | (bits >> 4)) & 15;
+}
+
 // The 8-bit taps of one level without blend, two at a time where both
 // blocks lie inside one tile; the others one by one, as SamplePairWith.
 [[gnu::target("avx2")]] void SampleRgba8TapsWide(const KernelLevel& k, float scale, int32_t count, const float* u,
@@ -593,18 +645,31 @@ template <typename Kernel>
   const FilterTables* t = k.image->filterTables;
   WideBlock waiting{};
   int32_t waitingTap = -1;
-  for (int32_t i = 0; i < count; ++i) {
-    const float x = float(double(k.width * u[i]) - 0.5);
-    const float y = float(double(k.height * v[i]) - 0.5);
-    int32_t ix, iy, px, py;
-    TapPosition(x, &ix, &px);
-    TapPosition(y, &iy, &py);
-    if (ix >= 2 && ix <= k.maxX - 2 && iy >= 2 && iy <= k.maxY - 2 && ((ix - 2) & kTileMask) <= kTileSize - 5 &&
-        ((iy - 2) & kTileMask) <= kTileSize - 5) {
-      const ImageTile& tile = k.tiles[((iy - 2) >> kTileShift) * k.tilesPerRow + ((ix - 2) >> kTileShift)];
+  FourTaps four;
+  for (int32_t group = 0; group < count; group += 4) {
+    const int32_t n = count - group < 4 ? count - group : 4;
+    int32_t inside;
+    if (n == 4) {
+      inside = PlaceFourTaps(k, u + group, v + group, &four);
+    } else {
+      float lastU[4] = {0, 0, 0, 0}, lastV[4] = {0, 0, 0, 0};
+      std::memcpy(lastU, u + group, sizeof(float) * n);
+      std::memcpy(lastV, v + group, sizeof(float) * n);
+      inside = PlaceFourTaps(k, lastU, lastV, &four);
+    }
+    for (int32_t j = 0; j < n; ++j) {
+      const int32_t i = group + j;
+      if (!(inside >> j & 1)) {
+        SampleFromList<Rgba8Kernel>(k.image, k.level, four.index[j], four.index[j + 4], four.phase[j],
+                                    four.phase[j + 4], out[i]);
+        _mm_storeu_ps(out[i], _mm_mul_ps(_mm_loadu_ps(out[i]), _mm_set1_ps(scale)));
+        continue;
+      }
+      const int32_t column = four.first[j], row = four.first[j + 4];
+      const ImageTile& tile = k.tiles[(row >> kTileShift) * k.tilesPerRow + (column >> kTileShift)];
       const WideBlock block{static_cast<const uint8_t*>(tile.pixels) +
-                                (int64_t(tile.width) * ((iy - 2) & kTileMask) + ((ix - 2) & kTileMask)) * 4,
-                            int64_t(tile.width) * 4, PhasePairs(t, px), PhasePairs(t, py)};
+                                (int64_t(tile.width) * (row & kTileMask) + (column & kTileMask)) * 4,
+                            int64_t(tile.width) * 4, PhasePairs(t, four.phase[j]), PhasePairs(t, four.phase[j + 4])};
       if (waitingTap < 0) {
         waiting = block;
         waitingTap = i;
@@ -612,10 +677,7 @@ template <typename Kernel>
       }
       SumRgba8Wide(waiting, block, scale, out[waitingTap], out[i]);
       waitingTap = -1;
-      continue;
     }
-    SampleFromList<Rgba8Kernel>(k.image, k.level, ix, iy, px, py, out[i]);
-    _mm_storeu_ps(out[i], _mm_mul_ps(_mm_loadu_ps(out[i]), _mm_set1_ps(scale)));
   }
   if (waitingTap < 0) return;
   float* last = out[waitingTap];
