@@ -86,6 +86,12 @@ void KernelGray8AsRgba(const ImageRecord* image, int32_t level, float x, float y
   out[3] = 255.0f;
 }
 
+// Where the edge modes move (u, v) (inside the unit square they leave it
+// alone); without branches, for many taps in a row.
+[[gnu::always_inline]] inline bool OutsideUnitSquare(float u, float v) {
+  return (u < 0.0f) | (u > 1.0f) | (v < 0.0f) | (v >= 1.0f);
+}
+
 // Clamps a level of detail to the record's levels; NaN gives 0.
 float ClampLevel(float level, const ImageRecord* image) {
   if (!(level > 0.0f)) return 0.0f;
@@ -207,8 +213,7 @@ namespace {
 [[gnu::always_inline]] inline void TrilinearEdge(const ImageRecord* image, int32_t level, float frac, float u,
                                                  float v, float rgba[4]) {
   float scratch = float(level) + frac;
-  // Inside the unit square the edge modes leave (u, v) alone.
-  const bool outside = u < 0.0f || u > 1.0f || v < 0.0f || v >= 1.0f;
+  const bool outside = OutsideUnitSquare(u, v);
   if (!image || (outside && WrapSampleCoords(&u, &v, &scratch, image->sampleEdgeMode, image))) {
     rgba[0] = rgba[1] = rgba[2] = rgba[3] = 0.0f;
     return;
@@ -390,8 +395,7 @@ void PreparePair(const ImageRecord* image, int32_t level, float frac, KernelLeve
 // false when the tap samples zero.
 [[gnu::always_inline]] inline bool PairEdgePosition(const ImageRecord* image, int32_t level, float frac, float* u,
                                                     float* v) {
-  const bool outside = *u < 0.0f || *u > 1.0f || *v < 0.0f || *v >= 1.0f;
-  if (!outside) return true;
+  if (!OutsideUnitSquare(*u, *v)) return true;
   float scratch = float(level) + frac;
   return !WrapSampleCoords(u, v, &scratch, image->sampleEdgeMode, image);
 }
@@ -454,25 +458,34 @@ constexpr int32_t kMostTaps = 20;
                                                float frac, int32_t taps, float u, float v, float stepU, float stepV,
                                                float rgba[4]) {
   float tapU[kMostTaps], tapV[kMostTaps];
-  bool dropped[kMostTaps];
-  int32_t kept = 0;
-  float tu = u, tv = v;
+  bool anyOutside = false;
   for (int32_t t = 0; t < taps; ++t) {
-    float eu = tu, ev = tv;
-    dropped[t] = !PairEdgePosition(image, level, frac, &eu, &ev);
-    if (!dropped[t]) {
+    tapU[t] = u;
+    tapV[t] = v;
+    anyOutside |= OutsideUnitSquare(u, v);
+    u += stepU;
+    v += stepV;
+  }
+  // Mostly every tap lies inside; otherwise the edge mode moves some and
+  // drops others, and the kept ones close up.
+  bool dropped[kMostTaps];
+  int32_t kept = taps;
+  if (anyOutside) {
+    kept = 0;
+    for (int32_t t = 0; t < taps; ++t) {
+      float eu = tapU[t], ev = tapV[t];
+      dropped[t] = !PairEdgePosition(image, level, frac, &eu, &ev);
+      if (dropped[t]) continue;
       tapU[kept] = eu;
       tapV[kept] = ev;
       ++kept;
     }
-    tu += stepU;
-    tv += stepV;
   }
   float samples[kMostTaps][4];
   SampleKernelTaps(pair, kept, tapU, tapV, true, samples);
   TapSum sum;
   for (int32_t t = 0, next = 0; t < taps; ++t) {
-    if (dropped[t]) {
+    if (anyOutside && dropped[t]) {
       sum.AddZero();
     } else {
       sum.Add(samples[next++]);
