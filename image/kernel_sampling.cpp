@@ -605,17 +605,33 @@ template <typename Kernel>
 // The tap positions of four taps of a level, TapPosition's steps side by
 // side: the x of the taps in the low four lanes, their y in the high four.
 // `first` is each block's first row or column (index - 2), `phase` its
-// phase; the result's bit t is set when tap t's block lies inside one tile.
+// phase and `pairs` where its weight pairs start in pairs11.
 struct FourTaps {
   alignas(32) int32_t first[8];
   alignas(32) int32_t index[8];
   alignas(32) int32_t phase[8];
+  alignas(32) int32_t pairs[8];
 };
 
-[[gnu::target("avx2"), gnu::always_inline]] inline int32_t PlaceFourTaps(const KernelLevel& k, const float* u,
-                                                                          const float* v, FourTaps* taps) {
-  const __m128 x = HalfPixelShifts(_mm_mul_ps(_mm_loadu_ps(u), _mm_set1_ps(k.width)));
-  const __m128 y = HalfPixelShifts(_mm_mul_ps(_mm_loadu_ps(v), _mm_set1_ps(k.height)));
+// What PlaceFourTaps needs of the level, made once for all its taps.
+struct FourTapsLevel {
+  __m128 width, height;
+  __m256i last;  // the last index of a block's centre inside the level
+};
+
+[[gnu::target("avx2"), gnu::always_inline]] inline FourTapsLevel MakeFourTapsLevel(const KernelLevel& k) {
+  const int32_t x = k.maxX - 2, y = k.maxY - 2;
+  return FourTapsLevel{_mm_set1_ps(k.width), _mm_set1_ps(k.height), _mm256_setr_epi32(x, x, x, x, y, y, y, y)};
+}
+
+// Places the taps whose coordinates `mask` loads (all ones for the lanes to
+// read, zero for those past the last tap); bit t of the result is set when
+// tap t's block lies inside one tile.
+[[gnu::target("avx2"), gnu::always_inline]] inline int32_t PlaceFourTaps(const FourTapsLevel& level, const float* u,
+                                                                          const float* v, __m128i mask,
+                                                                          FourTaps* taps) {
+  const __m128 x = HalfPixelShifts(_mm_mul_ps(_mm_maskload_ps(u, mask), level.width));
+  const __m128 y = HalfPixelShifts(_mm_mul_ps(_mm_maskload_ps(v, mask), level.height));
   __m256 f = _mm256_insertf128_ps(_mm256_castps128_ps256(x), y, 1);
   f = _mm256_and_ps(f, _mm256_cmp_ps(f, f, _CMP_ORD_Q));  // NaN counts as 0
   f = _mm256_min_ps(_mm256_max_ps(f, _mm256_set1_ps(-16777216.0f)), _mm256_set1_ps(16777216.0f));
@@ -625,15 +641,14 @@ struct FourTaps {
   const __m256i phase =
       _mm256_min_epi32(_mm256_cvttps_epi32(_mm256_mul_ps(fraction, _mm256_set1_ps(128.0f))), _mm256_set1_epi32(127));
   const __m256i first = _mm256_sub_epi32(index, _mm256_set1_epi32(2));
-  const __m256i last = _mm256_setr_epi32(k.maxX - 2, k.maxX - 2, k.maxX - 2, k.maxX - 2, k.maxY - 2, k.maxY - 2,
-                                         k.maxY - 2, k.maxY - 2);
-  const __m256i outside =
-      _mm256_or_si256(_mm256_or_si256(_mm256_cmpgt_epi32(_mm256_setzero_si256(), first), _mm256_cmpgt_epi32(index, last)),
-                      _mm256_cmpgt_epi32(_mm256_and_si256(first, _mm256_set1_epi32(kTileMask)),
-                                         _mm256_set1_epi32(kTileSize - 5)));
+  const __m256i outside = _mm256_or_si256(
+      _mm256_or_si256(_mm256_cmpgt_epi32(_mm256_setzero_si256(), first), _mm256_cmpgt_epi32(index, level.last)),
+      _mm256_cmpgt_epi32(_mm256_and_si256(first, _mm256_set1_epi32(kTileMask)), _mm256_set1_epi32(kTileSize - 5)));
   _mm256_store_si256(reinterpret_cast<__m256i*>(taps->first), first);
   _mm256_store_si256(reinterpret_cast<__m256i*>(taps->index), index);
   _mm256_store_si256(reinterpret_cast<__m256i*>(taps->phase), phase);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(taps->pairs),
+                     _mm256_mullo_epi32(phase, _mm256_set1_epi32(kFilterPairsPerPhase)));
   const int32_t bits = _mm256_movemask_ps(_mm256_castsi256_ps(outside));
   return ~(bits | (bits >> 4)) & 15;
 }
@@ -645,18 +660,13 @@ struct FourTaps {
   const FilterTables* t = k.image->filterTables;
   WideBlock waiting{};
   int32_t waitingTap = -1;
+  const FourTapsLevel level = MakeFourTapsLevel(k);
+  const __m128i lane = _mm_setr_epi32(0, 1, 2, 3);
   FourTaps four;
   for (int32_t group = 0; group < count; group += 4) {
     const int32_t n = count - group < 4 ? count - group : 4;
-    int32_t inside;
-    if (n == 4) {
-      inside = PlaceFourTaps(k, u + group, v + group, &four);
-    } else {
-      float lastU[4] = {0, 0, 0, 0}, lastV[4] = {0, 0, 0, 0};
-      std::memcpy(lastU, u + group, sizeof(float) * n);
-      std::memcpy(lastV, v + group, sizeof(float) * n);
-      inside = PlaceFourTaps(k, lastU, lastV, &four);
-    }
+    const __m128i mask = _mm_cmpgt_epi32(_mm_set1_epi32(n), lane);
+    const int32_t inside = PlaceFourTaps(level, u + group, v + group, mask, &four);
     for (int32_t j = 0; j < n; ++j) {
       const int32_t i = group + j;
       if (!(inside >> j & 1)) {
@@ -669,7 +679,7 @@ struct FourTaps {
       const ImageTile& tile = k.tiles[(row >> kTileShift) * k.tilesPerRow + (column >> kTileShift)];
       const WideBlock block{static_cast<const uint8_t*>(tile.pixels) +
                                 (int64_t(tile.width) * (row & kTileMask) + (column & kTileMask)) * 4,
-                            int64_t(tile.width) * 4, PhasePairs(t, four.phase[j]), PhasePairs(t, four.phase[j + 4])};
+                            int64_t(tile.width) * 4, t->pairs11 + four.pairs[j], t->pairs11 + four.pairs[j + 4]};
       if (waitingTap < 0) {
         waiting = block;
         waitingTap = i;
