@@ -439,6 +439,15 @@ TEST(KernelSampling, TapsMatchTheOneByOneSamplesOnBothRoads) {
         u[i] = u[i - 1] + du;
         v[i] = v[i - 1] + dv;
       }
+      // And some wild ones: NaN, huge, negative zero, exact pixel centres.
+      if (footprint % 50 == 7) {
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        const float wild[] = {nan, 1e30f, -1e30f, -0.0f, 0.5f / 1030.0f, 512.5f / 1030.0f, -3.0f, 7.0f};
+        for (int32_t i = 0; i < count; ++i) {
+          u[i] = wild[i % 8];
+          v[i] = wild[(i + footprint) % 8];
+        }
+      }
       float wide[20][4], narrow[20][4];
       SampleKernelTaps(pair, count, u, v, true, wide);
       SampleKernelTaps(pair, count, u, v, false, narrow);
