@@ -250,8 +250,9 @@ bool IsPlainOutput(const MappingContext* context) {
 // The rest of MapOutputPointWithLists after the closed-form inverse of a
 // plain output: the same steps in the same order, without the tests whose
 // outcome the output kind fixes.
-void FinishPlainPoint(MappingContext* context, PixelMapping* out, NetFaceList* outputFaces,
-                      NetFaceList* inputFaces, Vec3f d, bool outside, int32_t region, bool statusRoad) {
+[[gnu::always_inline]] inline void FinishPlainPoint(MappingContext* context, PixelMapping* out,
+                                                    NetFaceList* outputFaces, NetFaceList* inputFaces, Vec3f d,
+                                                    bool outside, int32_t region, bool statusRoad) {
   if (outside) {
     out->status = outputFaces->onTab ? kPixelOffMapTab : kPixelOffMap;
     return;
