@@ -55,7 +55,7 @@ constexpr int32_t kMemoEquiLatitude = 6;
 
 // Equi(u, w), its latitude terms (which all pixels of a row share) taken
 // from the context's memo 1.
-Vec3f EquiRow(MappingContext* context, float u, float w) {
+[[gnu::always_inline]] inline Vec3f EquiRow(MappingContext* context, float u, float w) {
   bool held;
   float* row = MemoValues(&context->rowMemo[1], kMemoEquiLatitude, w, &held);
   if (!held) {
@@ -71,7 +71,8 @@ Vec3f EquiRow(MappingContext* context, float u, float w) {
 
 // The equirectangular strip: latitude -2*pi*Y (or from ny), longitude L; the
 // latitude's sine and cosine are kept in memo 1 for the row.
-Vec3f StripDirection(MappingContext* context, float latitudeArgument, float longitude) {
+[[gnu::always_inline]] inline Vec3f StripDirection(MappingContext* context, float latitudeArgument,
+                                                  float longitude) {
   bool held;
   float* row = MemoValues(&context->rowMemo[1], kMemoStripLatitude, latitudeArgument, &held);
   if (!held) {
@@ -183,7 +184,7 @@ struct EllipsePoint {
   float w;
 };
 
-bool InEllipse(const OutputPoint& p, EllipsePoint* e) {
+[[gnu::always_inline]] inline bool InEllipse(const OutputPoint& p, EllipsePoint* e) {
   constexpr double k = 5.656854249492384;
   e->a = float(k * p.planeX);
   e->b = float(k * p.planeY);
