@@ -51,13 +51,23 @@ struct NetFaceList {
   float maxX;
 };
 
-// The last result of a function of one float, keyed by the float's bits
-// (so that -0 and +0, or two NaNs, are told apart) and by a tag naming the
-// function. A zeroed record (tag 0) holds nothing.
-struct FloatMemo {
+// One result of a function of one float, keyed by the float's bits (so
+// that -0 and +0, or two NaNs, are told apart) and by a tag naming the
+// function. A zeroed entry (tag 0) holds nothing.
+struct FloatMemoEntry {
   uint32_t key;
   int32_t tag;
   float value[2];
+};
+
+// The last few results of such functions. A pixel split at a boundary is
+// sampled on rows of its own between two corner rows, so a single entry
+// would be lost to every split pixel; the entries are reused oldest first.
+constexpr int32_t kFloatMemoEntries = 4;
+struct FloatMemo {
+  FloatMemoEntry entries[kFloatMemoEntries];
+  int32_t last;    // the entry found or filled last: the first one tried
+  int32_t oldest;  // the entry the next miss fills
 };
 
 // Watches a band's nearest-dot cursor while its value is not known: a band

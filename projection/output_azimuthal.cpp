@@ -23,6 +23,7 @@ void MapPolar(const OutputPoint& p, bool magnified, const OutputResult& r) {
     *r.outside = 1;
     return;
   }
+  if (r.directionUnused) return;
   float radius = std::sqrt(q);
   if (magnified) radius = float(((1.0 / (1.2 - double(radius)) - 0.8333333333333334) * 6) / 25);
   *r.d = PoleTurn(Equi(-Ang(p.planeX, p.planeY) / kTwoPiF, radius));
@@ -43,6 +44,7 @@ void MapAnnulus(const OutputPoint& p, const MappingContext* context, const Outpu
     *r.outside = 1;
     return;
   }
+  if (r.directionUnused) return;
   *r.d = Equi(-Ang(p.planeX, p.planeY) / kTwoPiF, std::sqrt(q));
 }
 
@@ -54,6 +56,7 @@ void MapUnnamedDisc(const OutputPoint& p, const OutputResult& r) {
     *r.outside = 1;
     return;
   }
+  if (r.directionUnused) return;
   *r.d = Equi(-Ang(p.planeX, p.planeY) / kTwoPiF, std::sqrt(q));
 }
 
@@ -67,6 +70,7 @@ void MapHalfPolar(const OutputPoint& p, const OutputResult& r) {
     *r.outside = 1;
     return;
   }
+  if (r.directionUnused) return;
   *r.d = Equi((lambda + kPiF) / kTwoPiF, radius);
 }
 
@@ -84,6 +88,7 @@ void MapWerner(const OutputPoint& p, const OutputResult& r) {
     *r.outside = 1;
     return;
   }
+  if (r.directionUnused) return;
   *r.d = Equi((c + kPiF) / kTwoPiF, radius);
 }
 
@@ -95,6 +100,7 @@ void MapPinwheel(const OutputPoint& p, const OutputResult& r) {
     *r.outside = 1;
     return;
   }
+  if (r.directionUnused) return;
   const float radius = std::sqrt(q);
   float a = -Ang(p.planeX, p.planeY) + kPiF * radius * radius;
   if (a > kTwoPiF) a -= kTwoPiF;
@@ -102,6 +108,7 @@ void MapPinwheel(const OutputPoint& p, const OutputResult& r) {
 }
 
 void MapQuasar(const OutputPoint& p, const OutputResult& r) {
+  if (r.directionUnused) return;
   const float x = 2 * p.planeX;
   const float y = 2 * p.planeY;
   const float radius = std::sqrt(std::sqrt(std::sqrt(x * x + y * y)));
@@ -117,6 +124,7 @@ void MapOmnimax(const OutputPoint& p, const OutputResult& r) {
     *r.outside = 1;
     return;
   }
+  if (r.directionUnused) return;
   const float th = Ang(p.planeX, p.planeY - 0.135f);
   const float radius = std::sqrt(q);
   const float r3 = radius * radius * radius;
@@ -149,11 +157,13 @@ void MapOrthographic(const OutputPoint& p, const OutputResult& r) {
     *r.outside = 1;
     return;
   }
+  if (r.directionUnused) return;
   *r.d = Vec3f{x, y, std::sqrt(q)};
   r.mapping->viewNormal = *r.d;
 }
 
 void MapStereographic(const OutputPoint& p, const MappingContext* context, const OutputResult& r) {
+  if (r.directionUnused) return;
   const float t = ViewFovTan(context);
   const float t2 = t * t;
   const Complex z{p.planeX * t2 / 2, p.planeY * t2 / 2};
@@ -163,11 +173,13 @@ void MapStereographic(const OutputPoint& p, const MappingContext* context, const
 }
 
 void MapSemistereo(const OutputPoint& p, const MappingContext* context, const OutputResult& r) {
+  if (r.directionUnused) return;
   const float t = ViewFovTan(context);
   PlaneToSphereFromAxisPoint(p.planeX * t * t, p.planeY * t * t, r.d, -0.5f);
 }
 
 void MapSquoculus(const OutputPoint& p, const MappingContext* context, const OutputResult& r) {
+  if (r.directionUnused) return;
   const float t = ViewFovTan(context);
   const float k = t * t * (p.ny + 1);
   PlaneToSphereFromAxisPoint(k * p.planeX, k * p.planeY, r.d, -1.0f);
@@ -201,6 +213,7 @@ void MapTwoCircles(const OutputPoint& p, const OutputResult& r) {
     *r.outside = 1;
     return;
   }
+  if (r.directionUnused) return;
   const Vec3f e = Equi(-Ang(a, p.planeY) / kTwoPiF, 1 - 1 / (std::sqrt(q) + 1));
   *r.d = right ? Vec3f{-e.x, -e.z, -e.y} : Vec3f{e.x, -e.z, e.y};
 }
@@ -218,6 +231,7 @@ void MapLoop(const OutputPoint& p, const OutputResult& r) {
     *r.outside = 1;
     return;
   }
+  if (r.directionUnused) return;
   const float rho = std::sqrt(x * x + (y - t) * (y - t)) / 2;
   float u;
   if (x == 0) {
@@ -264,7 +278,10 @@ void MapAzimuthalOutput(int32_t output, const OutputPoint& p, MappingContext* co
     case 10054: MapUnnamedDisc(p, r); break;
     case 4: MapHalfPolar(p, r); break;
     case 12: MapWerner(p, r); break;
-    case 15: *r.d = HyperbolicDirection(p.planeX, p.planeY, ViewFovTan(context)); break;
+    case 15:
+      if (r.directionUnused) break;
+      *r.d = HyperbolicDirection(p.planeX, p.planeY, ViewFovTan(context));
+      break;
     case 19: MapPinwheel(p, r); break;
     case 24: MapQuasar(p, r); break;
     case 43: MapOmnimax(p, r); break;

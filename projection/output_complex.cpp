@@ -42,6 +42,7 @@ void MapSemicircle(const OutputPoint& p, const OutputResult& r) {
     *r.outside = 1;
     return;
   }
+  if (r.directionUnused) return;
   Complex turn;
   ComplexFromAngle(&turn, 0.78539816325);
   Complex w;
@@ -54,6 +55,7 @@ void MapSemicircle(const OutputPoint& p, const OutputResult& r) {
 }
 
 void MapStereoPower(int32_t output, const OutputPoint& p, const MappingContext* context, const OutputResult& r) {
+  if (r.directionUnused) return;
   const float t = ViewFovTan(context);
   const Complex z{p.planeX * t * t / 2, p.planeY * t * t / 2};
   Vec3 v;
@@ -65,6 +67,7 @@ void MapStereoPower(int32_t output, const OutputPoint& p, const MappingContext* 
 }
 
 void MapHyperPower(int32_t output, const OutputPoint& p, const MappingContext* context, const OutputResult& r) {
+  if (r.directionUnused) return;
   const float t = ViewFovTan(context);
   const Complex z{p.planeX, p.planeY};
   Complex w;
@@ -113,6 +116,7 @@ void MapTwoCylinders(const OutputPoint& p, const OutputResult& r) {
     }
     v = Vec3{std::sin(a), b, c};
   }
+  if (r.directionUnused) return;
   RotateVec3dAboutZ(&v, 0.7853981633);
   NormalizeVec3d(&v);
   *r.d = ToVec3f(v);

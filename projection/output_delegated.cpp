@@ -36,7 +36,8 @@ constexpr NCunxConstants kNCunx[] = {
 void MapNCunx(int32_t output, const OutputPoint& p, ImageRecord* grid, const OutputResult& r) {
   for (const NCunxConstants& c : kNCunx) {
     if (c.output != output) continue;
-    InverseNCunx(p.planeX, p.planeY, r.outside, r.d, grid, c.k, c.n, c.angle, c.scale, c.offsetX, c.offsetY);
+    InverseNCunx(p.planeX, p.planeY, r.outside, r.d, grid, c.k, c.n, c.angle, c.scale, c.offsetX, c.offsetY,
+                 r.directionUnused);
     return;
   }
 }
@@ -112,8 +113,10 @@ void MapDelegatedOutput(int32_t output, const OutputPoint& p, MappingContext* co
     case 91: MapAdams(2, p, grid, r); break;
     case 141: case 142: MapSquareFish(output, p, grid, r); break;
     case 92: case 93: case 95: case 96: MapNCunx(output, p, grid, r); break;
-    case 94: InversePeirceQuincuncial(p.planeX, p.planeY, r.outside, r.d, grid, 1.0, 0.0); break;
-    case 128: InverseChevron(p.planeX, p.planeY, r.outside, r.d, grid, 0.0, -0.35355339059327373); break;
+    case 94: InversePeirceQuincuncial(p.planeX, p.planeY, r.outside, r.d, grid, 1.0, 0.0, r.directionUnused); break;
+    case 128:
+      InverseChevron(p.planeX, p.planeY, r.outside, r.d, grid, 0.0, -0.35355339059327373, r.directionUnused);
+      break;
     case 99: InverseGuyou(p.planeX, p.planeY, r.outside, r.d, grid, nullptr); break;
     case 118: MapDoubleGuyou(p, grid, r); break;
     case 119: {

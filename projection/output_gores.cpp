@@ -132,6 +132,7 @@ void MapGore(int32_t output, const OutputPoint& p, const MappingContext* context
     *r.outside = 1;
     return;
   }
+  if (r.directionUnused) return;
   const float w = gi / goreCount + 0.5f + u0 + 0.5f / goreCount;
   const float u = w - std::floor(w);
   *r.d = Equi(1 - u, v);

@@ -28,43 +28,60 @@ constexpr int32_t kMemoMercatorLatitude = 4;
 constexpr int32_t kMemoEqualAreaLatitude = 5;
 constexpr int32_t kMemoEquiLatitude = 6;
 
-// True when the memo holds the values of function `tag` at `key`; otherwise
-// it is claimed for them and the caller fills value[].
-bool MemoHolds(FloatMemo* memo, int32_t tag, float key) {
+// The values of function `tag` at `key` in the memo: *held tells whether
+// they were there; otherwise the oldest entry is claimed for them and the
+// caller fills it.
+[[gnu::always_inline]] inline float* MemoValues(FloatMemo* memo, int32_t tag, float key, bool* held) {
   uint32_t bits;
   std::memcpy(&bits, &key, sizeof bits);
-  if (memo->tag == tag && memo->key == bits) return true;
-  memo->tag = tag;
-  memo->key = bits;
-  return false;
+  *held = true;
+  FloatMemoEntry* entry = &memo->entries[memo->last];
+  if (entry->tag == tag && entry->key == bits) return entry->value;
+  for (int32_t i = 0; i < kFloatMemoEntries; ++i) {
+    entry = &memo->entries[i];
+    if (entry->tag == tag && entry->key == bits) {
+      memo->last = i;
+      return entry->value;
+    }
+  }
+  *held = false;
+  memo->last = memo->oldest;
+  memo->oldest = (memo->oldest + 1) % kFloatMemoEntries;
+  entry = &memo->entries[memo->last];
+  entry->tag = tag;
+  entry->key = bits;
+  return entry->value;
 }
 
 // Equi(u, w), its latitude terms (which all pixels of a row share) taken
 // from the context's memo 1.
-Vec3f EquiRow(MappingContext* context, float u, float w) {
-  FloatMemo* memo = &context->rowMemo[1];
-  if (!MemoHolds(memo, kMemoEquiLatitude, w)) {
+[[gnu::always_inline]] inline Vec3f EquiRow(MappingContext* context, float u, float w) {
+  bool held;
+  float* row = MemoValues(&context->rowMemo[1], kMemoEquiLatitude, w, &held);
+  if (!held) {
     const float s = std::sin((w - 0.5f) * -3.1415927f);
-    memo->value[0] = s;
-    memo->value[1] = std::sqrt(1.0f - s * s);
+    row[0] = s;
+    row[1] = std::sqrt(1.0f - s * s);
   }
-  const float s = memo->value[0];
-  const float c = memo->value[1];
+  const float s = row[0];
+  const float c = row[1];
   const float a = (u - 0.5f) * 6.2831855f;
   return Vec3f{std::sin(a) * c, s, std::cos(a) * c};
 }
 
 // The equirectangular strip: latitude -2*pi*Y (or from ny), longitude L; the
 // latitude's sine and cosine are kept in memo 1 for the row.
-Vec3f StripDirection(MappingContext* context, float latitudeArgument, float longitude) {
-  FloatMemo* memo = &context->rowMemo[1];
-  if (!MemoHolds(memo, kMemoStripLatitude, latitudeArgument)) {
+[[gnu::always_inline]] inline Vec3f StripDirection(MappingContext* context, float latitudeArgument,
+                                                  float longitude) {
+  bool held;
+  float* row = MemoValues(&context->rowMemo[1], kMemoStripLatitude, latitudeArgument, &held);
+  if (!held) {
     const float sinLatitude = std::sin(latitudeArgument);
-    memo->value[0] = sinLatitude;
-    memo->value[1] = std::sqrt(1 - sinLatitude * sinLatitude);
+    row[0] = sinLatitude;
+    row[1] = std::sqrt(1 - sinLatitude * sinLatitude);
   }
-  const float sinLatitude = memo->value[0];
-  const float r = memo->value[1];
+  const float sinLatitude = row[0];
+  const float r = row[1];
   return Vec3f{-std::sin(longitude) * r, sinLatitude, std::cos(longitude) * r};
 }
 
@@ -89,9 +106,10 @@ void MapSinusoidal(const OutputPoint& p, MappingContext* context, const OutputRe
     *r.outside = 1;
     return;
   }
-  FloatMemo* memo = &context->rowMemo[0];
-  if (!MemoHolds(memo, kMemoSinusoidalCos, phi)) memo->value[0] = std::cos(phi);
-  float lambda = -kTwoPiF * p.planeX / memo->value[0];
+  bool held;
+  float* row = MemoValues(&context->rowMemo[0], kMemoSinusoidalCos, phi, &held);
+  if (!held) row[0] = std::cos(phi);
+  float lambda = -kTwoPiF * p.planeX / row[0];
   if (!(lambda > -kPiF && lambda < kPiF)) {
     *r.outside = 1;
     return;
@@ -114,9 +132,10 @@ void MapCylinder(const OutputPoint& p, const MappingContext* context, const Outp
 void MapMercator(const OutputPoint& p, MappingContext* context, const OutputResult& r) {
   if (r.directionUnused) return;
   const float y = kTwoPiF * context->outputAspect * (p.ny - 0.5f);
-  FloatMemo* memo = &context->rowMemo[0];
-  if (!MemoHolds(memo, kMemoMercatorLatitude, y)) memo->value[0] = std::atan(std::sinh(y));
-  const float phi = memo->value[0];
+  bool held;
+  float* row = MemoValues(&context->rowMemo[0], kMemoMercatorLatitude, y, &held);
+  if (!held) row[0] = std::atan(std::sinh(y));
+  const float phi = row[0];
   *r.d = EquiRow(context, 1 - p.nx, (phi + kHalfPiF) / kPiF);
 }
 
@@ -129,9 +148,10 @@ void MapEqualAreaCylinder(const OutputPoint& p, MappingContext* context, const O
     return;
   }
   if (r.directionUnused) return;
-  FloatMemo* memo = &context->rowMemo[0];
-  if (!MemoHolds(memo, kMemoEqualAreaLatitude, p.ny)) memo->value[0] = float(std::asin(s));
-  const float phi = memo->value[0];
+  bool held;
+  float* row = MemoValues(&context->rowMemo[0], kMemoEqualAreaLatitude, p.ny, &held);
+  if (!held) row[0] = float(std::asin(s));
+  const float phi = row[0];
   *r.d = EquiRow(context, -p.nx, float(double(phi) / 3.141592653 + 0.5));
 }
 
@@ -164,7 +184,7 @@ struct EllipsePoint {
   float w;
 };
 
-bool InEllipse(const OutputPoint& p, EllipsePoint* e) {
+[[gnu::always_inline]] inline bool InEllipse(const OutputPoint& p, EllipsePoint* e) {
   constexpr double k = 5.656854249492384;
   e->a = float(k * p.planeX);
   e->b = float(k * p.planeY);
@@ -199,14 +219,15 @@ void MapMollweide(const OutputPoint& p, MappingContext* context, const OutputRes
   }
   if (r.directionUnused) return;
   // The auxiliary angle and the latitude follow from b, the row, alone.
-  FloatMemo* memo = &context->rowMemo[0];
-  if (!MemoHolds(memo, kMemoMollweideRow, e.b)) {
+  bool held;
+  float* row = MemoValues(&context->rowMemo[0], kMemoMollweideRow, e.b, &held);
+  if (!held) {
     const double th = ClampedAsin(double(e.b) * 0.707106781186548);
-    memo->value[0] = float(ClampedAsin((std::sin(2 * th) + 2 * th) / 3.141592653589793));
-    memo->value[1] = float(std::cos(th));
+    row[0] = float(ClampedAsin((std::sin(2 * th) + 2 * th) / 3.141592653589793));
+    row[1] = float(std::cos(th));
   }
-  const float phi = memo->value[0];
-  const float c = memo->value[1];
+  const float phi = row[0];
+  const float c = row[1];
   const float denominator = 2.828427f * c;
   const float lambda = denominator > 0 ? e.a * kPiF / denominator + kPiF : 0.0f;
   *r.d = EquiRow(context, 1 - lambda / kTwoPiF, phi / kPiF + 0.5f);

@@ -250,8 +250,9 @@ bool IsPlainOutput(const MappingContext* context) {
 // The rest of MapOutputPointWithLists after the closed-form inverse of a
 // plain output: the same steps in the same order, without the tests whose
 // outcome the output kind fixes.
-void FinishPlainPoint(MappingContext* context, PixelMapping* out, NetFaceList* outputFaces,
-                      NetFaceList* inputFaces, Vec3f d, bool outside, int32_t region, bool statusRoad) {
+[[gnu::always_inline]] inline void FinishPlainPoint(MappingContext* context, PixelMapping* out,
+                                                    NetFaceList* outputFaces, NetFaceList* inputFaces, Vec3f d,
+                                                    bool outside, int32_t region, bool statusRoad) {
   if (outside) {
     out->status = outputFaces->onTab ? kPixelOffMapTab : kPixelOffMap;
     return;
@@ -276,11 +277,18 @@ void FinishPlainPoint(MappingContext* context, PixelMapping* out, NetFaceList* o
 void MapOutputPointWithLists(float nx, float ny, MappingContext* context, PixelMapping* out,
                              NetFaceList* outputFaces, NetFaceList* inputFaces, int32_t* dotCursor,
                              bool statusOnly) {
+  // The centre's test below returns before the direction is read; its caller
+  // reads the status and the sub-image only, so the other fields need no
+  // first values there.
+  const bool statusRoad = statusOnly && InputKeepsStatus(context->inputProjection) && !context->dotOverlay &&
+                          !context->faceCentreOverlay;
   out->status = kPixelOffMap;
-  out->srcX = out->srcY = -1.0f;
-  out->latU = out->latV = -1.0f;
-  out->dotDist = out->faceCentreDist = 1.0f;
-  out->viewNormal = Vec3f{0, 0, 1};
+  if (!statusRoad || context->contextMode == 1) {
+    out->srcX = out->srcY = -1.0f;
+    out->latU = out->latV = -1.0f;
+    out->dotDist = out->faceCentreDist = 1.0f;
+    out->viewNormal = Vec3f{0, 0, 1};
+  }
   outputFaces->shapePiece = -1;
   outputFaces->shapeLobe = 0;
   // A hit belongs to this point only: a stale one from an earlier point
@@ -298,9 +306,6 @@ void MapOutputPointWithLists(float nx, float ny, MappingContext* context, PixelM
   PolyMesh* mesh = context->outputMesh;
   GlobalsRecord* globals = mesh != nullptr ? mesh->owner : nullptr;
   Vec3f d{0, 0, 1};
-  // The centre's test below returns before the direction is read.
-  const bool statusRoad = statusOnly && InputKeepsStatus(context->inputProjection) && !context->dotOverlay &&
-                          !context->faceCentreOverlay;
   if (HasClosedFormNumber(context->outputProjection)) {
     const bool directionUnused = statusRoad && !context->isNet && context->contextMode == 0;
     PlaneToSphereForOutput(nx, ny, context, out, outputFaces, &d, &outside, &region, directionUnused);

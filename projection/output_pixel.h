@@ -89,7 +89,8 @@ bool IsMultiViewOutput(int32_t output);
 void MapOutputPointWithLists(float nx, float ny, MappingContext* context, PixelMapping* out,
                              NetFaceList* outputFaces, NetFaceList* inputFaces, int32_t* dotCursor,
                              bool statusOnly = false);
-// MapOutputPixel for a caller that reads only the status and sub-image.
+// MapOutputPixel for a caller that reads only the status and sub-image (the
+// other fields are not filled).
 void MapOutputPixelStatus(float px, float py, int32_t zoom, int32_t offX, int32_t offY, ImageRecord* target,
                           MappingContext* context, PixelMapping* out, BandRecord* band);
 // PrepareRowFaceLists over the given bands, with the settings' preview

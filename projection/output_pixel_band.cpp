@@ -31,11 +31,8 @@ void MapOutputPixelStatus(float px, float py, int32_t zoom, int32_t offX, int32_
                           MappingContext* context, PixelMapping* out, BandRecord* band) {
   float nx, ny, cx, cy;
   PixelToNormalized(px, py, float(zoom), float(offX), float(offY), target, &nx, &ny, &cx, &cy, nullptr);
+  // A point outside leaves the sub-image as it is.
   out->subImage = 0;
-  out->outX = nx;
-  out->outY = ny;
-  out->pixelX = px;
-  out->pixelY = py;
   MapOutputPointWithLists(nx, ny, context, out, OutputFaces(band), InputFaces(band), &band->nearestDot, true);
 }
 

@@ -45,6 +45,7 @@ void MapStar(const StarForm& form, const OutputPoint& p, const OutputResult& r) 
     *r.outside = 1;
     return;
   }
+  if (r.directionUnused) return;
   *r.d = PoleTurn(Equi((c + kPiF + h) / kTwoPiF, radius));
 }
 

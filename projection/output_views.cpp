@@ -12,6 +12,7 @@
 namespace {
 
 void MapSwoop(const OutputPoint& p, const MappingContext* context, const OutputResult& r) {
+  if (r.directionUnused) return;
   const float t = ViewFovTan(context);
   const Vec3f e1 = HyperbolicDirection(p.planeX, p.planeY, t);
   const Vec3f e2 = RectilinearDirection(p.nx, p.ny, context->outputAspect, t, 0);
@@ -23,6 +24,7 @@ void MapSwoop(const OutputPoint& p, const MappingContext* context, const OutputR
 }
 
 void MapOculus(const OutputPoint& p, const MappingContext* context, const OutputResult& r) {
+  if (r.directionUnused) return;
   const float t = ViewFovTan(context);
   const float a = context->outputAspect;
   const float x = 2 * p.planeX;
@@ -49,12 +51,14 @@ void MapWetch(const OutputPoint& p, const MappingContext* context, const OutputR
     *r.outside = 1;
     return;
   }
+  if (r.directionUnused) return;
   *r.d = Equi(0.5f - ((1 - 1 / (t * x + 1)) * sign / a) / 3, y + 0.5f);
 }
 
 // Three or four flat panels side by side, each a rectilinear view of its own
 // longitude: panel k of the row shows the view turned by k/count of a turn.
 void MapPanels(const OutputPoint& p, const MappingContext* context, bool four, const OutputResult& r) {
+  if (r.directionUnused) return;
   const float t = ViewFovTan(context);
   const float f = (p.nx - 0.5f) * t + 0.5f;
   float k;
@@ -112,6 +116,7 @@ void MapPanini(const OutputPoint& p, const MappingContext* context, const Output
     *r.outside = 1;
     return;
   }
+  if (r.directionUnused) return;
   Vec3 h = farHit.origin;
   NormalizeVec3d(&h);
   *r.d = Vec3f{float(h.x), float(-h.z), float(h.y)};

@@ -17,8 +17,9 @@ bool InUnitSquare(const Complex* q) { return q->re >= 0.0 && q->re <= 1.0 && q->
 void QuincuncialHemisphere(const Complex* q, Vec3f* v, ImageRecord* grid, double power, double angle) {
   Complex r = ConformalSquareLookup(q, grid);
   ComplexPow(&r, &r, power);
-  Complex turn;
-  ComplexFromAngle(&turn, angle);
+  // cos 0 is 1 and sin 0 is 0 (of the sign of 0) exactly: no turn to work out.
+  Complex turn{1.0, angle};
+  if (angle != 0.0) ComplexFromAngle(&turn, angle);
   ComplexMul(&r, &r, &turn);
   PlaneToSphereFromSouthPole(static_cast<float>(2.0 * r.re), static_cast<float>(2.0 * r.im), v);
 }
@@ -49,7 +50,7 @@ Complex ConformalSquareLookup(const Complex* p, ImageRecord* grid) {
 }
 
 void InversePeirceQuincuncial(double x, double y, uint8_t* outside, Vec3f* v, ImageRecord* grid, double power,
-                              double angle) {
+                              double angle, bool directionUnused) {
   if (x < -1.0 || x > 1.0 || y < -1.0 || y > 1.0) {
     *outside = 1;
     *v = Vec3f{0.0f, 0.0f, 1.0f};
@@ -63,7 +64,7 @@ void InversePeirceQuincuncial(double x, double y, uint8_t* outside, Vec3f* v, Im
   ComplexMul(&q, &point, &diamond);
   ComplexAdd(&q, &q, &half);
   if (InUnitSquare(&q)) {
-    QuincuncialHemisphere(&q, v, grid, power, angle);
+    if (!directionUnused) QuincuncialHemisphere(&q, v, grid, power, angle);
     return;
   }
   // Fold back across the edge the point crossed.
@@ -80,12 +81,13 @@ void InversePeirceQuincuncial(double x, double y, uint8_t* outside, Vec3f* v, Im
     *v = Vec3f{0.0f, 0.0f, 1.0f};
     return;
   }
+  if (directionUnused) return;
   QuincuncialHemisphere(&q, v, grid, power, angle);
   v->z = -v->z;
 }
 
 void InverseNCunx(double x, double y, uint8_t* outside, Vec3f* v, ImageRecord* grid, double k, int32_t n,
-                  double angle, double scale, double offsetX, double offsetY) {
+                  double angle, double scale, double offsetX, double offsetY, bool directionUnused) {
   Complex p{x + offsetX, y + offsetY};
   ComplexScale(&p, 1.0 / scale, &p);
   Complex turn{std::cos(angle), std::sin(angle)};
@@ -107,17 +109,17 @@ void InverseNCunx(double x, double y, uint8_t* outside, Vec3f* v, ImageRecord* g
     }
   }
   ComplexPow(&p, &p, k);
-  InversePeirceQuincuncial(p.re, p.im, outside, v, grid, 1.0 / k, a);
+  InversePeirceQuincuncial(p.re, p.im, outside, v, grid, 1.0 / k, a, directionUnused);
 }
 
 void InverseChevron(double x, double y, uint8_t* outside, Vec3f* v, ImageRecord* grid, double offsetX,
-                    double offsetY) {
+                    double offsetY, bool directionUnused) {
   Complex p{x + offsetX, y + offsetY};
   Complex turn;
   ComplexFromAngle(&turn, 0.78539816325);
   ComplexMul(&p, &p, &turn);
   const double t = std::atan2(p.re, p.im);
-  InversePeirceQuincuncial(p.re, p.im, outside, v, grid, 1.3333333333333333, -0.5235987755);
+  InversePeirceQuincuncial(p.re, p.im, outside, v, grid, 1.3333333333333333, -0.5235987755, directionUnused);
   if (t > -1.5707963265 && t < 0.0) *outside = 1;  // the notch
 }
 

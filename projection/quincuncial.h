@@ -19,16 +19,17 @@ Complex ConformalSquareLookup(const Complex* p, ImageRecord* grid);
 
 // Output 94 (power 1, angle 0): the diamond |x| + |y| <= 1 is one hemisphere,
 // the four corner triangles of the square [-1, 1]^2 fold back onto the other.
+// With directionUnused only the outside flag is set (v is left alone inside).
 void InversePeirceQuincuncial(double x, double y, uint8_t* outside, Vec3f* v, ImageRecord* grid, double power,
-                              double angle);
+                              double angle, bool directionUnused = false);
 
 // Outputs 92, 93, 95, 96: the quincuncial map with k-fold angles.
 void InverseNCunx(double x, double y, uint8_t* outside, Vec3f* v, ImageRecord* grid, double k, int32_t n,
-                  double angle, double scale, double offsetX, double offsetY);
+                  double angle, double scale, double offsetX, double offsetY, bool directionUnused = false);
 
 // Output 128: a quincuncial map with power 4/3 and a notch.
 void InverseChevron(double x, double y, uint8_t* outside, Vec3f* v, ImageRecord* grid, double offsetX,
-                    double offsetY);
+                    double offsetY, bool directionUnused = false);
 
 // Outputs 90, 91 (variants 1, 2) and, with the plane point halved, 141 and 142
 // (variant 2, which use the disc point).
