@@ -106,11 +106,12 @@ const uint8_t (&SkyTable())[kSkyRows][3] { return kSky; }
 
 Vec3f GlobeLight(int32_t which) { return kLights[which == 0 ? 0 : 1]; }
 
+FlatColourRule FlatColourRuleOf(const MappingContext* context) {
+  return {context->contextMode == kBrickPreviewMode, context->faceColouring != 0};
+}
+
 bool IsFlatColourPixel(const PixelMapping* mapping, const MappingContext* context) {
-  if (context->contextMode == kBrickPreviewMode) return true;
-  const int32_t status = mapping->status;
-  if (status == kPixelNoSource || status == kPixelOffMap || status == kPixelOffMapTab) return true;
-  return status >= 0 && context->faceColouring != 0;
+  return IsFlatColourStatus(mapping->status, FlatColourRuleOf(context));
 }
 
 void FlatPixelColour(const PixelMapping* mapping, const MappingContext* context, float colour[4]) {
@@ -176,6 +177,11 @@ void SkyColour(float y, const uint8_t (&sky)[kSkyRows][3], float colour[3]) {
     const float hi = sky[j][c];
     colour[c] = (lo + (hi - lo) * f) / 255.0f;
   }
+}
+
+bool ShadesPixels(const MappingContext* context) {
+  const int32_t output = context->outputProjection;
+  return output == kGlobeOutputA || output == kGlobeOutputB || context->inputProjection == kZenithNadirInput;
 }
 
 void ShadeGlobe(float colour[4], const MappingContext* context, const PixelMapping* mapping) {

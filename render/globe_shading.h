@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "geometry/vector.h"
+#include "projection/output_pixel.h"
 
 struct MappingContext;
 struct PixelMapping;
@@ -23,8 +24,21 @@ const uint8_t (&SkyTable())[kSkyRows][3];
 Vec3f GlobeLight(int32_t which);
 
 bool IsFlatColourPixel(const PixelMapping* mapping, const MappingContext* context);
+// What IsFlatColourPixel reads of the context, taken once for a row.
+struct FlatColourRule {
+  bool everyPixel;  // the brick preview
+  bool regions;     // pixels in a region take the region's colour
+};
+FlatColourRule FlatColourRuleOf(const MappingContext* context);
+inline bool IsFlatColourStatus(int32_t status, FlatColourRule rule) {
+  if (rule.everyPixel) return true;
+  if (status == kPixelNoSource || status == kPixelOffMap || status == kPixelOffMapTab) return true;
+  return status >= 0 && rule.regions;
+}
 void FlatPixelColour(const PixelMapping* mapping, const MappingContext* context, float colour[4]);
 void ShadeGlobe(float colour[4], const MappingContext* context, const PixelMapping* mapping);
+// Whether ShadeGlobe can change any colour of the context's pixels.
+bool ShadesPixels(const MappingContext* context);
 
 // Sky colour (0..1) for the vertical component y of a normal.
 void SkyColour(float y, const uint8_t (&sky)[kSkyRows][3], float colour[3]);

@@ -69,6 +69,13 @@ inline void CompositeOver(const float s[4], float d[4]) {
   d[3] = (1.0f - d[3]) * s[3] + d[3];
 }
 
+// The pixel flattened onto an opaque backdrop colour.
+inline void FlattenPixel(float pixel[4], const float backdrop[3]) {
+  float flat[4] = {backdrop[0], backdrop[1], backdrop[2], 1.0f};
+  CompositeOver(pixel, flat);
+  for (int32_t q = 0; q < 4; ++q) pixel[q] = flat[q];
+}
+
 // s onto d keeping d's alpha.
 inline void BlendColourKeepAlpha(const float s[4], float d[4]) {
   if (!(s[3] > 0.0f)) return;

@@ -38,26 +38,40 @@ struct SampleInput {
   bool quality;
 };
 
+// The context's memory of the last level of detail, and back.
+LevelHint ContextHint(const MappingContext* context) {
+  return {context->levelHint, context->levelHintUnknown != 0, false, context->levelHintPending != 0,
+          context->levelHintMinor};
+}
+
+void StoreContextHint(const LevelHint& hint, MappingContext* context) {
+  context->levelHint = hint.level;
+  context->levelHintPending = hint.pending ? 1 : 0;
+  context->levelHintMinor = hint.minor;
+  context->levelHintUnknown = hint.unknown ? 1 : 0;
+  if (hint.readWhileUnknown) context->levelHintReadUnknown = 1;
+}
+
+// The source over the footprint of the four points, alpha kept to 0..1.
+inline void SampleFootprint(const float p[8], bool quality, const ImageRecord* image, float sharpness,
+                            LevelHint* hint, float colour[4]) {
+  if (quality) {
+    SampleAreaQuality(p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], image, colour, sharpness, hint);
+  } else {
+    SampleAreaFast(p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], image, colour, sharpness, hint);
+  }
+  ClampSampleAlpha(colour);
+}
+
 void SampleContext(const SampleInput& in, MappingContext* context, const ImageRecord* image, float sharpness,
                    float colour[4]) {
   if (IsFlatColourPixel(in.mapping, context)) {
     colour[0] = colour[1] = colour[2] = colour[3] = 0.0f;
     FlatPixelColour(in.mapping, context, colour);
   } else {
-    LevelHint hint{context->levelHint, context->levelHintUnknown != 0, false, context->levelHintPending != 0,
-                   context->levelHintMinor};
-    const float* p = in.points;
-    if (in.quality) {
-      SampleAreaQuality(p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], image, colour, sharpness, &hint);
-    } else {
-      SampleAreaFast(p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], image, colour, sharpness, &hint);
-    }
-    context->levelHint = hint.level;
-    context->levelHintPending = hint.pending ? 1 : 0;
-    context->levelHintMinor = hint.minor;
-    context->levelHintUnknown = hint.unknown ? 1 : 0;
-    if (hint.readWhileUnknown) context->levelHintReadUnknown = 1;
-    ClampSampleAlpha(colour);
+    LevelHint hint = ContextHint(context);
+    SampleFootprint(in.points, in.quality, image, sharpness, &hint, colour);
+    StoreContextHint(hint, context);
   }
   ShadeGlobe(colour, context, in.mapping);
 }
@@ -165,9 +179,29 @@ void MapPixelNeighbours(float x, float y, int32_t zoom, int32_t panX, int32_t pa
 
 namespace {
 
-// Samples a pixel of one context from its four stored corners (a, b the row's
+// The four points a pixel samples from its stored corners (a, b the row's
 // corners, cc, d the other row's): the corners and their wrapped average, or
 // corner a alone where a quality pass meets a sub-image edge.
+inline void StoredCornerPoints(const PixelMapping& a, const PixelMapping& b, const PixelMapping& cc,
+                               const PixelMapping& d, int32_t edgeMode, bool cornerAOnly, float points[8]) {
+  const float u =
+      WrapAverageU(WrapAverageU(cc.srcX, a.srcX, edgeMode), WrapAverageU(b.srcX, d.srcX, edgeMode), edgeMode);
+  const float v =
+      WrapAverageV(WrapAverageV(cc.srcY, a.srcY, edgeMode), WrapAverageV(b.srcY, d.srcY, edgeMode), edgeMode);
+  if (cornerAOnly) {
+    for (int32_t q = 0; q < 4; ++q) {
+      points[2 * q] = a.srcX;
+      points[2 * q + 1] = a.srcY;
+    }
+  } else {
+    const float pts[8] = {b.srcX, b.srcY, cc.srcX, cc.srcY, a.srcX, a.srcY, u, v};
+    for (int32_t q = 0; q < 8; ++q) points[q] = pts[q];
+  }
+}
+
+int32_t EdgeModeOf(const ImageRecord* image) { return image != nullptr ? image->fetchEdgeMode : FetchClamp; }
+
+// Samples a pixel of one context from its four stored corners.
 inline void SampleStoredCorners(const ColumnRecord* columns, int32_t c, int32_t p, float sharpness,
                                 MappingContext* context, int32_t cornerMode, int32_t subImageFlags,
                                 const ImageRecord* faces, float colour[4]) {
@@ -180,22 +214,22 @@ inline void SampleStoredCorners(const ColumnRecord* columns, int32_t c, int32_t 
   in.quality = cornerMode == CornerModeQuality;
   const ImageRecord* image = MappingSourceImage(&a, context, faces);
   if (!IsFlatColourPixel(&a, context)) {
-    const int32_t edgeMode = image != nullptr ? image->fetchEdgeMode : FetchClamp;
-    const float u =
-        WrapAverageU(WrapAverageU(cc.srcX, a.srcX, edgeMode), WrapAverageU(b.srcX, d.srcX, edgeMode), edgeMode);
-    const float v =
-        WrapAverageV(WrapAverageV(cc.srcY, a.srcY, edgeMode), WrapAverageV(b.srcY, d.srcY, edgeMode), edgeMode);
-    if (in.quality && subImageFlags != 0) {
-      for (int32_t q = 0; q < 4; ++q) {
-        in.points[2 * q] = a.srcX;
-        in.points[2 * q + 1] = a.srcY;
-      }
-    } else {
-      const float pts[8] = {b.srcX, b.srcY, cc.srcX, cc.srcY, a.srcX, a.srcY, u, v};
-      for (int32_t q = 0; q < 8; ++q) in.points[q] = pts[q];
-    }
+    StoredCornerPoints(a, b, cc, d, EdgeModeOf(image), in.quality && subImageFlags != 0, in.points);
   }
   SampleContext(in, context, image, sharpness, colour);
+}
+
+// The pixel of one sample over nothing: the colour as it is, from sums that
+// start from zero (which turns a negative zero positive, as the general loop
+// does).
+inline void PixelOfOneSample(const float colour[4], float pixel[4]) {
+  const float alpha = 0.0f + colour[3];
+  if (alpha > 0.0f) {
+    pixel[3] = alpha;
+    for (int32_t q = 0; q < 3; ++q) pixel[q] = (0.0f + colour[3] * colour[q]) / alpha;
+  } else {
+    pixel[0] = pixel[1] = pixel[2] = pixel[3] = 0.0f;
+  }
 }
 
 // RenderPixelArea for the common pixel: one context, read from the stored
@@ -211,16 +245,8 @@ void RenderPixelFromStoredCorners(int32_t c, int32_t r, float sharpness, float p
   }
   float colour[4];
   SampleStoredCorners(columns, c, r & 1, sharpness, context, cornerMode, corners->subImageFlags, faces, colour);
-  // Over nothing the colour stays as it is; the sums start from zero (which
-  // turns a negative zero positive, as the general loop does).
   corners->passCount = 1;
-  const float alpha = 0.0f + colour[3];
-  if (alpha > 0.0f) {
-    pixel[3] = alpha;
-    for (int32_t q = 0; q < 3; ++q) pixel[q] = (0.0f + colour[3] * colour[q]) / alpha;
-  } else {
-    pixel[0] = pixel[1] = pixel[2] = pixel[3] = 0.0f;
-  }
+  PixelOfOneSample(colour, pixel);
 }
 
 }  // namespace
@@ -324,10 +350,10 @@ void RenderPixelWithCentre(int32_t c, int32_t r, float sharpness, float pixel[4]
   RenderPixelArea(c, r, sharpness, pixel, contexts, target, CornerModeFresh, contextCount, corners, band);
 }
 
-void RenderPixelFromCorners(float pixel[4], float sharpness, ImageRecord* target, ColumnRecord* columns, int32_t c,
-                            int32_t r, int32_t parity, MappingContext* contexts, int32_t qualityMode,
-                            int32_t contextCount, CornerSet* corners, RenderBand* band) {
-  const int32_t p = parity & 1;
+namespace {
+
+// The corner set of pixel c of the row of parity p, before any sampling.
+void FillCornerSet(const ColumnRecord* columns, int32_t c, int32_t p, CornerSet* corners) {
   const ColumnRecord& left = columns[c];
   const ColumnRecord& right = columns[c + 1];
   const PixelMapping* m[4] = {&right.mapping[p], &left.mapping[p], &right.mapping[1 - p], &left.mapping[1 - p]};
@@ -349,8 +375,20 @@ void RenderPixelFromCorners(float pixel[4], float sharpness, ImageRecord* target
   corners->passCount = 0;
   corners->edgeTop = corners->edgeBottom = corners->edgeLeft = corners->edgeRight = 0.0f;
   corners->work = 0;
-  // runByte1 of a context is its corners-differ flag.
-  for (int32_t k = 0; k < contextCount; ++k) contexts[k].runByte1 = corners->splitFlags != 0 ? 1 : 0;
+}
+
+// runByte1 of a context is its corners-differ flag.
+void MarkCornersDiffer(MappingContext* contexts, int32_t contextCount, const CornerSet& corners) {
+  for (int32_t k = 0; k < contextCount; ++k) contexts[k].runByte1 = corners.splitFlags != 0 ? 1 : 0;
+}
+
+}  // namespace
+
+void RenderPixelFromCorners(float pixel[4], float sharpness, ImageRecord* target, ColumnRecord* columns, int32_t c,
+                            int32_t r, int32_t parity, MappingContext* contexts, int32_t qualityMode,
+                            int32_t contextCount, CornerSet* corners, RenderBand* band) {
+  FillCornerSet(columns, c, parity & 1, corners);
+  MarkCornersDiffer(contexts, contextCount, *corners);
   switch (qualityMode) {
     case QualityBest:
       RenderPixelWithCentre(c, r, sharpness, pixel, contexts, target, contextCount, corners, band);
@@ -364,4 +402,114 @@ void RenderPixelFromCorners(float pixel[4], float sharpness, ImageRecord* target
     default:
       break;
   }
+}
+
+namespace {
+
+// The status, sub-image and place (inside 0..1 or not) of one corner: the
+// corner flags compare these three.
+struct CornerKey {
+  int32_t status;
+  int32_t subImage;
+  float outside;
+};
+
+CornerKey KeyOf(const ColumnRecord& record, int32_t p) {
+  return {record.mapping[p].status, record.mapping[p].subImage, record.outside[p]};
+}
+
+bool SameKey(const CornerKey& a, const CornerKey& b) {
+  return a.status == b.status && a.subImage == b.subImage && a.outside == b.outside;
+}
+
+bool SameSubImages(const ColumnRecord& left, const ColumnRecord& right, int32_t p) {
+  const int32_t s = right.mapping[p].subImage;
+  return left.mapping[p].subImage == s && left.mapping[1 - p].subImage == s && right.mapping[1 - p].subImage == s;
+}
+
+// What a plain row reads once instead of per pixel.
+struct PlainRowRoad {
+  const ColumnRecord* columns;
+  MappingContext* context;
+  const ImageRecord* faces;
+  FlatColourRule flat;
+  bool shade;
+  bool sampleQuality;  // the quality sampler, else the fast one
+  float sharpness;
+};
+
+// RenderPixelFromStoredCorners for a pixel of a plain row, the level hint
+// kept by the caller.
+inline void PlainPixelFromStoredCorners(const PlainRowRoad& road, int32_t c, int32_t p, bool cornerAOnly,
+                                        LevelHint* hint, float pixel[4]) {
+  const PixelMapping& a = road.columns[c + 1].mapping[p];
+  float colour[4];
+  const ImageRecord* image = MappingSourceImage(&a, road.context, road.faces);
+  if (IsFlatColourStatus(a.status, road.flat)) {
+    colour[0] = colour[1] = colour[2] = colour[3] = 0.0f;
+    FlatPixelColour(&a, road.context, colour);
+  } else {
+    const PixelMapping& b = road.columns[c].mapping[p];
+    const PixelMapping& cc = road.columns[c + 1].mapping[1 - p];
+    const PixelMapping& d = road.columns[c].mapping[1 - p];
+    float points[8];
+    StoredCornerPoints(a, b, cc, d, EdgeModeOf(image), cornerAOnly, points);
+    SampleFootprint(points, road.sampleQuality, image, road.sharpness, hint, colour);
+  }
+  if (road.shade) ShadeGlobe(colour, road.context, &a);
+  PixelOfOneSample(colour, pixel);
+}
+
+}  // namespace
+
+void RenderPlainPixelRow(const PlainPixelRow& row, float* out) {
+  MappingContext* context = row.context;
+  ColumnRecord* columns = static_cast<ColumnRecord*>(context->columnRecords);
+  const int32_t r = row.row;
+  const int32_t p = r & 1;
+  const bool best = row.qualityMode == QualityBest;
+  const PlainRowRoad road{columns,
+                          context,
+                          BandFaceImages(row.band),
+                          FlatColourRuleOf(context),
+                          ShadesPixels(context),
+                          row.qualityMode != QualityGood,
+                          row.sharpness};
+  // The level hint stays here between the pixels read from stored corners;
+  // the context has it whenever another road may read it.
+  LevelHint hint = ContextHint(context);
+  for (int32_t c = row.firstColumn; c <= row.lastColumn; ++c) {
+    float pixel[4];
+    const ColumnRecord& left = columns[c];
+    const ColumnRecord& right = columns[c + 1];
+    const CornerKey a = KeyOf(right, p);
+    const bool agree = SameKey(a, KeyOf(left, p)) && SameKey(a, KeyOf(right, 1 - p)) && SameKey(a, KeyOf(left, 1 - p));
+    bool stored = !best;
+    if (best && agree) {
+      // Only the centre's status and sub-image are compared.
+      PixelMapping centre;
+      MapOutputPixelStatus(float(c) - 0.5f, float(r) - 0.5f, context->previewScale, context->previewPanX,
+                           context->previewPanY, row.target, context, &centre, BandJobs(row.band));
+      stored = centre.status == a.status && centre.subImage == a.subImage;
+    }
+    if (stored) {
+      context->runByte1 = agree ? 0 : 1;
+      // A quality pass over corners of different sub-images reads corner A alone.
+      const bool cornerAOnly = road.sampleQuality && !agree && !SameSubImages(left, right, p);
+      PlainPixelFromStoredCorners(road, c, p, cornerAOnly, &hint, pixel);
+    } else {
+      // Corners or centre in different regions: sub-samples mapped afresh.
+      CornerSet corners;
+      FillCornerSet(columns, c, p, &corners);
+      MarkCornersDiffer(context, 1, corners);
+      if (corners.splitFlags == 0) corners.splitFlags = 3;
+      StoreContextHint(hint, context);
+      RenderPixelArea(c, r, row.sharpness, pixel, context, row.target, CornerModeFresh, 1, &corners, row.band);
+      hint = ContextHint(context);
+    }
+    if (row.backdrop != nullptr) FlattenPixel(pixel, row.backdrop);
+    float* o = out != nullptr ? out + 4 * int64_t(c) : columns[c].pixel;
+    for (int32_t q = 0; q < 4; ++q) o[q] = pixel[q];
+  }
+  StoreContextHint(hint, context);
 }

@@ -56,6 +56,23 @@ void RenderPixelWithCentre(int32_t c, int32_t r, float sharpness, float pixel[4]
 void RenderPixelArea(int32_t c, int32_t r, float sharpness, float pixel[4], MappingContext* contexts,
                      ImageRecord* target, int32_t cornerMode, int32_t contextCount, CornerSet* corners,
                      RenderBand* band);
+// A row of pixels without strokes over them, one context whose column
+// records hold the row's corners, quality mode good, better or best.
+struct PlainPixelRow {
+  int32_t row;
+  int32_t firstColumn;
+  int32_t lastColumn;
+  float sharpness;
+  int32_t qualityMode;
+  ImageRecord* target;
+  MappingContext* context;
+  RenderBand* band;
+  const float* backdrop;  // the colour the pixels are flattened onto; null: not flattened
+};
+// RenderPixelFromCorners for each pixel of the row, with what is fixed for
+// the row read once: pixel c to out + 4 c, or to the column record's pixel
+// words when out is null.
+void RenderPlainPixelRow(const PlainPixelRow& row, float* out);
 // Maps (x, y) and the neighbours it needs; six source coordinates out for
 // the points at (+1/2, -1/2), (-1/2, +1/2) and (+1/2, +1/2), -1.0 when none
 // can be had.

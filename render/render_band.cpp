@@ -226,6 +226,14 @@ void RenderRowPixels(RenderBand* band, float* out) {
   const int32_t above = (row - 1) & 1;
   const bool marks = context.dotOverlay != 0 || context.faceCentreOverlay != 0;
   const bool edges = context.keepRegions != 0;
+  if (!s.grid && !marks && !edges && context.columnRecords != nullptr && s.quality >= QualityGood &&
+      s.quality <= QualityBest) {
+    const PlainPixelRow plain{row,          jobs.firstColumn, jobs.lastColumn, s.sharpness,
+                              s.quality,    jobs.target,      contexts,        band,
+                              s.flatten ? s.backdrop : nullptr};
+    RenderPlainPixelRow(plain, out);
+    return;
+  }
   CornerSet corners{};
   for (int32_t c = jobs.firstColumn; c <= jobs.lastColumn; ++c) {
     float pixel[4];
@@ -245,11 +253,7 @@ void RenderRowPixels(RenderBand* band, float* out) {
       const float ink[4] = {0, 0, 0, Clamp01(columns[c].edgeCover[p]) / s.strokeScale};
       CompositeOver(ink, pixel);
     }
-    if (s.flatten) {
-      float backdrop[4] = {s.backdrop[0], s.backdrop[1], s.backdrop[2], 1.0f};
-      CompositeOver(pixel, backdrop);
-      for (int32_t q = 0; q < 4; ++q) pixel[q] = backdrop[q];
-    }
+    if (s.flatten) FlattenPixel(pixel, s.backdrop);
     float* o = out != nullptr ? out + 4 * int64_t(c) : columns[c].pixel;
     for (int32_t q = 0; q < 4; ++q) o[q] = pixel[q];
   }

@@ -5,9 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <vector>
+
 #include "host/globals_record.h"
 #include "render/band_scheduler.h"
 #include "render/column_record.h"
+#include "render/overlay_strokes.h"
 #include "render/render_band.h"
 #include "render/render_run.h"
 #include "render/row_pipeline.h"
@@ -93,6 +97,44 @@ TEST(PixelRenderer, BoundaryPixelsAreSupersampledAcrossTheBoundaryOnly) {
     EXPECT_NEAR(corners.edgeBottom, c.bottom, 1e-6f) << c.what;
     EXPECT_NEAR(corners.edgeLeft, c.left, 1e-6f) << c.what;
     EXPECT_NEAR(corners.edgeRight, c.right, 1e-6f) << c.what;
+  }
+}
+
+// The row road without strokes must give every pixel the bytes the pixel
+// road gives it, across the map's edges, flattened or not.
+TEST(PixelRenderer, PlainRowsMatchThePixelRoad) {
+  struct Case {
+    const char* what;
+    int32_t width, height, quality;
+    bool flatten;
+  };
+  const Case cases[] = {
+      {"left and right edges, best", 257, 128, QualityBest, true},
+      {"left and right edges, better", 257, 128, QualityBetter, true},
+      {"left and right edges, good", 257, 128, QualityGood, false},
+      {"top edge, best", 256, 129, QualityBest, false},
+      {"top edge, better", 256, 129, QualityBetter, false},
+  };
+  const float backdrop[3] = {0.25f, 0.5f, 0.75f};
+  for (const Case& c : cases) {
+    FirstRow row(c.width, c.height);
+    ASSERT_NE(row.band, nullptr) << c.what;
+    MappingContext* context = &row.band->context;
+    const MappingContext before = *context;
+    std::vector<float> expected(size_t(c.width) * 4);
+    for (int32_t x = 0; x < c.width; ++x) {
+      float* pixel = &expected[size_t(x) * 4];
+      row.Pixel(x, c.quality, pixel);
+      if (c.flatten) FlattenPixel(pixel, backdrop);
+    }
+    const uint8_t runByte1 = context->runByte1;
+    *context = before;
+    std::vector<float> plain(expected.size());
+    const PlainPixelRow road{0,         0,       c.width - 1, 0.0f, c.quality, &row.band->share->target,
+                             context,   row.band, c.flatten ? backdrop : nullptr};
+    RenderPlainPixelRow(road, plain.data());
+    EXPECT_EQ(std::memcmp(plain.data(), expected.data(), expected.size() * sizeof(float)), 0) << c.what;
+    EXPECT_EQ(context->runByte1, runByte1) << c.what;
   }
 }
 
