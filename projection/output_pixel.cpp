@@ -247,6 +247,30 @@ bool IsPlainOutput(const MappingContext* context) {
          !context->dotOverlay && !context->faceCentreOverlay;
 }
 
+// Outputs whose mapped points fill one convex area of the plane, perhaps
+// less parts of its outline, with one status (no regions, no tabs): the
+// whole plane (rectilinear, cylindrical, Mercator, equi tall), a rectangle
+// or band (equirectangular, equal-area cylinder), the square of the Peirce
+// quincunx, the ellipse of Hammer and Mollweide, the sinusoid and the
+// lozenge's truncated diamond.
+bool MappedAreaIsConvex(int32_t output) {
+  switch (output) {
+    case 1: case 11: case 13: case 14: case 17: case 20: case 46: case 62: case 81: case 94: case 138:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+bool CentreStatusFollowsCorners(const MappingContext* context) {
+  return IsPlainOutput(context) && HasClosedFormNumber(context->outputProjection) &&
+         MappedAreaIsConvex(context->outputProjection) && InputKeepsStatus(context->inputProjection);
+}
+
+namespace {
+
 // The rest of MapOutputPointWithLists after the closed-form inverse of a
 // plain output: the same steps in the same order, without the tests whose
 // outcome the output kind fixes.

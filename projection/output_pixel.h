@@ -89,6 +89,13 @@ bool IsMultiViewOutput(int32_t output);
 void MapOutputPointWithLists(float nx, float ny, MappingContext* context, PixelMapping* out,
                              NetFaceList* outputFaces, NetFaceList* inputFaces, int32_t* dotCursor,
                              bool statusOnly = false);
+// True when a pixel whose four corners are mapped (kPixelMapped, the whole
+// source as sub-image) has its centre mapped too, so that the centre's test
+// can be left out: the output is plain, its mapped area is convex and the
+// input keeps the status. The centre lies inside the square of the corners,
+// at least half a pixel from its sides, so inside the convex area and far
+// from its outline at any float rounding.
+bool CentreStatusFollowsCorners(const MappingContext* context);
 // MapOutputPixel for a caller that reads only the status and sub-image (the
 // other fields are not filled).
 void MapOutputPixelStatus(float px, float py, int32_t zoom, int32_t offX, int32_t offY, ImageRecord* target,

@@ -4,6 +4,7 @@
 
 #include "image/area_sampling.h"
 #include "image/image_record.h"
+#include "projection/input_projections.h"
 #include "projection/mapping_context.h"
 #include "projection/output_pixel.h"
 #include "render/band_scheduler.h"
@@ -331,6 +332,21 @@ void RenderPixelArea(int32_t c, int32_t r, float sharpness, float pixel[4], Mapp
   }
 }
 
+namespace {
+
+// A corner mapped into the whole source.
+bool MappedWhole(int32_t status, int32_t subImage) {
+  return status == kPixelMapped && subImage == kWholeSourceSubImage;
+}
+
+// Four agreeing corners that tell the centre's status and sub-image: mapped
+// into the whole source, on an output whose mapped area is convex.
+bool CornersVouchForCentre(const MappingContext* context, int32_t status, int32_t subImage) {
+  return MappedWhole(status, subImage) && CentreStatusFollowsCorners(context);
+}
+
+}  // namespace
+
 void RenderPixelWithCentre(int32_t c, int32_t r, float sharpness, float pixel[4], MappingContext* contexts,
                            ImageRecord* target, int32_t contextCount, CornerSet* corners, RenderBand* band) {
   if (corners->splitFlags != 0) {
@@ -338,6 +354,10 @@ void RenderPixelWithCentre(int32_t c, int32_t r, float sharpness, float pixel[4]
     return;
   }
   MappingContext* context = &contexts[0];
+  if (CornersVouchForCentre(context, corners->status[CornerA], corners->subImage[CornerA])) {
+    RenderPixelArea(c, r, sharpness, pixel, contexts, target, CornerModeQuality, contextCount, corners, band);
+    return;
+  }
   // Only the centre's status and sub-image are compared.
   PixelMapping centre;
   MapOutputPixelStatus(float(c) - 0.5f, float(r) - 0.5f, context->previewScale, context->previewPanX,
@@ -475,6 +495,8 @@ void RenderPlainPixelRow(const PlainPixelRow& row, float* out) {
                           ShadesPixels(context),
                           row.qualityMode != QualityGood,
                           row.sharpness};
+  // Four mapped corners tell the centre's status (CornersVouchForCentre).
+  const bool centreFollows = best && CentreStatusFollowsCorners(context);
   // The level hint stays here between the pixels read from stored corners;
   // the context has it whenever another road may read it.
   LevelHint hint = ContextHint(context);
@@ -485,7 +507,9 @@ void RenderPlainPixelRow(const PlainPixelRow& row, float* out) {
     const CornerKey a = KeyOf(right, p);
     const bool agree = SameKey(a, KeyOf(left, p)) && SameKey(a, KeyOf(right, 1 - p)) && SameKey(a, KeyOf(left, 1 - p));
     bool stored = !best;
-    if (best && agree) {
+    if (best && agree && centreFollows && MappedWhole(a.status, a.subImage)) {
+      stored = true;
+    } else if (best && agree) {
       // Only the centre's status and sub-image are compared.
       PixelMapping centre;
       MapOutputPixelStatus(float(c) - 0.5f, float(r) - 0.5f, context->previewScale, context->previewPanX,
