@@ -2,6 +2,10 @@
 
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
+
 #include "image/area_sampling.h"
 #include "image/image_record.h"
 #include "projection/input_projections.h"
@@ -233,6 +237,43 @@ inline void PixelOfOneSample(const float colour[4], float pixel[4]) {
   }
 }
 
+// PixelOfOneSample and then, with a backdrop, FlattenPixel, written to out:
+// the channels side by side in registers, each through the same operations
+// as there (the colour is read channel by channel: its writers store single
+// channels too).
+inline void StorePixelOfOneSample(const float colour[4], const float* backdrop, float out[4]) {
+#if defined(__SSE2__)
+  const float alpha = 0.0f + colour[3];
+  __m128 pixel = _mm_setzero_ps();
+  if (alpha > 0.0f) {
+    const __m128 channels = _mm_setr_ps(colour[0], colour[1], colour[2], colour[3]);
+    const __m128 premultiplied = _mm_add_ps(_mm_setzero_ps(), _mm_mul_ps(_mm_set1_ps(colour[3]), channels));
+    pixel = _mm_div_ps(premultiplied, _mm_set1_ps(alpha));
+    // Alpha into the last lane: (p0, p1, p2, alpha).
+    pixel = _mm_shuffle_ps(pixel, _mm_unpackhi_ps(pixel, _mm_set1_ps(alpha)), _MM_SHUFFLE(1, 0, 1, 0));
+  }
+  if (backdrop != nullptr) {
+    // CompositeOver of the pixel (alpha s) onto the opaque backdrop d.
+    constexpr float d = 1.0f;
+    const float s = alpha > 0.0f ? alpha : 0.0f;
+    __m128 flat = _mm_setr_ps(backdrop[0], backdrop[1], backdrop[2], 1.0f);
+    if (s > 0.0f) {
+      const float k = s / (d + s - d * s);
+      const __m128 blended = _mm_add_ps(flat, _mm_mul_ps(_mm_sub_ps(pixel, flat), _mm_set1_ps(k)));
+      const float covered = (1.0f - d) * s + d;
+      flat = _mm_shuffle_ps(blended, _mm_unpackhi_ps(blended, _mm_set1_ps(covered)), _MM_SHUFFLE(1, 0, 1, 0));
+    }
+    pixel = flat;
+  }
+  _mm_storeu_ps(out, pixel);
+#else
+  float pixel[4];
+  PixelOfOneSample(colour, pixel);
+  if (backdrop != nullptr) FlattenPixel(pixel, backdrop);
+  for (int32_t q = 0; q < 4; ++q) out[q] = pixel[q];
+#endif
+}
+
 // RenderPixelArea for the common pixel: one context, read from the stored
 // corners (no sub-samples). The same operations in the same order as the
 // general loop takes for it, without its bookkeeping.
@@ -459,9 +500,9 @@ struct PlainRowRoad {
 };
 
 // RenderPixelFromStoredCorners for a pixel of a plain row, the level hint
-// kept by the caller.
+// kept by the caller, flattened onto the backdrop when there is one.
 inline void PlainPixelFromStoredCorners(const PlainRowRoad& road, int32_t c, int32_t p, bool cornerAOnly,
-                                        LevelHint* hint, float pixel[4]) {
+                                        LevelHint* hint, const float* backdrop, float out[4]) {
   const PixelMapping& a = road.columns[c + 1].mapping[p];
   float colour[4];
   const ImageRecord* image = MappingSourceImage(&a, road.context, road.faces);
@@ -477,7 +518,7 @@ inline void PlainPixelFromStoredCorners(const PlainRowRoad& road, int32_t c, int
     SampleFootprint(points, road.sampleQuality, image, road.sharpness, hint, colour);
   }
   if (road.shade) ShadeGlobe(colour, road.context, &a);
-  PixelOfOneSample(colour, pixel);
+  StorePixelOfOneSample(colour, backdrop, out);
 }
 
 }  // namespace
@@ -501,7 +542,7 @@ void RenderPlainPixelRow(const PlainPixelRow& row, float* out) {
   // the context has it whenever another road may read it.
   LevelHint hint = ContextHint(context);
   for (int32_t c = row.firstColumn; c <= row.lastColumn; ++c) {
-    float pixel[4];
+    float* o = out != nullptr ? out + 4 * int64_t(c) : columns[c].pixel;
     const ColumnRecord& left = columns[c];
     const ColumnRecord& right = columns[c + 1];
     const CornerKey a = KeyOf(right, p);
@@ -520,19 +561,19 @@ void RenderPlainPixelRow(const PlainPixelRow& row, float* out) {
       context->runByte1 = agree ? 0 : 1;
       // A quality pass over corners of different sub-images reads corner A alone.
       const bool cornerAOnly = road.sampleQuality && !agree && !SameSubImages(left, right, p);
-      PlainPixelFromStoredCorners(road, c, p, cornerAOnly, &hint, pixel);
-    } else {
-      // Corners or centre in different regions: sub-samples mapped afresh.
-      CornerSet corners;
-      FillCornerSet(columns, c, p, &corners);
-      MarkCornersDiffer(context, 1, corners);
-      if (corners.splitFlags == 0) corners.splitFlags = 3;
-      StoreContextHint(hint, context);
-      RenderPixelArea(c, r, row.sharpness, pixel, context, row.target, CornerModeFresh, 1, &corners, row.band);
-      hint = ContextHint(context);
+      PlainPixelFromStoredCorners(road, c, p, cornerAOnly, &hint, row.backdrop, o);
+      continue;
     }
+    // Corners or centre in different regions: sub-samples mapped afresh.
+    float pixel[4];
+    CornerSet corners;
+    FillCornerSet(columns, c, p, &corners);
+    MarkCornersDiffer(context, 1, corners);
+    if (corners.splitFlags == 0) corners.splitFlags = 3;
+    StoreContextHint(hint, context);
+    RenderPixelArea(c, r, row.sharpness, pixel, context, row.target, CornerModeFresh, 1, &corners, row.band);
+    hint = ContextHint(context);
     if (row.backdrop != nullptr) FlattenPixel(pixel, row.backdrop);
-    float* o = out != nullptr ? out + 4 * int64_t(c) : columns[c].pixel;
     for (int32_t q = 0; q < 4; ++q) o[q] = pixel[q];
   }
   StoreContextHint(hint, context);

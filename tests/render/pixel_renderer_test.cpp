@@ -31,12 +31,15 @@ struct FirstRow {
   GlobalsRecord* g = nullptr;
   RenderBand* band = nullptr;
 
-  FirstRow(int32_t width, int32_t height) {
+  // With `seeThrough` the document has a transparency plane whose values
+  // run through 0..255 from pixel to pixel, over colours that vary too.
+  FirstRow(int32_t width, int32_t height, bool seeThrough = false) {
     SetRenderThreadCount(1);
-    doc = MakeTestDocument(width, height, 3, 8, false);
+    doc = MakeTestDocument(width, height, 3, 8, seeThrough);
     for (int32_t y = 0; y < height; ++y) {
       for (int32_t x = 0; x < width; ++x) {
-        for (int16_t p = 0; p < 3; ++p) SetDocumentSample(doc, x, y, p, 90);
+        for (int16_t p = 0; p < 3; ++p) SetDocumentSample(doc, x, y, p, seeThrough ? (x * (7 + p) + y) % 256 : 90);
+        if (seeThrough) SetDocumentSample(doc, x, y, 3, (x * 37 + y * 11) % 256);
       }
     }
     preview.Open(&doc, 1, 3);
@@ -106,27 +109,33 @@ TEST(PixelRenderer, PlainRowsMatchThePixelRoad) {
   struct Case {
     const char* what;
     int32_t width, height, quality;
-    bool flatten;
+    bool flatten, seeThrough;
   };
   const Case cases[] = {
-      {"left and right edges, best", 257, 128, QualityBest, true},
-      {"left and right edges, better", 257, 128, QualityBetter, true},
-      {"left and right edges, good", 257, 128, QualityGood, false},
-      {"top edge, best", 256, 129, QualityBest, false},
-      {"top edge, better", 256, 129, QualityBetter, false},
+      {"left and right edges, best", 257, 128, QualityBest, true, false},
+      {"left and right edges, better", 257, 128, QualityBetter, true, false},
+      {"left and right edges, good", 257, 128, QualityGood, false, false},
+      {"top edge, best", 256, 129, QualityBest, false, false},
+      {"top edge, better", 256, 129, QualityBetter, false, false},
+      {"see-through source, best", 257, 128, QualityBest, false, true},
+      {"see-through source flattened, best", 257, 128, QualityBest, true, true},
+      {"see-through source flattened, good", 256, 129, QualityGood, true, true},
   };
   const float backdrop[3] = {0.25f, 0.5f, 0.75f};
   for (const Case& c : cases) {
-    FirstRow row(c.width, c.height);
+    FirstRow row(c.width, c.height, c.seeThrough);
     ASSERT_NE(row.band, nullptr) << c.what;
     MappingContext* context = &row.band->context;
     const MappingContext before = *context;
     std::vector<float> expected(size_t(c.width) * 4);
+    int32_t partial = 0;  // pixels neither clear nor opaque
     for (int32_t x = 0; x < c.width; ++x) {
       float* pixel = &expected[size_t(x) * 4];
       row.Pixel(x, c.quality, pixel);
+      partial += pixel[3] > 0.0f && pixel[3] < 1.0f;
       if (c.flatten) FlattenPixel(pixel, backdrop);
     }
+    if (c.seeThrough) EXPECT_GT(partial, c.width / 2) << c.what;
     const uint8_t runByte1 = context->runByte1;
     *context = before;
     std::vector<float> plain(expected.size());
