@@ -264,9 +264,13 @@ bool MappedAreaIsConvex(int32_t output) {
 
 }  // namespace
 
-bool CentreStatusFollowsCorners(const MappingContext* context) {
+bool PointMappingLeavesNoTrace(const MappingContext* context) {
   return IsPlainOutput(context) && HasClosedFormNumber(context->outputProjection) &&
-         MappedAreaIsConvex(context->outputProjection) && InputKeepsStatus(context->inputProjection);
+         InputKeepsStatus(context->inputProjection);
+}
+
+bool CentreStatusFollowsCorners(const MappingContext* context) {
+  return PointMappingLeavesNoTrace(context) && MappedAreaIsConvex(context->outputProjection);
 }
 
 namespace {

@@ -89,10 +89,15 @@ bool IsMultiViewOutput(int32_t output);
 void MapOutputPointWithLists(float nx, float ny, MappingContext* context, PixelMapping* out,
                              NetFaceList* outputFaces, NetFaceList* inputFaces, int32_t* dotCursor,
                              bool statusOnly = false);
+// True when mapping a point leaves nothing behind that the mapping of a
+// later point reads (no overlay search, no net face list; the row memos it
+// fills are caches): a plain closed-form output over an input that keeps
+// the status. A point mapped only to be thrown away can then be left out.
+bool PointMappingLeavesNoTrace(const MappingContext* context);
 // True when a pixel whose four corners are mapped (kPixelMapped, the whole
 // source as sub-image) has its centre mapped too, so that the centre's test
-// can be left out: the output is plain, its mapped area is convex and the
-// input keeps the status. The centre lies inside the square of the corners,
+// can be left out: PointMappingLeavesNoTrace holds and the output's mapped
+// area is convex. The centre lies inside the square of the corners,
 // at least half a pixel from its sides, so inside the convex area and far
 // from its outline at any float rounding.
 bool CentreStatusFollowsCorners(const MappingContext* context);

@@ -124,10 +124,12 @@ const ImageRecord* MappingSourceImage(const PixelMapping* mapping, const Mapping
   return &faceImages[face];
 }
 
-void MapPixelNeighbours(float x, float y, int32_t zoom, int32_t panX, int32_t panY, ImageRecord* target,
-                        MappingContext* context, const ImageRecord* source, PixelMapping* mapping, float six[6],
-                        BandRecord* band) {
-  MapOutputPixel(x, y, zoom, panX, panY, target, context, mapping, band);
+namespace {
+
+// The neighbours' half of MapPixelNeighbours, for the centre `mapping` of (x, y).
+void MapNeighbourPoints(float x, float y, int32_t zoom, int32_t panX, int32_t panY, ImageRecord* target,
+                        MappingContext* context, const ImageRecord* source, const PixelMapping* mapping,
+                        float six[6], BandRecord* band) {
   const int32_t edgeMode = source != nullptr ? source->fetchEdgeMode : FetchClamp;
   // Neighbours, each mapped only when needed: 0 (+1/2, +1/2), 1 (+1/2, -1/2),
   // 2 (-1/2, +1/2), 3 (-1/2, -1/2).
@@ -180,6 +182,15 @@ void MapPixelNeighbours(float x, float y, int32_t zoom, int32_t panX, int32_t pa
     }
   }
   for (int32_t k = 0; k < 6; ++k) six[k] = kMissing;
+}
+
+}  // namespace
+
+void MapPixelNeighbours(float x, float y, int32_t zoom, int32_t panX, int32_t panY, ImageRecord* target,
+                        MappingContext* context, const ImageRecord* source, PixelMapping* mapping, float six[6],
+                        BandRecord* band) {
+  MapOutputPixel(x, y, zoom, panX, panY, target, context, mapping, band);
+  MapNeighbourPoints(x, y, zoom, panX, panY, target, context, source, mapping, six, band);
 }
 
 namespace {
@@ -324,10 +335,19 @@ void RenderPixelArea(int32_t c, int32_t r, float sharpness, float pixel[4], Mapp
         if (cornerMode == CornerModeFresh) {
           PixelMapping mapping;
           SampleInput in{};
-          float six[6];
+          float six[6] = {kMissing, kMissing, kMissing, kMissing, kMissing, kMissing};
           const ImageRecord* source = context->sourceImage;
-          MapPixelNeighbours(float(c) + fx - 0.5f, float(r) + fy - 0.5f, context->previewScale, context->previewPanX,
-                             context->previewPanY, target, context, source, &mapping, six, BandJobs(band));
+          const float x = float(c) + fx - 0.5f;
+          const float y = float(r) + fy - 0.5f;
+          MapOutputPixel(x, y, context->previewScale, context->previewPanX, context->previewPanY, target, context,
+                         &mapping, BandJobs(band));
+          // A flat colour reads no footprint: its neighbours are mapped only
+          // where mapping them could leave something behind for later
+          // points (the overlays' searches, the nets' face lists).
+          if (!(IsFlatColourPixel(&mapping, context) && PointMappingLeavesNoTrace(context))) {
+            MapNeighbourPoints(x, y, context->previewScale, context->previewPanX, context->previewPanY, target,
+                               context, source, &mapping, six, BandJobs(band));
+          }
           in.mapping = &mapping;
           in.quality = true;
           in.points[0] = six[2];

@@ -135,7 +135,9 @@ TEST(PixelRenderer, PlainRowsMatchThePixelRoad) {
       partial += pixel[3] > 0.0f && pixel[3] < 1.0f;
       if (c.flatten) FlattenPixel(pixel, backdrop);
     }
-    if (c.seeThrough) EXPECT_GT(partial, c.width / 2) << c.what;
+    if (c.seeThrough) {
+      EXPECT_GT(partial, c.width / 2) << c.what;
+    }
     const uint8_t runByte1 = context->runByte1;
     *context = before;
     std::vector<float> plain(expected.size());
