@@ -4,6 +4,7 @@
 #include <cstring>
 
 #if defined(__SSE2__)
+#include <emmintrin.h>
 #include <xmmintrin.h>
 #endif
 
@@ -284,17 +285,107 @@ void SampleAreaNearest(float du1, float dv1, float du2, float dv2, float uSample
   GetPixelFloatRgba(x, y, image, L, rgba);
 }
 
-void PlanAreaAnisotropic(float du1, float dv1, float du2, float dv2, float uSample, float vSample, int32_t mask,
-                         const ImageRecord* image, float sharpness, LevelHint* hint, AreaSamplePlan* plan) {
-  *plan = AreaSamplePlan{};
-  if (!image) return;
+namespace {
+
+// The ellipse of a footprint: the conic a u^2 + b u v + c v^2 = 1 and its
+// half axes (shrunk by the sharpening, before the minor one's floor).
+struct FootprintEllipse {
+  float a, b, c;
+  float major, minor;
+  bool crossesEdge;
+};
+
+// The footprint of the two difference vectors, corrected by the record's
+// edge mode and brought to level-0 pixels.
+[[gnu::always_inline]] inline SampleFootprint AdjustedFootprint(const ImageRecord* image, float du1, float dv1,
+                                                               float du2, float dv2) {
+  SampleFootprint f = MakeFootprint(image, du1, dv1, du2, dv2);
+  AdjustFootprint(&f);
+  return f;
+}
+
+[[gnu::always_inline]] inline FootprintEllipse MeasureFootprint(const SampleFootprint& f, float sharpness) {
+  FootprintEllipse e;
+  e.crossesEdge = f.crossesEdge != 0;
+  const float A = AtLeast(f.du1 * f.du1 + f.du2 * f.du2, 1.0f);
+  const float C = AtLeast(f.dv1 * f.dv1 + f.dv2 * f.dv2, 1.0f);
+  const float B = -2.0f * (f.du1 * f.dv1 + f.du2 * f.dv2);
+  const float det = AtLeast(A * C - B * B / 4.0f, 1e-6f);
+  e.a = C / det;
+  e.b = B / det;
+  e.c = A / det;
+  const float root = FastSqrtf((e.a - e.c) * (e.a - e.c) + e.b * e.b);
+  const float k = 1.0f - sharpness * 0.5f;
+  e.major = FastSqrtf(2.0f / AtLeast(e.a + e.c - root, 1e-6f)) * k;
+  e.minor = FastSqrtf(2.0f / AtLeast(e.a + e.c + root, 1e-6f)) * k;
+  return e;
+}
+
+#if defined(__SSE2__)
+// FastSqrtf of four values, each through the same steps.
+[[gnu::always_inline]] inline __m128 FastSqrtf4(__m128 x) {
+  const __m128 h = _mm_mul_ps(_mm_set1_ps(0.5f), x);
+  __m128 y = _mm_castsi128_ps(_mm_sub_epi32(_mm_set1_epi32(0x5F375A86), _mm_srai_epi32(_mm_castps_si128(x), 1)));
+  const __m128 threeHalves = _mm_set1_ps(1.5f);
+  y = _mm_mul_ps(y, _mm_sub_ps(threeHalves, _mm_mul_ps(_mm_mul_ps(h, y), y)));
+  y = _mm_mul_ps(y, _mm_sub_ps(threeHalves, _mm_mul_ps(_mm_mul_ps(h, y), y)));
+  __m128 root = _mm_mul_ps(y, x);
+  // Below the smallest normal float: the library root of a positive value, else 0.
+  const __m128 tiny = _mm_cmplt_ps(x, _mm_set1_ps(FLT_MIN));
+  if (_mm_movemask_ps(tiny) != 0) {
+    const __m128 library = _mm_and_ps(_mm_cmpgt_ps(x, _mm_setzero_ps()), _mm_sqrt_ps(x));
+    root = _mm_or_ps(_mm_and_ps(tiny, library), _mm_andnot_ps(tiny, root));
+  }
+  return root;
+}
+
+// MeasureFootprint of four footprints side by side.
+void MeasureFootprints4(const SampleFootprint f[4], float sharpness, FootprintEllipse e[4]) {
+  const __m128 du1 = _mm_setr_ps(f[0].du1, f[1].du1, f[2].du1, f[3].du1);
+  const __m128 dv1 = _mm_setr_ps(f[0].dv1, f[1].dv1, f[2].dv1, f[3].dv1);
+  const __m128 du2 = _mm_setr_ps(f[0].du2, f[1].du2, f[2].du2, f[3].du2);
+  const __m128 dv2 = _mm_setr_ps(f[0].dv2, f[1].dv2, f[2].dv2, f[3].dv2);
+  const __m128 one = _mm_set1_ps(1.0f);
+  const __m128 least = _mm_set1_ps(1e-6f);
+  // _mm_max_ps(x, bound) is AtLeast(x, bound): x when x > bound, else bound.
+  const __m128 A = _mm_max_ps(_mm_add_ps(_mm_mul_ps(du1, du1), _mm_mul_ps(du2, du2)), one);
+  const __m128 C = _mm_max_ps(_mm_add_ps(_mm_mul_ps(dv1, dv1), _mm_mul_ps(dv2, dv2)), one);
+  const __m128 B = _mm_mul_ps(_mm_set1_ps(-2.0f), _mm_add_ps(_mm_mul_ps(du1, dv1), _mm_mul_ps(du2, dv2)));
+  // B * B / 4: the quarter is exact either way.
+  const __m128 det = _mm_max_ps(_mm_sub_ps(_mm_mul_ps(A, C), _mm_mul_ps(_mm_mul_ps(B, B), _mm_set1_ps(0.25f))), least);
+  const __m128 a = _mm_div_ps(C, det);
+  const __m128 b = _mm_div_ps(B, det);
+  const __m128 c = _mm_div_ps(A, det);
+  const __m128 aMinusC = _mm_sub_ps(a, c);
+  const __m128 root = FastSqrtf4(_mm_add_ps(_mm_mul_ps(aMinusC, aMinusC), _mm_mul_ps(b, b)));
+  const __m128 k = _mm_set1_ps(1.0f - sharpness * 0.5f);
+  const __m128 sum = _mm_add_ps(a, c);
+  const __m128 two = _mm_set1_ps(2.0f);
+  const __m128 major = _mm_mul_ps(FastSqrtf4(_mm_div_ps(two, _mm_max_ps(_mm_sub_ps(sum, root), least))), k);
+  const __m128 minor = _mm_mul_ps(FastSqrtf4(_mm_div_ps(two, _mm_max_ps(_mm_add_ps(sum, root), least))), k);
+  alignas(16) float out[5][4];
+  _mm_store_ps(out[0], a);
+  _mm_store_ps(out[1], b);
+  _mm_store_ps(out[2], c);
+  _mm_store_ps(out[3], major);
+  _mm_store_ps(out[4], minor);
+  for (int32_t i = 0; i < 4; ++i) {
+    e[i] = FootprintEllipse{out[0][i], out[1][i], out[2][i], out[3][i], out[4][i], f[i].crossesEdge != 0};
+  }
+}
+#endif
+
+// The plan of a pixel from its measured footprint (or, with `ellipse` null,
+// from the hint: a pixel without neighbours).
+void FinishPlan(const FootprintEllipse* ellipse, float uSample, float vSample, const ImageRecord* image,
+                LevelHint* hint, AreaSamplePlan* plan) {
   plan->u = uSample;
   plan->v = vSample;
   float level;
   float major = 1.0f, minor = 1.0f;
   bool crossesEdge = false;
   float a = 0.0f, b = 0.0f, c = 0.0f;
-  if (mask == 3) {
+  if (ellipse == nullptr) {
     // No footprint: the remembered level, moved as EdgeFade asks.
     level = hint ? HintLevel(hint) : 0.0f;
     if (hint && hint->unknown) hint->readWhileUnknown = true;
@@ -302,21 +393,12 @@ void PlanAreaAnisotropic(float du1, float dv1, float du2, float dv2, float uSamp
     if (WrapSampleCoords(&u, &v, &scratch, image->sampleEdgeMode, image)) return;
     level += scratch;
   } else {
-    SampleFootprint f = MakeFootprint(image, du1, dv1, du2, dv2);
-    AdjustFootprint(&f);
-    crossesEdge = f.crossesEdge != 0;
-    // The footprint ellipse as the conic a u^2 + b u v + c v^2 = 1.
-    const float A = AtLeast(f.du1 * f.du1 + f.du2 * f.du2, 1.0f);
-    const float C = AtLeast(f.dv1 * f.dv1 + f.dv2 * f.dv2, 1.0f);
-    const float B = -2.0f * (f.du1 * f.dv1 + f.du2 * f.dv2);
-    const float det = AtLeast(A * C - B * B / 4.0f, 1e-6f);
-    a = C / det;
-    b = B / det;
-    c = A / det;
-    const float root = FastSqrtf((a - c) * (a - c) + b * b);
-    const float k = 1.0f - sharpness * 0.5f;
-    major = FastSqrtf(2.0f / AtLeast(a + c - root, 1e-6f)) * k;
-    minor = FastSqrtf(2.0f / AtLeast(a + c + root, 1e-6f)) * k;
+    crossesEdge = ellipse->crossesEdge;
+    a = ellipse->a;
+    b = ellipse->b;
+    c = ellipse->c;
+    major = ellipse->major;
+    minor = ellipse->minor;
     if (!(minor >= 0.5f)) minor = 0.5f;
     if (minor <= 1.0f) {
       // The logarithm is 0 or below, and every such level samples level 0:
@@ -372,6 +454,18 @@ void PlanAreaAnisotropic(float du1, float dv1, float du2, float dv2, float uSamp
   plan->stepV = std::sin(theta) * spread * major * inverseN * image->levelInvHeight[0];
   plan->u = uSample - float(n - 1) * plan->stepU * 0.5f;
   plan->v = vSample - float(n - 1) * plan->stepV * 0.5f;
+}
+
+
+}  // namespace
+
+void PlanAreaAnisotropic(float du1, float dv1, float du2, float dv2, float uSample, float vSample, int32_t mask,
+                         const ImageRecord* image, float sharpness, LevelHint* hint, AreaSamplePlan* plan) {
+  *plan = AreaSamplePlan{};
+  if (!image) return;
+  if (mask == 3) return FinishPlan(nullptr, uSample, vSample, image, hint, plan);
+  const FootprintEllipse e = MeasureFootprint(AdjustedFootprint(image, du1, dv1, du2, dv2), sharpness);
+  FinishPlan(&e, uSample, vSample, image, hint, plan);
 }
 
 namespace {
@@ -516,11 +610,8 @@ constexpr int32_t kMostTaps = 20;
 
 }  // namespace
 
-void SampleAreaAnisotropic(float du1, float dv1, float du2, float dv2, float uSample, float vSample, int32_t mask,
-                           const ImageRecord* image, float rgba[4], float sharpness, LevelHint* hint) {
+void SampleAreaPlanned(const AreaSamplePlan& plan, const ImageRecord* image, float rgba[4]) {
   rgba[0] = rgba[1] = rgba[2] = rgba[3] = 0.0f;
-  AreaSamplePlan plan;
-  PlanAreaAnisotropic(du1, dv1, du2, dv2, uSample, vSample, mask, image, sharpness, hint, &plan);
   switch (plan.kind) {
     case AreaSingleEdge:
       TrilinearEdge(image, plan.level, plan.frac, plan.u, plan.v, rgba);
@@ -533,6 +624,135 @@ void SampleAreaAnisotropic(float du1, float dv1, float du2, float dv2, float uSa
       break;
     default:
       break;
+  }
+}
+
+void SampleAreaAnisotropic(float du1, float dv1, float du2, float dv2, float uSample, float vSample, int32_t mask,
+                           const ImageRecord* image, float rgba[4], float sharpness, LevelHint* hint) {
+  AreaSamplePlan plan;
+  PlanAreaAnisotropic(du1, dv1, du2, dv2, uSample, vSample, mask, image, sharpness, hint, &plan);
+  SampleAreaPlanned(plan, image, rgba);
+}
+
+void PlanAreaQuality(float uA, float vA, float uB, float vB, float uRef, float vRef, float uSample, float vSample,
+                     const ImageRecord* image, float sharpness, LevelHint* hint, AreaSamplePlan* plan) {
+  float du1, dv1, du2, dv2;
+  int32_t mask;
+  DifferenceVectors(uA, vA, uB, vB, uRef, vRef, &du1, &dv1, &du2, &dv2, &mask);
+  PlanAreaAnisotropic(du1, dv1, du2, dv2, uSample, vSample, mask, image, sharpness, hint, plan);
+}
+
+void PlanAreaQualities(const ImageRecord* image, int32_t count, const float (*points)[8], float sharpness,
+                       LevelHint* hint, AreaSamplePlan* plans) {
+  for (int32_t first = 0; first < count; first += 4) {
+    const int32_t n = count - first < 4 ? count - first : 4;
+    SampleFootprint footprints[4];
+    int32_t masks[4] = {3, 3, 3, 3};
+    for (int32_t j = 0; j < n && image != nullptr; ++j) {
+      const float* p = points[first + j];
+      float du1, dv1, du2, dv2;
+      DifferenceVectors(p[0], p[1], p[2], p[3], p[4], p[5], &du1, &dv1, &du2, &dv2, &masks[j]);
+      footprints[j] = AdjustedFootprint(image, du1, dv1, du2, dv2);
+    }
+    FootprintEllipse ellipses[4];
+#if defined(__SSE2__)
+    MeasureFootprints4(footprints, sharpness, ellipses);
+#else
+    for (int32_t j = 0; j < 4; ++j) ellipses[j] = MeasureFootprint(footprints[j], sharpness);
+#endif
+    // The rest in pixel order: it moves the hint.
+    for (int32_t j = 0; j < n; ++j) {
+      AreaSamplePlan* plan = &plans[first + j];
+      *plan = AreaSamplePlan{};
+      if (!image) continue;
+      const float* p = points[first + j];
+      FinishPlan(masks[j] == 3 ? nullptr : &ellipses[j], p[6], p[7], image, hint, plan);
+    }
+  }
+}
+
+namespace {
+
+// Where a plan's samples lie among the batch's kernel samples: its taps
+// (one for a single sample) from `first` on, each the index of its sample,
+// or -1 for a tap the edge mode drops.
+struct PlanTaps {
+  bool batched;
+  int32_t first;
+};
+
+}  // namespace
+
+void SampleAreaPlans(const ImageRecord* image, int32_t count, const AreaSamplePlan* plans, float (*rgba)[4]) {
+  // The plans of the first sampled plan's level and blend go to the kernels
+  // together; any other plan is sampled on its own.
+  const AreaSamplePlan* lead = nullptr;
+  if (image != nullptr && PairMode(image->pixelMode)) {
+    for (int32_t i = 0; i < count && lead == nullptr; ++i) {
+      if (plans[i].kind != AreaSkip) lead = &plans[i];
+    }
+  }
+  if (lead == nullptr) {
+    for (int32_t i = 0; i < count; ++i) SampleAreaPlanned(plans[i], image, rgba[i]);
+    return;
+  }
+  const int32_t level = lead->level;
+  const float frac = lead->frac;
+  KernelLevelPair pair;
+  PreparePair(image, level, frac, &pair);
+  // Every tap's place after the edge mode, in plan and tap order.
+  float tapU[kMostPlannedTaps], tapV[kMostPlannedTaps];
+  int32_t slot[kMostPlannedTaps];
+  PlanTaps where[kMostPlannedPixels];
+  int32_t taps = 0, samples = 0;
+  auto place = [&](float u, float v, bool edge) {
+    if (edge && !PairEdgePosition(image, level, frac, &u, &v)) {
+      slot[taps++] = -1;
+      return;
+    }
+    tapU[samples] = u;
+    tapV[samples] = v;
+    slot[taps++] = samples++;
+  };
+  for (int32_t i = 0; i < count; ++i) {
+    const AreaSamplePlan& plan = plans[i];
+    where[i].batched = plan.kind != AreaSkip && plan.level == level && plan.frac == frac;
+    where[i].first = taps;
+    if (!where[i].batched) continue;
+    if (plan.kind != AreaTaps) {
+      place(plan.u, plan.v, plan.kind == AreaSingleEdge);
+      continue;
+    }
+    float u = plan.u, v = plan.v;
+    for (int32_t t = 0; t < plan.taps; ++t) {
+      place(u, v, true);
+      u += plan.stepU;
+      v += plan.stepV;
+    }
+  }
+  float kernels[kMostPlannedTaps][4];
+  SampleKernelTaps(pair, samples, tapU, tapV, true, kernels);
+  for (int32_t i = 0; i < count; ++i) {
+    const AreaSamplePlan& plan = plans[i];
+    float* out = rgba[i];
+    if (!where[i].batched) {
+      SampleAreaPlanned(plan, image, out);
+      continue;
+    }
+    const int32_t* s = slot + where[i].first;
+    if (plan.kind != AreaTaps) {
+      for (int32_t k = 0; k < 4; ++k) out[k] = s[0] < 0 ? 0.0f : kernels[s[0]][k];
+      continue;
+    }
+    TapSum sum;
+    for (int32_t t = 0; t < plan.taps; ++t) {
+      if (s[t] < 0) {
+        sum.AddZero();
+      } else {
+        sum.Add(kernels[s[t]]);
+      }
+    }
+    sum.Mean(plan.taps, out);
   }
 }
 

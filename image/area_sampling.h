@@ -72,6 +72,23 @@ struct AreaSamplePlan {
 
 void PlanAreaAnisotropic(float du1, float dv1, float du2, float dv2, float uSample, float vSample, int32_t mask,
                          const ImageRecord* image, float sharpness, LevelHint* hint, AreaSamplePlan* plan);
+// The quality sampler in its two steps: SampleAreaQuality is PlanAreaQuality
+// then SampleAreaPlanned.
+void PlanAreaQuality(float uA, float vA, float uB, float vB, float uRef, float vRef, float uSample, float vSample,
+                     const ImageRecord* image, float sharpness, LevelHint* hint, AreaSamplePlan* plan);
+void SampleAreaPlanned(const AreaSamplePlan& plan, const ImageRecord* image, float rgba[4]);
+// PlanAreaQuality of `count` pixels in order, bit for bit, each from its
+// eight arguments uA, vA, uB, vB, uRef, vRef, uSample, vSample: the
+// footprints' ellipses are worked out four at a time.
+void PlanAreaQualities(const ImageRecord* image, int32_t count, const float (*points)[8], float sharpness,
+                       LevelHint* hint, AreaSamplePlan* plans);
+
+// SampleAreaPlanned of `count` plans of one record (at most
+// kMostPlannedPixels), bit for bit: the kernels of all their taps at one
+// level run together, which keeps the CPU busier than a few at a time.
+constexpr int32_t kMostPlannedPixels = 32;
+constexpr int32_t kMostPlannedTaps = kMostPlannedPixels * 20;
+void SampleAreaPlans(const ImageRecord* image, int32_t count, const AreaSamplePlan* plans, float (*rgba)[4]);
 
 // log2 from the float's bits: exact at powers of two, at most 0.019 above.
 float FastLog2(float s);

@@ -541,6 +541,59 @@ inline void PlainPixelFromStoredCorners(const PlainRowRoad& road, int32_t c, int
   StorePixelOfOneSample(colour, backdrop, out);
 }
 
+// The quality sampler's pixels of a plain row, gathered and then planned
+// and sampled together: the planning runs four pixels side by side, and
+// the kernels of all their taps run together.
+struct PlannedPixels {
+  const ImageRecord* image = nullptr;
+  int32_t count = 0;
+  float points[kMostPlannedPixels][8];
+  const PixelMapping* corner[kMostPlannedPixels];
+  float* out[kMostPlannedPixels];
+};
+
+// Plans and samples the gathered pixels; the plans move the hint in pixel
+// order, so this runs before any other road reads the hint.
+void SamplePlannedPixels(const PlainRowRoad& road, const float* backdrop, LevelHint* hint, PlannedPixels* planned) {
+  AreaSamplePlan plans[kMostPlannedPixels];
+  PlanAreaQualities(planned->image, planned->count, planned->points, road.sharpness, hint, plans);
+  float colours[kMostPlannedPixels][4];
+  SampleAreaPlans(planned->image, planned->count, plans, colours);
+  for (int32_t i = 0; i < planned->count; ++i) {
+    float* colour = colours[i];
+    ClampSampleAlpha(colour);
+    if (road.shade) ShadeGlobe(colour, road.context, planned->corner[i]);
+    StorePixelOfOneSample(colour, backdrop, planned->out[i]);
+  }
+  planned->count = 0;
+}
+
+// PlainPixelFromStoredCorners of the quality sampler: a flat colour at once,
+// a sample gathered into `planned`.
+inline void GatherPlainPixel(const PlainRowRoad& road, int32_t c, int32_t p, bool cornerAOnly, LevelHint* hint,
+                             const float* backdrop, float out[4], PlannedPixels* planned) {
+  const PixelMapping& a = road.columns[c + 1].mapping[p];
+  if (IsFlatColourStatus(a.status, road.flat)) {
+    float colour[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    FlatPixelColour(&a, road.context, colour);
+    if (road.shade) ShadeGlobe(colour, road.context, &a);
+    StorePixelOfOneSample(colour, backdrop, out);
+    return;
+  }
+  const ImageRecord* image = MappingSourceImage(&a, road.context, road.faces);
+  if (planned->count == kMostPlannedPixels || (planned->count > 0 && image != planned->image)) {
+    SamplePlannedPixels(road, backdrop, hint, planned);
+  }
+  const PixelMapping& b = road.columns[c].mapping[p];
+  const PixelMapping& cc = road.columns[c + 1].mapping[1 - p];
+  const PixelMapping& d = road.columns[c].mapping[1 - p];
+  const int32_t i = planned->count++;
+  StoredCornerPoints(a, b, cc, d, EdgeModeOf(image), cornerAOnly, planned->points[i]);
+  planned->image = image;
+  planned->corner[i] = &a;
+  planned->out[i] = out;
+}
+
 }  // namespace
 
 void RenderPlainPixelRow(const PlainPixelRow& row, float* out) {
@@ -561,6 +614,7 @@ void RenderPlainPixelRow(const PlainPixelRow& row, float* out) {
   // The level hint stays here between the pixels read from stored corners;
   // the context has it whenever another road may read it.
   LevelHint hint = ContextHint(context);
+  PlannedPixels planned;
   for (int32_t c = row.firstColumn; c <= row.lastColumn; ++c) {
     float* o = out != nullptr ? out + 4 * int64_t(c) : columns[c].pixel;
     const ColumnRecord& left = columns[c];
@@ -581,10 +635,16 @@ void RenderPlainPixelRow(const PlainPixelRow& row, float* out) {
       context->runByte1 = agree ? 0 : 1;
       // A quality pass over corners of different sub-images reads corner A alone.
       const bool cornerAOnly = road.sampleQuality && !agree && !SameSubImages(left, right, p);
-      PlainPixelFromStoredCorners(road, c, p, cornerAOnly, &hint, row.backdrop, o);
+      if (road.sampleQuality) {
+        GatherPlainPixel(road, c, p, cornerAOnly, &hint, row.backdrop, o, &planned);
+      } else {
+        PlainPixelFromStoredCorners(road, c, p, cornerAOnly, &hint, row.backdrop, o);
+      }
       continue;
     }
-    // Corners or centre in different regions: sub-samples mapped afresh.
+    // Corners or centre in different regions: sub-samples mapped afresh,
+    // after the gathered pixels have moved the hint.
+    if (planned.count > 0) SamplePlannedPixels(road, row.backdrop, &hint, &planned);
     float pixel[4];
     CornerSet corners;
     FillCornerSet(columns, c, p, &corners);
@@ -596,5 +656,6 @@ void RenderPlainPixelRow(const PlainPixelRow& row, float* out) {
     if (row.backdrop != nullptr) FlattenPixel(pixel, row.backdrop);
     for (int32_t q = 0; q < 4; ++q) o[q] = pixel[q];
   }
+  if (planned.count > 0) SamplePlannedPixels(road, row.backdrop, &hint, &planned);
   StoreContextHint(hint, context);
 }

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <random>
+#include <vector>
 
 #include "image/area_sampling.h"
 #include "image/filter_tables.h"
@@ -389,3 +391,107 @@ TEST(AreaSampling, WildInputsNeverLeaveTheRecord) {
 }
 
 }  // namespace
+
+namespace {
+
+// The eight arguments of a quality sample, in a random mix: round and long
+// footprints of every size (level 0 alone, levels blended, many taps), one
+// or both neighbours missing, points near and past the edges, and a few wild
+// values.
+std::vector<std::array<float, 8>> MixedPixels(uint32_t seed, int32_t count) {
+  std::mt19937 random(seed);
+  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+  std::uniform_real_distribution<float> near(-0.03f, 1.03f);
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  const float wild[] = {nan, inf, -inf, 1e30f, -0.0f, 0.0f};
+  std::vector<std::array<float, 8>> pixels;
+  float u = unit(random), v = unit(random);
+  for (int32_t i = 0; i < count; ++i) {
+    // Mostly neighbours of the pixel before, as along a row.
+    if (i % 9 == 0) u = near(random), v = near(random);
+    u += 0.7f / 1000.0f;
+    const int32_t shape = int32_t(random() % 8);
+    const float scale = shape < 3 ? 1.0f : (shape < 6 ? 6.0f : 60.0f);
+    const float du1 = (unit(random) - 0.5f) * 2.0f * scale / 1000.0f;
+    const float dv1 = (unit(random) - 0.5f) * 0.5f * scale / 500.0f;
+    const float du2 = (unit(random) - 0.5f) * 0.5f * scale / 1000.0f;
+    const float dv2 = (unit(random) - 0.5f) * 2.0f * scale / 500.0f;
+    std::array<float, 8> p = {u - du1, v - dv1, u - du2, v - dv2, u, v, u, v};
+    const uint32_t missing = random() % 16;
+    if (missing == 1 || missing == 3) p[0] = -1.0f;
+    if (missing == 2 || missing == 3) p[2] = -1.0f;
+    if (random() % 40 == 0) p[random() % 8] = wild[random() % 6];
+    pixels.push_back(p);
+  }
+  return pixels;
+}
+
+bool SameBits(float a, float b) { return FloatBits(a) == FloatBits(b); }
+
+bool SamePlan(const AreaSamplePlan& a, const AreaSamplePlan& b) {
+  return a.kind == b.kind && a.level == b.level && a.taps == b.taps && SameBits(a.frac, b.frac) &&
+         SameBits(a.u, b.u) && SameBits(a.v, b.v) && SameBits(a.stepU, b.stepU) && SameBits(a.stepV, b.stepV) &&
+         SameBits(a.major, b.major) && SameBits(a.minor, b.minor);
+}
+
+bool SameHint(const LevelHint& a, const LevelHint& b) {
+  return SameBits(a.level, b.level) && a.unknown == b.unknown && a.readWhileUnknown == b.readWhileUnknown &&
+         a.pending == b.pending && SameBits(a.minor, b.minor);
+}
+
+}  // namespace
+
+// The render plans a run of pixels together and samples their taps
+// together: each pixel must get the plan, the colour and the level hint that
+// planning and sampling it alone, in order, gives it, in every RGBA mode and
+// with every edge mode (a grey record takes the one-by-one road inside).
+TEST(AreaSampling, PlansAndSamplesTogetherGiveThePixelsOneByOneBits) {
+  const int32_t modes[] = {PixelRgba8, PixelRgba16, PixelRgbaFloat, PixelGray8};
+  const int32_t edges[] = {EdgeSkip, EdgeFade, EdgeClamp, EdgeWrapU, EdgeWrapBoth, EdgePoleFlip};
+  for (const int32_t mode : modes) {
+    PatternImage image(mode);
+    ImageRecord* im = image.get();
+    im->fetchEdgeMode = FetchWrapX;
+    for (const int32_t edge : edges) {
+      im->sampleEdgeMode = edge;
+      const auto pixels = MixedPixels(uint32_t(mode * 10 + edge), 203);
+      const int32_t count = int32_t(pixels.size());
+      for (const bool unknownHint : {false, true}) {
+        SCOPED_TRACE(testing::Message() << "mode " << mode << " edge " << edge << " unknown " << unknownHint);
+        LevelHint alone;
+        alone.level = 1.5f;
+        alone.unknown = unknownHint;
+        LevelHint together = alone;
+        std::vector<AreaSamplePlan> plans(size_t(count) + 0), batched(plans.size());
+        std::vector<std::array<float, 4>> colours(plans.size()), batchedColours(plans.size());
+        for (int32_t i = 0; i < count; ++i) {
+          const auto& p = pixels[size_t(i)];
+          PlanAreaQuality(p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], im, 0.3f, &alone, &plans[size_t(i)]);
+          SampleAreaPlanned(plans[size_t(i)], im, colours[size_t(i)].data());
+        }
+        // In runs of every length up to the most a run takes.
+        int32_t taps = 0;
+        for (int32_t first = 0, run = 1; first < count; first += run, run = run % kMostPlannedPixels + 1) {
+          const int32_t n = std::min(run, count - first);
+          float points[kMostPlannedPixels][8];
+          for (int32_t j = 0; j < n; ++j) std::copy_n(pixels[size_t(first + j)].data(), 8, points[j]);
+          PlanAreaQualities(im, n, points, 0.3f, &together, &batched[size_t(first)]);
+          float out[kMostPlannedPixels][4];
+          SampleAreaPlans(im, n, &batched[size_t(first)], out);
+          for (int32_t j = 0; j < n; ++j) std::copy_n(out[j], 4, batchedColours[size_t(first + j)].data());
+        }
+        for (int32_t i = 0; i < count; ++i) {
+          ASSERT_TRUE(SamePlan(plans[size_t(i)], batched[size_t(i)])) << "pixel " << i;
+          taps += plans[size_t(i)].kind == AreaTaps;
+          for (int32_t k = 0; k < 4; ++k) {
+            ASSERT_TRUE(SameBits(colours[size_t(i)][size_t(k)], batchedColours[size_t(i)][size_t(k)]))
+                << "pixel " << i << " channel " << k;
+          }
+        }
+        EXPECT_TRUE(SameHint(alone, together));
+        EXPECT_GT(taps, count / 4);
+      }
+    }
+  }
+}
