@@ -304,6 +304,113 @@ void RenderPixelFromStoredCorners(int32_t c, int32_t r, float sharpness, float p
 
 }  // namespace
 
+namespace {
+
+// The most sub-samples of a pixel: a 7 x 7 grid, or 41 in a line.
+constexpr int32_t kMostSubSamples = 49;
+
+// The colours of the sub-samples that are not flat: planned in order (the
+// plans move the hint) and sampled together, in runs of one source image.
+void SampleSubSamples(int32_t n, const bool* flat, const ImageRecord* const* images, const float (*points)[8],
+                      float sharpness, MappingContext* context, float (*colours)[4]) {
+  LevelHint hint = ContextHint(context);
+  int32_t run[kMostPlannedPixels];
+  int32_t length = 0;
+  auto sampleRun = [&]() {
+    float runPoints[kMostPlannedPixels][8];
+    for (int32_t k = 0; k < length; ++k) {
+      for (int32_t q = 0; q < 8; ++q) runPoints[k][q] = points[run[k]][q];
+    }
+    AreaSamplePlan plans[kMostPlannedPixels];
+    PlanAreaQualities(images[run[0]], length, runPoints, sharpness, &hint, plans);
+    float runColours[kMostPlannedPixels][4];
+    SampleAreaPlans(images[run[0]], length, plans, runColours);
+    for (int32_t k = 0; k < length; ++k) {
+      for (int32_t q = 0; q < 4; ++q) colours[run[k]][q] = runColours[k][q];
+      ClampSampleAlpha(colours[run[k]]);
+    }
+    length = 0;
+  };
+  for (int32_t s = 0; s < n; ++s) {
+    if (flat[s]) continue;
+    if (length == kMostPlannedPixels || (length > 0 && images[s] != images[run[0]])) sampleRun();
+    run[length++] = s;
+  }
+  if (length > 0) sampleRun();
+  StoreContextHint(hint, context);
+}
+
+// RenderPixelArea of one context with its sub-samples mapped afresh: every
+// sub-sample mapped first, then the samples taken together, then the
+// colours summed in the loop's order with the loop's operations.
+void RenderFreshPixel(int32_t c, int32_t r, float sharpness, float pixel[4], MappingContext* context,
+                      ImageRecord* target, CornerSet* corners, RenderBand* band, const ImageRecord* faces) {
+  const SubSampleGrid grid = GridForSplit(corners->splitFlags);
+  const float spanI = float(grid.iMax - grid.iMin);
+  const float spanJ = float(grid.jMax - grid.jMin);
+  PixelMapping mappings[kMostSubSamples];
+  float points[kMostSubSamples][8];
+  const ImageRecord* images[kMostSubSamples];
+  bool flat[kMostSubSamples];
+  int32_t n = 0;
+  for (int32_t j = grid.jMin; j <= grid.jMax; ++j) {
+    const float fy = spanJ > 0 ? float(j) / spanJ : 0.0f;
+    for (int32_t i = grid.iMin; i <= grid.iMax; ++i) {
+      const float fx = spanI > 0 ? float(i) / spanI : 0.0f;
+      PixelMapping& mapping = mappings[n];
+      float six[6] = {kMissing, kMissing, kMissing, kMissing, kMissing, kMissing};
+      const ImageRecord* source = context->sourceImage;
+      const float x = float(c) + fx - 0.5f;
+      const float y = float(r) + fy - 0.5f;
+      MapOutputPixel(x, y, context->previewScale, context->previewPanX, context->previewPanY, target, context,
+                     &mapping, BandJobs(band));
+      flat[n] = IsFlatColourPixel(&mapping, context);
+      // A flat colour reads no footprint (see RenderPixelArea).
+      if (!(flat[n] && PointMappingLeavesNoTrace(context))) {
+        MapNeighbourPoints(x, y, context->previewScale, context->previewPanX, context->previewPanY, target, context,
+                           source, &mapping, six, BandJobs(band));
+      }
+      const float p[8] = {six[2], six[3], six[0], six[1], six[4], six[5], mapping.srcX, mapping.srcY};
+      for (int32_t q = 0; q < 8; ++q) points[n][q] = p[q];
+      if (!flat[n]) context->runByte1 = 0;
+      images[n] = MappingSourceImage(&mapping, context, faces);
+      // Where the regions of the stored corners end along the edges.
+      if (j == grid.jMin && mapping.status == corners->status[CornerD]) corners->edgeTop = fx + 0.5f;
+      if (j == grid.jMax && mapping.status == corners->status[CornerB]) corners->edgeBottom = fx + 0.5f;
+      if (i == grid.iMin && mapping.status == corners->status[CornerD]) corners->edgeLeft = fy + 0.5f;
+      if (i == grid.iMax && mapping.status == corners->status[CornerC]) corners->edgeRight = fy + 0.5f;
+      ++n;
+    }
+  }
+  float colours[kMostSubSamples][4];
+  SampleSubSamples(n, flat, images, points, sharpness, context, colours);
+  float sum[4] = {0, 0, 0, 0};
+  for (int32_t s = 0; s < n; ++s) {
+    float* colour = colours[s];
+    if (flat[s]) {
+      colour[0] = colour[1] = colour[2] = colour[3] = 0.0f;
+      FlatPixelColour(&mappings[s], context, colour);
+    }
+    ShadeGlobe(colour, context, &mappings[s]);
+    // Over nothing: the colour as it is, summed as the loop sums it.
+    sum[0] += colour[3] * colour[0];
+    sum[1] += colour[3] * colour[1];
+    sum[2] += colour[3] * colour[2];
+    sum[3] += colour[3];
+  }
+  corners->passCount = n;
+  if (sum[3] > 0.0f) {
+    pixel[3] = sum[3] / float(n);
+    pixel[0] = sum[0] / sum[3];
+    pixel[1] = sum[1] / sum[3];
+    pixel[2] = sum[2] / sum[3];
+  } else {
+    pixel[0] = pixel[1] = pixel[2] = pixel[3] = 0.0f;
+  }
+}
+
+}  // namespace
+
 void RenderPixelArea(int32_t c, int32_t r, float sharpness, float pixel[4], MappingContext* contexts,
                      ImageRecord* target, int32_t cornerMode, int32_t contextCount, CornerSet* corners,
                      RenderBand* band) {
@@ -311,6 +418,10 @@ void RenderPixelArea(int32_t c, int32_t r, float sharpness, float pixel[4], Mapp
   corners->cornerMode = cornerMode;
   if (cornerMode != CornerModeFresh && contextCount == 1) {
     RenderPixelFromStoredCorners(c, r, sharpness, pixel, contexts, cornerMode, corners, faces);
+    return;
+  }
+  if (cornerMode == CornerModeFresh && contextCount == 1) {
+    RenderFreshPixel(c, r, sharpness, pixel, contexts, target, corners, band, faces);
     return;
   }
   const int32_t split = cornerMode == CornerModeFresh ? corners->splitFlags : 0;
