@@ -68,6 +68,18 @@ inline void SampleFootprint(const float p[8], bool quality, const ImageRecord* i
   ClampSampleAlpha(colour);
 }
 
+// SampleFootprint of the quality sampler for `count` pixels of one source
+// (at most kMostPlannedPixels), bit for bit: planned in order (the plans
+// move the hint), four side by side, and the kernels of all their taps run
+// together.
+void SampleFootprints(const ImageRecord* image, int32_t count, const float (*points)[8], float sharpness,
+                      LevelHint* hint, float (*colours)[4]) {
+  AreaSamplePlan plans[kMostPlannedPixels];
+  PlanAreaQualities(image, count, points, sharpness, hint, plans);
+  SampleAreaPlans(image, count, plans, colours);
+  for (int32_t i = 0; i < count; ++i) ClampSampleAlpha(colours[i]);
+}
+
 void SampleContext(const SampleInput& in, MappingContext* context, const ImageRecord* image, float sharpness,
                    float colour[4]) {
   if (IsFlatColourPixel(in.mapping, context)) {
@@ -302,12 +314,52 @@ void RenderPixelFromStoredCorners(int32_t c, int32_t r, float sharpness, float p
   PixelOfOneSample(colour, pixel);
 }
 
-}  // namespace
-
-namespace {
-
 // The most sub-samples of a pixel: a 7 x 7 grid, or 41 in a line.
 constexpr int32_t kMostSubSamples = 49;
+
+// Sub-sample (i, j) of the grid of pixel (c, r), mapped afresh for one
+// context: its mapping and the eight points its sample reads; with `edges`,
+// where the regions of the stored corners end along the pixel's edges.
+void MapSubSample(int32_t c, int32_t r, int32_t i, int32_t j, const SubSampleGrid& grid, MappingContext* context,
+                  ImageRecord* target, RenderBand* band, CornerSet* edges, PixelMapping* mapping,
+                  float points[8]) {
+  const float spanI = float(grid.iMax - grid.iMin);
+  const float spanJ = float(grid.jMax - grid.jMin);
+  const float fx = spanI > 0 ? float(i) / spanI : 0.0f;
+  const float fy = spanJ > 0 ? float(j) / spanJ : 0.0f;
+  float six[6] = {kMissing, kMissing, kMissing, kMissing, kMissing, kMissing};
+  const float x = float(c) + fx - 0.5f;
+  const float y = float(r) + fy - 0.5f;
+  MapOutputPixel(x, y, context->previewScale, context->previewPanX, context->previewPanY, target, context, mapping,
+                 BandJobs(band));
+  // A flat colour reads no footprint: its neighbours are mapped only where
+  // mapping them could leave something behind for later points (the
+  // overlays' searches, the nets' face lists).
+  if (!(IsFlatColourPixel(mapping, context) && PointMappingLeavesNoTrace(context))) {
+    MapNeighbourPoints(x, y, context->previewScale, context->previewPanX, context->previewPanY, target, context,
+                       context->sourceImage, mapping, six, BandJobs(band));
+  }
+  const float p[8] = {six[2], six[3], six[0], six[1], six[4], six[5], mapping->srcX, mapping->srcY};
+  for (int32_t q = 0; q < 8; ++q) points[q] = p[q];
+  if (edges == nullptr) return;
+  if (j == grid.jMin && mapping->status == edges->status[CornerD]) edges->edgeTop = fx + 0.5f;
+  if (j == grid.jMax && mapping->status == edges->status[CornerB]) edges->edgeBottom = fx + 0.5f;
+  if (i == grid.iMin && mapping->status == edges->status[CornerD]) edges->edgeLeft = fy + 0.5f;
+  if (i == grid.iMax && mapping->status == edges->status[CornerC]) edges->edgeRight = fy + 0.5f;
+}
+
+// The pixel of `count` sub-samples from their sums: alpha the mean coverage,
+// the colour the alpha-weighted mean.
+void PixelFromSums(const float sum[4], int32_t count, float pixel[4]) {
+  if (sum[3] > 0.0f) {
+    pixel[3] = sum[3] / float(count);
+    pixel[0] = sum[0] / sum[3];
+    pixel[1] = sum[1] / sum[3];
+    pixel[2] = sum[2] / sum[3];
+  } else {
+    pixel[0] = pixel[1] = pixel[2] = pixel[3] = 0.0f;
+  }
+}
 
 // The colours of the sub-samples that are not flat: planned in order (the
 // plans move the hint) and sampled together, in runs of one source image.
@@ -321,13 +373,10 @@ void SampleSubSamples(int32_t n, const bool* flat, const ImageRecord* const* ima
     for (int32_t k = 0; k < length; ++k) {
       for (int32_t q = 0; q < 8; ++q) runPoints[k][q] = points[run[k]][q];
     }
-    AreaSamplePlan plans[kMostPlannedPixels];
-    PlanAreaQualities(images[run[0]], length, runPoints, sharpness, &hint, plans);
     float runColours[kMostPlannedPixels][4];
-    SampleAreaPlans(images[run[0]], length, plans, runColours);
+    SampleFootprints(images[run[0]], length, runPoints, sharpness, &hint, runColours);
     for (int32_t k = 0; k < length; ++k) {
       for (int32_t q = 0; q < 4; ++q) colours[run[k]][q] = runColours[k][q];
-      ClampSampleAlpha(colours[run[k]]);
     }
     length = 0;
   };
@@ -346,52 +395,29 @@ void SampleSubSamples(int32_t n, const bool* flat, const ImageRecord* const* ima
 void RenderFreshPixel(int32_t c, int32_t r, float sharpness, float pixel[4], MappingContext* context,
                       ImageRecord* target, CornerSet* corners, RenderBand* band, const ImageRecord* faces) {
   const SubSampleGrid grid = GridForSplit(corners->splitFlags);
-  const float spanI = float(grid.iMax - grid.iMin);
-  const float spanJ = float(grid.jMax - grid.jMin);
   PixelMapping mappings[kMostSubSamples];
   float points[kMostSubSamples][8];
   const ImageRecord* images[kMostSubSamples];
   bool flat[kMostSubSamples];
   int32_t n = 0;
   for (int32_t j = grid.jMin; j <= grid.jMax; ++j) {
-    const float fy = spanJ > 0 ? float(j) / spanJ : 0.0f;
-    for (int32_t i = grid.iMin; i <= grid.iMax; ++i) {
-      const float fx = spanI > 0 ? float(i) / spanI : 0.0f;
-      PixelMapping& mapping = mappings[n];
-      float six[6] = {kMissing, kMissing, kMissing, kMissing, kMissing, kMissing};
-      const ImageRecord* source = context->sourceImage;
-      const float x = float(c) + fx - 0.5f;
-      const float y = float(r) + fy - 0.5f;
-      MapOutputPixel(x, y, context->previewScale, context->previewPanX, context->previewPanY, target, context,
-                     &mapping, BandJobs(band));
-      flat[n] = IsFlatColourPixel(&mapping, context);
-      // A flat colour reads no footprint (see RenderPixelArea).
-      if (!(flat[n] && PointMappingLeavesNoTrace(context))) {
-        MapNeighbourPoints(x, y, context->previewScale, context->previewPanX, context->previewPanY, target, context,
-                           source, &mapping, six, BandJobs(band));
-      }
-      const float p[8] = {six[2], six[3], six[0], six[1], six[4], six[5], mapping.srcX, mapping.srcY};
-      for (int32_t q = 0; q < 8; ++q) points[n][q] = p[q];
+    for (int32_t i = grid.iMin; i <= grid.iMax; ++i, ++n) {
+      MapSubSample(c, r, i, j, grid, context, target, band, corners, &mappings[n], points[n]);
+      flat[n] = IsFlatColourPixel(&mappings[n], context);
       if (!flat[n]) context->runByte1 = 0;
-      images[n] = MappingSourceImage(&mapping, context, faces);
-      // Where the regions of the stored corners end along the edges.
-      if (j == grid.jMin && mapping.status == corners->status[CornerD]) corners->edgeTop = fx + 0.5f;
-      if (j == grid.jMax && mapping.status == corners->status[CornerB]) corners->edgeBottom = fx + 0.5f;
-      if (i == grid.iMin && mapping.status == corners->status[CornerD]) corners->edgeLeft = fy + 0.5f;
-      if (i == grid.iMax && mapping.status == corners->status[CornerC]) corners->edgeRight = fy + 0.5f;
-      ++n;
+      images[n] = MappingSourceImage(&mappings[n], context, faces);
     }
   }
   float colours[kMostSubSamples][4];
   SampleSubSamples(n, flat, images, points, sharpness, context, colours);
   float sum[4] = {0, 0, 0, 0};
-  for (int32_t s = 0; s < n; ++s) {
-    float* colour = colours[s];
-    if (flat[s]) {
+  for (int32_t k = 0; k < n; ++k) {
+    float* colour = colours[k];
+    if (flat[k]) {
       colour[0] = colour[1] = colour[2] = colour[3] = 0.0f;
-      FlatPixelColour(&mappings[s], context, colour);
+      FlatPixelColour(&mappings[k], context, colour);
     }
-    ShadeGlobe(colour, context, &mappings[s]);
+    ShadeGlobe(colour, context, &mappings[k]);
     // Over nothing: the colour as it is, summed as the loop sums it.
     sum[0] += colour[3] * colour[0];
     sum[1] += colour[3] * colour[1];
@@ -399,14 +425,7 @@ void RenderFreshPixel(int32_t c, int32_t r, float sharpness, float pixel[4], Map
     sum[3] += colour[3];
   }
   corners->passCount = n;
-  if (sum[3] > 0.0f) {
-    pixel[3] = sum[3] / float(n);
-    pixel[0] = sum[0] / sum[3];
-    pixel[1] = sum[1] / sum[3];
-    pixel[2] = sum[2] / sum[3];
-  } else {
-    pixel[0] = pixel[1] = pixel[2] = pixel[3] = 0.0f;
-  }
+  PixelFromSums(sum, n, pixel);
 }
 
 }  // namespace
@@ -426,8 +445,6 @@ void RenderPixelArea(int32_t c, int32_t r, float sharpness, float pixel[4], Mapp
   }
   const int32_t split = cornerMode == CornerModeFresh ? corners->splitFlags : 0;
   const SubSampleGrid grid = GridForSplit(split);
-  const float spanI = float(grid.iMax - grid.iMin);
-  const float spanJ = float(grid.jMax - grid.jMin);
 
   // The stored corners of the pixel, for the corner modes that use them.
   const int32_t p = r & 1;
@@ -436,9 +453,7 @@ void RenderPixelArea(int32_t c, int32_t r, float sharpness, float pixel[4], Mapp
   int32_t count = 0;
   int32_t passes = 0;
   for (int32_t j = grid.jMin; j <= grid.jMax; ++j) {
-    const float fy = spanJ > 0 ? float(j) / spanJ : 0.0f;
     for (int32_t i = grid.iMin; i <= grid.iMax; ++i) {
-      const float fx = spanI > 0 ? float(i) / spanI : 0.0f;
       float acc[4] = {0, 0, 0, 0};
       for (int32_t k = 0; k < contextCount && acc[3] < kOpaqueEnough; ++k) {
         MappingContext* context = &contexts[k];
@@ -446,38 +461,11 @@ void RenderPixelArea(int32_t c, int32_t r, float sharpness, float pixel[4], Mapp
         if (cornerMode == CornerModeFresh) {
           PixelMapping mapping;
           SampleInput in{};
-          float six[6] = {kMissing, kMissing, kMissing, kMissing, kMissing, kMissing};
-          const ImageRecord* source = context->sourceImage;
-          const float x = float(c) + fx - 0.5f;
-          const float y = float(r) + fy - 0.5f;
-          MapOutputPixel(x, y, context->previewScale, context->previewPanX, context->previewPanY, target, context,
-                         &mapping, BandJobs(band));
-          // A flat colour reads no footprint: its neighbours are mapped only
-          // where mapping them could leave something behind for later
-          // points (the overlays' searches, the nets' face lists).
-          if (!(IsFlatColourPixel(&mapping, context) && PointMappingLeavesNoTrace(context))) {
-            MapNeighbourPoints(x, y, context->previewScale, context->previewPanX, context->previewPanY, target,
-                               context, source, &mapping, six, BandJobs(band));
-          }
+          MapSubSample(c, r, i, j, grid, context, target, band, k == 0 ? corners : nullptr, &mapping, in.points);
           in.mapping = &mapping;
           in.quality = true;
-          in.points[0] = six[2];
-          in.points[1] = six[3];
-          in.points[2] = six[0];
-          in.points[3] = six[1];
-          in.points[4] = six[4];
-          in.points[5] = six[5];
-          in.points[6] = mapping.srcX;
-          in.points[7] = mapping.srcY;
           if (!IsFlatColourPixel(&mapping, context)) context->runByte1 = 0;
           SampleContext(in, context, MappingSourceImage(&mapping, context, faces), sharpness, colour);
-          if (k == 0) {
-            // Where the regions of the stored corners end along the edges.
-            if (j == grid.jMin && mapping.status == corners->status[CornerD]) corners->edgeTop = fx + 0.5f;
-            if (j == grid.jMax && mapping.status == corners->status[CornerB]) corners->edgeBottom = fx + 0.5f;
-            if (i == grid.iMin && mapping.status == corners->status[CornerD]) corners->edgeLeft = fy + 0.5f;
-            if (i == grid.iMax && mapping.status == corners->status[CornerC]) corners->edgeRight = fy + 0.5f;
-          }
         } else {
           if (columns == nullptr) break;
           SampleStoredCorners(columns, c, p, sharpness, context, cornerMode, corners->subImageFlags, faces, colour);
@@ -494,14 +482,7 @@ void RenderPixelArea(int32_t c, int32_t r, float sharpness, float pixel[4], Mapp
     }
   }
   corners->passCount = passes;
-  if (sum[3] > 0.0f) {
-    pixel[3] = sum[3] / float(count);
-    pixel[0] = sum[0] / sum[3];
-    pixel[1] = sum[1] / sum[3];
-    pixel[2] = sum[2] / sum[3];
-  } else {
-    pixel[0] = pixel[1] = pixel[2] = pixel[3] = 0.0f;
-  }
+  PixelFromSums(sum, count, pixel);
 }
 
 namespace {
@@ -666,13 +647,10 @@ struct PlannedPixels {
 // Plans and samples the gathered pixels; the plans move the hint in pixel
 // order, so this runs before any other road reads the hint.
 void SamplePlannedPixels(const PlainRowRoad& road, const float* backdrop, LevelHint* hint, PlannedPixels* planned) {
-  AreaSamplePlan plans[kMostPlannedPixels];
-  PlanAreaQualities(planned->image, planned->count, planned->points, road.sharpness, hint, plans);
   float colours[kMostPlannedPixels][4];
-  SampleAreaPlans(planned->image, planned->count, plans, colours);
+  SampleFootprints(planned->image, planned->count, planned->points, road.sharpness, hint, colours);
   for (int32_t i = 0; i < planned->count; ++i) {
     float* colour = colours[i];
-    ClampSampleAlpha(colour);
     if (road.shade) ShadeGlobe(colour, road.context, planned->corner[i]);
     StorePixelOfOneSample(colour, backdrop, planned->out[i]);
   }
