@@ -456,7 +456,6 @@ void FinishPlan(const FootprintEllipse* ellipse, float uSample, float vSample, c
   plan->v = vSample - float(n - 1) * plan->stepV * 0.5f;
 }
 
-
 }  // namespace
 
 void PlanAreaAnisotropic(float du1, float dv1, float du2, float dv2, float uSample, float vSample, int32_t mask,
@@ -673,9 +672,11 @@ void PlanAreaQualities(const ImageRecord* image, int32_t count, const float (*po
 
 namespace {
 
-// Where a plan's samples lie among the batch's kernel samples: its taps
-// (one for a single sample) from `first` on, each the index of its sample,
-// or -1 for a tap the edge mode drops.
+static_assert(kMostPlannedTaps >= kMostPlannedPixels * kMostTaps);
+
+// Where a plan's taps (one for a single sample) stand among the batch's
+// taps: from `first` on, each holding the index of its kernel sample, or -1
+// where the edge mode drops the tap.
 struct PlanTaps {
   bool batched;
   int32_t first;
@@ -684,6 +685,11 @@ struct PlanTaps {
 }  // namespace
 
 void SampleAreaPlans(const ImageRecord* image, int32_t count, const AreaSamplePlan* plans, float (*rgba)[4]) {
+  if (count > kMostPlannedPixels) {
+    SampleAreaPlans(image, kMostPlannedPixels, plans, rgba);
+    SampleAreaPlans(image, count - kMostPlannedPixels, plans + kMostPlannedPixels, rgba + kMostPlannedPixels);
+    return;
+  }
   // The plans of the first sampled plan's level and blend go to the kernels
   // together; any other plan is sampled on its own.
   const AreaSamplePlan* lead = nullptr;

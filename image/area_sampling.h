@@ -83,9 +83,9 @@ void SampleAreaPlanned(const AreaSamplePlan& plan, const ImageRecord* image, flo
 void PlanAreaQualities(const ImageRecord* image, int32_t count, const float (*points)[8], float sharpness,
                        LevelHint* hint, AreaSamplePlan* plans);
 
-// SampleAreaPlanned of `count` plans of one record (at most
-// kMostPlannedPixels), bit for bit: the kernels of all their taps at one
-// level run together, which keeps the CPU busier than a few at a time.
+// SampleAreaPlanned of `count` plans of one record, bit for bit: the kernels
+// of all their taps at one level run together (kMostPlannedPixels plans at a
+// time), which keeps the CPU busier than a pixel's few taps do.
 constexpr int32_t kMostPlannedPixels = 32;
 constexpr int32_t kMostPlannedTaps = kMostPlannedPixels * 20;
 void SampleAreaPlans(const ImageRecord* image, int32_t count, const AreaSamplePlan* plans, float (*rgba)[4]);
