@@ -544,47 +544,52 @@ template <typename Tap>
 // The most taps a plan makes.
 constexpr int32_t kMostTaps = 20;
 
-// SumTaps of PairEdge for at most kMostTaps taps, the kernels run together:
-// the taps' positions after the edge mode first, then their samples, then
-// the sum in tap order.
+// The taps of a plan placed for the kernels, in tap order: each tap's
+// position after the edge mode goes to tapU, tapV at *samples (which moves
+// on), and slot[t] holds that index, or -1 where the edge mode drops tap t.
+[[gnu::always_inline]] inline void PlaceTaps(const ImageRecord* image, int32_t level, float frac, int32_t taps,
+                                             float u, float v, float stepU, float stepV, float* tapU, float* tapV,
+                                             int32_t* slot, int32_t* samples) {
+  for (int32_t t = 0; t < taps; ++t) {
+    float eu = u, ev = v;
+    if (PairEdgePosition(image, level, frac, &eu, &ev)) {
+      tapU[*samples] = eu;
+      tapV[*samples] = ev;
+      slot[t] = (*samples)++;
+    } else {
+      slot[t] = -1;
+    }
+    u += stepU;
+    v += stepV;
+  }
+}
+
+// The mean of placed taps, summed in tap order; a dropped tap adds zero and
+// still counts.
+[[gnu::always_inline]] inline void SumPlacedTaps(int32_t taps, const int32_t* slot, const float (*kernels)[4],
+                                                 float rgba[4]) {
+  TapSum sum;
+  for (int32_t t = 0; t < taps; ++t) {
+    if (slot[t] < 0) {
+      sum.AddZero();
+    } else {
+      sum.Add(kernels[slot[t]]);
+    }
+  }
+  sum.Mean(taps, rgba);
+}
+
+// SumTaps of PairEdge for at most kMostTaps taps, the kernels run together.
 [[gnu::always_inline]] inline void SumPairTaps(const KernelLevelPair& pair, const ImageRecord* image, int32_t level,
                                                float frac, int32_t taps, float u, float v, float stepU, float stepV,
                                                float rgba[4]) {
   float tapU[kMostTaps], tapV[kMostTaps];
-  bool anyOutside = false;
-  for (int32_t t = 0; t < taps; ++t) {
-    tapU[t] = u;
-    tapV[t] = v;
-    anyOutside |= OutsideUnitSquare(u, v);
-    u += stepU;
-    v += stepV;
-  }
-  // Mostly every tap lies inside; otherwise the edge mode moves some and
-  // drops others, and the kept ones close up.
-  bool dropped[kMostTaps];
-  int32_t kept = taps;
-  if (anyOutside) {
-    kept = 0;
-    for (int32_t t = 0; t < taps; ++t) {
-      float eu = tapU[t], ev = tapV[t];
-      dropped[t] = !PairEdgePosition(image, level, frac, &eu, &ev);
-      if (dropped[t]) continue;
-      tapU[kept] = eu;
-      tapV[kept] = ev;
-      ++kept;
-    }
-  }
+  int32_t slot[kMostTaps];
+  int32_t kept = 0;
+  PlaceTaps(image, level, frac, taps, u, v, stepU, stepV, tapU, tapV, slot, &kept);
   float samples[kMostTaps][4];
   SampleKernelTaps(pair, kept, tapU, tapV, true, samples);
-  TapSum sum;
-  for (int32_t t = 0, next = 0; t < taps; ++t) {
-    if (anyOutside && dropped[t]) {
-      sum.AddZero();
-    } else {
-      sum.Add(samples[next++]);
-    }
-  }
-  sum.Mean(taps, rgba);
+  SumPlacedTaps(taps, slot, samples, rgba);
 }
 
 // The taps of a plan (its fields passed one by one, so that the plan of the
@@ -711,30 +716,20 @@ void SampleAreaPlans(const ImageRecord* image, int32_t count, const AreaSamplePl
   int32_t slot[kMostPlannedTaps];
   PlanTaps where[kMostPlannedPixels];
   int32_t taps = 0, samples = 0;
-  auto place = [&](float u, float v, bool edge) {
-    if (edge && !PairEdgePosition(image, level, frac, &u, &v)) {
-      slot[taps++] = -1;
-      return;
-    }
-    tapU[samples] = u;
-    tapV[samples] = v;
-    slot[taps++] = samples++;
-  };
   for (int32_t i = 0; i < count; ++i) {
     const AreaSamplePlan& plan = plans[i];
     where[i].batched = plan.kind != AreaSkip && plan.level == level && plan.frac == frac;
     where[i].first = taps;
     if (!where[i].batched) continue;
-    if (plan.kind != AreaTaps) {
-      place(plan.u, plan.v, plan.kind == AreaSingleEdge);
+    if (plan.kind == AreaSingleNoEdge) {
+      tapU[samples] = plan.u;
+      tapV[samples] = plan.v;
+      slot[taps++] = samples++;
       continue;
     }
-    float u = plan.u, v = plan.v;
-    for (int32_t t = 0; t < plan.taps; ++t) {
-      place(u, v, true);
-      u += plan.stepU;
-      v += plan.stepV;
-    }
+    const int32_t n = plan.kind == AreaTaps ? plan.taps : 1;
+    PlaceTaps(image, level, frac, n, plan.u, plan.v, plan.stepU, plan.stepV, tapU, tapV, slot + taps, &samples);
+    taps += n;
   }
   float kernels[kMostPlannedTaps][4];
   SampleKernelTaps(pair, samples, tapU, tapV, true, kernels);
@@ -746,19 +741,11 @@ void SampleAreaPlans(const ImageRecord* image, int32_t count, const AreaSamplePl
       continue;
     }
     const int32_t* s = slot + where[i].first;
-    if (plan.kind != AreaTaps) {
+    if (plan.kind == AreaTaps) {
+      SumPlacedTaps(plan.taps, s, kernels, out);
+    } else {
       for (int32_t k = 0; k < 4; ++k) out[k] = s[0] < 0 ? 0.0f : kernels[s[0]][k];
-      continue;
     }
-    TapSum sum;
-    for (int32_t t = 0; t < plan.taps; ++t) {
-      if (s[t] < 0) {
-        sum.AddZero();
-      } else {
-        sum.Add(kernels[s[t]]);
-      }
-    }
-    sum.Mean(plan.taps, out);
   }
 }
 

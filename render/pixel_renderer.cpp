@@ -611,28 +611,6 @@ struct PlainRowRoad {
   float sharpness;
 };
 
-// RenderPixelFromStoredCorners for a pixel of a plain row, the level hint
-// kept by the caller, flattened onto the backdrop when there is one.
-inline void PlainPixelFromStoredCorners(const PlainRowRoad& road, int32_t c, int32_t p, bool cornerAOnly,
-                                        LevelHint* hint, const float* backdrop, float out[4]) {
-  const PixelMapping& a = road.columns[c + 1].mapping[p];
-  float colour[4];
-  const ImageRecord* image = MappingSourceImage(&a, road.context, road.faces);
-  if (IsFlatColourStatus(a.status, road.flat)) {
-    colour[0] = colour[1] = colour[2] = colour[3] = 0.0f;
-    FlatPixelColour(&a, road.context, colour);
-  } else {
-    const PixelMapping& b = road.columns[c].mapping[p];
-    const PixelMapping& cc = road.columns[c + 1].mapping[1 - p];
-    const PixelMapping& d = road.columns[c].mapping[1 - p];
-    float points[8];
-    StoredCornerPoints(a, b, cc, d, EdgeModeOf(image), cornerAOnly, points);
-    SampleFootprint(points, road.sampleQuality, image, road.sharpness, hint, colour);
-  }
-  if (road.shade) ShadeGlobe(colour, road.context, &a);
-  StorePixelOfOneSample(colour, backdrop, out);
-}
-
 // The quality sampler's pixels of a plain row, gathered and then planned
 // and sampled together: the planning runs four pixels side by side, and
 // the kernels of all their taps run together.
@@ -657,10 +635,13 @@ void SamplePlannedPixels(const PlainRowRoad& road, const float* backdrop, LevelH
   planned->count = 0;
 }
 
-// PlainPixelFromStoredCorners of the quality sampler: a flat colour at once,
-// a sample gathered into `planned`.
-inline void GatherPlainPixel(const PlainRowRoad& road, int32_t c, int32_t p, bool cornerAOnly, LevelHint* hint,
-                             const float* backdrop, float out[4], PlannedPixels* planned) {
+// RenderPixelFromStoredCorners for a pixel of a plain row, the level hint
+// kept by the caller, flattened onto the backdrop when there is one: a flat
+// colour and the fast sampler's sample at once, the quality sampler's
+// sample gathered into `planned`.
+inline void PlainPixelFromStoredCorners(const PlainRowRoad& road, int32_t c, int32_t p, bool cornerAOnly,
+                                        LevelHint* hint, const float* backdrop, float out[4],
+                                        PlannedPixels* planned) {
   const PixelMapping& a = road.columns[c + 1].mapping[p];
   if (IsFlatColourStatus(a.status, road.flat)) {
     float colour[4] = {0.0f, 0.0f, 0.0f, 0.0f};
@@ -670,12 +651,20 @@ inline void GatherPlainPixel(const PlainRowRoad& road, int32_t c, int32_t p, boo
     return;
   }
   const ImageRecord* image = MappingSourceImage(&a, road.context, road.faces);
-  if (planned->count == kMostPlannedPixels || (planned->count > 0 && image != planned->image)) {
-    SamplePlannedPixels(road, backdrop, hint, planned);
-  }
   const PixelMapping& b = road.columns[c].mapping[p];
   const PixelMapping& cc = road.columns[c + 1].mapping[1 - p];
   const PixelMapping& d = road.columns[c].mapping[1 - p];
+  if (!road.sampleQuality) {
+    float points[8], colour[4];
+    StoredCornerPoints(a, b, cc, d, EdgeModeOf(image), cornerAOnly, points);
+    SampleFootprint(points, false, image, road.sharpness, hint, colour);
+    if (road.shade) ShadeGlobe(colour, road.context, &a);
+    StorePixelOfOneSample(colour, backdrop, out);
+    return;
+  }
+  if (planned->count == kMostPlannedPixels || (planned->count > 0 && image != planned->image)) {
+    SamplePlannedPixels(road, backdrop, hint, planned);
+  }
   const int32_t i = planned->count++;
   StoredCornerPoints(a, b, cc, d, EdgeModeOf(image), cornerAOnly, planned->points[i]);
   planned->image = image;
@@ -724,11 +713,7 @@ void RenderPlainPixelRow(const PlainPixelRow& row, float* out) {
       context->runByte1 = agree ? 0 : 1;
       // A quality pass over corners of different sub-images reads corner A alone.
       const bool cornerAOnly = road.sampleQuality && !agree && !SameSubImages(left, right, p);
-      if (road.sampleQuality) {
-        GatherPlainPixel(road, c, p, cornerAOnly, &hint, row.backdrop, o, &planned);
-      } else {
-        PlainPixelFromStoredCorners(road, c, p, cornerAOnly, &hint, row.backdrop, o);
-      }
+      PlainPixelFromStoredCorners(road, c, p, cornerAOnly, &hint, row.backdrop, o, &planned);
       continue;
     }
     // Corners or centre in different regions: sub-samples mapped afresh,
