@@ -462,8 +462,9 @@ struct Rgba16Kernel {
         std::memcpy(v, taps.At(r, c), 8);
         for (int32_t k = 0; k < 4; ++k) h[k] += double(v[k]) * hw[c];
       }
-      // Each row sum back to the 16-bit scale, truncating toward zero.
-      for (int32_t k = 0; k < 4; ++k) sum[k] += std::trunc(h[k] * (1.0 / 32768.0)) * vw[r];
+      // Each row sum back to the 16-bit scale, to the nearest value (a
+      // truncation would take half a level off every sample).
+      for (int32_t k = 0; k < 4; ++k) sum[k] += double((int64_t(h[k]) + 16384) >> 15) * vw[r];
     }
     for (int32_t k = 0; k < 4; ++k) out[k] = float(sum[k]) * kScale16;
   }

@@ -99,7 +99,8 @@ Sample Reference(const ImageRecord* image, int32_t level, float x, float y) {
       }
       for (int k = 0; k < 4; ++k) row[k] += int64_t(v[k]) * w[(4 - c) * 128 + px];
     }
-    for (int k = 0; k < 4; ++k) sum[k] += (eight ? row[k] : row[k] / 32768) * w[(4 - r) * 128 + py];
+    // A 16-bit row sum comes back to its scale to the nearest value.
+    for (int k = 0; k < 4; ++k) sum[k] += (eight ? row[k] : (row[k] + 16384) >> 15) * w[(4 - r) * 128 + py];
   }
   for (int k = 0; k < 4; ++k) s.c[k] = float(sum[k]) * (eight ? 1.0f / 4194304.0f : 1.0f / 32768.0f);
   return s;
