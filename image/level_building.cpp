@@ -17,7 +17,9 @@ namespace {
 constexpr int32_t kChunk = 256;                     // output columns per pass: one source tile wide
 constexpr int32_t kLine = 2 * kChunk + 4;           // source columns behind them
 constexpr int32_t kWeightSum = 1640;
-constexpr float kNormaliser = float(1.0 / kWeightSum);  // the float members' normaliser
+// The float members divide by the weight sum: the rounded reciprocal
+// (1640 x float(1/1640) is not 1) took a flat level of 1.0 to 0.99999994.
+constexpr float kFloatWeightSum = float(kWeightSum);
 
 // An integer kernel sum (never negative) as the weighted mean, to the nearest
 // level and at most `full`: a truncation would take every level of the
@@ -89,7 +91,7 @@ struct RgbaFloatMember {
   static constexpr int32_t C = 4;
   static void Store(uint8_t* p, const float* sum) {
     float f[4];
-    for (int32_t k = 0; k < 4; ++k) f[k] = LimitFloat(sum[k] * kNormaliser);
+    for (int32_t k = 0; k < 4; ++k) f[k] = LimitFloat(sum[k] / kFloatWeightSum);
     std::memcpy(p, f, 16);
   }
 };
@@ -98,7 +100,7 @@ struct GrayFloatMember {
   using Raw = float;
   static constexpr int32_t C = 1;
   static void Store(uint8_t* p, const float* sum) {
-    const float f = LimitFloat(sum[0] * kNormaliser);
+    const float f = LimitFloat(sum[0] / kFloatWeightSum);
     std::memcpy(p, &f, 4);
   }
 };

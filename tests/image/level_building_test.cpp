@@ -84,7 +84,6 @@ std::array<uint8_t, 16> ReferencePixel(const ImageRecord* image, int32_t L, int3
     return out;
   }
   const bool isFloat = mode == PixelRgbaFloat || mode == PixelGrayFloat;
-  const float normaliser = 1.0f / 1640.0f;
   int32_t isum[4] = {0, 0, 0, 0};
   float fsum[4] = {0, 0, 0, 0};
   for (int32_t dy = -2; dy <= 3; ++dy) {
@@ -104,7 +103,7 @@ std::array<uint8_t, 16> ReferencePixel(const ImageRecord* image, int32_t L, int3
   }
   for (int32_t k = 0; k < channels; ++k) {
     if (isFloat) {
-      const float f = std::clamp(fsum[k] * normaliser, 0.0f, 65535.0f);
+      const float f = std::clamp(fsum[k] / 1640.0f, 0.0f, 65535.0f);
       std::memcpy(out.data() + 4 * k, &f, 4);
     } else {
       // The weighted mean to the nearest level, within the layout's range.
