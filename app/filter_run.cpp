@@ -24,6 +24,7 @@
 #include "host/parameter_block.h"
 #include "host/phase_handlers.h"
 #include "host/plugin_main.h"
+#include "image/channel_scale.h"
 #include "nets/net_build.h"
 #include "nets/poly_mesh.h"
 #include "platform/testhost/test_host.h"
@@ -64,12 +65,6 @@ HostBoolean AbortCallback() {
   return gCancelled ? 1 : 0;
 }
 
-// 16-bit file samples are 0..65535; the host's 16-bit channels are 0..32768.
-uint16_t FileToHost16(uint16_t v) { return uint16_t((uint32_t(v) * 32768u + 32767u) / 65535u); }
-uint16_t HostToFile16(uint16_t v) {
-  return uint16_t(std::min<uint32_t>((uint32_t(v) * 65535u + 16384u) / 32768u, 65535u));
-}
-
 // The document takes the image's shape; its pixels come later (MovePixelsIn).
 TestDocument DocumentShapedLike(const ImageFile& image) {
   TestDocument doc;
@@ -92,7 +87,7 @@ void MovePixelsIn(ImageFile* image, TestDocument* doc) {
   for (size_t i = 0; i + 1 < doc->pixels.size(); i += 2) {
     uint16_t v;
     std::memcpy(&v, &doc->pixels[i], 2);
-    v = FileToHost16(v);
+    v = File16ToHost16(v);  // 16-bit files are 0..65535, the host 0..32768
     std::memcpy(&doc->pixels[i], &v, 2);
   }
 }
@@ -104,7 +99,7 @@ void MovePixelsOut(TestDocument* doc, ImageFile* image) {
   for (size_t i = 0; i + 1 < image->pixels.size(); i += 2) {
     uint16_t v;
     std::memcpy(&v, &image->pixels[i], 2);
-    v = HostToFile16(v);
+    v = Host16ToFile16(v);
     std::memcpy(&image->pixels[i], &v, 2);
   }
 }

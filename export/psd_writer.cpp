@@ -11,7 +11,9 @@
 #include "host/globals_record.h"
 #include "host/host_memory.h"
 #include "host/parameter_block.h"
+#include "image/channel_scale.h"
 #include "image/image_record.h"
+#include "render/glue_compositor.h"
 #include "settings/jpeg_memory.h"
 #include "ui/dialog_services.h"
 
@@ -248,9 +250,6 @@ enum class PlaneKind { Raw, Composite, Opaque };
 // Channel index within a pixel: red 0, green 1, blue 2, alpha 3.
 constexpr int32_t kAlpha = 3;
 
-uint16_t To16(uint32_t v) { return v >= 32768 ? 65535 : uint16_t(2 * v); }
-
-bool DarkCell(int32_t x, int32_t y) { return ((x ^ y) & 8) != 0; }
 
 // Row y of one plane into dst (width x bytesPerChannel bytes).
 void FillPlaneRow(const ImageRecord* image, const ExportPlan* plan, int32_t channel, PlaneKind kind, int32_t y,
@@ -266,8 +265,8 @@ void FillPlaneRow(const ImageRecord* image, const ExportPlan* plan, int32_t chan
         if (kind == PlaneKind::Raw) {
           dst[x] = uint8_t(c);
         } else {
-          const uint32_t b = DarkCell(x, y) ? 204 : 255;
-          dst[x] = uint8_t((b * (255 - a) + c * a) / 255);
+          const uint32_t b = uint32_t(CheckerboardValue8(x, y));
+          dst[x] = uint8_t((b * (255 - a) + c * a + 127) / 255);
         }
       }
       break;
@@ -277,12 +276,12 @@ void FillPlaneRow(const ImageRecord* image, const ExportPlan* plan, int32_t chan
         std::memcpy(v, PixelAddress(image, 0, x, y), 8);
         uint16_t out = 65535;
         if (kind == PlaneKind::Raw) {
-          out = To16(v[channel]);
+          out = Host16ToFile16(v[channel]);
         } else if (kind == PlaneKind::Composite) {
           const uint32_t a = v[kAlpha] > 32768 ? 32768 : v[kAlpha];
           const uint32_t c = v[channel] > 32768 ? 32768 : v[channel];
-          const uint32_t b = DarkCell(x, y) ? 26112 : 32640;
-          out = To16((c * a + b * (32768 - a)) >> 15);
+          const uint32_t b = uint32_t(CheckerboardValue16(x, y));
+          out = Host16ToFile16((c * a + b * (32768 - a) + 16384) >> 15);
         }
         dst[2 * x] = uint8_t(out >> 8);
         dst[2 * x + 1] = uint8_t(out);

@@ -503,13 +503,14 @@ void PreparePair(const ImageRecord* image, int32_t level, float frac, KernelLeve
   SampleKernelPair(pair, u, v, rgba);
 }
 
-// The sum of a plan's taps, in tap order, and its mean.
+// The sum of a plan's taps, in tap order, and its mean. The mean divides by
+// the count: times a rounded 1/n, seven taps of 0.375 gave 0.37500003.
 struct TapSum {
 #if defined(__SSE2__)
   __m128 sum = _mm_setzero_ps();
   void Add(const float one[4]) { sum = _mm_add_ps(sum, _mm_loadu_ps(one)); }
   void AddZero() { sum = _mm_add_ps(sum, _mm_setzero_ps()); }
-  void Mean(int32_t taps, float rgba[4]) const { _mm_storeu_ps(rgba, _mm_mul_ps(sum, _mm_set1_ps(1.0f / float(taps)))); }
+  void Mean(int32_t taps, float rgba[4]) const { _mm_storeu_ps(rgba, _mm_div_ps(sum, _mm_set1_ps(float(taps)))); }
 #else
   float sum[4] = {0, 0, 0, 0};
   void Add(const float one[4]) {
@@ -519,8 +520,7 @@ struct TapSum {
     for (int32_t k = 0; k < 4; ++k) sum[k] += 0.0f;
   }
   void Mean(int32_t taps, float rgba[4]) const {
-    const float inverseN = 1.0f / float(taps);
-    for (int32_t k = 0; k < 4; ++k) rgba[k] = sum[k] * inverseN;
+    for (int32_t k = 0; k < 4; ++k) rgba[k] = sum[k] / float(taps);
   }
 #endif
 };

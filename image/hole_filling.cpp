@@ -1,5 +1,6 @@
 #include "image/hole_filling.h"
 
+#include "image/channel_scale.h"
 #include "image/float_convert.h"
 #include "image/kernel_sampling.h"
 #include "image/pixel_access.h"
@@ -64,8 +65,10 @@ void PushAlphaLevels(ImageRecord* image, int32_t level) {
         b += weight * c[2];
       }
       if (w > 0) {
-        PutPixelRgbaIntUncheckedAlias(i, j, image, target, uint32_t(r / w), uint16_t(g / w), uint16_t(b / w),
-                                      uint16_t(scale.full));
+        // The weighted means to the nearest level.
+        const int64_t half = w / 2;
+        PutPixelRgbaIntUncheckedAlias(i, j, image, target, uint32_t((r + half) / w), uint16_t((g + half) / w),
+                                      uint16_t((b + half) / w), uint16_t(scale.full));
       } else {
         PutPixelRgbaIntUncheckedAlias(i, j, image, target, 0, 0, 0, 0);
       }
@@ -108,10 +111,7 @@ void PullHoleColours(ImageRecord* image, int32_t level) {
   IntegerScale scale;
   if (!HasLevels(image, level) || !IntegerScaleOf(image, &scale)) return;
   const float full = float(scale.full);
-  auto channel = [full](float value) {
-    if (!(value > 0.0f)) return uint32_t(0);
-    return value >= full ? uint32_t(full) : uint32_t(int32_t(value));
-  };
+  auto channel = [full](float value) { return uint32_t(RoundScaledChannel(value, full)); };
   for (int32_t y = 0; y < image->levelHeight[level]; ++y) {
     for (int32_t x = 0; x < image->levelWidth[level]; ++x) {
       uint32_t c[4];

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "image/area_sampling.h"
+#include "image/channel_scale.h"
 #include "image/level_building.h"
 #include "image/pixel_access.h"
 #include "projection/output_pixel.h"
@@ -76,7 +77,8 @@ void FillTestPattern(ImageRecord* image) {
       if (mode == PixelRgba8) {
         PutPixelRgba(x, y, image, 0, r, g, b, 255);
       } else if (mode == PixelRgba16) {
-        PutPixelRgba(x, y, image, 0, r * 128, g * 128, b * 128, 255 * 128);
+        PutPixelRgba(x, y, image, 0, uint32_t(ByteToHost16(int32_t(r))), uint32_t(ByteToHost16(int32_t(g))),
+                     uint32_t(ByteToHost16(int32_t(b))), uint32_t(kChannelFull16));
       } else {
         // The float pattern takes its alpha from blue.
         const float fb = float(b) / 255.0f;
@@ -118,11 +120,9 @@ void DownsampleImageTrilinear(const ImageRecord* source, ImageRecord* destinatio
       float c[4];
       SampleTrilinearScaled(source, L, f, u, v, c);
       uint32_t rgb[3];
-      for (int32_t k = 0; k < 3; ++k) {
-        const float scaled = c[k] * 255.0f;
-        // Clamped before the conversion, so NaN and overshoot stay in range.
-        rgb[k] = !(scaled > 0.0f) ? 0u : (scaled >= 255.0f ? 255u : uint32_t(scaled));
-      }
+      // To the nearest byte, clamped before the conversion so that NaN and
+      // overshoot stay in range.
+      for (int32_t k = 0; k < 3; ++k) rgb[k] = uint32_t(RoundScaledChannel(c[k] * 255.0f, 255.0f));
       PutPixelRgba8(destinationRect->left + i, destinationRect->top + j, destination, 0, rgb[0], rgb[1], rgb[2], 255);
     }
   }

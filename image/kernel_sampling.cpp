@@ -462,8 +462,9 @@ struct Rgba16Kernel {
         std::memcpy(v, taps.At(r, c), 8);
         for (int32_t k = 0; k < 4; ++k) h[k] += double(v[k]) * hw[c];
       }
-      // Each row sum back to the 16-bit scale, truncating toward zero.
-      for (int32_t k = 0; k < 4; ++k) sum[k] += std::trunc(h[k] * (1.0 / 32768.0)) * vw[r];
+      // Each row sum back to the 16-bit scale, to the nearest value (a
+      // truncation would take half a level off every sample).
+      for (int32_t k = 0; k < 4; ++k) sum[k] += double((int64_t(h[k]) + 16384) >> 15) * vw[r];
     }
     for (int32_t k = 0; k < 4; ++k) out[k] = float(sum[k]) * kScale16;
   }
@@ -477,10 +478,13 @@ struct FloatKernel {
     float hw[5], vw[5];
     Weights(t->kernel, px, hw);
     Weights(t->kernel, py, vw);
+    // The weights are added from tap 0 to tap 4, the order in which the
+    // table's last weight was made the remainder of 1: so a flat level comes
+    // back exactly (1.0 stays 1.0, not 1.00000012).
     float sum[4] = {0, 0, 0, 0};
-    for (int32_t r = 0; r < 5; ++r) {
+    for (int32_t r = 4; r >= 0; --r) {
       float h[4] = {0, 0, 0, 0};
-      for (int32_t c = 0; c < 5; ++c) {
+      for (int32_t c = 4; c >= 0; --c) {
         float v[4];
         std::memcpy(v, taps.At(r, c), 16);
         for (int32_t k = 0; k < 4; ++k) h[k] += v[k] * hw[c];

@@ -16,7 +16,18 @@ namespace {
 
 constexpr int32_t kChunk = 256;                     // output columns per pass: one source tile wide
 constexpr int32_t kLine = 2 * kChunk + 4;           // source columns behind them
-constexpr float kNormaliser = float(1.0 / 1640.0);  // the kernel's weight sum
+constexpr int32_t kWeightSum = 1640;
+// The float members divide by the weight sum: the rounded reciprocal
+// (1640 x float(1/1640) is not 1) took a flat level of 1.0 to 0.99999994.
+constexpr float kFloatWeightSum = float(kWeightSum);
+
+// An integer kernel sum (never negative) as the weighted mean, to the nearest
+// level and at most `full`: a truncation would take every level of the
+// pyramid half a level darker on average than the one below it.
+inline int32_t MeanOfSum(int32_t sum, int32_t full) {
+  const int32_t mean = (sum + kWeightSum / 2) / kWeightSum;
+  return mean < full ? mean : full;
+}
 
 // How source coordinates outside the level are read: the 8-bit RGBA member
 // follows the fetch edge mode, every other member clamps.
@@ -33,11 +44,7 @@ struct Gray8Member {
   using Raw = uint8_t;
   static constexpr int32_t C = 1;
   static constexpr int32_t Lane(int32_t c) { return c; }
-  static void Store(uint8_t* p, const int32_t* sum) {
-    float f = float(sum[0]) * kNormaliser;
-    if (f > 255.0f) f = 255.0f;
-    p[0] = uint8_t(int32_t(f));
-  }
+  static void Store(uint8_t* p, const int32_t* sum) { p[0] = uint8_t(MeanOfSum(sum[0], 255)); }
 };
 
 struct Gray16Member {
@@ -45,9 +52,7 @@ struct Gray16Member {
   static constexpr int32_t C = 1;
   static constexpr int32_t Lane(int32_t c) { return c; }
   static void Store(uint8_t* p, const int32_t* sum) {
-    int32_t t = int32_t(float(sum[0]) * kNormaliser);
-    t = std::clamp(t, 0, 32768);
-    const uint16_t u = uint16_t(t);
+    const uint16_t u = uint16_t(MeanOfSum(sum[0], 32768));
     std::memcpy(p, &u, 2);
   }
 };
@@ -57,11 +62,7 @@ struct Rgba8Member {
   using Raw = uint8_t;
   static constexpr int32_t C = 4;
   static constexpr int32_t Lane(int32_t c) { return std::endian::native == std::endian::little ? 3 - c : c; }
-  static uint32_t Channel(int32_t sum) {
-    float f = float(sum) * kNormaliser;
-    if (f > 255.0f) f = 255.0f;
-    return uint32_t(int32_t(f));
-  }
+  static uint32_t Channel(int32_t sum) { return uint32_t(MeanOfSum(sum, 255)); }
   static void Store(uint8_t* p, const int32_t* sum) {
     const uint32_t w = (Channel(sum[0]) << 24) | (Channel(sum[1]) << 16) | (Channel(sum[2]) << 8) | Channel(sum[3]);
     std::memcpy(p, &w, 4);
@@ -74,11 +75,7 @@ struct Rgba16Member {
   static constexpr int32_t Lane(int32_t c) { return c; }
   static void Store(uint8_t* p, const int32_t* sum) {
     uint16_t u[4];
-    for (int32_t k = 0; k < 4; ++k) {
-      float f = float(sum[k]) * kNormaliser;
-      if (f > 32768.0f) f = 32768.0f;
-      u[k] = uint16_t(int32_t(f));
-    }
+    for (int32_t k = 0; k < 4; ++k) u[k] = uint16_t(MeanOfSum(sum[k], 32768));
     std::memcpy(p, u, 8);
   }
 };
@@ -94,7 +91,7 @@ struct RgbaFloatMember {
   static constexpr int32_t C = 4;
   static void Store(uint8_t* p, const float* sum) {
     float f[4];
-    for (int32_t k = 0; k < 4; ++k) f[k] = LimitFloat(sum[k] * kNormaliser);
+    for (int32_t k = 0; k < 4; ++k) f[k] = LimitFloat(sum[k] / kFloatWeightSum);
     std::memcpy(p, f, 16);
   }
 };
@@ -103,7 +100,7 @@ struct GrayFloatMember {
   using Raw = float;
   static constexpr int32_t C = 1;
   static void Store(uint8_t* p, const float* sum) {
-    const float f = LimitFloat(sum[0] * kNormaliser);
+    const float f = LimitFloat(sum[0] / kFloatWeightSum);
     std::memcpy(p, &f, 4);
   }
 };

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "image/channel_scale.h"
 #include "image/float_convert.h"
 
 namespace {
@@ -110,19 +111,14 @@ void AdjustFootprint(SampleFootprint* f) {
   f->dv2 = f->pixelHeight * f->dv2 * f->scale;
 }
 
-int32_t FloatToByte(float value) {
-  const float scaled = value * 255.0f;
-  if (!(scaled > 0.0f)) return 0;  // negative or NaN
-  if (scaled >= 255.0f) return 255;
-  return int32_t(scaled);
-}
+// Both round to the nearest byte: a truncation would show a float that lies
+// a hair below its level (100/255 x 255 is 99.99999) one level darker.
+int32_t FloatToByte(float value) { return RoundScaledChannel(value * 255.0f, 255.0f); }
 
 int32_t SqrtToByte(float value) {
   if (!(value > 0.0f)) return 0;  // negative, zero or NaN
   if (value > 65535.0f) value = 65535.0f;
-  const float scaled = std::sqrt(value) * 255.0f;
-  if (scaled >= 255.0f) return 255;
-  return int32_t(scaled);
+  return RoundScaledChannel(std::sqrt(value) * 255.0f, 255.0f);
 }
 
 int32_t GetFloatExponent(float value) { return int32_t((FloatBits(value) >> 23) & 255u) - 127; }

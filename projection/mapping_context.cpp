@@ -8,6 +8,7 @@
 #include "geometry/rotation.h"
 #include "host/host_records.h"
 #include "host/parameter_block.h"
+#include "image/channel_scale.h"
 #include "nets/brick_grid.h"
 #include "nets/nets_services_stub.h"
 #include "projection/output_pixel.h"
@@ -48,11 +49,9 @@ void InitDirectSampleRecord(NetFaceList* list) {
 
 namespace {
 
-constexpr float kInverse65535 = 1.5259022e-05f;
-
-// The host's integer channel range for a 16-bit colour setting: the high
-// byte for 8-bit documents, half the value for 16-bit and float documents;
-// any other mode keeps what the context held.
+// The host's integer channel range for a 16-bit colour setting (0..65535):
+// the high byte for 8-bit documents, the nearest of 0..32768 for 16-bit and
+// float documents; any other mode keeps what the context held.
 void StoreHostColour(const uint16_t rgb[3], int16_t imageMode, int32_t depth, int32_t out[3]) {
   const bool eightBit = (imageMode == 1 || imageMode == 3) && depth < 9;
   const bool wide = ((imageMode == 10 || imageMode == 11) && depth == 16) || imageMode == 16 || imageMode == 17 ||
@@ -61,13 +60,14 @@ void StoreHostColour(const uint16_t rgb[3], int16_t imageMode, int32_t depth, in
     if (eightBit) {
       out[i] = rgb[i] >> 8;
     } else if (wide) {
-      out[i] = rgb[i] >> 1;
+      out[i] = File16ToHost16(rgb[i]);
     }
   }
 }
 
+// Divided, not multiplied by a rounded reciprocal, so that 65535 is 1.0.
 void StoreUnitColour(const uint16_t rgb[3], float out[4]) {
-  for (int32_t i = 0; i < 3; ++i) out[i] = float(rgb[i]) * kInverse65535;
+  for (int32_t i = 0; i < 3; ++i) out[i] = float(rgb[i]) / 65535.0f;
   out[3] = 1.0f;
 }
 

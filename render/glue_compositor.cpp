@@ -9,6 +9,7 @@
 #include "host/band_rects.h"
 #include "host/globals_record.h"
 #include "host/parameter_block.h"
+#include "image/channel_scale.h"
 #include "image/image_record.h"
 #include "image/pixel_access.h"
 #include "image/sample_edge.h"
@@ -18,8 +19,8 @@
 
 namespace {
 
-constexpr int32_t kFull8 = 255;
-constexpr int32_t kFull16 = 32768;
+constexpr int32_t kFull8 = kChannelFull8;
+constexpr int32_t kFull16 = kChannelFull16;
 
 // Rendered channels far above full scale only feed the spill, whose sums
 // must stay inside 32-bit integers: they are limited to this value before
@@ -30,32 +31,29 @@ bool IsRgbMode(int16_t imageMode) {
   return imageMode == kImageModeRGBColor || imageMode == kImageModeRGB48 || imageMode == kImageModeRGB96;
 }
 
-// trunc(v) of a scaled channel, negatives and NaN made 0.
-int32_t ScaledChannel(float v) {
-  if (!(v > 0.0f)) return 0;
-  if (v > kChannelLimit) v = kChannelLimit;
-  return int32_t(v);
-}
+// A scaled channel to the nearest integer, negatives and NaN made 0 (a
+// truncation would take every level whose float lies a hair below it one
+// level down: 100/255 x 255 is 99.99999).
+int32_t ScaledChannel(float v) { return RoundScaledChannel(v, kChannelLimit); }
 
 #if defined(__SSE2__)
 // ScaledChannel of the four channels of a pixel times the scale, side by
 // side (the main thread composites every row, so this loop is on the run's
 // critical path): NaN and values at or below zero give 0, values past the
-// limit the limit, the rest truncate.
+// limit the limit, the rest round to the nearest integer.
 inline void ScaledChannels(const float colour[4], __m128 scale, int32_t n[4]) {
   __m128 v = _mm_mul_ps(_mm_loadu_ps(colour), scale);
-  v = _mm_and_ps(v, _mm_cmpgt_ps(v, _mm_setzero_ps()));
+  const __m128 positive = _mm_cmpgt_ps(v, _mm_setzero_ps());
   v = _mm_min_ps(v, _mm_set1_ps(kChannelLimit));
+  v = _mm_and_ps(_mm_add_ps(v, _mm_set1_ps(0.5f)), positive);
   _mm_storeu_si128(reinterpret_cast<__m128i*>(n), _mm_cvttps_epi32(v));
 }
 #endif
 
-// trunc(1.007 × scaled alpha) in double precision, clamped to 0..full.
+// The scaled alpha to the nearest integer, clamped to 0..full: an opaque
+// pixel stays opaque and a source alpha comes back as it was.
 int32_t IntegerAlpha(float alpha, float scale, int32_t full) {
-  const double a = 1.007 * double(alpha * scale);
-  if (!(a > 0.0)) return 0;
-  if (a >= double(full)) return full;
-  return int32_t(a);
+  return RoundScaledChannel(alpha * scale, float(full));
 }
 
 float ClampFloatAlpha(float alpha) {
@@ -83,13 +81,15 @@ void ReadUnderlying(const Sample* in, int32_t planes, int32_t o[3]) {
   }
 }
 
-uint32_t To8FromHalfWord(int32_t v) {
-  const int32_t b = ((v + 1) >> 7) & 511;
-  return uint32_t(b > 255 ? 255 : b);
-}
+uint32_t To8FromHalfWord(int32_t v) { return uint32_t(Host16ToByte(v)); }
 
-void WriteExport(const CompositeTarget* t, int32_t x, int32_t y, const int32_t n[3], int32_t alpha, const float f[3],
-                 float floatAlpha) {
+// Run mode 2: the export image at level 0. The image is RGBA whatever the
+// document, so a grey document's grey goes into all three channels.
+void WriteExport(const CompositeTarget* t, int32_t x, int32_t y, const int32_t rendered[3], int32_t alpha,
+                 const float renderedFloats[3], float floatAlpha) {
+  const bool grey = t->planes <= 2;
+  const int32_t n[3] = {rendered[0], grey ? rendered[0] : rendered[1], grey ? rendered[0] : rendered[2]};
+  const float f[3] = {renderedFloats[0], grey ? renderedFloats[0] : renderedFloats[1], grey ? renderedFloats[0] : renderedFloats[2]};
   ImageRecord* image = t->exportImage;
   switch (t->kind) {
     case PixelKind8:
@@ -144,34 +144,29 @@ void WriteHostRow(const CompositeTarget* t, int32_t x, const int32_t n[3], int32
 void WritePreview(const CompositeTarget* t, int32_t x, int32_t y, const int32_t n[3], int32_t alpha, const float f[3],
                   float floatAlpha) {
   const int32_t channels = t->rgb ? 3 : 1;
-  int32_t m = GetMaskValue(x, y, t->globals);
+  const int32_t m = GetMaskValue(x, y, t->globals);
   switch (t->kind) {
     case PixelKind8: {
       uint8_t* out = t->outData + int64_t(t->outRowBytes) * y + int64_t(t->planes) * x;
       const int32_t bg = CheckerboardValue8(x, y);
-      if (m > 127) m += 1;
-      if (t->editable) {
-        m = (m * alpha) >> 8;
-        out[t->layerPlane] = uint8_t(kFull8);
-      }
-      for (int32_t c = 0; c < channels; ++c) out[c] = uint8_t((m * n[c] + bg * (256 - m)) >> 8);
+      const int32_t w = PreviewWeight(m, t->editable ? alpha : kFull8, kFull8);
+      if (t->editable) out[t->layerPlane] = uint8_t(kFull8);
+      for (int32_t c = 0; c < channels; ++c) out[c] = uint8_t(OverCheckerboard(n[c], bg, w));
       break;
     }
     case PixelKind16: {
       uint16_t* out =
           reinterpret_cast<uint16_t*>(t->outData) + int64_t(t->outRowBytes >> 1) * y + int64_t(t->planes) * x;
       const int32_t bg = CheckerboardValue16(x, y);
-      if (t->editable) {
-        m = (m * alpha) >> 15;
-        out[t->layerPlane] = uint16_t(kFull16);
-      }
-      for (int32_t c = 0; c < channels; ++c) out[c] = uint16_t((m * n[c] + bg * (255 - m)) >> 8);
+      const int32_t w = PreviewWeight(m, t->editable ? alpha : kFull16, kFull16);
+      if (t->editable) out[t->layerPlane] = uint16_t(kFull16);
+      for (int32_t c = 0; c < channels; ++c) out[c] = uint16_t(OverCheckerboard(n[c], bg, w));
       break;
     }
     default: {
       float* out = reinterpret_cast<float*>(t->outData) + int64_t(t->outRowBytes >> 2) * y + int64_t(t->planes) * x;
       const float bg = CheckerboardValueFloat(x, y);
-      float mf = float(m) * 0.003921569f;
+      float mf = PreviewWeightFloat(m);
       if (t->editable) {
         mf = mf * floatAlpha;
         out[t->layerPlane] = mf;
@@ -197,9 +192,23 @@ int32_t CompositePixelKind(int16_t imageMode, int32_t depth) {
   }
 }
 
-int32_t CheckerboardValue8(int32_t x, int32_t y) { return ((x ^ y) & 8) == 0 ? 255 : 204; }
-int32_t CheckerboardValue16(int32_t x, int32_t y) { return ((x ^ y) & 8) == 0 ? 32640 : 26112; }
+// Light squares are white and dark ones 80 % of it, at every depth.
+int32_t CheckerboardValue8(int32_t x, int32_t y) { return ((x ^ y) & 8) == 0 ? kFull8 : 204; }
+int32_t CheckerboardValue16(int32_t x, int32_t y) { return ((x ^ y) & 8) == 0 ? kFull16 : ByteToHost16(204); }
 float CheckerboardValueFloat(int32_t x, int32_t y) { return ((x ^ y) & 8) == 0 ? 1.0f : 0.8f; }
+
+int32_t PreviewWeight(int32_t mask, int32_t alpha, int32_t full) {
+  const int32_t m = mask > 127 ? mask + 1 : mask;
+  if (alpha >= full) return m;
+  if (alpha <= 0) return 0;
+  return (m * alpha + full / 2) / full;
+}
+
+float PreviewWeightFloat(int32_t mask) { return float(mask) / 255.0f; }
+
+int32_t OverCheckerboard(int32_t c, int32_t bg, int32_t weight) {
+  return (weight * c + bg * (256 - weight) + 128) >> 8;
+}
 
 void SpillOverRange(int32_t n[3], int32_t m) {
   int32_t e = 0;
@@ -342,7 +351,7 @@ void CompositeTargetPixel(const CompositeTarget* t, int32_t x, int32_t y, const 
     for (int32_t c = 0; c < 3; ++c) n[c] = ScaledChannel(colour[c] * scale);
     alpha = IntegerAlpha(colour[3], scale, full);
     SpillOverRange(n, full);
-    if (t->planes <= 2) n[0] = (77 * n[0] + 150 * n[1] + 28 * n[2]) >> 8;
+    if (t->planes <= 2) n[0] = GreyOfRgb(n[0], n[1], n[2]);
     for (int32_t c = 0; c < 3; ++c) n[c] = MinInt(n[c], full);
 
     const int32_t glue = t->glue;
@@ -423,7 +432,7 @@ void CompositePlainHostPixels(const CompositeTarget* t, const float* pixels, int
 #endif
     const int32_t alpha = IntegerAlpha(colour[3], scale, full);
     if (n[0] > full || n[1] > full || n[2] > full) SpillOverRange(n, full);
-    if (gray) n[0] = (77 * n[0] + 150 * n[1] + 28 * n[2]) >> 8;
+    if (gray) n[0] = GreyOfRgb(n[0], n[1], n[2]);
     for (int32_t c = 0; c < channels; ++c) out[c] = Sample(MinInt(n[c], full));
     if (layerPlane >= 0) out[layerPlane] = Sample(alpha);
   }

@@ -76,3 +76,10 @@ void ApplyGlue16(int32_t glue, int32_t n[3], const int32_t o[3]);
 int32_t CheckerboardValue8(int32_t x, int32_t y);
 int32_t CheckerboardValue16(int32_t x, int32_t y);
 float CheckerboardValueFloat(int32_t x, int32_t y);
+// A preview pixel over the checkerboard: the weight 0..256 of the pixel,
+// from the selection mask (0..255) and the pixel's alpha (0..full, `full`
+// 255 or 32768), and the integer channel c shown over the square's value bg
+// with that weight; the float kind's weight is the mask on 0..1.
+int32_t PreviewWeight(int32_t mask, int32_t alpha, int32_t full);
+float PreviewWeightFloat(int32_t mask);
+int32_t OverCheckerboard(int32_t c, int32_t bg, int32_t weight);

@@ -10,6 +10,7 @@
 #include "host/host_suites.h"
 #include "host/parameter_block.h"
 #include "host/rect_path.h"
+#include "image/channel_scale.h"
 #include "image/sample_edge.h"
 #include "render/glue_compositor.h"
 #include "ui/control_table.h"
@@ -51,10 +52,7 @@ PreviewRowObserver gRowObserver = nullptr;
 
 }  // namespace
 
-uint8_t SixteenBitToDisplayByte(uint16_t sample) {
-  const int32_t v = sample >> 7;
-  return uint8_t(v > 255 ? 255 : v);
-}
+uint8_t SixteenBitToDisplayByte(uint16_t sample) { return uint8_t(Host16ToByte(sample)); }
 
 
 HostError DisplayRowsThroughHost(GlobalsRecord* globals, const PSPixelMap* map, const Rect32* source,
@@ -344,7 +342,7 @@ void TransferHostRow(GlobalsRecord* globals, int32_t row) {
     if (depth == 32) {
       const float* in = reinterpret_cast<const float*>(inRow) + int64_t(x) * inPlanes;
       float* out = reinterpret_cast<float*>(outRow) + int64_t(x) * outPlanes;
-      float w = maskValue / 255.0f;
+      float w = PreviewWeightFloat(maskValue);
       if (transparency) {
         w *= in[alphaPlane];
         out[alphaPlane] = w;
@@ -354,24 +352,17 @@ void TransferHostRow(GlobalsRecord* globals, int32_t row) {
     } else if (depth == 16) {
       const uint16_t* in = reinterpret_cast<const uint16_t*>(inRow) + int64_t(x) * inPlanes;
       uint16_t* out = reinterpret_cast<uint16_t*>(outRow) + int64_t(x) * outPlanes;
-      int32_t m = maskValue;
-      if (transparency) {
-        out[alphaPlane] = 32768;
-        m = (m * in[alphaPlane]) >> 15;
-      }
+      const int32_t m = PreviewWeight(maskValue, transparency ? in[alphaPlane] : kChannelFull16, kChannelFull16);
+      if (transparency) out[alphaPlane] = uint16_t(kChannelFull16);
       const int32_t checker = CheckerboardValue16(x, row);
-      for (int32_t c = 0; c < outColours; ++c) out[c] = uint16_t((checker * (255 - m) + m * in[grey ? 0 : c]) >> 8);
+      for (int32_t c = 0; c < outColours; ++c) out[c] = uint16_t(OverCheckerboard(in[grey ? 0 : c], checker, m));
     } else {
       const uint8_t* in = inRow + int64_t(x) * inPlanes;
       uint8_t* out = outRow + int64_t(x) * outPlanes;
-      int32_t m = maskValue;
-      if (m > 127) m += 1;
-      if (transparency) {
-        out[alphaPlane] = 255;
-        m = (m * in[alphaPlane]) >> 8;
-      }
+      const int32_t m = PreviewWeight(maskValue, transparency ? in[alphaPlane] : kChannelFull8, kChannelFull8);
+      if (transparency) out[alphaPlane] = uint8_t(kChannelFull8);
       const int32_t checker = CheckerboardValue8(x, row);
-      for (int32_t c = 0; c < outColours; ++c) out[c] = uint8_t((checker * (256 - m) + m * in[grey ? 0 : c]) >> 8);
+      for (int32_t c = 0; c < outColours; ++c) out[c] = uint8_t(OverCheckerboard(in[grey ? 0 : c], checker, m));
     }
   }
 }

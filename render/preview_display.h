@@ -28,9 +28,10 @@ ItemRect GetPreviewArea(const MainDialog* dialog);
 // with fillOutside the area around a smaller image turns white.
 void DrawPreview(MainDialog* dialog, int32_t fillOutside);
 
-// 8-bit display values of the host's deeper samples.
-// (Floats go through FloatToByte: value x 255 truncated, within 0..255.)
-uint8_t SixteenBitToDisplayByte(uint16_t sample);  // sample >> 7, at most 255
+// 8-bit display values of the host's deeper samples: 0..32768 to the
+// nearest of 0..255. (Floats go through FloatToByte: value x 255 to the
+// nearest integer, within 0..255.)
+uint8_t SixteenBitToDisplayByte(uint16_t sample);
 
 // Hands a pixel map to displayPixels, its 16-bit and float samples converted
 // to 8 bits in a buffer of the host's first. Nothing is shown without the

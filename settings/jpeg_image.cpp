@@ -3,6 +3,7 @@
 #include <memory>
 #include <new>
 
+#include "image/channel_scale.h"
 #include "image/image_record.h"
 #include "image/pixel_access.h"
 
@@ -41,7 +42,7 @@ void WriteImageRow(void* target, int32_t y, const uint8_t* row, int32_t width, i
         PutPixelRgba8(x, y, image, 0, r, g, b, 255);
         break;
       case PixelGray8:
-        PutPixelGray8(x, y, image, 0, components == 3 ? uint8_t((77 * r + 150 * g + 28 * b) >> 8) : r);
+        PutPixelGray8(x, y, image, 0, components == 3 ? uint8_t(GreyOfRgb(r, g, b)) : r);
         break;
       default: {
         const float pixel[4] = {float(r) / 255.0f, float(g) / 255.0f, float(b) / 255.0f, 1.0f};

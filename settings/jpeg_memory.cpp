@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "image/channel_scale.h"
+
 const char kMakerWebAddress[] = "https://orbalix.example/";
 
 #if defined(ORBALIX_HAVE_JPEG)
@@ -453,7 +455,7 @@ void WriteRasterRow(void* target, int32_t y, const uint8_t* row, int32_t width, 
       out[x * 4 + 2] = b;
       out[x * 4 + 3] = 255;
     } else {
-      out[x] = components == 3 ? uint8_t((77 * r + 150 * g + 28 * b) >> 8) : r;
+      out[x] = components == 3 ? uint8_t(GreyOfRgb(r, g, b)) : r;
     }
   }
 }

@@ -1,5 +1,6 @@
 #include "settings/thumbnail.h"
 
+#include "image/channel_scale.h"
 #include "image/filter_tables.h"
 #include "image/image_copy.h"
 #include "image/image_record.h"
@@ -67,7 +68,7 @@ void ScaleRaster(const PixelRaster* from, PixelRaster* to) {
           d[2] = uint8_t(b);
           d[3] = uint8_t(a);
         } else {
-          d[0] = uint8_t((77 * r + 150 * g + 28 * b) >> 8);
+          d[0] = uint8_t(GreyOfRgb(int32_t(r), int32_t(g), int32_t(b)));
         }
       }
     }

@@ -8,6 +8,7 @@
 #include "host/globals_record.h"
 #include "host/parameter_block.h"
 #include "host/rect_path.h"
+#include "image/channel_scale.h"
 #include "image/filter_tables.h"
 #include "image/sample_edge.h"
 #include "render/run_tables.h"
@@ -19,11 +20,6 @@ namespace {
 // The square is read at a reduced rate when the host can sample, so that a
 // large document never needs a picture much larger than the thumbnail.
 constexpr int32_t kThumbnailReadSide = 2 * kThumbnailSide;
-
-uint8_t SixteenToThumbnailByte(uint16_t v) {
-  const int32_t b = ((int32_t(v) + 1) >> 7) & 511;
-  return uint8_t(b > 255 ? 255 : b);
-}
 
 }  // namespace
 
@@ -55,7 +51,7 @@ void ConvertHostImageToRgb8(const GlobalsRecord* globals, const Rect& rect, Pixe
         } else if (bytes == 2) {
           uint16_t v;
           std::memcpy(&v, sample, 2);
-          rgb[c] = SixteenToThumbnailByte(v);
+          rgb[c] = uint8_t(Host16ToByte(v));
         } else {
           rgb[c] = sample[0];
         }

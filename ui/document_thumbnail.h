@@ -12,7 +12,7 @@ struct GlobalsRecord;
 
 // The host's input buffer over `rect` (relative to the delivered input) into
 // `image` (8-bit red, green, blue, alpha; at least rect's size) at 0, 0 with
-// alpha 255. 16-bit samples (0..32768) become min(((v + 1) >> 7) & 511, 255),
+// alpha 255. 16-bit samples (0..32768) become the nearest of 0..255,
 // floats their square-root byte; fewer than 3 planes give grey.
 void ConvertHostImageToRgb8(const GlobalsRecord* globals, const Rect& rect, PixelRaster* image);
 

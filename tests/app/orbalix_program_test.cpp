@@ -139,6 +139,74 @@ INSTANTIATE_TEST_SUITE_P(AllKinds, ProgramFormats,
                                            FileKind{"tif", 2, 16, 16, 2}, FileKind{"tif", 1, 32, 32, 1},
                                            FileKind{"tif", 3, 32, 32, 3}, FileKind{"tif", 4, 32, 32, 4}));
 
+// A file of one tone, rendered with glue "normal" and the identity map,
+// comes back sample for sample at every kind the program reads: grey and RGB,
+// with and without alpha (opaque and partly transparent), 8 and 16 bits and
+// float. 16-bit file samples pass the host's 0..32768 on the way, so the
+// tones are those a host value gives.
+TEST_F(ProgramTest, FlatFilesRenderToThemselvesWithGlueNormal) {
+  struct Case {
+    const char* extension;
+    int32_t channels, bits;
+    std::vector<double> tones;  // file units
+    double alpha;               // of the files with alpha, file units
+  };
+  const std::vector<double> tones8 = {0, 1, 50, 100, 128, 200, 254, 255};
+  // The host's 0, 1, 655, 16384, 32767 and 32768 as 16-bit file samples.
+  std::vector<double> tones16;
+  for (double host : {0, 1, 655, 16384, 32767, 32768}) tones16.push_back(std::round(host * 65535 / 32768));
+  const std::vector<double> tonesFloat = {0, 0.25, 1, 4};
+  const Case cases[] = {
+      {"png", 1, 8, tones8, 0},       {"png", 3, 8, tones8, 0},         {"png", 2, 8, tones8, 77},
+      {"png", 4, 8, tones8, 255},     {"png", 4, 8, tones8, 77},        {"png", 1, 16, tones16, 0},
+      {"png", 3, 16, tones16, 0},     {"png", 4, 16, tones16, 19998},   {"tif", 2, 16, tones16, 65535},
+      {"tif", 1, 32, tonesFloat, 0},  {"tif", 3, 32, tonesFloat, 0},    {"tif", 4, 32, tonesFloat, 0.5},
+  };
+  for (const Case& c : cases) {
+    for (double tone : c.tones) {
+      const std::string what = std::to_string(c.channels) + " channels of " + std::to_string(c.bits) +
+                               " bits, tone " + std::to_string(tone);
+      ImageFile flat;
+      flat.width = 48;
+      flat.height = 24;
+      flat.channels = c.channels;
+      flat.bitsPerChannel = c.bits;
+      flat.pixels.resize(size_t(RowBytes(flat)) * 24);
+      const bool hasAlpha = c.channels == 2 || c.channels == 4;
+      for (size_t i = 0; i < size_t(48) * 24 * size_t(c.channels); ++i) {
+        const double v = hasAlpha && i % size_t(c.channels) == size_t(c.channels - 1) ? c.alpha : tone;
+        uint8_t* p = flat.pixels.data() + i * size_t(c.bits / 8);
+        if (c.bits == 8) {
+          *p = uint8_t(v);
+        } else if (c.bits == 16) {
+          const uint16_t s = uint16_t(v);
+          std::memcpy(p, &s, 2);
+        } else {
+          const float f = float(v);
+          std::memcpy(p, &f, 4);
+        }
+      }
+      const std::string in = Path(std::string("flat.") + c.extension);
+      const std::string out = Path(std::string("out.") + c.extension);
+      WriteOrDie(in, flat);
+      const ProgramRun run = Run({"render", in, out, "--glue", "normal"});
+      ASSERT_EQ(run.exitCode, 0) << what << ": " << run.err;
+      ImageFile source, result;
+      std::string error;
+      ASSERT_TRUE(ReadImageFile(in, &source, &error)) << error;
+      ASSERT_TRUE(ReadImageFile(out, &result, &error)) << error;
+      ASSERT_EQ(result.channels, c.channels) << what;
+      ASSERT_EQ(result.bitsPerChannel, c.bits) << what;
+      size_t differ = 0, first = 0;
+      for (size_t i = 0; i < size_t(48) * 24 * size_t(c.channels); ++i) {
+        if (Sample(result, i) != Sample(source, i) && differ++ == 0) first = i;
+      }
+      EXPECT_EQ(differ, 0u) << what << ": sample " << first << " is " << Sample(result, first) << " of "
+                            << Sample(source, first);
+    }
+  }
+}
+
 TEST_F(ProgramTest, OutputFormatFollowsTheExtension) {
   const std::string in = Path("in.tif");
   WriteOrDie(in, SmoothImage(40, 20, 4, 16));

@@ -1,6 +1,8 @@
 // Exported PSD documents read back by independent readers: psd-tools and
 // ImageMagick decode the rendered pixels, exiftool reads the resources.
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -157,6 +159,70 @@ TEST_F(Readers, ExiftoolReadsTheHeaderResourcesAndLayers) {
     FinishRun(label);
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
+  }
+}
+
+// A flat grey document exported as a PSD of its own size (the identity map
+// with the factory settings) is grey in the file: red, green and blue each
+// hold the tone, in the layer and in the merged data, as psd-tools and
+// ImageMagick read them (16 bits: the host's 0..32768 on the file's
+// 0..65535). The export image once held the grey in red only, with green and
+// blue as rendered, and a 16-bit grey of white as 32640.
+TEST_F(Readers, AFlatGreyDocumentExportsAsTheSameGreyInEveryChannel) {
+  struct Case {
+    int32_t depth;
+    std::vector<double> tones;  // the document's units
+  };
+  const Case cases[] = {{8, {0, 1, 50, 100, 128, 200, 254, 255}},
+                        {16, {0, 1, 655, 16384, 32767, 32768}},
+                        {32, {0, 0.25, 1, 4}}};
+  for (const Case& c : cases) {
+    for (double tone : c.tones) {
+      const std::string label = std::to_string(c.depth) + "-bit grey " + std::to_string(tone);
+      SCOPED_TRACE(label);
+      ShutdownTestHost(&host);
+      NewDocument(48, 24, 1, c.depth);
+      for (int32_t y = 0; y < 24; ++y) {
+        for (int32_t x = 0; x < 48; ++x) SetDocumentSample(doc, x, y, 0, tone);
+      }
+      StartOnDocument();
+      ASSERT_EQ(Export(ExportSizedPsd, "grey.psd", nullptr, false, 48, 24), kExportDone);
+      const std::string file = PathOf("grey.psd");
+      const WalkedPsd psd = WalkPsd(ReadFileBytes(file));
+      ASSERT_TRUE(psd.errors.empty()) << psd.errors.front();
+      // The tone and full scale in the file's units.
+      uint32_t value = 0, full = 0;
+      if (c.depth == 8) {
+        value = uint32_t(tone), full = 255;
+      } else if (c.depth == 16) {
+        value = uint32_t(std::lround(tone * 65535.0 / 32768.0)), full = 65535;
+      } else {
+        const float f = float(tone), one = 1.0f;
+        std::memcpy(&value, &f, 4);
+        std::memcpy(&full, &one, 4);
+      }
+      std::vector<uint32_t> layer, merged;
+      for (int32_t k = 0; k < 48 * 24; ++k) {
+        layer.insert(layer.end(), {value, value, value, full});
+        for (int32_t channel = 0; channel < psd.channels; ++channel) merged.push_back(channel < 3 ? value : full);
+      }
+      WriteWords(PathOf("layer.raw"), layer);
+      WriteWords(PathOf("merged.raw"), merged);
+      auto read = RunForPairs("/usr/bin/python3 " +
+                                  ShellQuote(std::string(ORBALIX_SOURCE_DIR) + "/tests/export_readers/read_psd.py") +
+                                  " " + ShellQuote(file) + " " + ShellQuote(PathOf("layer.raw")) + " " +
+                                  ShellQuote(PathOf("merged.raw")) + " 2>&1",
+                              '=');
+      ASSERT_EQ(read["width"], "48") << "psd-tools could not read the file";
+      ExpectDiff(read, "psdtools_layer_max_diff", 0.0);
+      ExpectDiff(read, "psdtools_merged_max_diff", 0.0);
+      // ImageMagick reads floats as clamped 16-bit quanta.
+      ExpectDiff(read, "magick_layer_max_diff", c.depth == 32 ? 1.0 : 0.0);
+      ExpectDiff(read, "magick_merged_max_diff", c.depth == 32 ? 1.0 : 0.0);
+      FinishRun(label);
+      std::filesystem::remove_all(folder);
+      std::filesystem::create_directories(folder);
+    }
   }
 }
 

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <deque>
 #include <cstring>
 #include <filesystem>
@@ -133,6 +134,7 @@ class ExportFixture : public RunFixture {
 inline uint32_t PsdLayerValue(const ImageRecord* image, int32_t x, int32_t y, int32_t channel) {
   uint32_t v[4];
   GetPixelRgba(x, y, image, 0, &v[0], &v[1], &v[2], &v[3]);
-  if (image->pixelMode == PixelRgba16) return v[channel] >= 32768 ? 65535 : 2 * v[channel];
+  // 16 bits: the host's 0..32768 on the file's 0..65535, to the nearest.
+  if (image->pixelMode == PixelRgba16) return uint32_t(std::lround(std::min(v[channel], 32768u) * 65535.0 / 32768.0));
   return v[channel];
 }

@@ -1,6 +1,7 @@
 // PSD documents of every depth, layered and one layer per file: every length
 // field against the bytes it covers, the resources and blocks each variant
 // carries, and the rendered pixels in the layers and the merged data.
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -43,7 +44,8 @@ void ExpectPixels(const WalkedPsd& psd, size_t layer, const ImageRecord* expecte
           wrongMerged += merged != PsdLayerValue(expected, x, y, c);
         } else if (alpha == 0) {
           ++transparent;
-          const uint32_t board = bpc == 1 ? (dark ? 204 : 255) : 2 * (dark ? 26112 : 32640);
+          // White and 80 % of white (26214 of 32768 at 16 bits).
+          const uint32_t board = bpc == 1 ? (dark ? 204 : 255) : (dark ? uint32_t(std::lround(26214 * 65535.0 / 32768.0)) : 65535);
           wrongMerged += merged != board;
         }
       }

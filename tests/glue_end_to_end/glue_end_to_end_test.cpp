@@ -340,10 +340,12 @@ void RenderedPixels(const Config& c, const TestDocument& source, uint32_t seed, 
         // the grey render's value is their lightness, otherwise at least it.
         const int64_t grey = int64_t(GetDocumentSample(*normal, x, y, 0));
         const int64_t full = int64_t(DocumentFullScale(source));
+        // The lightness: the weights over their own sum, to the nearest.
+        const int64_t lightness = (Lum(n) + 127) / 255;
         if (n[0] < full && n[1] < full && n[2] < full) {
-          ASSERT_EQ(grey, Lum(n) >> 8) << x << "," << y;
+          ASSERT_EQ(grey, lightness) << x << "," << y;
         } else {
-          ASSERT_GE(grey, Lum(n) >> 8) << x << "," << y;
+          ASSERT_GE(grey, lightness) << x << "," << y;
         }
         n[0] = grey;
       }
@@ -486,20 +488,17 @@ TEST(GlueEndToEnd, ThePreviewShowsTheBlendThroughTheMask) {
           } else {
             ExpectedBlend(glue, depth, nn, o, blended);
           }
+          // The mask's weight of 256 (the mask taken to 0..256), times the
+          // alpha on its own scale, to the nearest; the checkerboard is white
+          // and 80 % of white at both depths.
           int64_t m = source.mask[size_t(y) * kWidth + size_t(x)];
+          if (m > 127) m += 1;
           const int64_t alpha = c.transparency ? int64_t(GetDocumentSample(normal, x, y, c.planes)) : 0;
+          if (c.transparency) m = (m * alpha + depth.full / 2) / depth.full;
           const bool light = ((x ^ y) & 8) == 0;
+          const int64_t bg = depth.eight ? (light ? 255 : 204) : (light ? 32768 : 26214);
           int64_t shown[3];
-          if (depth.eight) {
-            const int64_t bg = light ? 255 : 204;
-            if (m > 127) m += 1;
-            if (c.transparency) m = (m * alpha) >> 8;
-            for (int p = 0; p < 3; ++p) shown[p] = (m * blended[p] + bg * (256 - m)) >> 8;
-          } else {
-            const int64_t bg = light ? 32640 : 26112;
-            if (c.transparency) m = (m * alpha) >> 15;
-            for (int p = 0; p < 3; ++p) shown[p] = (m * blended[p] + bg * (255 - m)) >> 8;
-          }
+          for (int p = 0; p < 3; ++p) shown[p] = (m * blended[p] + bg * (256 - m) + 128) >> 8;
           for (int16_t p = 0; p < c.planes; ++p) {
             const int64_t got = int64_t(preview.Out(x, y, p));
             if (got != shown[p]) {

@@ -304,7 +304,7 @@ TEST(AreaSampling, TapsMatchTapByTapSamplesInEveryMode) {
       float rgba[4];
       LevelHint sampleHint;
       SampleAreaAnisotropic(du1, dv1, du2, dv2, c.u, c.v, 0, im, rgba, 0.0f, &sampleHint);
-      for (int k = 0; k < 4; ++k) EXPECT_EQ(rgba[k], sum[k] * (1.0f / float(plan.taps))) << k;
+      for (int k = 0; k < 4; ++k) EXPECT_EQ(rgba[k], sum[k] / float(plan.taps)) << k;
     }
   }
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "image/float_convert.h"
 #include "image/image_copy.h"
@@ -107,7 +108,10 @@ TEST(ImageCopy, TestPatternByMode) {
   EXPECT_EQ(Read(rgba8.get(), 0, 0, 0), Rgba({0, 85, 170, 255}));
   EXPECT_EQ(Read(rgba8.get(), 0, 1, 2), Rgba({3, 88, 173, 255}));
   EXPECT_EQ(Read(rgba8.get(), 0, 299, 1), Rgba({(299 ^ 1) & 255, ((299 ^ 1) + 85) & 255, ((299 ^ 1) - 86) & 255, 255}));
-  EXPECT_EQ(Read(rgba16.get(), 0, 1, 2), Rgba({3 * 128, 88 * 128, 173 * 128, 32640}));
+  // 16 bits: the 8-bit values on the 0..32768 scale, to the nearest, and opaque.
+  const auto wide = [](double v) { return uint32_t(std::lround(v * 32768.0 / 255.0)); };
+  EXPECT_EQ(Read(rgba16.get(), 0, 1, 2), Rgba({wide(3), wide(88), wide(173), 32768}));
+  EXPECT_EQ(Read(rgba16.get(), 0, 0, 0), Rgba({0, wide(85), wide(170), 32768}));
   EXPECT_EQ(Read(rgbaf.get(), 0, 1, 2),
             Rgba({FloatBits(3.0f / 255.0f), FloatBits(88.0f / 255.0f), FloatBits(173.0f / 255.0f),
                   FloatBits(173.0f / 255.0f)}));
@@ -154,7 +158,7 @@ TEST(ImageScaling, ReductionSamplesBetweenLevels) {
     for (int32_t i = 0; i < 64; i += 7) {
       float c[4];
       SampleTrilinearScaled(source.get(), 1, 0.5f, float(2 * i + 1) / 128.0f, float(2 * j + 1) / 128.0f, c);
-      const auto byte = [](float f) { return uint32_t(std::clamp(int32_t(f * 255.0f), 0, 255)); };
+      const auto byte = [](float f) { return uint32_t(std::clamp(std::lround(f * 255.0), 0L, 255L)); };
       EXPECT_EQ(Read(destination.get(), 0, i, j), Rgba({byte(c[0]), byte(c[1]), byte(c[2]), 255})) << i << "," << j;
     }
   }

@@ -72,10 +72,11 @@ Sample Reference(const ImageRecord* image, int32_t level, float x, float y) {
     return s;
   }
   if (image->pixelMode == PixelRgbaFloat) {
+    // Summed from tap 0 (the last pixel) to tap 4 on both axes.
     float sum[4] = {0, 0, 0, 0};
-    for (int32_t r = 0; r < 5; ++r) {
+    for (int32_t r = 4; r >= 0; --r) {
       float row[4] = {0, 0, 0, 0};
-      for (int32_t c = 0; c < 5; ++c) {
+      for (int32_t c = 4; c >= 0; --c) {
         uint32_t v[4];
         GetPixelRgbaFloatClamped(xs[c], ys[r], image, level, &v[0], &v[1], &v[2], &v[3]);
         for (int k = 0; k < 4; ++k) row[k] += BitsToFloat(v[k]) * t->kernel[(4 - c) * 128 + px];
@@ -99,7 +100,8 @@ Sample Reference(const ImageRecord* image, int32_t level, float x, float y) {
       }
       for (int k = 0; k < 4; ++k) row[k] += int64_t(v[k]) * w[(4 - c) * 128 + px];
     }
-    for (int k = 0; k < 4; ++k) sum[k] += (eight ? row[k] : row[k] / 32768) * w[(4 - r) * 128 + py];
+    // A 16-bit row sum comes back to its scale to the nearest value.
+    for (int k = 0; k < 4; ++k) sum[k] += (eight ? row[k] : (row[k] + 16384) >> 15) * w[(4 - r) * 128 + py];
   }
   for (int k = 0; k < 4; ++k) s.c[k] = float(sum[k]) * (eight ? 1.0f / 4194304.0f : 1.0f / 32768.0f);
   return s;

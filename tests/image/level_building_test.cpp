@@ -84,7 +84,6 @@ std::array<uint8_t, 16> ReferencePixel(const ImageRecord* image, int32_t L, int3
     return out;
   }
   const bool isFloat = mode == PixelRgbaFloat || mode == PixelGrayFloat;
-  const float normaliser = 1.0f / 1640.0f;
   int32_t isum[4] = {0, 0, 0, 0};
   float fsum[4] = {0, 0, 0, 0};
   for (int32_t dy = -2; dy <= 3; ++dy) {
@@ -104,20 +103,20 @@ std::array<uint8_t, 16> ReferencePixel(const ImageRecord* image, int32_t L, int3
   }
   for (int32_t k = 0; k < channels; ++k) {
     if (isFloat) {
-      const float f = std::clamp(fsum[k] * normaliser, 0.0f, 65535.0f);
+      const float f = std::clamp(fsum[k] / 1640.0f, 0.0f, 65535.0f);
       std::memcpy(out.data() + 4 * k, &f, 4);
     } else {
-      const float product = float(isum[k]) * normaliser;
+      // The weighted mean to the nearest level, within the layout's range.
+      const int32_t mean = int32_t(std::lround(double(isum[k]) / 1640.0));
       if (mode == PixelGray8 || mode == PixelRgba8) {
-        const uint8_t b = uint8_t(int32_t(std::min(product, 255.0f)));
+        const uint8_t b = uint8_t(std::min(mean, 255));
         if (mode == PixelGray8) {
           out[0] = b;
         } else {
           out[size_t(3 - k)] = b;  // the word keeps red in its top byte
         }
       } else {
-        int32_t t = mode == PixelRgba16 ? int32_t(std::min(product, 32768.0f)) : std::clamp(int32_t(product), 0, 32768);
-        const uint16_t u = uint16_t(t);
+        const uint16_t u = uint16_t(std::min(mean, 32768));
         std::memcpy(out.data() + 2 * k, &u, 2);
       }
     }
@@ -220,6 +219,41 @@ TEST(LevelBuilding, ConstantImagesReproduceThemselvesAtEveryLevel) {
           }
         }
       }
+    }
+  }
+}
+
+// Each level is the weighted mean of the one below, so a picture's mean
+// brightness stays where it was all the way up the pyramid: a level that
+// came out half a level darker than the one below (truncated means) would
+// take a 1024-pixel picture two and a half levels darker by level 5.
+TEST(LevelBuilding, EveryLevelKeepsTheMeanBrightness) {
+  for (int32_t mode : {PixelRgba8, PixelRgba16}) {
+    const uint32_t full = mode == PixelRgba8 ? 255 : 32768;
+    ScopedImage image;
+    ASSERT_TRUE(CreateImage(image.get(), 1024, 1024, mode, FetchWrapXY));
+    std::mt19937 random(7);
+    std::uniform_int_distribution<uint32_t> value(0, full);
+    for (int32_t y = 0; y < 1024; ++y) {
+      for (int32_t x = 0; x < 1024; ++x) PutPixelRgba(x, y, image.get(), 0, value(random), value(random), 0, full);
+    }
+    BuildAllLevels(image.get());
+    auto mean = [&](int32_t level) {
+      double sum = 0;
+      for (int32_t y = 0; y < image->levelHeight[level]; ++y) {
+        for (int32_t x = 0; x < image->levelWidth[level]; ++x) {
+          uint32_t c[4];
+          GetPixelRgba(x, y, image.get(), level, &c[0], &c[1], &c[2], &c[3]);
+          sum += c[0];
+        }
+      }
+      return sum / (double(image->levelWidth[level]) * image->levelHeight[level]);
+    };
+    const double base = mean(0);
+    // Within a tenth of a level down to 32 x 32 pixels (the sampling
+    // error of the mean stays far below that).
+    for (int32_t level = 1; level <= 5; ++level) {
+      EXPECT_NEAR(mean(level), base, 0.1 * full / 255.0) << "mode " << mode << " level " << level;
     }
   }
 }
@@ -341,7 +375,7 @@ TEST(LevelBuilding, OneRowLevelUsesTheColumnSums) {
     for (int32_t dx = -2; dx <= 3; ++dx) sum += columnWeights[dx + 2] * values[std::clamp(2 * x + dx, 0, 7)];
     uint32_t c[4];
     GetPixelRgba(x, 0, image.get(), 1, &c[0], &c[1], &c[2], &c[3]);
-    EXPECT_EQ(c[0], uint32_t(float(sum) * (1.0f / 1640.0f))) << x;
+    EXPECT_EQ(c[0], uint32_t(std::lround(sum / 1640.0))) << x;
   }
 }
 

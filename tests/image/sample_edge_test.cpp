@@ -171,12 +171,17 @@ TEST(SampleEdge, AdjustFootprintScalesAndWrapsInDouble) {
 }
 
 TEST(SampleEdge, ChannelConversions) {
-  const std::pair<float, int32_t> toByte[] = {{0.5f, 127}, {-0.1f, 0},   {1.5f, 255},
+  // To the nearest byte: 127.5 goes up, 254.7 is full white.
+  const std::pair<float, int32_t> toByte[] = {{0.5f, 128}, {-0.1f, 0},   {1.5f, 255},
                                               {1.0f, 255}, {0.0f, 0},    {std::nanf(""), 0},
-                                              {1e30f, 255}, {-1e30f, 0}, {0.999f, 254}};
+                                              {1e30f, 255}, {-1e30f, 0}, {0.999f, 255}, {0.4979f, 127}};
   for (const auto& [value, want] : toByte) EXPECT_EQ(FloatToByte(value), want) << value;
-  const std::pair<float, int32_t> sqrtToByte[] = {{0.25f, 127}, {-3.0f, 0},  {4.0f, 255},        {1.0f, 255},
-                                                  {0.0f, 0},    {1e9f, 255}, {std::nanf(""), 0}, {0.01f, 25}};
+  // Every byte over 255 (a hair below it for most) comes back as itself.
+  for (int32_t b = 0; b <= 255; ++b) EXPECT_EQ(FloatToByte(float(b) * (1.0f / 255.0f)), b) << b;
+  for (int32_t b = 0; b <= 255; ++b) EXPECT_EQ(FloatToByte(float(b) / 255.0f), b) << b;
+  const std::pair<float, int32_t> sqrtToByte[] = {{0.25f, 128}, {-3.0f, 0},  {4.0f, 255},        {1.0f, 255},
+                                                  {0.0f, 0},    {1e9f, 255}, {std::nanf(""), 0}, {0.01f, 26},
+                                                  {0.0081f, 23}};
   for (const auto& [value, want] : sqrtToByte) EXPECT_EQ(SqrtToByte(value), want) << value;
   const std::pair<float, int32_t> exponent[] = {{0.75f, -1}, {8.0f, 3},   {1.0f, 0},
                                                 {0.0f, -127}, {-8.0f, 3}, {std::numeric_limits<float>::infinity(), 128}};

@@ -14,9 +14,11 @@
 #include <vector>
 
 #include "host/globals_record.h"
+#include "host/parameter_block.h"
 #include "host/rect_path.h"
 #include "platform/testhost/test_host.h"
 #include "platform/testhost/test_host_descriptor.h"
+#include "tests/support/flat_tones.h"
 #include "ui/dialog_geometry.h"
 #include "ui/dialog_services.h"
 #include "ui/dialog_templates.h"
@@ -182,6 +184,59 @@ TEST(PluginDriver, LoadsThePluginAndRunsEveryPhase) {
   EXPECT_EQ(host.handleMisuse, 0);
   EXPECT_EQ(host.bufferMisuse, 0);
   ShutdownTestHost(&host);
+#endif
+}
+
+// The loaded plug-in renders a flat picture to itself at every document
+// kind, tone and alpha with the settings a recorded action without a
+// dialog starts from, and shows the white backdrop of a map with room
+// around it as full white.
+TEST(PluginDriver, FlatPicturesRenderToThemselvesAndTheBackdropIsFullWhite) {
+#ifndef ORBALIX_CAN_LOAD_PLUGIN
+  GTEST_SKIP() << "the plug-in file is built and loaded by the Windows build only";
+#else
+  using namespace flat_tones;
+  ASSERT_NE(Plugin().entry, nullptr) << ORBALIX_PLUGIN_FILE;
+  const PluginEntryProc entry = Plugin().entry;
+  // The whole run without the dialog: the filter's defaults, the output
+  // chosen.
+  auto render = [&](TestDocument* doc, int32_t output) {
+    TestHost host;
+    TestHostOptions hostOptions;
+    hostOptions.hasDescriptorParameters = false;
+    InitTestHost(&host, doc, hostOptions);
+    HostError result = CallFilterSelector(&host, entry, kSelectorParameters);
+    if (result == kNoErr) {
+      ParameterBlock* block = reinterpret_cast<ParameterBlock*>(*host.record.parameters);
+      block->showDialog = 0;
+      block->outputProjection = output;
+      TestRunOptions run;
+      run.withParameters = false;
+      TestRunReport report;
+      result = RunFilterSelectors(&host, entry, run, &report);
+    }
+    ShutdownTestHost(&host);
+    return result;
+  };
+  for (const Kind& k : kKinds) {
+    for (double tone : Tones(k.depth)) {
+      for (double alpha : Alphas(k)) {
+        TestDocument doc = FlatDocument(k, tone, alpha, 64);
+        ASSERT_EQ(render(&doc, 1), kNoErr) << KindName(k);
+        const std::string fault = FirstDifference(doc, k, tone, alpha, [&](int32_t x, int32_t y, int16_t p) {
+          return GetDocumentSample(doc, x, y, p);
+        });
+        EXPECT_EQ(fault, "") << KindName(k) << ", tone " << tone << ", alpha " << alpha;
+      }
+    }
+    if (k.transparency) continue;  // the gaps of a layer stay transparent
+    // A black picture as a Mollweide map: its corner is backdrop.
+    TestDocument doc = FlatDocument(k, 0, 0, 64);
+    ASSERT_EQ(render(&doc, 46), kNoErr) << KindName(k);
+    for (int16_t p = 0; p < k.planes; ++p) {
+      EXPECT_EQ(GetDocumentSample(doc, 0, 0, p), Alphas(k)[0]) << KindName(k) << " plane " << p;
+    }
+  }
 #endif
 }
 

@@ -119,8 +119,8 @@ TEST(MappingContextSetUp, HostColoursByDocumentMode) {
       {3, 8, {215, 172, 220}, {235, 213, 237}},                   // 8-bit RGB: the high byte
       {1, 8, {215, 172, 220}, {235, 213, 237}},                   // 8-bit grey
       {3, 16, {-1, -1, -1}, {-1, -1, -1}},                        // RGB mode with 16 bits: kept
-      {10, 16, {27627, 22102, 28270}, {30197, 27434, 30518}},     // 16-bit: half the value
-      {16, 32, {27627, 22102, 28270}, {30197, 27434, 30518}},     // float documents
+      {10, 16, {27628, 22102, 28270}, {30198, 27435, 30519}},     // 16-bit: v x 32768 / 65535, to the nearest
+      {16, 32, {27628, 22102, 28270}, {30198, 27435, 30519}},     // float documents
   };
   for (const Case& k : cases) {
     ContextSetUp s;
@@ -132,8 +132,8 @@ TEST(MappingContextSetUp, HostColoursByDocumentMode) {
       EXPECT_EQ(c.tabColour[i], k.tab[i]) << k.imageMode << "/" << k.depth;
       EXPECT_EQ(c.midColour[i], k.mid[i]) << k.imageMode << "/" << k.depth;
     }
-    EXPECT_FLOAT_EQ(c.tabColourF[0], 55255 * 1.5259022e-05f);
-    EXPECT_FLOAT_EQ(c.backdropColourF[2], 65535 * 1.5259022e-05f);
+    EXPECT_FLOAT_EQ(c.tabColourF[0], 55255 / 65535.0f);
+    EXPECT_EQ(c.backdropColourF[2], 1.0f);  // white is exactly 1
     EXPECT_EQ(c.tabColourF[3], 1.0f);
     EXPECT_FLOAT_EQ(c.midColourF[1], c.tabColourF[1] + (c.backdropColourF[1] - c.tabColourF[1]) * 0.5f);
   }

@@ -106,24 +106,27 @@ struct CompositorBench {
   }
 };
 
-// Rendered colour to written samples at 8 bits, glue 1: spill, clamps, alpha.
+// Rendered colour to written samples at 8 bits, glue 1: channels and alpha
+// to the nearest level (0.5 x 255 = 127.5 gives 128), spill, clamps.
 TEST(Compositor, EightBitSpillClampAndAlphaTable) {
   struct Case {
     float r, g, b, a;
     int32_t wr, wg, wb, wa;
   };
   const Case cases[] = {
-      {1.2f, 0.5f, 0.5f, 1.0f, 255, 132, 132, 255},   // red over: e = 51, e9 = 5 to green and blue
-      {0.5f, 1.2f, 0.5f, 1.0f, 132, 255, 132, 255},   // green over
-      {0.5f, 0.5f, 1.2f, 1.0f, 132, 132, 255, 255},   // blue over
-      {1.2f, 1.2f, 0.5f, 1.0f, 255, 255, 150, 255},   // red and green: e = 102, e8 = 23 to blue
-      {1.2f, 0.5f, 1.2f, 1.0f, 255, 150, 255, 255},   // red and blue
-      {0.5f, 1.2f, 1.2f, 1.0f, 150, 255, 255, 255},   // green and blue
+      {1.2f, 0.5f, 0.5f, 1.0f, 255, 133, 133, 255},   // red over: (306, 128, 128), e = 51, e9 = 5 to green and blue
+      {0.5f, 1.2f, 0.5f, 1.0f, 133, 255, 133, 255},   // green over
+      {0.5f, 0.5f, 1.2f, 1.0f, 133, 133, 255, 255},   // blue over
+      {1.2f, 1.2f, 0.5f, 1.0f, 255, 255, 151, 255},   // red and green: e = 102, e8 = 23 to blue
+      {1.2f, 0.5f, 1.2f, 1.0f, 255, 151, 255, 255},   // red and blue
+      {0.5f, 1.2f, 1.2f, 1.0f, 151, 255, 255, 255},   // green and blue
       {2.0f, 3.0f, 4.0f, 1.0f, 255, 255, 255, 255},   // all over: no spill, each clamped
-      {3.0f, 0.98f, 0.5f, 1.0f, 255, 255, 239, 255},  // green pushed over passes its excess on to blue
-      {-0.5f, 0.25f, 0.0f, 0.5f, 0, 63, 0, 128},      // negative channel 0; alpha 0.5 gives 128
-      {0.0f, 0.0f, 0.0f, 0.994f, 0, 0, 0, 255},       // 1.007 x 253.47 reaches 255
+      {3.0f, 0.98f, 0.5f, 1.0f, 255, 255, 241, 255},  // green (250 + 59) pushed over passes 54 on to blue
+      {-0.5f, 0.25f, 0.0f, 0.5f, 0, 64, 0, 128},      // negative channel 0; 63.75 gives 64, alpha 127.5 128
+      {0.0f, 0.0f, 0.0f, 0.994f, 0, 0, 0, 253},       // 253.47: a partly transparent pixel stays so
+      {0.0f, 0.0f, 0.0f, 0.999f, 0, 0, 0, 255},       // 254.75
       {0.0f, 0.0f, 0.0f, 0.0f, 0, 0, 0, 0},          {0.0f, 0.0f, 0.0f, 7.0f, 0, 0, 0, 255},
+      {100.0f / 255.0f, 1.0f / 255.0f, 254.0f / 255.0f, 200.0f / 255.0f, 100, 1, 254, 200},  // levels kept
   };
   for (const Case& c : cases) {
     CompositorBench bench(kRgba8, RunModeHost, 4, 1);
@@ -159,18 +162,28 @@ TEST(Compositor, SixteenBitAndFloatScalesAndAlpha) {
   EXPECT_TRUE(bf.GuardsIntact());
 }
 
-// Grey documents take (77 R + 150 G + 28 B) >> 8 of the spilled values.
+// Grey documents take (77 R + 150 G + 28 B) / 255 of the spilled values,
+// to the nearest level: the weights' own sum, so that white stays white.
 TEST(Compositor, GreyRuleAtEveryKind) {
+  const auto grey = [](double r, double g, double b) { return std::round((77 * r + 150 * g + 28 * b) / 255); };
   CompositorBench b8(kGrey8, RunModeHost, 1, 1);
-  b8.Put(0, 0, 1.2f, 0.5f, 0.5f, 1.0f);  // spilled (306, 132, 132)
-  EXPECT_EQ(b8.Sample(0, 0, 0),
-            (77 * 306 + 150 * 132 + 28 * 132) >> 8 > 255 ? 255 : (77 * 306 + 150 * 132 + 28 * 132) >> 8);
+  b8.Put(0, 0, 1.2f, 0.5f, 0.5f, 1.0f);  // spilled (306, 133, 133)
+  EXPECT_EQ(b8.Sample(0, 0, 0), grey(306, 133, 133));
   CompositorBench b8b(kGrey8, RunModeHost, 1, 1);
   b8b.Put(0, 0, 0.2f, 0.6f, 1.0f, 1.0f);  // (51, 153, 255)
-  EXPECT_EQ(b8b.Sample(0, 0, 0), (77 * 51 + 150 * 153 + 28 * 255) >> 8);
+  EXPECT_EQ(b8b.Sample(0, 0, 0), grey(51, 153, 255));
+  for (int32_t level : {0, 1, 100, 254, 255}) {
+    CompositorBench flat(kGrey8, RunModeHost, 1, 1);
+    const float v = float(level) / 255.0f;
+    flat.Put(0, 0, v, v, v, 1.0f);
+    EXPECT_EQ(flat.Sample(0, 0, 0), level);
+  }
   CompositorBench b16(kGrey16, RunModeHost, 1, 1);
   b16.Put(0, 0, 0.25f, 0.5f, 0.75f, 1.0f);
-  EXPECT_EQ(b16.Sample(0, 0, 0), (77 * 8192 + 150 * 16384 + 28 * 24576) >> 8);
+  EXPECT_EQ(b16.Sample(0, 0, 0), grey(8192, 16384, 24576));
+  CompositorBench white16(kGrey16, RunModeHost, 1, 1);
+  white16.Put(0, 0, 1.0f, 1.0f, 1.0f, 1.0f);
+  EXPECT_EQ(white16.Sample(0, 0, 0), 32768);
   CompositorBench bf(kGreyF, RunModeHost, 1, 1);
   bf.Put(0, 0, 0.25f, 0.5f, 0.75f, 1.0f);
   EXPECT_FLOAT_EQ(float(bf.Sample(0, 0, 0)), (77.0f * 0.25f + 150.0f * 0.5f + 28.0f * 0.75f) / 255.0f);
@@ -183,9 +196,9 @@ TEST(Compositor, GlueOutsideTheModesWritesNormal) {
     bench.block->glue = glue;
     bench.in.assign(bench.in.size(), 200);
     bench.Put(0, 0, 0.1f, 0.2f, 0.3f, 1.0f);
-    EXPECT_EQ(bench.Sample(0, 0, 0), 25) << glue;
+    EXPECT_EQ(bench.Sample(0, 0, 0), 26) << glue;  // 25.5
     EXPECT_EQ(bench.Sample(0, 0, 1), 51) << glue;
-    EXPECT_EQ(bench.Sample(0, 0, 2), 76) << glue;
+    EXPECT_EQ(bench.Sample(0, 0, 2), 77) << glue;  // 76.5
   }
 }
 
@@ -203,10 +216,10 @@ TEST(Compositor, GlueModesBlendWithTheUnderlyingPixel) {
   };
   const Case cases[] = {
       {kRgb8, RunModeHost, 5, 200, 0.1f, 200},                         // lighten
-      {kRgb8, RunModeHost, 6, 200, 0.1f, 25},                          // darken
+      {kRgb8, RunModeHost, 6, 200, 0.1f, 26},                          // darken (25.5 to the nearest)
       {kRgb8, RunModeHost, 7, 200, 0.5f, 255},                         // add, held at full scale
-      {kRgb8, RunModeHost, 2, 64, 0.5f, (128 * 127 + 127 * 64) >> 8},  // procedural + through the tent table
-      {kGrey8, RunModeHost, 8, 20, 0.5f, ((255 * 127) >> 8) - 20},     // subtract after the grey rule
+      {kRgb8, RunModeHost, 2, 64, 0.5f, (128 * 128 + 127 * 64) >> 8},  // procedural + through the tent table
+      {kGrey8, RunModeHost, 8, 20, 0.5f, 128 - 20},                    // subtract after the grey rule
       {kRgb16, RunModeHost, 9, 16384, 0.5f, (16384 * 16384) >> 15},    // multiply
       {kRgbF, RunModeHost, 6, 0, 0.5f, 0.5},                           // float ignores the glue
       {kRgb8, RunModePreview, 5, 200, 0.1f, 200},
@@ -234,7 +247,7 @@ TEST(Compositor, GlueModesBlendWithTheUnderlyingPixel) {
   uint32_t r, g, b, a;
   GetPixelRgba(1, 1, &image, 0, &r, &g, &b, &a);
   EXPECT_EQ(r, 220u);
-  EXPECT_EQ(g, 127u);
+  EXPECT_EQ(g, 128u);
   FreeImageRecord(&image);
 }
 
@@ -315,13 +328,18 @@ TEST(Compositor, PreviewCheckerboardThroughTheMask) {
     double expect;
   };
   const Case cases[] = {
-      {kRgb8, 255, 0.5f, 1.0f, 0, 0, (256 * 127 + 255 * 0) >> 8},
-      {kRgb8, 0, 0.5f, 1.0f, 0, 0, 255},  // light square, no mask
-      {kRgb8, 0, 0.5f, 1.0f, 8, 0, 204},  // dark square
-      {kRgb8, 100, 0.5f, 1.0f, 8, 0, (100 * 127 + 204 * 156) >> 8},
-      {kRgba8, 255, 0.5f, 0.5f, 0, 0, (128 * 127 + 255 * 128) >> 8},  // m = 256 x 128 >> 8
-      {kRgb16, 255, 0.5f, 1.0f, 8, 8, (255 * 16384 + 32640 * 0) >> 8},
-      {kRgb16, 0, 0.5f, 1.0f, 8, 0, 26112 * 255 >> 8},
+      {kRgb8, 255, 0.5f, 1.0f, 0, 0, 128},  // the pixel itself (127.5 to the nearest)
+      {kRgb8, 0, 0.5f, 1.0f, 0, 0, 255},    // light square, no mask
+      {kRgb8, 0, 0.5f, 1.0f, 8, 0, 204},    // dark square
+      {kRgb8, 100, 0.5f, 1.0f, 8, 0, 174},  // (100 x 128 + 156 x 204) / 256 = 174.3
+      {kRgba8, 255, 0.5f, 0.5f, 0, 0, 191},  // alpha 128 of 255 weighs 129 of 256: 191.5, held below
+      {kRgb8, 255, 1.0f, 1.0f, 8, 0, 255},     // white stays white over a dark square
+      {kRgba8, 255, 1.0f, 1.0f, 8, 0, 255},    // and with transparency
+      {kRgb16, 255, 0.5f, 1.0f, 8, 8, 16384},  // the pixel itself
+      {kRgb16, 255, 1.0f, 1.0f, 8, 0, 32768},  // white over a dark square
+      {kRgba16, 255, 1.0f, 1.0f, 8, 0, 32768},
+      {kRgb16, 0, 0.5f, 1.0f, 8, 0, 26214},  // dark square: 80 % of 32768
+      {kRgb16, 0, 0.5f, 1.0f, 0, 0, 32768},  // light square: white
       {kRgbF, 0, 0.5f, 1.0f, 8, 0, 0.8},
       {kRgbF, 255, 0.5f, 1.0f, 8, 0, 1.0 * 0.5},
       {kRgbaF, 255, 0.5f, 0.5f, 0, 0, 0.5 * 0.5 + 0.5 * 1.0},
@@ -349,9 +367,11 @@ TEST(Compositor, ExportImageConversions) {
     uint32_t expect;  // first channel as the image holds it
   };
   const Case cases[] = {
-      {kRgb8, PixelRgba8, 0.5f, 127},     {kRgb16, PixelRgba8, 1.0f, 255},  // 32768 -> 255
-      {kRgb16, PixelRgba8, 0.5f, 128},                                      // 16384 -> 128
-      {kRgb16, PixelRgba16, 0.5f, 16384}, {kRgbF, PixelRgba8, 0.25f, 127},  // sqrt(0.25) x 255
+      {kRgb8, PixelRgba8, 0.5f, 128},     {kRgb16, PixelRgba8, 1.0f, 255},  // 32768 -> 255
+      {kRgb16, PixelRgba8, 0.5f, 128},                                      // 16384 -> 128 (127.5)
+      {kRgb16, PixelRgba8, 254.0f / 255.0f, 254},                           // 32640 -> 254, not 255
+      {kRgb16, PixelRgba8, 1.0f / 255.0f, 1},                               // 128 -> 1
+      {kRgb16, PixelRgba16, 0.5f, 16384}, {kRgbF, PixelRgba8, 0.25f, 128},  // sqrt(0.25) x 255 = 127.5
   };
   for (const Case& c : cases) {
     CompositorBench bench(c.doc, RunModeExport, 4, 4);

@@ -39,7 +39,7 @@ TEST(RunModes, FinalRenderAtEveryKind) {
 double Checkerboard(const Kind& k, int32_t x, int32_t y) {
   const bool light = ((x ^ y) & 8) == 0;
   if (k.depth == 8) return light ? 255 : 204;
-  if (k.depth == 16) return (light ? 32640 : 26112) * 255 / 256;
+  if (k.depth == 16) return light ? 32768 : 26214;  // white and 80 % of it
   return light ? 1.0 : 0.8;
 }
 
@@ -72,14 +72,14 @@ TEST(RunModes, PreviewShowsTheRenderOverTheCheckerboardThroughTheMask) {
     // The rows were shown as they finished, the first one clearing the area.
     ASSERT_EQ(ShownPreviewRows().size(), 24u) << what;
     EXPECT_EQ(ShownPreviewRows()[0], 0) << what;
-    const double tolerance = k.depth == 32 ? 1e-5 : (k.depth == 16 ? 160 : 1);
+    const double tolerance = k.depth == 32 ? 1e-5 : 0.0;
     for (int32_t y : {1, 9, 20}) {
       for (int32_t x : {2, 10, 20}) {
         EXPECT_NEAR(preview.Out(x, y, 0), Checkerboard(k, x, y), tolerance) << what << " " << x << "," << y;
       }
       for (int32_t x : {28, 37, 45}) {
-        // Full mask: the render itself (the 16-bit blend weighs it 255/256).
-        const double shown = k.depth == 16 ? value * 255 / 256 : value;
+        // Full mask: the render itself, at every depth.
+        const double shown = value;
         EXPECT_NEAR(preview.Out(x, y, 0), shown, tolerance) << what << " " << x << "," << y;
         if (k.planes == 3) {
           EXPECT_NEAR(preview.Out(x, y, 2), shown, tolerance) << what;

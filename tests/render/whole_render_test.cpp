@@ -23,6 +23,16 @@ TEST(WholeRender, EquirectangularIdentityReproducesThePhotograph) {
   const double psnr = DocumentPsnr(doc, source, 3);
   std::printf("identity PSNR %.2f dB\n", psnr);
   EXPECT_GE(psnr, 30.0);
+  // Neither darker nor lighter on the whole: the mean signed difference
+  // stays within a twentieth of a level (a truncation anywhere on the way
+  // takes it toward -0.5).
+  double signedSum = 0;
+  for (int32_t y = 0; y < doc.height; ++y) {
+    for (int32_t x = 0; x < doc.width; ++x) {
+      for (int16_t c = 0; c < 3; ++c) signedSum += GetDocumentSample(doc, x, y, c) - GetDocumentSample(source, x, y, c);
+    }
+  }
+  EXPECT_NEAR(signedSum / (double(doc.width) * doc.height * 3), 0.0, 0.05);
   // No seam: the columns at the wrap of longitude are no worse than the rest.
   std::vector<double> columnError(size_t(doc.width), 0.0);
   for (int32_t x = 0; x < doc.width; ++x) {

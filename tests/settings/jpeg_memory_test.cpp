@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
@@ -290,7 +291,7 @@ TEST_F(JpegMemory, ColourStreamsDecodeBackCloseAndIntoGrey) {
   Picture grey(40, 24, 1);
   ASSERT_EQ(DecodeJpegBlock(&grey.raster, stream.data(), int32_t(stream.size())), kJpegOk);
   const uint8_t* q = &out.bytes[size_t(10 * 40 + 30) * 4];
-  EXPECT_EQ(grey.bytes[10 * 40 + 30], uint8_t((77 * q[0] + 150 * q[1] + 28 * q[2]) >> 8));
+  EXPECT_EQ(grey.bytes[10 * 40 + 30], uint8_t(std::lround((77 * q[0] + 150 * q[1] + 28 * q[2]) / 255.0)));
   // A larger raster keeps its pixels outside the stream.
   Picture big(64, 64, 1);
   std::memset(big.bytes.data(), 7, big.bytes.size());

@@ -128,7 +128,7 @@ TEST(DocumentThumbnail, HostSamplesBecomeBytesAndTheHostsRectanglesAreRestored) 
           for (int16_t k = 0; k < 3; ++k) {
             const double v = GetDocumentSample(r.doc, (2 + x) * scale, (1 + y) * scale, c.planes == 1 ? 0 : k);
             double want = v;
-            if (c.depth == 16) want = std::min(((int32_t(v) + 1) >> 7) & 511, 255);
+            if (c.depth == 16) want = std::lround(v * 255.0 / 32768.0);  // to the nearest byte
             if (c.depth == 32) want = SqrtToByte(float(v));
             EXPECT_EQ(p[k], uint8_t(want)) << c.planes << "/" << c.depth << " at " << x << "," << y;
           }

@@ -3,6 +3,7 @@
 // selection mask, and the preview against the final render.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -158,10 +159,16 @@ TEST(PreviewPan, TheImageFollowsTheMouseWithinItsBounds) {
 TEST(PreviewDisplay, DeepDocumentsAreShownAtEightBits) {
   EXPECT_EQ(SixteenBitToDisplayByte(32768), 255);
   EXPECT_EQ(SixteenBitToDisplayByte(16384), 128);
-  EXPECT_EQ(SixteenBitToDisplayByte(127), 0);
+  EXPECT_EQ(SixteenBitToDisplayByte(64), 0);
+  EXPECT_EQ(SixteenBitToDisplayByte(65), 1);      // 0.506 of a level
+  EXPECT_EQ(SixteenBitToDisplayByte(32640), 254);  // 254.0: not white
+  EXPECT_EQ(SixteenBitToDisplayByte(65535), 255);
+  for (int32_t b = 0; b <= 255; ++b) {
+    EXPECT_EQ(SixteenBitToDisplayByte(uint16_t(std::lround(b * 32768.0 / 255.0))), b) << b;
+  }
   EXPECT_EQ(FloatToByte(1.5f), 255);
   EXPECT_EQ(FloatToByte(-0.2f), 0);
-  EXPECT_EQ(FloatToByte(0.5f), 127);
+  EXPECT_EQ(FloatToByte(0.5f), 128);
   struct Case {
     int16_t planes;
     int32_t depth;
