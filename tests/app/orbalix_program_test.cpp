@@ -684,18 +684,13 @@ TEST_F(ProgramTest, SettingsFilesRoundTrip) {
 }  // namespace
 
 // Net outputs through the program: the tetrahedron's, the cube's and the
-// dodecahedron's nets and the "square" layout are drawn (part of the picture,
-// the rest backdrop); an output whose layout is not built ("balloon") shows
-// only the backdrop.
+// dodecahedron's nets, the "square" layout and the "balloon" and "paperlock"
+// patterns are drawn (part of the picture, the rest backdrop).
 TEST_F(ProgramTest, NetOutputsDrawTheNetsThatAreBuilt) {
   WriteOrDie(Path("in.png"), SmoothImage(128, 64, 3, 8));
-  struct Case {
-    const char* output;
-    bool drawn;
-  };
-  for (const Case& c : {Case{"6", true}, Case{"7", true}, Case{"9", true}, Case{"21", true}, Case{"41", false}}) {
-    const std::string out = Path(std::string("net") + c.output + ".png");
-    ProgramRun run = Run({"render", Path("in.png"), out, "--output", c.output, "--backdrop", "255,0,255", "--tabs", "8"});
+  for (const char* output : {"6", "7", "9", "21", "41", "42"}) {
+    const std::string out = Path(std::string("net") + output + ".png");
+    ProgramRun run = Run({"render", Path("in.png"), out, "--output", output, "--backdrop", "255,0,255", "--tabs", "8"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     ImageFile image;
     std::string error;
@@ -706,11 +701,7 @@ TEST_F(ProgramTest, NetOutputsDrawTheNetsThatAreBuilt) {
       const uint8_t* p = image.pixels.data() + i * 3;
       backdrop += p[0] == 255 && p[1] == 0 && p[2] == 255;
     }
-    if (c.drawn) {
-      EXPECT_GT(backdrop, pixels / 5) << c.output;
-      EXPECT_LT(backdrop, pixels * 9 / 10) << c.output;
-    } else {
-      EXPECT_EQ(backdrop, pixels) << c.output;
-    }
+    EXPECT_GT(backdrop, pixels / 5) << output;
+    EXPECT_LT(backdrop, pixels * 9 / 10) << output;
   }
 }
