@@ -376,8 +376,11 @@ void BuildNetForOutput(int32_t output, PolyMesh* mesh, float aspect, float tabWi
   NetDescriptor descriptor;
   NetDescriptorForOutput(output, &descriptor);
   if (descriptor.source == 1) {
+    // A net that comes as it is still frames one face drawn alone where its
+    // measure found it.
+    const bool oneFace = mode == kBuildFaceExport && fitMode == kFitPreset && mesh->selectedFace >= 0;
     mode = int32_t(descriptor.buildMode);
-    fitMode = descriptor.fitMode;
+    if (!oneFace) fitMode = descriptor.fitMode;
     angle = descriptor.angle;
   } else if (descriptor.source == 2 && mode != kBuildFaceExport) {
     angle = descriptor.angle;
@@ -485,8 +488,9 @@ float BuildExportNet(FaceExportTables* tables, int32_t output, int32_t faceCount
     auto build = [&](float angle) {
       FitNetToOutput(work, 1.0f, tabWidth);
       if (descriptor.source == 1) {
-        BuildNet(work, descriptor.net, int32_t(descriptor.buildMode), descriptor.fitMode, descriptor.angle,
-                 bufferProcs, fullQuality);
+        // Measured as built, where the drawing of one face alone takes it from.
+        BuildNet(work, descriptor.net, int32_t(descriptor.buildMode), kFitKeep, descriptor.angle, bufferProcs,
+                 fullQuality);
       } else {
         BuildNet(work, descriptor.net, kBuildFaceExport, kFitKeep, angle, bufferProcs, fullQuality);
       }
