@@ -90,22 +90,14 @@ class DirectionIndex {
   int32_t Nearest(const Vec& d, double* angle = nullptr) const {
     int32_t best = -1;
     double bestDot = -2;
-    const std::array<int32_t, 3> at = Cell(d);
-    for (int32_t i = -1; i <= 1; ++i) {
-      for (int32_t j = -1; j <= 1; ++j) {
-        for (int32_t k = -1; k <= 1; ++k) {
-          const auto found = cells_.find(Pack({at[0] + i, at[1] + j, at[2] + k}));
-          if (found == cells_.end()) continue;
-          for (int32_t p : found->second) {
-            const double dot = Dot(points_[size_t(p)], d);
-            if (dot > bestDot) {
-              bestDot = dot;
-              best = p;
-            }
-          }
-        }
+    ForPointsNear(d, [&](int32_t p) {
+      const double dot = Dot(points_[size_t(p)], d);
+      if (dot > bestDot) {
+        bestDot = dot;
+        best = p;
       }
-    }
+      return true;
+    });
     if (best >= 0 && angle != nullptr) *angle = AngleBetween(points_[size_t(best)], d);
     return best;
   }
@@ -113,6 +105,18 @@ class DirectionIndex {
   // Whether a point tagged other than `tag` lies within `angle` (at most a
   // cell's size) of the direction.
   bool OtherTagWithin(const Vec& d, int32_t tag, double angle) const {
+    bool found = false;
+    ForPointsNear(d, [&](int32_t p) {
+      found = tags_[size_t(p)] != tag && AngleBetween(points_[size_t(p)], d) <= angle;
+      return !found;
+    });
+    return found;
+  }
+
+ private:
+  // Every point in the cell of d and the cells around it, while `visit` says on.
+  template <typename Visit>
+  void ForPointsNear(const Vec& d, Visit visit) const {
     const std::array<int32_t, 3> at = Cell(d);
     for (int32_t i = -1; i <= 1; ++i) {
       for (int32_t j = -1; j <= 1; ++j) {
@@ -120,15 +124,12 @@ class DirectionIndex {
           const auto found = cells_.find(Pack({at[0] + i, at[1] + j, at[2] + k}));
           if (found == cells_.end()) continue;
           for (int32_t p : found->second) {
-            if (tags_[size_t(p)] != tag && AngleBetween(points_[size_t(p)], d) <= angle) return true;
+            if (!visit(p)) return;
           }
         }
       }
     }
-    return false;
   }
-
- private:
   std::array<int32_t, 3> Cell(const Vec& d) const {
     return {int32_t(std::floor((d[0] + 1) / cell_)), int32_t(std::floor((d[1] + 1) / cell_)),
             int32_t(std::floor((d[2] + 1) / cell_))};
