@@ -70,8 +70,12 @@ TEST(HtmlEscaping, NamesInUtf8AndIn8Bits) {
   for (const Case& c : cases) {
     EXPECT_EQ(Written([&](TextOutput* out) { WriteHtmlEscapedTextAs(c.name, c.utf8, out); }), c.html) << c.html;
   }
-  // This system's names are UTF-8.
+  // The system's names: UTF-8 on POSIX systems, the 8-bit code page on Windows.
+#ifdef _WIN32
+  EXPECT_EQ(Written([](TextOutput* out) { WriteHtmlEscapedText("\xC3\xA9", out); }), "&Atilde;&copy;");
+#else
   EXPECT_EQ(Written([](TextOutput* out) { WriteHtmlEscapedText("\xC3\xA9", out); }), "&#233;");
+#endif
 }
 
 std::string CellPage(int32_t cells, int32_t columns, int32_t kind) {

@@ -83,7 +83,7 @@ TEST(ExportCommands, BrickSphereWritesPlanPageAndModelAndCancelWritesNothing) {
   // Each chooser opens where the one before it ended.
   std::vector<std::string> folders;
   for (const StandInFileRequest& request : GetStandInWorld().fileRequests) folders.push_back(request.folder);
-  const std::string chosen = out.path.string() + "/";
+  const std::string chosen = (out.path / "").string();  // with the system's separator at its end
   EXPECT_EQ(folders, (std::vector<std::string>{"", chosen, chosen}));
   EXPECT_STREQ(r.Block()->exportFolder, chosen.c_str());
   EXPECT_EQ(ReadAll(out.File("plan.psd")).substr(0, 4), "8BPS");
