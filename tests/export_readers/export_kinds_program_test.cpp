@@ -77,11 +77,22 @@ TEST_F(ExportKinds, JpegPictureAtItsSize) {
   EXPECT_FALSE(fs::exists(Path("out.png")));
 }
 
-TEST_F(ExportKinds, GeometryOfAnOutputThatIsNoNetIsRefused) {
-  Run({"export", "obj", Path("in.png"), Path("flat.obj"), "--output", "1"});
-  EXPECT_EQ(exitCode, 1);
-  EXPECT_NE(err.find("needs an output projection that is the net of a solid"), std::string::npos) << err;
-  EXPECT_EQ(Names(""), (std::vector<std::string>{"in.png", "tmp"}));
+// The exports drawn from the faces of a net refuse an output without one,
+// and write nothing.
+TEST_F(ExportKinds, FaceExportsOfAnOutputThatIsNoNetAreRefused) {
+  for (const char* target : {"obj", "faces", "facemap"}) {
+    const std::string out = std::string("flat.") + (target == std::string("obj") ? "obj" : "psd");
+    Run({"export", target, Path("in.png"), Path(out), "--output", "1"});
+    EXPECT_EQ(exitCode, 1) << target;
+    EXPECT_NE(err.find("export " + std::string(target) + " needs an output projection that is the net of a solid"),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(Names(""), (std::vector<std::string>{"in.png", "tmp"}));
+  }
+  // Their size is the face size.
+  Run({"export", "faces", Path("in.png"), Path("f.psd"), "--size", "10x10"});
+  EXPECT_EQ(exitCode, 2);
+  EXPECT_NE(err.find("takes its size from --face-size"), std::string::npos) << err;
 }
 
 // The tetrahedron's net (output 6): four files side by side, the OBJ loaded

@@ -412,7 +412,8 @@ TEST_F(ExportPasses, ThePlanOfEachKind) {
     int32_t kind, output, layers, width, height;
     uint8_t separate;
   };
-  const int32_t kEquirectangular = 1, kTetrahedron = 6, kCube = 7, kDodecahedron = 9, kIcosahedron = 10;
+  const int32_t kEquirectangular = 1, kTetrahedron = 6, kCube = 7, kDodecahedron = 9, kIcosahedron = 10,
+                kGeodesic4I2 = 177;
   const Case cases[] = {
       {ExportBrickPlan, kEquirectangular, 3, 28, 28, 0},  // 3 bricks across: 9 pixels a cell and one
       {ExportCubeFaces, kEquirectangular, 6, 48, 48, 1},
@@ -427,6 +428,9 @@ TEST_F(ExportPasses, ThePlanOfEachKind) {
       {ExportPolyFaces, kTetrahedron, 4, 55, 64, 0},
       {ExportPolyFaces, kIcosahedron, 20, 55, 64, 0},
       {ExportPolyFaces, kDodecahedron, 12, 60, 64, 0},
+      // A generated net, its tables taken from the host and given back by
+      // the end of the run.
+      {ExportPolyFaces, kGeodesic4I2, 16, 55, 64, 0},
       // No net, no layer: the job is refused.
       {ExportPolyFaces, kEquirectangular, 0, 0, 0, 0},
       {ExportFaceMap, kEquirectangular, 0, 128, 64, 0},
