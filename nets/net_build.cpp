@@ -1,5 +1,6 @@
 #include "nets/net_build.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -501,9 +502,12 @@ float BuildExportNet(FaceExportTables* tables, int32_t output, int32_t faceCount
     for (int32_t k = 0; k < n; ++k) edgeAngles[k] = work->faces[i].edgeAngle[k];
     bool have = false;
     float bestWidth = 0, bestHeight = 0, bestAngle = 0, bestX = 0, bestY = 0;
-    for (int32_t c = 0; c < 2 * n; ++c) {
+    // A net that comes as it is keeps its own turn: the first build is the
+    // only one to measure.
+    const bool ownTurn = descriptor.source == 1;
+    for (int32_t c = 0; c < (ownTurn ? std::min(2 * n, 1) : 2 * n); ++c) {
       const float angle = (c % 2 == 0) ? edgeAngles[c / 2] : -edgeAngles[c / 2];
-      build(angle);
+      if (!ownTurn) build(angle);
       float xmin = 0, xmax = 0, ymin = 0, ymax = 0;
       RenderTriangleBounds(work, &xmin, &xmax, &ymin, &ymax, i, 0);
       const float width = xmax - xmin;
