@@ -38,6 +38,7 @@
 #include "host/parameter_block.h"
 #include "host/rect_path.h"
 #include "nets/net_build.h"
+#include "settings/memory_dots.h"
 #include "settings/preset_conversion.h"
 
 namespace fs = std::filesystem;
@@ -49,17 +50,18 @@ constexpr int kExitUsage = 2;
 constexpr int kExitCancelled = 130;
 constexpr const char* kCubeMapName = "Cube map.psd";
 
-enum class ExportTarget { Psd, Cube, Jpeg, Obj, Brick, Dots, Presets, ConvertPresets };
+enum class ExportTarget { Psd, Cube, Faces, FaceMap, Jpeg, Obj, Brick, Dots, Presets, ConvertPresets };
 
 struct TargetName {
   const char* name;
   ExportTarget target;
 };
 constexpr TargetName kTargets[] = {
-    {"psd", ExportTarget::Psd},         {"cube", ExportTarget::Cube},   {"jpeg", ExportTarget::Jpeg},
-    {"obj", ExportTarget::Obj},         {"brick", ExportTarget::Brick}, {"dots", ExportTarget::Dots},
-    {"presets", ExportTarget::Presets}, {"convert-presets", ExportTarget::ConvertPresets}};
-constexpr const char* kTargetList = "psd, cube, jpeg, obj, brick, dots, presets, convert-presets";
+    {"psd", ExportTarget::Psd},         {"cube", ExportTarget::Cube},   {"faces", ExportTarget::Faces},
+    {"facemap", ExportTarget::FaceMap}, {"jpeg", ExportTarget::Jpeg},   {"obj", ExportTarget::Obj},
+    {"brick", ExportTarget::Brick},     {"dots", ExportTarget::Dots},   {"presets", ExportTarget::Presets},
+    {"convert-presets", ExportTarget::ConvertPresets}};
+constexpr const char* kTargetList = "psd, cube, faces, facemap, jpeg, obj, brick, dots, presets, convert-presets";
 
 constexpr const char* kPlanName = "Sphere plan.psd";
 constexpr const char* kStatisticsName = "Sphere statistics.html";
@@ -74,6 +76,7 @@ struct ExportCommand {
   int32_t depth = 0;  // --depth; 0: the depth of IN
   std::vector<SettingValue> settings;
   std::string settingsFile;
+  std::vector<std::string> dotFiles;  // dots: the settings of dot 1, 2, ...
 };
 
 // What the job needs inside the filter and what it answers.
@@ -85,6 +88,7 @@ struct ExportJobContext {
   std::string refusal;  // a refusal of the filter's settings, in words
   int32_t width = 0;
   int32_t height = 0;
+  std::vector<std::string> dotFiles;
   FileSpec fileSpec{};
   uint8_t cancel = 0;
   bool ran = false;
@@ -127,6 +131,11 @@ bool ParseSize(const std::string& text, int32_t* width, int32_t* height) {
   return true;
 }
 
+bool WritesPsdDocuments(ExportTarget target) {
+  return target == ExportTarget::Psd || target == ExportTarget::Cube || target == ExportTarget::Faces ||
+         target == ExportTarget::FaceMap;
+}
+
 std::string SideLimitText() { return "a PSD document may be at most " + std::to_string(kPsdMaxSide) + " pixels a side"; }
 
 // Parses "psd|cube IN OUT [options]"; answers 0 or the exit code of the error.
@@ -164,8 +173,10 @@ int ParseExport(const std::vector<std::string>& args, ExportCommand* command) {
     if (!option && !own) return UsageError("unknown option '--" + name + "'");
     if (name == "size" && command->target == ExportTarget::Cube)
       return UsageError("export cube takes its side from --cube-side, not --size");
-    if ((name == "size" || name == "depth") && command->target != ExportTarget::Psd &&
-        command->target != ExportTarget::Cube && !(name == "size" && command->target == ExportTarget::Jpeg))
+    if (name == "size" && (command->target == ExportTarget::Faces || command->target == ExportTarget::FaceMap))
+      return UsageError("export " + args[0] + " takes its size from --face-size, not --size");
+    if ((name == "depth" && !WritesPsdDocuments(command->target)) ||
+        (name == "size" && command->target != ExportTarget::Psd && command->target != ExportTarget::Jpeg))
       return UsageError("export " + args[0] + " does not take --" + name);
     if (!hasValue) {
       if (i + 1 >= args.size()) return UsageError("option '--" + name + "' needs a value");
@@ -196,6 +207,15 @@ int ParseExport(const std::vector<std::string>& args, ExportCommand* command) {
         return UsageError("--cube-side " + value + ": " + SideLimitText());
       command->settings.push_back(setting);
     }
+  }
+  if (command->target == ExportTarget::Dots) {
+    // The settings files of the dots follow the page, dot 1 first.
+    if (paths.size() < 3)
+      return UsageError("export dots takes an input file, a page and the settings files (.q2q) of the dots");
+    if (paths.size() > 2 + size_t(kMemoryDotCount))
+      return UsageError("export dots takes at most " + std::to_string(kMemoryDotCount) + " settings files");
+    command->dotFiles.assign(paths.begin() + 2, paths.end());
+    paths.resize(2);
   }
   if (paths.size() != 2) {
     if (command->target == ExportTarget::Presets) return UsageError("export presets takes a folder and a page");
@@ -315,6 +335,44 @@ int16_t RunBrickJob(GlobalsRecord* globals, ExportJobContext* job) {
   return ExportBrickSphereFiles(globals, &files, &job->cancel, true);
 }
 
+// The exports drawn from the faces of a net ask for an output that is the
+// net of a solid, as the dialog's faces command does.
+bool RefusedUnlessNetOfSolid(GlobalsRecord* globals, ExportJobContext* job, const char* target) {
+  const int32_t output = GetParameterBlock(globals)->outputProjection;
+  if (IsNetOfSolid(output == 261 ? 1035 : output)) return false;
+  job->refusal = std::string("export ") + target + " needs an output projection that is the net of a solid; output " +
+                 std::to_string(output) + " is not";
+  return true;
+}
+
+// The dots the user named: settings file k becomes memory dot k, as the
+// dialog would keep it. The run's own settings are as they were afterwards.
+int16_t FillMemoryDots(GlobalsRecord* globals, ExportJobContext* job) {
+  ParameterBlock* block = GetParameterBlock(globals);
+  const ParameterBlock kept = *block;
+  int16_t result = kExportDone;
+  for (size_t k = 0; k < job->dotFiles.size() && k < size_t(kMemoryDotCount); ++k) {
+    if (!LoadSettingsFileInto(job->dotFiles[k], block, &job->refusal)) {
+      result = kExportCannotOpen;
+      break;
+    }
+    SaveMemoryDotSettings(globals, int32_t(k));
+    globals->workRecord->dotStates[k] = 1;
+  }
+  *block = kept;
+  return result;
+}
+
+int16_t RunDotsJob(GlobalsRecord* globals, ExportJobContext* job) {
+  int16_t result = FillMemoryDots(globals, job);
+  if (result != kExportDone) return result;
+  int32_t pictures = 0;
+  result = WriteMemoryDotsPage(globals, job->fileSpec.path, &job->cancel, &pictures);
+  job->written = job->fileSpec.path + std::string(" with ") + std::to_string(pictures) + " memory dot" +
+                 (pictures == 1 ? "" : "s");
+  return job->cancel != 0 ? kExportCancelled : result;
+}
+
 bool ThumbnailOfProgram(void* /*context*/, GlobalsRecord* globals, SettingsThumbnail* thumbnail) {
   return !StopRequested() && RenderSettingsThumbnail(globals, thumbnail);
 }
@@ -324,15 +382,16 @@ int16_t RunExportTarget(GlobalsRecord* globals, ExportJobContext* job) {
     case ExportTarget::Psd:
     case ExportTarget::Cube:
       return RunPsdExportJobDiscardingCancelled(globals, &job->fileSpec, &job->cancel);
+    case ExportTarget::Faces:
+    case ExportTarget::FaceMap:
+      if (RefusedUnlessNetOfSolid(globals, job, job->target == ExportTarget::Faces ? "faces" : "facemap"))
+        return kExportKindUnavailable;
+      return RunPsdExportJobDiscardingCancelled(globals, &job->fileSpec, &job->cancel);
     case ExportTarget::Jpeg:
       return RunJpegJob(globals, job);
     case ExportTarget::Obj: {
       const int32_t output = GetParameterBlock(globals)->outputProjection;
-      if (!IsNetOfSolid(output == 261 ? 1035 : output)) {
-        job->refusal = "export obj needs an output projection that is the net of a solid; output " +
-                       std::to_string(output) + " is not";
-        return kExportKindUnavailable;
-      }
+      if (RefusedUnlessNetOfSolid(globals, job, "obj")) return kExportKindUnavailable;
       const int16_t result = ExportPolyhedronGeometry(globals, &job->fileSpec, &job->cancel, true);
       if (result == kExportKindUnavailable)
         job->refusal = "the net of output " + std::to_string(output) + " cannot be built in this build";
@@ -340,13 +399,8 @@ int16_t RunExportTarget(GlobalsRecord* globals, ExportJobContext* job) {
     }
     case ExportTarget::Brick:
       return RunBrickJob(globals, job);
-    case ExportTarget::Dots: {
-      int32_t pictures = 0;
-      const int16_t result = WriteMemoryDotsPage(globals, job->fileSpec.path, &job->cancel, &pictures);
-      job->written = job->fileSpec.path + std::string(" with ") + std::to_string(pictures) + " memory dot" +
-                     (pictures == 1 ? "" : "s");
-      return job->cancel != 0 ? kExportCancelled : result;
-    }
+    case ExportTarget::Dots:
+      return RunDotsJob(globals, job);
     case ExportTarget::ConvertPresets: {
       PresetConversionReport report{};
       ConvertPresetFolder(globals, job->folder.c_str(), ThumbnailOfProgram, job, &report);
@@ -409,10 +463,24 @@ bool CheckOutputName(const ExportCommand& command, std::string* error) {
     std::vector<const char*> extensions;
   };
   const Rule rules[] = {{ExportTarget::Psd, "psd", {".psd"}},
+                        {ExportTarget::Faces, "faces", {".psd"}},
+                        {ExportTarget::FaceMap, "facemap", {".psd"}},
                         {ExportTarget::Jpeg, "jpeg", {".jpg", ".jpeg"}},
                         {ExportTarget::Obj, "obj", {".obj"}},
                         {ExportTarget::Dots, "dots", {".html", ".htm"}},
                         {ExportTarget::Presets, "presets", {".html", ".htm"}}};
+  // The targets that write into a folder make it when it is missing: a
+  // name that reads as a picture is a slip, not a folder.
+  constexpr const char* kPictureExtensions[] = {".png", ".jpg", ".jpeg", ".tif", ".tiff", ".gif", ".bmp", ".webp"};
+  if (command.target == ExportTarget::Cube || command.target == ExportTarget::Brick) {
+    for (const char* extension : kPictureExtensions) {
+      if (!EndsWithNoCase(command.outPath, extension)) continue;
+      *error = command.outPath + ": names a picture file; export " +
+               (command.target == ExportTarget::Cube ? "cube writes PSD documents into a FOLDER or beside NAME.psd"
+                                                      : "brick writes its files into a FOLDER");
+      return false;
+    }
+  }
   for (const Rule& rule : rules) {
     if (rule.target != command.target) continue;
     for (const char* extension : rule.extensions) {
@@ -430,6 +498,9 @@ int RunExport(const ExportCommand& command) {
   if (command.target == ExportTarget::Presets) return RunPresetsPage(command);
   if (!command.settingsFile.empty() && !CheckSettingsFile(command.settingsFile, &error))
     return Fail(kExitFailure, error);
+  for (const std::string& dot : command.dotFiles) {
+    if (!CheckSettingsFile(dot, &error)) return Fail(kExitFailure, error);
+  }
   std::string jobPath, madeFolder;
   if (command.target == ExportTarget::ConvertPresets) {
     std::error_code ec;
@@ -495,6 +566,9 @@ int RunExport(const ExportCommand& command) {
   job.kind = command.target == ExportTarget::Cube ? ExportCubeFaces
                                                    : (command.width > 0 ? ExportSizedPsd : ExportPlain);
   if (command.target == ExportTarget::Brick) job.kind = ExportBrickPlan;
+  if (command.target == ExportTarget::Faces) job.kind = ExportPolyFaces;
+  if (command.target == ExportTarget::FaceMap) job.kind = ExportFaceMap;
+  job.dotFiles = command.dotFiles;
   if (command.target == ExportTarget::Obj) job.kind = ExportFaceTextures;
   if (command.target == ExportTarget::Brick) job.folder = jobPath.substr(0, jobPath.find_last_of('/') + 1);
   if (command.target == ExportTarget::ConvertPresets) job.folder = jobPath;
@@ -539,6 +613,13 @@ const char* ExportCommandHelp() {
          "      writes six PSD documents of the cube faces, named with the suffixes\n"
          "      _d _u _l _b _r _f (down, up, left, back, right, front): into FOLDER as\n"
          "      \"Cube map_d.psd\" ..., or beside NAME.psd as NAME_d.psd ...\n"
+         "  orbalix export faces IN OUT.psd [--face-size N] [--depth 8|16|32] [OPTION]...\n"
+         "      for an output that is the net of a solid: one layer per face of the\n"
+         "      net, each face alone, turned to its narrowest, N pixels on the longer\n"
+         "      side of the layers\n"
+         "  orbalix export facemap IN OUT.psd [--face-size N] [--depth 8|16|32] [OPTION]...\n"
+         "      for an output that is the net of a solid: the equirectangular map of\n"
+         "      its faces, 2N x N pixels\n"
          "  orbalix export jpeg IN OUT.jpg [--size WxH] [OPTION]...\n"
          "      writes the rendered panorama as a JPEG picture (quality 80)\n"
          "  orbalix export obj IN OUT.obj [OPTION]...\n"
@@ -547,8 +628,9 @@ const char* ExportCommandHelp() {
          "  orbalix export brick IN FOLDER [--sphere-plan on|off] [--sphere-stats on|off] [--ldraw on|off] [OPTION]...\n"
          "      the brick sphere: \"Sphere plan.psd\", \"Sphere statistics.html\" and\n"
          "      \"LDraw file.ldr\" in FOLDER, as the three switches ask\n"
-         "  orbalix export dots IN PAGE.html [OPTION]...\n"
-         "      a page with a picture of each filled memory dot\n"
+         "  orbalix export dots IN PAGE.html DOT.q2q... [OPTION]...\n"
+         "      a page with a picture of each memory dot, rendered from IN: the dots\n"
+         "      hold the settings files that follow the page, dot 1 first (at most 25)\n"
          "  orbalix export presets FOLDER PAGE.html\n"
          "      a page with the thumbnail of every .q2q settings file in FOLDER\n"
          "  orbalix export convert-presets IN FOLDER [OPTION]...\n"

@@ -1,5 +1,6 @@
 #include "nets/net_build.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -376,8 +377,11 @@ void BuildNetForOutput(int32_t output, PolyMesh* mesh, float aspect, float tabWi
   NetDescriptor descriptor;
   NetDescriptorForOutput(output, &descriptor);
   if (descriptor.source == 1) {
+    // A net that comes as it is still frames one face drawn alone where its
+    // measure found it.
+    const bool oneFace = mode == kBuildFaceExport && fitMode == kFitPreset && mesh->selectedFace >= 0;
     mode = int32_t(descriptor.buildMode);
-    fitMode = descriptor.fitMode;
+    if (!oneFace) fitMode = descriptor.fitMode;
     angle = descriptor.angle;
   } else if (descriptor.source == 2 && mode != kBuildFaceExport) {
     angle = descriptor.angle;
@@ -485,8 +489,9 @@ float BuildExportNet(FaceExportTables* tables, int32_t output, int32_t faceCount
     auto build = [&](float angle) {
       FitNetToOutput(work, 1.0f, tabWidth);
       if (descriptor.source == 1) {
-        BuildNet(work, descriptor.net, int32_t(descriptor.buildMode), descriptor.fitMode, descriptor.angle,
-                 bufferProcs, fullQuality);
+        // Measured as built, where the drawing of one face alone takes it from.
+        BuildNet(work, descriptor.net, int32_t(descriptor.buildMode), kFitKeep, descriptor.angle, bufferProcs,
+                 fullQuality);
       } else {
         BuildNet(work, descriptor.net, kBuildFaceExport, kFitKeep, angle, bufferProcs, fullQuality);
       }
@@ -497,9 +502,12 @@ float BuildExportNet(FaceExportTables* tables, int32_t output, int32_t faceCount
     for (int32_t k = 0; k < n; ++k) edgeAngles[k] = work->faces[i].edgeAngle[k];
     bool have = false;
     float bestWidth = 0, bestHeight = 0, bestAngle = 0, bestX = 0, bestY = 0;
-    for (int32_t c = 0; c < 2 * n; ++c) {
+    // A net that comes as it is keeps its own turn: the first build is the
+    // only one to measure.
+    const bool ownTurn = descriptor.source == 1;
+    for (int32_t c = 0; c < (ownTurn ? std::min(2 * n, 1) : 2 * n); ++c) {
       const float angle = (c % 2 == 0) ? edgeAngles[c / 2] : -edgeAngles[c / 2];
-      build(angle);
+      if (!ownTurn) build(angle);
       float xmin = 0, xmax = 0, ymin = 0, ymax = 0;
       RenderTriangleBounds(work, &xmin, &xmax, &ymin, &ymax, i, 0);
       const float width = xmax - xmin;
