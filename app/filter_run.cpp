@@ -64,12 +64,6 @@ HostBoolean AbortCallback() {
   return gCancelled ? 1 : 0;
 }
 
-// 16-bit file samples are 0..65535; the host's 16-bit channels are 0..32768.
-uint16_t FileToHost16(uint16_t v) { return uint16_t((uint32_t(v) * 32768u + 32767u) / 65535u); }
-uint16_t HostToFile16(uint16_t v) {
-  return uint16_t(std::min<uint32_t>((uint32_t(v) * 65535u + 16384u) / 32768u, 65535u));
-}
-
 // The document takes the image's shape; its pixels come later (MovePixelsIn).
 TestDocument DocumentShapedLike(const ImageFile& image) {
   TestDocument doc;
@@ -267,8 +261,10 @@ bool RunFilterOnImage(ImageFile* image, const FilterRunSettings& settings, Filte
   }
   // A net that outgrows its tables would render with pieces missing: the
   // run stops before it starts, saying which net and which table.
-  if (result == kNoErr && !NetOutputFitsTables(block->outputProjection, image->width, image->height, block->tabs,
-                                               &outcome->message)) {
+  const int32_t renderWidth = settings.renderWidth > 0 ? settings.renderWidth : image->width;
+  const int32_t renderHeight = settings.renderHeight > 0 ? settings.renderHeight : image->height;
+  if (result == kNoErr &&
+      !NetOutputFitsTables(block->outputProjection, renderWidth, renderHeight, block->tabs, &outcome->message)) {
     result = kFilterBadParameters;
   }
   if (result == kNoErr) {
