@@ -391,7 +391,7 @@ std::vector<NamedChoice> NamedChoices(SettingKind kind) {
   std::vector<NamedChoice> choices;
   auto add = [&](int32_t number, const char* name) {
     const std::string text = Trimmed(name ? name : "");
-    if (!text.empty()) choices.push_back(NamedChoice{number, text});
+    if (!text.empty()) choices.push_back(NamedChoice{number, text, {}});
   };
   switch (kind) {
     case SettingKind::Input:
