@@ -40,7 +40,8 @@ uint32_t SwapUnit(uint16_t type) {
 void ToLittleEndian(uint16_t type, bool bigEndian, std::string* value) {
   const uint32_t unit = SwapUnit(type);
   if (!bigEndian || unit == 1) return;
-  for (size_t at = 0; at + unit <= value->size(); at += unit) std::reverse(value->begin() + at, value->begin() + at + unit);
+  for (size_t at = 0; at + unit <= value->size(); at += unit)
+    std::reverse(value->begin() + long(at), value->begin() + long(at + unit));
 }
 
 uint32_t Get(const uint8_t* p, int bytes, bool bigEndian) {
@@ -267,7 +268,8 @@ std::string FitExif(const std::string& exif, int32_t width, int32_t height, cons
   if (resolution.known()) {
     SetTag(&d.image, RationalTag(0x11A, resolution.x));
     SetTag(&d.image, RationalTag(0x11B, resolution.y));
-    const uint32_t unit = resolution.unit == ResolutionUnit::Inch ? 2 : (resolution.unit == ResolutionUnit::Centimetre ? 3 : 1);
+    const uint32_t unit =
+        resolution.unit == ResolutionUnit::Inch ? 2 : (resolution.unit == ResolutionUnit::Centimetre ? 3 : 1);
     ExifTag t{0x128, kTypeShort, 1, {}};
     Put(&t.value, unit, 2);
     SetTag(&d.image, t);

@@ -285,7 +285,9 @@ int WriteOutputs(const RenderCommand& command, const ImageFile& image, const Par
   if (!BeginOutput(command.outPath, &imageOut, &error)) return fail(kExitFailure);
   WriteOptions options;
   options.stop = [] { return StopCheckpoint(RunPhase::Write); };
-  options.note = [&](const std::string& note) { std::fprintf(stderr, "orbalix: %s: %s\n", command.outPath.c_str(), note.c_str()); };
+  options.note = [&](const std::string& note) {
+    std::fprintf(stderr, "orbalix: %s: %s\n", command.outPath.c_str(), note.c_str());
+  };
   const IoResult written = WriteImage(imageOut.fd, FormatFromPath(command.outPath), command.outPath, image, options, &error);
   if (written == IoResult::Stopped) return fail(0);
   if (written != IoResult::Ok || !FinishOutput(&imageOut, &error)) return fail(kExitFailure);

@@ -582,8 +582,9 @@ void ReadTiffMetadata(TiffRead* r) {
     TIFFGetFieldDefaulted(tif, TIFFTAG_RESOLUTIONUNIT, &unit);
     m.resolution.x = x;
     m.resolution.y = y;
-    m.resolution.unit = unit == RESUNIT_CENTIMETER ? ResolutionUnit::Centimetre
-                                                   : (unit == RESUNIT_NONE ? ResolutionUnit::None : ResolutionUnit::Inch);
+    m.resolution.unit = unit == RESUNIT_CENTIMETER
+                            ? ResolutionUnit::Centimetre
+                            : (unit == RESUNIT_NONE ? ResolutionUnit::None : ResolutionUnit::Inch);
   }
   m.exif = ReadTiffExif(r);
 }

@@ -96,7 +96,8 @@ for f in "$work"/in/*; do
   for ext in tif png jpg; do
     for args in "--output sinusoidal" "--output mollweide --grid 15" "--output 1 --edges on"; do
       # shellcheck disable=SC2086
-      "$old" render "$f" "$work/old.$ext" $args $yes_old >/dev/null 2>&1 || { echo "old build failed: $f $ext $args"; continue; }
+      "$old" render "$f" "$work/old.$ext" $args $yes_old >/dev/null 2>&1 ||
+        { echo "old build failed: $f $ext $args"; continue; }
       for threads in "" "--threads 1" "--threads 3"; do
         # shellcheck disable=SC2086
         if ! "$new" render "$f" "$work/new.$ext" $args $threads $yes_new >/dev/null 2>&1; then
