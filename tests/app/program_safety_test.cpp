@@ -506,6 +506,7 @@ TEST_F(ProgramTest, OptionRangesAreNamedAsRanges) {
       {{"--face-size", "99999999999"}, 2, "--face-size: out of range"},
       {{"--face-size", "-4"}, 2, "--face-size: out of range"},
       {{"--size", "99999999999x10"}, 2, "--size 99999999999x10: each side must be from 1 to 32767 pixels"},
+      {{"--size", "40000x20000"}, 2, "--size 40000x20000: each side must be from 1 to 32767 pixels"},
       {{"--memory-budget", "lots"}, 2, "--memory-budget: expected a size"},
   };
   for (const Case& c : cases) {
