@@ -144,40 +144,32 @@ TEST(ExifDirectories, DamagedDataIsReadNoFurtherThanItGoes) {
   many.U16(5000);
   many.Entry(0x010F, 2, 4, 0x41424300, 4);
   EXPECT_FALSE(ParseExif(many.bytes, &d));
+  // A little-endian IFD0 of the given entries (tag, type, count, inline
+  // value or offset) and the next directory's offset.
+  struct Entry {
+    uint16_t tag, type;
+    uint32_t count, value;
+  };
+  auto directory = [](const std::vector<Entry>& entries, uint32_t next) {
+    TiffBuilder b{false, {}};
+    b.Header(8);
+    b.U16(uint32_t(entries.size()));
+    for (const Entry& e : entries) b.Entry(e.tag, e.type, e.count, e.value, e.type == 3 ? 2 : 4);
+    b.U32(next);
+    return b.bytes;
+  };
   // A value whose offset lies past the end: that tag is left out, the rest kept.
-  TiffBuilder past{false, {}};
-  past.Header(8);
-  past.U16(2);
-  past.Entry(0x010F, 2, 40, 0x7FFFFFF0, 4);
-  past.Entry(0x0112, 3, 1, 1, 2);
-  past.U32(0);
-  ASSERT_TRUE(ParseExif(past.bytes, &d));
+  ASSERT_TRUE(ParseExif(directory({{0x010F, 2, 40, 0x7FFFFFF0}, {0x0112, 3, 1, 1}}, 0), &d));
   EXPECT_EQ(Find(d.image, 0x010F), nullptr);
   EXPECT_NE(Find(d.image, 0x0112), nullptr);
   // A count whose bytes overflow 32 bits.
-  TiffBuilder huge{false, {}};
-  huge.Header(8);
-  huge.U16(1);
-  huge.Entry(0x9286, 5, 0x40000000, 8, 4);
-  huge.U32(0);
-  EXPECT_FALSE(ParseExif(huge.bytes, &d));
-  // The EXIF directory is IFD0 itself, whose interoperability pointer points back.
-  TiffBuilder loop{false, {}};
-  loop.Header(8);
-  loop.U16(2);
-  loop.Entry(0x8769, 4, 1, 8, 4);
-  loop.Entry(0xA005, 4, 1, 8, 4);
-  loop.U32(8);  // and the next directory is itself
-  ASSERT_TRUE(ParseExif(loop.bytes, &d));
-  const std::string written = SerializeExif(d);
-  EXPECT_TRUE(ParseExif(written, &d));
+  EXPECT_FALSE(ParseExif(directory({{0x9286, 5, 0x40000000, 8}}, 0), &d));
+  // The EXIF directory is IFD0 itself, whose interoperability pointer points
+  // back, and the next directory is itself too.
+  ASSERT_TRUE(ParseExif(directory({{0x8769, 4, 1, 8}, {0xA005, 4, 1, 8}}, 8), &d));
+  EXPECT_TRUE(ParseExif(SerializeExif(d), &d));
   // An unknown type: the tag is left out.
-  TiffBuilder odd{false, {}};
-  odd.Header(8);
-  odd.U16(1);
-  odd.Entry(0x010F, 99, 1, 0, 4);
-  odd.U32(0);
-  ASSERT_TRUE(ParseExif(odd.bytes, &d));
+  ASSERT_TRUE(ParseExif(directory({{0x010F, 99, 1, 0}}, 0), &d));
   EXPECT_TRUE(d.image.empty());
   // Every cut of real data: read or refused, never read past its end.
   const std::string camera = CameraExif(false);
