@@ -18,9 +18,11 @@
 #include <system_error>
 
 #include "app/app_settings.h"
+#include "app/command_line.h"
 #include "app/filter_run.h"
 #include "app/image_files.h"
 #include "app/memory_budget.h"
+#include "app/output_files.h"
 #include "app/settings_file_io.h"
 #include "app/run_signals.h"
 #include "app/terminal_progress.h"
@@ -38,15 +40,15 @@
 #include "host/parameter_block.h"
 #include "host/rect_path.h"
 #include "nets/net_build.h"
+#include "render/worker_pool.h"
 #include "settings/memory_dots.h"
 #include "settings/preset_conversion.h"
+#include "ui/export_dialogs.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kExitFailure = 1;
-constexpr int kExitUsage = 2;
 constexpr int kExitCancelled = 130;
 constexpr const char* kCubeMapName = "Cube map.psd";
 
@@ -77,6 +79,7 @@ struct ExportCommand {
   std::vector<SettingValue> settings;
   std::string settingsFile;
   std::vector<std::string> dotFiles;  // dots: the settings of dot 1, 2, ...
+  RunOptions run;  // --memory-budget, --threads, --overwrite
 };
 
 // What the job needs inside the filter and what it answers.
@@ -95,16 +98,6 @@ struct ExportJobContext {
   int16_t result = kExportDone;
 };
 
-int Fail(int code, const std::string& message) {
-  std::fprintf(stderr, "orbalix: %s\n", message.c_str());
-  return code;
-}
-
-int UsageError(const std::string& message) {
-  std::fprintf(stderr, "orbalix: %s\nTry 'orbalix --help' for more information.\n", message.c_str());
-  return kExitUsage;
-}
-
 bool EndsWithNoCase(const std::string& text, const std::string& tail) {
   if (text.size() < tail.size()) return false;
   for (size_t i = 0; i < tail.size(); ++i) {
@@ -114,32 +107,15 @@ bool EndsWithNoCase(const std::string& text, const std::string& tail) {
   return true;
 }
 
-bool ParseWholeNumber(const std::string& text, int64_t* value) {
-  if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos) return false;
-  *value = std::stoll(text);
-  return true;
-}
-
-bool ParseSize(const std::string& text, int32_t* width, int32_t* height) {
-  const size_t x = text.find_first_of("xX");
-  if (x == std::string::npos) return false;
-  int64_t w = 0, h = 0;
-  if (!ParseWholeNumber(text.substr(0, x), &w) || !ParseWholeNumber(text.substr(x + 1), &h)) return false;
-  if (w < 1 || h < 1) return false;
-  *width = int32_t(w);
-  *height = int32_t(h);
-  return true;
-}
-
 bool WritesPsdDocuments(ExportTarget target) {
   return target == ExportTarget::Psd || target == ExportTarget::Cube || target == ExportTarget::Faces ||
          target == ExportTarget::FaceMap;
 }
 
-std::string SideLimitText() { return "a PSD document may be at most " + std::to_string(kPsdMaxSide) + " pixels a side"; }
-
 // Parses "psd|cube IN OUT [options]"; answers 0 or the exit code of the error.
-int ParseExport(const std::vector<std::string>& args, ExportCommand* command) {
+// Out of line: inlined into ExportCommandMain, GCC 12 takes the command for a
+// heap block and warns (-Wfree-nonheap-object) where nothing is wrong.
+[[gnu::noinline]] int ParseExport(const std::vector<std::string>& args, ExportCommand* command) {
   if (args.empty()) return UsageError(std::string("export takes one of: ") + kTargetList);
   bool known = false;
   for (const TargetName& t : kTargets) {
@@ -152,6 +128,10 @@ int ParseExport(const std::vector<std::string>& args, ExportCommand* command) {
   std::vector<std::string> paths;
   for (size_t i = 1; i < args.size(); ++i) {
     const std::string& arg = args[i];
+    if (arg == "-y") {
+      command->run.overwrite = true;
+      continue;
+    }
     if (arg == "--") {
       for (++i; i < args.size(); ++i) paths.push_back(args[i]);
       break;
@@ -170,7 +150,9 @@ int ParseExport(const std::vector<std::string>& args, ExportCommand* command) {
     }
     const SettingOption* option = FindSettingOption(name);
     const bool own = name == "size" || name == "depth" || name == "settings";
-    if (!option && !own) return UsageError("unknown option '--" + name + "'");
+    bool takesValue = true;
+    const bool runOption = IsRunOption(name, &takesValue);
+    if (!option && !own && !runOption) return UsageError("unknown option '--" + name + "'");
     if (name == "size" && command->target == ExportTarget::Cube)
       return UsageError("export cube takes its side from --cube-side, not --size");
     if (name == "size" && (command->target == ExportTarget::Faces || command->target == ExportTarget::FaceMap))
@@ -178,23 +160,27 @@ int ParseExport(const std::vector<std::string>& args, ExportCommand* command) {
     if ((name == "depth" && !WritesPsdDocuments(command->target)) ||
         (name == "size" && command->target != ExportTarget::Psd && command->target != ExportTarget::Jpeg))
       return UsageError("export " + args[0] + " does not take --" + name);
-    if (!hasValue) {
+    if (!takesValue && hasValue) return UsageError("option '--" + name + "' takes no value");
+    if (takesValue && !hasValue) {
       if (i + 1 >= args.size()) return UsageError("option '--" + name + "' needs a value");
       value = args[++i];
     }
-    if (name == "settings") {
+    if (runOption) {
+      const std::string bad = ParseRunOption(name, value, &command->run);
+      if (!bad.empty()) return UsageError(bad);
+    } else if (name == "settings") {
       if (value.empty()) return UsageError("option '--settings' needs a file name");
       command->settingsFile = value;
     } else if (name == "size") {
-      if (!ParseSize(value, &command->width, &command->height))
-        return UsageError("--size: expected WxH with positive whole numbers, not \"" + value + "\"");
-      if (command->target == ExportTarget::Jpeg &&
-          (command->width > kJpegMaxSide || command->height > kJpegMaxSide ||
-           int64_t(command->width) * command->height > kJpegMaxPixels))
+      // A PSD takes the range of the "PSD with size" dialog; a JPEG the limits of the format.
+      const bool jpeg = command->target == ExportTarget::Jpeg;
+      const std::string bad = ParseSizeOption(value, jpeg ? 1 : kMinExportSide, jpeg ? INT32_MAX : kMaxExportSide,
+                                              &command->width, &command->height);
+      if (!bad.empty()) return UsageError(bad);
+      if (jpeg && (command->width > kJpegMaxSide || command->height > kJpegMaxSide ||
+                   int64_t(command->width) * command->height > kJpegMaxPixels))
         return UsageError("--size " + value + ": a JPEG picture may be at most " + std::to_string(kJpegMaxSide) +
                           " pixels a side and " + std::to_string(kJpegMaxPixels / 1000000) + " million pixels");
-      if (command->target != ExportTarget::Jpeg && (command->width > kPsdMaxSide || command->height > kPsdMaxSide))
-        return UsageError("--size " + value + ": " + SideLimitText());
     } else if (name == "depth") {
       if (value != "8" && value != "16" && value != "32")
         return UsageError("--depth: expected 8, 16 or 32, not \"" + value + "\"");
@@ -203,8 +189,6 @@ int ParseExport(const std::vector<std::string>& args, ExportCommand* command) {
       SettingValue setting;
       std::string error;
       if (!ParseSettingValue(*option, value, &setting, &error)) return UsageError(error);
-      if (name == "cube-side" && (setting.integer < 1 || setting.integer > kPsdMaxSide))
-        return UsageError("--cube-side " + value + ": " + SideLimitText());
       command->settings.push_back(setting);
     }
   }
@@ -283,6 +267,48 @@ std::string WrittenNames(const ExportCommand& command, const std::string& jobPat
   const std::string stem = jobPath.substr(0, jobPath.size() - 4);
   const std::string extension = jobPath.substr(jobPath.size() - 4);
   return stem + "_d" + extension + " ... " + stem + "_f" + extension;
+}
+
+// The files the export writes whose names are known before it runs: the
+// document, the cube's faces, the geometry's four files. The other exports
+// write into folders or pages of their own making.
+std::vector<std::string> KnownTargets(const ExportCommand& command, const std::string& jobPath) {
+  std::vector<std::string> targets;
+  GeometryNames names;
+  switch (command.target) {
+    case ExportTarget::Psd:
+    case ExportTarget::Jpeg:
+    case ExportTarget::Faces:
+    case ExportTarget::FaceMap:
+      targets.push_back(jobPath);
+      break;
+    case ExportTarget::Obj:
+      if (!BuildGeometryNames(jobPath.c_str(), &names)) {
+        targets.push_back(jobPath);
+      } else {
+        for (const char* name : {names.obj, names.mtl, names.stl, names.jpg}) targets.push_back(name);
+      }
+      break;
+    case ExportTarget::Cube:
+      for (int32_t k = 1; k <= kCubeFaceCount; ++k) {
+        const size_t stem = jobPath.size() - 4;  // the name before ".psd"
+        targets.push_back(jobPath.substr(0, stem) + CubeFaceViewOf(k).suffix + jobPath.substr(stem));
+      }
+      break;
+    default:
+      break;
+  }
+  return targets;
+}
+
+// Why the export may not write one of its known targets (it is IN, or it
+// exists and --overwrite was not given); empty when it may write them all.
+std::string KnownTargetRefusal(const ExportCommand& command, const std::string& jobPath) {
+  for (const std::string& target : KnownTargets(command, jobPath)) {
+    std::string refusal = ReplaceRefusal(command.inPath, target, command.run.overwrite);
+    if (!refusal.empty()) return refusal;
+  }
+  return {};
 }
 
 // A test hook: the environment can ask for a Ctrl-C just before the nth
@@ -496,6 +522,8 @@ int RunExport(const ExportCommand& command) {
   std::string error;
   if (!CheckOutputName(command, &error)) return Fail(kExitUsage, error);
   if (command.target == ExportTarget::Presets) return RunPresetsPage(command);
+  if (command.target != ExportTarget::ConvertPresets && SameFile(command.inPath, command.outPath))
+    return UsageError("the output " + command.outPath + " is the input file; name another file");
   if (!command.settingsFile.empty() && !CheckSettingsFile(command.settingsFile, &error))
     return Fail(kExitFailure, error);
   for (const std::string& dot : command.dotFiles) {
@@ -511,6 +539,12 @@ int RunExport(const ExportCommand& command) {
       return Fail(kExitFailure, jobPath + ": the path is too long");
   } else if (!JobPath(command, &jobPath, &madeFolder, &error)) {
     return Fail(kExitFailure, error);
+  }
+  error = KnownTargetRefusal(command, jobPath);
+  if (!error.empty()) {
+    std::error_code ignored;
+    if (!madeFolder.empty()) fs::remove(madeFolder, ignored);
+    return UsageError(error);
   }
   // A folder made for an export that writes nothing goes again.
   struct FolderGuard {
@@ -530,7 +564,10 @@ int RunExport(const ExportCommand& command) {
   // A file-size limit makes a write fail (and the export report it)
   // instead of ending the program with a scratch file left behind.
   std::signal(SIGXFSZ, SIG_IGN);
-  const int64_t budget = DefaultMemoryBudget();
+  const int64_t budget = command.run.memoryBudget > 0 ? command.run.memoryBudget : DefaultMemoryBudget();
+  // The thread count holds for reading the file as for the render.
+  SetRenderThreadCount(command.run.threads);
+  ParallelScope helpers(RenderThreadCount());
   // IN is opened once (it may be a pipe); its header is checked before any
   // pixel memory is taken.
   ImageFile image;
@@ -548,7 +585,7 @@ int RunExport(const ExportCommand& command) {
       const RunMemory need = EstimateRunMemory(header, header.width, header.height);
       if (need.bytes <= budget) return true;
       *refusal = command.inPath + ": " + need.phase + " would need about " + ByteSizeText(need.bytes) +
-                 ", more than the memory budget of " + ByteSizeText(budget);
+                 ", more than the memory budget of " + ByteSizeText(budget) + " (raise it with --memory-budget)";
       return false;
     };
     read.decoderMemory = budget;
@@ -608,7 +645,7 @@ const char* ExportCommandHelp() {
   return "Export:\n"
          "  orbalix export psd IN OUT.psd [--size WxH] [--depth 8|16|32] [OPTION]...\n"
          "      writes the rendered panorama as a PSD document at the size of IN, or\n"
-         "      at --size (at most 30000 pixels a side), at the depth of IN or --depth\n"
+         "      at --size (2 to 30000 pixels a side), at the depth of IN or --depth\n"
          "  orbalix export cube IN FOLDER|NAME.psd [--cube-side N] [--depth 8|16|32] [OPTION]...\n"
          "      writes six PSD documents of the cube faces, named with the suffixes\n"
          "      _d _u _l _b _r _f (down, up, left, back, right, front): into FOLDER as\n"
@@ -636,9 +673,11 @@ const char* ExportCommandHelp() {
          "  orbalix export convert-presets IN FOLDER [OPTION]...\n"
          "      re-saves every .q9q and .q5q preset in FOLDER as a current settings\n"
          "      file with a thumbnail rendered from IN; .q9q files become .q5q\n"
-         "  The setting options and --settings are those of render. The documents\n"
-         "  are written under temporary names and renamed when all are complete;\n"
-         "  Ctrl-C stops the export and writes nothing.\n";
+         "  The setting options, --settings, --memory-budget, --threads and\n"
+         "  --overwrite are those of render: the output may not be IN, and the\n"
+         "  documents of psd, jpeg, obj and cube replace files that exist only with\n"
+         "  --overwrite. The documents are written under temporary names and renamed\n"
+         "  when all are complete; Ctrl-C stops the export and writes nothing.\n";
 }
 
 int ExportCommandMain(const std::vector<std::string>& args) {

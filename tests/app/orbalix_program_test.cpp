@@ -438,13 +438,14 @@ TEST_F(ProgramTest, BadInputsFailAndWriteNothing) {
     int exitCode;
     const char* message;
   } cases[] = {
-      {{"render", Path("missing.png"), Path("keep.png")}, 1, "cannot open"},
-      {{"render", Path("text.png"), Path("keep.png")}, 1, "not a PNG, JPEG or TIFF"},
-      {{"render", Path("empty.jpg"), Path("keep.png")}, 1, "empty.jpg"},
-      {{"render", Path("five.tif"), Path("keep.png")}, 1, "multichannel"},
-      {{"render", Path("wide.png"), Path("keep.png")}, 1, "at most 32767"},
-      {{"render", Path("huge.png"), Path("keep.png")}, 1, "100000 x 100000 pixels; a side may be at most 32767"},
-      {{"render", Path("good.png"), Path("keep.png"), "--size", "40000x10"}, 1, "at most 32767"},
+      {{"render", Path("missing.png"), Path("keep.png"), "-y"}, 1, "cannot open"},
+      {{"render", Path("text.png"), Path("keep.png"), "-y"}, 1, "not a PNG, JPEG or TIFF"},
+      {{"render", Path("empty.jpg"), Path("keep.png"), "-y"}, 1, "empty.jpg"},
+      {{"render", Path("five.tif"), Path("keep.png"), "-y"}, 1, "multichannel"},
+      {{"render", Path("wide.png"), Path("keep.png"), "-y"}, 1, "at most 32767"},
+      {{"render", Path("huge.png"), Path("keep.png"), "-y"}, 1, "100000 x 100000 pixels; a side may be at most 32767"},
+      {{"render", Path("good.png"), Path("keep.png"), "-y", "--size", "40000x10"}, 2, "from 1 to 32767"},
+      {{"render", Path("good.png"), Path("keep.png")}, 2, "keep.png exists; add --overwrite (-y)"},
       {{"render", Path("good.png"), Path("keep.bmp")}, 2, "unknown output format"},
       {{"render", Path("good.png"), Path("no/such/folder/out.png")}, 1, "not writable"},
   };
@@ -484,7 +485,7 @@ TEST_F(ProgramTest, ProgressBarOnlyOnATerminal) {
   EXPECT_NE(shown.find("orbalix ["), std::string::npos) << shown;
   EXPECT_NE(shown.find("########################################] 100%"), std::string::npos) << shown;
   // Without a terminal the program says nothing.
-  const ProgramRun run = Run({"render", Path("in.png"), Path("o.png")});
+  const ProgramRun run = Run({"render", Path("in.png"), Path("o.png"), "-y"});
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.err, "");
 }

@@ -2,7 +2,8 @@
 // own, with TMPDIR there, with extra environment variables and resource
 // limits, and reports how it ended, what it printed, and its peak memory and
 // processor time. ORBALIX_PROGRAM_UNDER_TEST names another binary to run the
-// same tests against (an older build, to see a test fail).
+// same tests against (an older build, to see a test fail). Also the shape of
+// the images the tests make.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -21,6 +22,19 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "app/image_files.h"
+
+// An image of that shape with every sample zero, for a test to fill.
+inline ImageFile ShapedImage(int32_t width, int32_t height, int32_t channels, int32_t bitsPerChannel) {
+  ImageFile image;
+  image.width = width;
+  image.height = height;
+  image.channels = channels;
+  image.bitsPerChannel = bitsPerChannel;
+  image.pixels.assign(size_t(RowBytes(image)) * size_t(height), 0);
+  return image;
+}
 
 namespace program_runner {
 
