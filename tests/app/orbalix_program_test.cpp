@@ -189,7 +189,7 @@ TEST_F(ProgramTest, FlatFilesRenderToThemselvesWithGlueNormal) {
       const std::string in = Path(std::string("flat.") + c.extension);
       const std::string out = Path(std::string("out.") + c.extension);
       WriteOrDie(in, flat);
-      const ProgramRun run = Run({"render", in, out, "--glue", "normal"});
+      const ProgramRun run = Run({"render", in, out, "--glue", "normal", "-y"});
       ASSERT_EQ(run.exitCode, 0) << what << ": " << run.err;
       ImageFile source, result;
       std::string error;
