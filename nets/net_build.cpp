@@ -31,9 +31,9 @@ constexpr DescriptorRow kDescriptors[] = {
     {26, 0, 0, 0, 0}, {27, 12, 0, 0, 0}, {28, 1, 0, 0, 0}, {29, 8, 0, 0, 0}, {30, 2, 0, 0, 0}, {31, 3, 0, 0, 0},
     {32, 4, 0, 0, 0}, {33, 5, 0, 0, 0}, {34, 6, 0, 0, 0}, {44, 13, 0, 0, 0}, {47, 17, 0, 0, 0}, {54, 20, 0, 0, 0},
     {55, 21, 0, 0, 0}, {168, 70, 0, 0, 0},
-    // Flat layouts.
+    // Flat layouts; the triangle (101) is turned a quarter to show north up, as the other polygons do.
     {21, 28, 0, 1, 0}, {41, 10, 0, 1, 0}, {42, 11, 0, 1, 0}, {86, 29, 0, 1, 0}, {97, 30, 0, 1, 0},
-    {98, 31, 0, 1, 0}, {100, 32, 0, 1, 0}, {101, 33, 0, 1, 0}, {102, 34, 0, 1, 0}, {103, 35, 0, 1, 0},
+    {98, 31, 0, 1, 0}, {100, 32, 0, 1, 0}, {101, 33, 0, 1, 1.5707964f}, {102, 34, 0, 1, 0}, {103, 35, 0, 1, 0},
     {104, 36, 0, 1, 0}, {105, 37, 0, 1, 0}, {106, 38, 0, 1, 0}, {107, 39, 0, 1, 0}, {113, 40, 0, 1, 0},
     {114, 41, 0, 1, 0}, {115, 42, 0, 1, 0}, {116, 43, 0, 1, 0}, {117, 57, 0, 1, 0}, {122, 52, 0, 1, 0},
     {123, 53, 0, 1, 0}, {124, 54, 0, 1, 0}, {125, 55, 0, 1, 0}, {126, 56, 0, 1, 0}, {127, 46, 0, 1, 0},
@@ -347,7 +347,7 @@ void BuildNetModel(PolyMesh* mesh, int32_t net, const BufferProcs* bufferProcs, 
     case 73: case 79:
       BuildSolidNetModel(mesh, net, bufferProcs);
       break;
-    // Flat layouts.
+    // Flat layouts; the triangle (101) is turned a quarter to show north up, as the other polygons do.
     case 10: case 11: case 15: case 24: case 28: case 29: case 30: case 31: case 32: case 33: case 34:
     case 35: case 36: case 37: case 38: case 39: case 40: case 41: case 42: case 43: case 46: case 47:
     case 51: case 52: case 53: case 54: case 55: case 56: case 57: case 58: case 59: case 60: case 61:
