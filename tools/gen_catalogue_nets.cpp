@@ -512,6 +512,7 @@ struct Unfolded {
   std::vector<std::vector<int32_t>> lists;
   std::vector<int32_t> piece;
   std::vector<int32_t> rotation;
+  std::vector<int32_t> group;  // net piece of each face
 };
 
 // The catalogue's nets turn counter-clockwise (the tetrahedron's net as
@@ -556,8 +557,70 @@ Unfolded ReadUnfolded(const PolyMesh* m) {
     u.lists.push_back(list);
     u.piece.push_back(m->faces[f].piece);
     u.rotation.push_back(m->faces[f].rotation);
+    u.group.push_back(m->faces[f].netGroup);
   }
   return u;
+}
+
+// A net of several pieces, which the unfolder lays side by side in one long
+// row, is set out in rows instead: each piece centred in a cell of the size
+// of the largest piece, the cells a tenth of that apart (room for the tabs),
+// in the order of the row, with as many cells to a row as let the pieces
+// fill most of a frame twice as wide as high (the panorama's); among equal
+// fills, rows that are all full, then the fewest cells to a row.
+constexpr double kPiecesAspect = 2.0;
+constexpr double kPiecesGap = 0.1;
+
+void ArrangePiecesInRows(Unfolded* u) {
+  std::map<int32_t, int32_t> pointGroup;
+  for (size_t f = 0; f < u->lists.size(); ++f) {
+    for (int32_t p : u->lists[f]) pointGroup[p] = u->group[f];
+  }
+  struct Box {
+    double x0 = 1e300, x1 = -1e300, y0 = 1e300, y1 = -1e300;
+  };
+  std::map<int32_t, Box> boxes;  // by group, in the order of the row
+  for (const auto& [p, g] : pointGroup) {
+    Box& b = boxes[g];
+    b.x0 = std::min(b.x0, u->points[2 * p]);
+    b.x1 = std::max(b.x1, u->points[2 * p]);
+    b.y0 = std::min(b.y0, u->points[2 * p + 1]);
+    b.y1 = std::max(b.y1, u->points[2 * p + 1]);
+  }
+  const int32_t n = int32_t(boxes.size());
+  if (n < 2) return;
+  double w = 0, h = 0;
+  for (const auto& [g, b] : boxes) {
+    w = std::max(w, b.x1 - b.x0);
+    h = std::max(h, b.y1 - b.y0);
+  }
+  const double gap = kPiecesGap * std::max(w, h);
+  int32_t columns = 1;
+  double best = -1;
+  bool bestFull = false;
+  for (int32_t c = 1; c <= n; ++c) {
+    const int32_t rows = (n + c - 1) / c;
+    const double width = c * w + (c - 1) * gap, height = rows * h + (rows - 1) * gap;
+    const double frame = width / height > kPiecesAspect ? width * width / kPiecesAspect : height * height * kPiecesAspect;
+    const double fill = n * w * h / frame;
+    const bool full = n % c == 0;
+    if (fill > best + 1e-9 || (fill > best - 1e-9 && full && !bestFull)) {
+      best = fill;
+      bestFull = full;
+      columns = c;
+    }
+  }
+  std::map<int32_t, std::pair<double, double>> shift;
+  int32_t i = 0;
+  for (const auto& [g, b] : boxes) {
+    const double cellX = (i % columns) * (w + gap), cellY = (i / columns) * (h + gap);
+    shift[g] = {cellX + (w - (b.x1 - b.x0)) / 2 - b.x0, cellY + (h - (b.y1 - b.y0)) / 2 - b.y0};
+    ++i;
+  }
+  for (const auto& [p, g] : pointGroup) {
+    u->points[2 * p] += shift[g].first;
+    u->points[2 * p + 1] += shift[g].second;
+  }
 }
 
 void ReadSolid(const CatalogueSolid& solid, NetTables* t) {
@@ -836,7 +899,8 @@ NetTables MakeNet(const NetPlan& plan, const std::map<int32_t, NetTables>& done,
                            : plan.cut == kPiecesOfEleven ? 12
                                                          : 1;
     if (pieces > 1 ? !UnfoldsInPieces(m, pieces) : !UnfoldsWhole(m)) continue;
-    const Unfolded u = ReadUnfolded(m);
+    Unfolded u = ReadUnfolded(m);
+    if (pieces > 1) ArrangePiecesInRows(&u);
     NetTables t;
     t.net = plan.net;
     t.points = u.points;
