@@ -572,7 +572,8 @@ void ArrangePiecesInRows(Unfolded* u) {
   for (int32_t c = 1; c <= n; ++c) {
     const int32_t rows = (n + c - 1) / c;
     const double width = c * w + (c - 1) * gap, height = rows * h + (rows - 1) * gap;
-    const double frame = width / height > kPiecesAspect ? width * width / kPiecesAspect : height * height * kPiecesAspect;
+    const double frame =
+        width / height > kPiecesAspect ? width * width / kPiecesAspect : height * height * kPiecesAspect;
     const double fill = n * w * h / frame;
     const bool full = n % c == 0;
     if (fill > best + 1e-9 || (fill > best - 1e-9 && full && !bestFull)) {
@@ -820,6 +821,18 @@ bool ShowsHubFirst(NetTables* t, PolyMesh* check, int32_t hub) {
   return false;
 }
 
+// A net paired with its solid (in `check`), as it will be written: it turns
+// as the catalogue's nets turn, and carries its comment line.
+NetTables Finished(const NetPlan& plan, NetTables t, const PolyMesh* check) {
+  const std::string turn = CheckNetTurnsCounterClockwise(check);
+  if (!turn.empty()) Fail("net " + std::to_string(plan.net) + ": " + turn);
+  std::ostringstream comment;
+  comment << "Net " << plan.net << ": " << plan.solid << ", " << t.pointLists.size() << " faces, "
+          << Highest(t.pointLists) << " net points, " << Highest(t.vertexLists) << " vertices.";
+  t.comment = comment.str();
+  return t;
+}
+
 // The cube's two crosses are the layouts that the cross inputs read (input 27
 // the horizontal cross, input 28 the vertical one), so that a panorama drawn
 // as a cross and read back as that cross comes back as it was: every solid
@@ -878,15 +891,11 @@ NetTables MakeNet(const NetPlan& plan, const std::map<int32_t, NetTables>& done,
     MakeLoaded(t, &loaded);
     LoadAndPair(loaded, check);
     for (int32_t f = 0; f < check->faceCount; ++f) {
-      if (check->faces[f].piece != f || check->faces[f].rotation != 0) Fail("net " + std::to_string(plan.net) + ": paired otherwise");
+      if (check->faces[f].piece != f || check->faces[f].rotation != 0) {
+        Fail("net " + std::to_string(plan.net) + ": paired otherwise");
+      }
     }
-    const std::string turn = CheckNetTurnsCounterClockwise(check);
-    if (!turn.empty()) Fail("net " + std::to_string(plan.net) + ": " + turn);
-    std::ostringstream comment;
-    comment << "Net " << plan.net << ": " << plan.solid << ", " << t.pointLists.size() << " faces, "
-            << Highest(t.pointLists) << " net points, " << Highest(t.vertexLists) << " vertices.";
-    t.comment = comment.str();
-    return t;
+    return Finished(plan, t, check);
   }
   MeshBox box;
   PolyMesh* m = box.mesh;
@@ -967,13 +976,7 @@ NetTables MakeNet(const NetPlan& plan, const std::map<int32_t, NetTables>& done,
     MakeLoaded(t, &loaded);
     LoadAndPair(loaded, check);
     if (!CheckPairingFolds(check).empty()) continue;
-    const std::string turn = CheckNetTurnsCounterClockwise(check);
-    if (!turn.empty()) Fail("net " + std::to_string(plan.net) + ": " + turn);
-    std::ostringstream comment;
-    comment << "Net " << plan.net << ": " << plan.solid << ", " << t.pointLists.size() << " faces, "
-            << Highest(t.pointLists) << " net points, " << Highest(t.vertexLists) << " vertices.";
-    t.comment = comment.str();
-    return t;
+    return Finished(plan, t, check);
   }
   Fail("net " + std::to_string(plan.net) + ": no cut unfolds into one piece that the matcher pairs");
 }

@@ -140,7 +140,8 @@ TEST(BrickPreviewRender, ViewsShowNorthUpAndTheLeftOfThePanoramaOnTheLeft) {
     for (int32_t colour = 1; colour <= kBrickColourCount; ++colour) {
       const BrickRgb c = BrickDisplayRgb(colour);
       for (float s : kShades) {
-        if (rgb[0] == int32_t(float(c.r) * s) && rgb[1] == int32_t(float(c.g) * s) && rgb[2] == int32_t(float(c.b) * s)) {
+        const int32_t shaded[3] = {int32_t(float(c.r) * s), int32_t(float(c.g) * s), int32_t(float(c.b) * s)};
+        if (rgb[0] == shaded[0] && rgb[1] == shaded[1] && rgb[2] == shaded[2]) {
           return colour;
         }
       }

@@ -42,7 +42,8 @@ int32_t NetFaceHandedness(const PolyMesh* mesh, int32_t f, const Vec3& centre) {
   const Vec3 u{v[1].x - v[0].x, v[1].y - v[0].y, v[1].z - v[0].z};
   const Vec3 w{v[2].x - v[0].x, v[2].y - v[0].y, v[2].z - v[0].z};
   const Vec3 out{v[0].x - centre.x, v[0].y - centre.y, v[0].z - centre.z};
-  const double solidTurn = out.x * (u.y * w.z - u.z * w.y) + out.y * (u.z * w.x - u.x * w.z) + out.z * (u.x * w.y - u.y * w.x);
+  const double solidTurn =
+      out.x * (u.y * w.z - u.z * w.y) + out.y * (u.z * w.x - u.x * w.z) + out.z * (u.x * w.y - u.y * w.x);
   return (net > 0) == (solidTurn > 0) ? 1 : -1;
 }
 
