@@ -18,8 +18,8 @@ each layout is the net of a solid whose faces its face count fixes:
   tile of the plane. The tile is read in the skewed coordinates of the
   triangular lattice (the tile wrap of the output), so each grid cell is cut
   along its rising diagonal into two equilateral triangles. Lattice point
-  (i, j) goes to tetrahedron corner (i mod 2, j mod 2): the tile covers the
-  tetrahedron twice and its opposite sides carry the same corners, so the
+  (i, j) goes to a tetrahedron corner by (i mod 2, j mod 2): the tile covers
+  the tetrahedron twice and its opposite sides carry the same corners, so the
   tiling is seamless.
 - "box", 3 quads: a cube seen along a body diagonal (the isometric box). The
   hexagon's centre is the front corner (0, 0, 1), its three neighbours lie at
@@ -138,12 +138,18 @@ class Layout:
                 if abs(dot(normal, sub(d, dirs[0]))) > 1e-9:
                     sys.exit('%s: face %d is not flat' % (self.name, f))
             # the plane face runs counter-clockwise on screen (y down) exactly
-            # when the solid face runs clockwise seen from outside
+            # when the solid face, in the directions the build makes, runs
+            # clockwise seen from outside: the picture keeps the sphere's
+            # handedness
             pts = [self.points[p] for p in face]
             area = sum(pts[i][0] * pts[(i + 1) % len(pts)][1] - pts[(i + 1) % len(pts)][0] * pts[i][1]
                        for i in range(len(pts)))
             if area == 0:
                 sys.exit('%s: face %d has no area' % (self.name, f))
+            built = [self.built_direction(d) for d in dirs[:3]]
+            outside = dot(cross(sub(built[1], built[0]), sub(built[2], built[0])), built[0])
+            if (area > 0) != (outside > 0):
+                sys.exit('%s: face %d shows the sphere mirrored' % (self.name, f))
         self.check_overlap()
         self.check_edges()
 
@@ -181,6 +187,11 @@ class Layout:
                                       sub(self.directions[q], self.directions[p])))
                 if abs(flat - solid) > 1e-9:
                     sys.exit('%s: face %d edge %d is %.9f long, its solid edge %.9f' % (self.name, f, k, flat, solid))
+
+    def built_direction(self, d):
+        # the build turns x and y by half a turn with turnHalf; the mirror of
+        # mirrorX is undone when the table is written
+        return (-d[0], -d[1], d[2]) if self.turn_half else d
 
     def triangles(self):
         for f, face in enumerate(self.faces):
@@ -248,8 +259,9 @@ TETRA = [norm(v) for v in ((1, 1, 1), (1, -1, -1), (-1, 1, -1), (-1, -1, 1))]
 
 def tetra_tile_layout():
     points = grid_points(3)
-    # corner (i mod 2, j mod 2); the build turns x and y by half a turn
-    corner = {(0, 0): 0, (1, 0): 1, (0, 1): 2, (1, 1): 3}
+    # the corner of (i mod 2, j mod 2), which way round the faces keep the
+    # sphere's handedness; the build turns x and y by half a turn
+    corner = {(0, 0): 0, (1, 0): 2, (0, 1): 1, (1, 1): 3}
     directions = []
     for j in range(3):
         for i in range(3):
