@@ -176,7 +176,7 @@ const Case kCases[] = {
     {"zenith & nadir", 171, 26, 768, 384, 0, 0.45},
     {"horizontal cross", 172, 27, 768, 576, 0, 0.95},
     {"vertical cross", 173, 28, 576, 768, 0, 0.95},
-    {"soccer ball", 30, 29, 768, 384, 0, 0.85},
+    {"soccer ball", 30, 29, 1024, 512, 0, 0.85},  // a net with gaps: a larger frame for the same detail
 };
 
 }  // namespace
