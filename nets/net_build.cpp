@@ -106,6 +106,7 @@ Vec3 SignedVertex(const PolyMesh* mesh, int32_t v) {
 }
 
 void SetRenderPoints(PolyMesh* mesh, int32_t mode, float angle) {
+  ForgetTriangleGrid(mesh);
   const float c = std::cos(angle), s = std::sin(angle);
   const bool byMap = mesh->flatVertexMap != nullptr || mode == kBuildFlatLayout || mode == kBuildTetraTile;
   const int32_t faces = Clamp(mesh->netFaceCount, kMaxMeshFaces);
