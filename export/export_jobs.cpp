@@ -30,6 +30,10 @@ int16_t RunPsdJob(GlobalsRecord* globals, const FileSpec* fileSpec, uint8_t* can
   ExportFileSet fileSet;
   ExportFileSet* files = &fileSet;
   int16_t result = CheckPlan(&plan);
+  if (plan.cancelled) {
+    if (cancel != nullptr) *cancel = 1;
+    result = kExportCancelled;
+  }
   if (result == kExportDone) {
     InitExportFileSet(files, discardWhenCancelled);
     if (!plan.separateFiles) {
