@@ -162,6 +162,7 @@ void PrepareMappingContextFrom(const MappingContextSources* sources, MappingCont
                   uint8_t(settings->brickDiffusion), settings->brickColorset);
     SetRotationFromAngles(context->angleB, context->angleA, context->angleC, &context->rotation);
     BuildBrickGrid(context->brickGrid, sources->globals, &context->rotation);
+    PrepareBrickRays(context->brickGrid, sources->globals);
   }
 
   const float tabScale = settings->tabs * 0.005f;
