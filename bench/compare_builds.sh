@@ -87,7 +87,7 @@ same_output() {
   esac
 }
 # The runs replace their outputs: -y for the builds that ask for it.
-overwrite() { "$1" --help 2>/dev/null | grep -q -- '--overwrite' && echo -y; true; }
+overwrite() { "$1" --help 2>/dev/null | grep -- '--overwrite' >/dev/null && echo -y; true; }
 yes_old=$(overwrite "$old")
 yes_new=$(overwrite "$new")
 compared=0

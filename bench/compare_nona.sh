@@ -39,7 +39,7 @@ fi
 orbalix=${ORBALIX:-$PWD/build/release/app/orbalix}
 cores=$(nproc)
 # The runs replace their outputs: -y for the builds that ask for it.
-overwrite() { "$1" --help 2>/dev/null | grep -q -- '--overwrite' && echo -y; true; }
+overwrite() { "$1" --help 2>/dev/null | grep -- '--overwrite' >/dev/null && echo -y; true; }
 yes_new=$(overwrite "$orbalix")
 yes_old=$([ -z "${ORBALIX_OLD:-}" ] || overwrite "$ORBALIX_OLD")
 
