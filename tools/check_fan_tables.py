@@ -111,7 +111,7 @@ def main():
     for fault in faults[:20]:
         print(fault)
     if faults:
-        sys.exit('%d cells do not hold the map' % len(faults))
+        sys.exit('cells that do not hold the map: %d' % len(faults))
 
 
 if __name__ == '__main__':
