@@ -17,7 +17,7 @@ print_summary() {
   local total=$(( $(date +%s) - run_start ))
   echo "== legs"
   if [ ${#summary[@]} -gt 0 ]; then printf '%s\n' "${summary[@]}"; fi
-  printf '%-44s %4d:%02d\n' "all legs on $jobs cores" $((total / 60)) $((total % 60))
+  printf '%-60s %4d:%02d\n' "all legs on $jobs cores" $((total / 60)) $((total % 60))
 }
 trap print_summary EXIT
 leg() {
@@ -28,7 +28,7 @@ leg() {
 leg_done() {
   local seconds=$(( $(date +%s) - leg_start ))
   local line
-  line=$(printf '%-44s %4d:%02d  %s' "$leg_name" $((seconds / 60)) $((seconds % 60)) "$1")
+  line=$(printf '%-60s %4d:%02d  %s' "$leg_name" $((seconds / 60)) $((seconds % 60)) "$1")
   echo "== done: $line"
   summary+=("$line")
 }
