@@ -27,6 +27,7 @@
 #include "image/channel_scale.h"
 #include "nets/net_build.h"
 #include "nets/poly_mesh.h"
+#include "render/source_acquisition.h"
 #include "platform/testhost/test_host.h"
 #include "settings/settings_defaults.h"
 #include "settings/settings_file.h"
@@ -153,6 +154,9 @@ void LeavePrivateTempFolder(PrivateTempFolder* folder) {
 std::string ResultText(HostError result) {
   switch (result) {
     case kMemFullErr: return "not enough memory for the filter";
+    // The filter could not hold its own copy of the document: its memory
+    // ran out (the host's pixels were there).
+    case kSourceImageUnavailable: return "not enough memory for the filter's copy of the document";
     case kUserCanceledErr: return "cancelled";
     case kFilterBadParameters: return "the filter was given bad parameters";
     case kRefusedResult: return "the filter refused the document";

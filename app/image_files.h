@@ -78,7 +78,7 @@ struct InputFile {
 };
 
 // Opens `path` for reading; a pipe is read to its end, at most `pipeLimit`
-// bytes (0: no limit).
+// bytes (0: no limit), once its first bytes show one of the three formats.
 bool OpenInputFile(const std::string& path, int64_t pipeLimit, InputFile* input, std::string* error);
 
 // Reads any of the three formats, chosen by the file's own signature.
