@@ -46,7 +46,6 @@ namespace {
 
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
-constexpr int kExitCancelled = 130;
 constexpr const char* kCubeMapName = "Cube map.psd";
 
 enum class ExportTarget { Psd, Cube, Jpeg, Obj, Brick, Dots, Presets, ConvertPresets };
@@ -95,6 +94,9 @@ int Fail(int code, const std::string& message) {
   std::fprintf(stderr, "orbalix: %s\n", message.c_str());
   return code;
 }
+
+// 130 after Ctrl-C, 143 after SIGTERM: 128 and the signal that stopped the export.
+int CancelledExitCode() { return 128 + (StopSignal() != 0 ? StopSignal() : SIGINT); }
 
 int UsageError(const std::string& message) {
   std::fprintf(stderr, "orbalix: %s\nTry 'orbalix --help' for more information.\n", message.c_str());
@@ -192,7 +194,9 @@ int ParseExport(const std::vector<std::string>& args, ExportCommand* command) {
       SettingValue setting;
       std::string error;
       if (!ParseSettingValue(*option, value, &setting, &error)) return UsageError(error);
-      if (name == "cube-side" && (setting.integer < 1 || setting.integer > kPsdMaxSide))
+      if (name == "cube-side" && setting.integer < 1)
+        return UsageError("--cube-side " + value + ": a cube face needs at least 1 pixel a side");
+      if (name == "cube-side" && setting.integer > kPsdMaxSide)
         return UsageError("--cube-side " + value + ": " + SideLimitText());
       command->settings.push_back(setting);
     }
@@ -272,7 +276,7 @@ int32_t gAbortTests = 0;
 
 bool AbortTestOfProgram() {
   if (gInterruptAtAbortTest > 0 && ++gAbortTests == gInterruptAtAbortTest) std::raise(SIGINT);
-  return StopRequested();
+  return StopCheckpoint(RunPhase::Render);
 }
 
 void ShowExportProgress(void* /*context*/, const GlobalsRecord* globals, int32_t rowsDone, int32_t rows) {
@@ -354,14 +358,16 @@ int16_t RunExportTarget(GlobalsRecord* globals, ExportJobContext* job) {
         job->refusal = "cannot list the folder " + job->folder;
         return kExportCannotOpen;
       }
+      if (report.cancelled || StopRequested()) return kExportCancelled;
       job->written = std::to_string(report.converted) + " preset" + (report.converted == 1 ? "" : "s") +
                      " converted, " + std::to_string(report.renamed) + " renamed to .q5q";
       if (report.failed > 0) {
         job->refusal = std::to_string(report.failed) + " preset" + (report.failed == 1 ? "" : "s") +
-                       " could not be converted; " + job->written;
+                       " could not be converted (the first: " + report.firstFailed +
+                       "); no preset was changed";
         return kExportWriteFailed;
       }
-      return StopRequested() ? kExportCancelled : kExportDone;
+      return kExportDone;
     }
     case ExportTarget::Presets:
       break;
@@ -390,10 +396,13 @@ int RunPresetsPage(const ExportCommand& command) {
   if (command.outPath.size() > size_t(kMaxPathLength) || command.inPath.size() > size_t(kMaxPathLength))
     return Fail(kExitFailure, "the path is longer than " + std::to_string(kMaxPathLength) + " characters");
   CatchStopSignals();
-  const ExportScratchWatch watch = {RegisterScratchFile, UnregisterScratchFile};
-  SetExportScratchWatch(&watch);
+  LoadStopTestHook();
+  SetExportScratchWatch(ProgramScratchWatch());
+  SetStopReport("orbalix: cancelled; " + command.outPath + " and its pictures not written\n");
   int32_t pictures = 0;
   const int16_t result = WritePresetsPage(nullptr, command.outPath.c_str(), command.inPath.c_str(), &pictures);
+  if (result == kExportCancelled || StopRequested())
+    return Fail(CancelledExitCode(), "cancelled; " + command.outPath + " and its pictures not written");
   if (result != kExportDone)
     return Fail(kExitFailure, command.outPath + " not written: " + ExportResultText(result));
   std::printf("orbalix: %s written with %d preset%s\n", command.outPath.c_str(), int(pictures),
@@ -452,9 +461,9 @@ int RunExport(const ExportCommand& command) {
   } guard{madeFolder};
   CatchStopSignals();
   LoadStopTestHook();
-  // A stop that cannot wait for the export removes its scratch files itself.
-  const ExportScratchWatch watch = {RegisterScratchFile, UnregisterScratchFile};
-  SetExportScratchWatch(&watch);
+  // A stop that cannot wait for the export removes its staging folders
+  // itself; the commit holds the stop signals.
+  SetExportScratchWatch(ProgramScratchWatch());
   SetStopReport("orbalix: cancelled; " + WrittenNames(command, jobPath) + " not written\n");
   // A file-size limit makes a write fail (and the export report it)
   // instead of ending the program with a scratch file left behind.
@@ -483,7 +492,7 @@ int RunExport(const ExportCommand& command) {
     read.decoderMemory = budget;
     read.stop = [] { return StopCheckpoint(RunPhase::Decode); };
     const IoResult result = ReadImage(&input, read, &image, &error);
-    if (result == IoResult::Stopped) return Fail(kExitCancelled, "cancelled; " + WrittenNames(command, jobPath) +
+    if (result == IoResult::Stopped) return Fail(CancelledExitCode(), "cancelled; " + WrittenNames(command, jobPath) +
                                                                      " not written");
     if (result != IoResult::Ok) return Fail(kExitFailure, error);
   }
@@ -515,7 +524,7 @@ int RunExport(const ExportCommand& command) {
   const bool cancelled = outcome.cancelled || job.result == kExportCancelled || job.cancel != 0 || StopRequested();
   EndProgressBar(ok && job.ran && job.result == kExportDone && !cancelled);
   const std::string names = WrittenNames(command, jobPath);
-  if (cancelled) return Fail(kExitCancelled, "cancelled; " + names + " not written");
+  if (cancelled) return Fail(CancelledExitCode(), "cancelled; " + names + " not written");
   if (!ok) return Fail(kExitFailure, command.inPath + ": " + outcome.message + "; " + names + " not written");
   if (!job.ran) return Fail(kExitFailure, command.inPath + ": the filter did not reach its render; " + names +
                                               " not written");

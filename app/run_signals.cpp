@@ -12,6 +12,8 @@
 #include <cstring>
 #include <string>
 
+#include "export/export_files.h"
+
 namespace {
 
 volatile sig_atomic_t gSignals = 0;      // signals caught so far
@@ -156,8 +158,28 @@ bool ParsePhase(const std::string& text, RunPhase* phase) {
   else if (text == "resample") *phase = RunPhase::Resample;
   else if (text == "render") *phase = RunPhase::Render;
   else if (text == "write") *phase = RunPhase::Write;
+  else if (text == "commit") *phase = RunPhase::Commit;
   else return false;
   return true;
+}
+
+// The commit step the tests make fail, 0 for none, and the steps so far.
+long gFailingCommitStep = 0;
+long gCommitSteps = 0;
+
+bool CommitMayBeginOfProgram() {
+  // Held from here to the end of the program: the commit is not cut in two,
+  // and a signal that comes during it no longer stops the program.
+  HeldSignals held;
+  HoldStopSignals(&held);
+  return !StopRequested();
+}
+
+void FileWrittenOfProgram() { StopCheckpoint(RunPhase::Write); }
+
+bool PlacingOfProgram() {
+  StopCheckpoint(RunPhase::Commit);
+  return ++gCommitSteps != gFailingCommitStep;
 }
 
 }  // namespace
@@ -206,8 +228,17 @@ bool StopRequested() { return gSignals != 0; }
 
 int StopSignal() { return gFirstSignal; }
 
+const ExportScratchWatch* ProgramScratchWatch() {
+  static const ExportScratchWatch watch = {RegisterScratchFolder, UnregisterScratchFolder, CommitMayBeginOfProgram,
+                                           FileWrittenOfProgram, PlacingOfProgram};
+  return &watch;
+}
+
 void LoadStopTestHook() {
   gHook = StopHook{};
+  const char* failing = std::getenv("ORBALIX_TEST_FAIL_COMMIT");
+  gFailingCommitStep = failing != nullptr ? std::atol(failing) : 0;
+  gCommitSteps = 0;
   const char* value = std::getenv("ORBALIX_TEST_SIGNAL");
   if (value == nullptr) return;
   const std::string text = value;

@@ -145,8 +145,9 @@ TEST_F(ExportKinds, PresetsPageOfAFolder) {
 }
 
 // .q9q files are converted and renamed, .q5q files converted in place; a
-// .q2q file, a name that only holds the extension and a .q9q whose .q5q
-// name is taken are left alone or kept, and nothing is lost.
+// .q2q file and a name that only holds the extension are left alone. The
+// folder is converted whole or not at all: a .q9q whose .q5q name is taken
+// stops the conversion before any file changes.
 TEST_F(ExportKinds, ConvertPresetsTakesOnlyOldExtensionsAndLosesNothing) {
   fs::create_directory(Path("old"));
   WritePreset(Path("old/a.q9q"), 1);
@@ -155,17 +156,24 @@ TEST_F(ExportKinds, ConvertPresetsTakesOnlyOldExtensionsAndLosesNothing) {
   WritePreset(Path("old/d.q9q"), 4);
   WritePreset(Path("old/d.q5q"), 5);
   WritePreset(Path("old/e.q9q.bak"), 6);
-  const std::string before[] = {ReadWholeFile(Path("old/b.Q5Q")), ReadWholeFile(Path("old/c.q2q")),
-                                ReadWholeFile(Path("old/d.q9q")), ReadWholeFile(Path("old/e.q9q.bak"))};
+  const std::vector<std::string> names = Names("old");
+  std::vector<std::string> before;
+  for (const std::string& name : names) before.push_back(ReadWholeFile(Path("old/" + name)));
   Run({"export", "convert-presets", Path("in.png"), Path("old")});
   EXPECT_EQ(exitCode, 1);
-  EXPECT_NE(err.find("1 preset could not be converted"), std::string::npos) << err;
-  EXPECT_EQ(Names("old"), (std::vector<std::string>{"a.q5q", "b.Q5Q", "c.q2q", "d.q5q", "d.q9q", "e.q9q.bak"}));
-  EXPECT_NE(ReadWholeFile(Path("old/b.Q5Q")), before[0]) << "converted with a new thumbnail";
-  EXPECT_EQ(ReadWholeFile(Path("old/c.q2q")), before[1]);
-  EXPECT_EQ(ReadWholeFile(Path("old/e.q9q.bak")), before[3]);
-  EXPECT_NE(ReadWholeFile(Path("old/d.q9q")), before[2]) << "converted, but kept under its name";
-  for (const char* name : {"a.q5q", "b.Q5Q", "d.q5q", "d.q9q"}) {
+  EXPECT_NE(err.find("could not be converted (the first: d.q9q); no preset was changed"), std::string::npos) << err;
+  EXPECT_EQ(Names("old"), names);
+  for (size_t k = 0; k < names.size(); ++k) EXPECT_EQ(ReadWholeFile(Path("old/" + names[k])), before[k]) << names[k];
+
+  fs::remove(Path("old/d.q5q"));
+  Run({"export", "convert-presets", Path("in.png"), Path("old")});
+  EXPECT_EQ(exitCode, 0) << err;
+  EXPECT_NE(out.find("3 presets converted, 2 renamed to .q5q"), std::string::npos) << out;
+  EXPECT_EQ(Names("old"), (std::vector<std::string>{"a.q5q", "b.Q5Q", "c.q2q", "d.q5q", "e.q9q.bak"}));
+  EXPECT_NE(ReadWholeFile(Path("old/b.Q5Q")), before[1]) << "converted with a new thumbnail";
+  EXPECT_EQ(ReadWholeFile(Path("old/c.q2q")), before[2]);
+  EXPECT_EQ(ReadWholeFile(Path("old/e.q9q.bak")), before[5]);
+  for (const char* name : {"a.q5q", "b.Q5Q", "d.q5q"}) {
     auto block = std::make_unique<ParameterBlock>();
     auto thumbnail = std::make_unique<SettingsThumbnail>();
     InitSettingsThumbnail(thumbnail.get());
