@@ -74,7 +74,7 @@ void RemoveRegistered() {
     }
     const int fd = open(slot.path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd >= 0) {
-      EmptyFolder(fd, 4);
+      EmptyScratchFolder(fd);
       close(fd);
     }
     rmdir(slot.path);
@@ -273,6 +273,8 @@ bool StopCheckpoint(RunPhase phase) {
   }
   return StopRequested();
 }
+
+void EmptyScratchFolder(int fd) { EmptyFolder(fd, 4); }
 
 int RegisterScratchFile(const char* path) { return Register(path, false); }
 void UnregisterScratchFile(int slot) { Unregister(slot); }

@@ -56,6 +56,10 @@ void UnregisterScratchFile(int slot);
 int RegisterScratchFolder(const char* path);
 void UnregisterScratchFolder(int slot);
 
+// Removes what the open folder `fd` holds, folders in it to a small depth,
+// never through a link (safe in a signal handler).
+void EmptyScratchFolder(int fd);
+
 // Holds SIGINT and SIGTERM back while a step must not be cut in two (making
 // and registering a scratch file, putting the outputs in place).
 struct HeldSignals {
