@@ -255,7 +255,7 @@ void LoadStopTestHook() {
   while (!list.empty() && gHook.count < 4) {
     const size_t plus = list.find('+');
     const std::string name = list.substr(0, plus);
-    gHook.signals[gHook.count++] = name == "TERM" ? SIGTERM : SIGINT;
+    gHook.signals[gHook.count++] = name == "TERM" ? SIGTERM : (name == "KILL" ? SIGKILL : SIGINT);
     list = plus == std::string::npos ? "" : list.substr(plus + 1);
   }
   gHook.active = gHook.at > 0 && gHook.count > 0;

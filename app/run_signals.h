@@ -32,7 +32,7 @@ int StopSignal();
 // A checkpoint between two rows of a phase: answers StopRequested(). For the
 // tests, the environment variable ORBALIX_TEST_SIGNAL="PHASE:N[:SIGNALS]"
 // (PHASE decode, resample, render, write or commit; SIGNALS a '+'-separated list of
-// INT and TERM, INT by default) sends those signals to the program itself
+// INT, TERM and KILL, INT by default) sends those signals to the program itself
 // at the Nth checkpoint of that phase. A fourth field "stall" then keeps that
 // checkpoint from returning for five seconds (and ends the program with
 // status 99 after them), as a stretch of work without checkpoints would.

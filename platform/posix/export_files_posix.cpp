@@ -2,19 +2,25 @@
 // staging folder, and the *at calls relative to them, so that no path is
 // looked up twice; linkat keeps an old file under a second name, renameat
 // moves a new one into place (renameat2 without replacing where asked).
-// The staging folder is made with mode 0700 and a name no one can foresee.
+// The staging folder is made with mode 0700 and a name no one can foresee;
+// it carries the process id and is locked while the export lives, so that
+// one left by a killed export is recognised and removed by the next.
 #include "platform/export_files.h"
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <vector>
 
 struct OsExportFolder {
   int fd = -1;         // the folder
@@ -44,6 +50,61 @@ int OpenFolderAt(int at, const char* name, bool follow) {
   return fd;
 }
 
+constexpr char kStagingPrefix[] = ".orbalix-";
+
+// The process id in a staging folder's name ".orbalix-PID-XXXXXX", or 0.
+pid_t StagingOwner(const char* name) {
+  const size_t prefix = sizeof kStagingPrefix - 1;
+  if (std::strncmp(name, kStagingPrefix, prefix) != 0) return 0;
+  char* end = nullptr;
+  const long pid = std::strtol(name + prefix, &end, 10);
+  if (end == name + prefix || *end != '-' || std::strlen(end + 1) != 6 || pid <= 0) return 0;
+  return pid_t(pid);
+}
+
+// The names in the open folder `fd`.
+std::vector<std::string> FolderNames(int fd) {
+  std::vector<std::string> names;
+  const int listing = dup(fd);
+  if (listing < 0) return names;
+  DIR* dir = fdopendir(listing);
+  if (dir == nullptr) {
+    close(listing);
+    return names;
+  }
+  while (const dirent* entry = readdir(dir)) {
+    const char* name = entry->d_name;
+    if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
+    names.emplace_back(name);
+  }
+  closedir(dir);
+  return names;
+}
+
+// Removes the staging folders of the folder that a killed export left: of
+// this user, not links, of a process that is gone and whose lock is free,
+// holding only new files. One that holds an old file ("old-N": a commit
+// was cut short) stays, so that the user can take the file back.
+void RemoveLeftStagingFolders(int fd) {
+  for (const std::string& name : FolderNames(fd)) {
+    const pid_t owner = StagingOwner(name.c_str());
+    if (owner == 0 || owner == getpid() || kill(owner, 0) == 0 || errno != ESRCH) continue;
+    const int staging = OpenFolderAt(fd, name.c_str(), false);
+    if (staging < 0) continue;
+    struct stat st;
+    if (fstat(staging, &st) == 0 && st.st_uid == geteuid() && flock(staging, LOCK_EX | LOCK_NB) == 0) {
+      const std::vector<std::string> inside = FolderNames(staging);
+      bool onlyNew = true;
+      for (const std::string& entry : inside) onlyNew = onlyNew && entry.rfind("new-", 0) == 0;
+      if (onlyNew) {
+        for (const std::string& entry : inside) unlinkat(staging, entry.c_str(), 0);
+        unlinkat(fd, name.c_str(), AT_REMOVEDIR);
+      }
+    }
+    close(staging);
+  }
+}
+
 bool MakeStagingFolder(OsExportFolder* folder) {
   if (folder->stagingFd >= 0) return true;
   for (int attempt = 0; attempt < 64; ++attempt) {
@@ -61,6 +122,8 @@ bool MakeStagingFolder(OsExportFolder* folder) {
       unlinkat(folder->fd, name, AT_REMOVEDIR);
       return false;
     }
+    // Held while the export lives: a later export knows it from a left one.
+    flock(folder->stagingFd, LOCK_EX | LOCK_NB);
     folder->stagingName = name;
     return true;
   }
@@ -69,19 +132,7 @@ bool MakeStagingFolder(OsExportFolder* folder) {
 }
 
 void EmptyStagingFolder(OsExportFolder* folder) {
-  const int listing = dup(folder->stagingFd);
-  if (listing < 0) return;
-  DIR* dir = fdopendir(listing);
-  if (dir == nullptr) {
-    close(listing);
-    return;
-  }
-  while (const dirent* entry = readdir(dir)) {
-    const char* name = entry->d_name;
-    if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
-    unlinkat(folder->stagingFd, name, 0);
-  }
-  closedir(dir);
+  for (const std::string& name : FolderNames(folder->stagingFd)) unlinkat(folder->stagingFd, name.c_str(), 0);
 }
 
 }  // namespace
@@ -122,6 +173,7 @@ OsExportFolder* OsOpenExportFolder(const char* path, const char* subfolder, bool
     folder->path += std::string(folder->path.back() == '/' ? "" : "/") + subfolder;
   }
   folder->fd = fd;
+  RemoveLeftStagingFolders(fd);
   return folder;
 }
 

@@ -52,17 +52,6 @@ class ExportKinds : public ::testing::Test {
   }
 };
 
-void WritePreset(const std::string& path, uint8_t shade) {
-  auto block = std::make_unique<ParameterBlock>();
-  SetDefaultSettings(block.get());
-  auto thumbnail = std::make_unique<SettingsThumbnail>();
-  InitSettingsThumbnail(thumbnail.get());
-  PaintThumbnailBackground(thumbnail.get());
-  thumbnail->exists = true;
-  thumbnail->rgba[0] = shade;
-  ASSERT_EQ(SaveSettingsFile(block.get(), thumbnail.get(), path.c_str()), kFileOk) << path;
-}
-
 TEST_F(ExportKinds, JpegPictureAtItsSize) {
   Run({"export", "jpeg", Path("in.png"), Path("out.jpg"), "--size", "40x20"});
   ASSERT_EQ(exitCode, 0) << err;
@@ -133,8 +122,8 @@ TEST_F(ExportKinds, BrickSphereFilesAsTheSwitchesAsk) {
 
 TEST_F(ExportKinds, PresetsPageOfAFolder) {
   fs::create_directory(Path("presets"));
-  WritePreset(Path("presets/one.q2q"), 10);
-  WritePreset(Path("presets/two.Q2Q"), 200);
+  ASSERT_TRUE(WritePreset(Path("presets/one.q2q"), 10));
+  ASSERT_TRUE(WritePreset(Path("presets/two.Q2Q"), 200));
   Run({"export", "presets", Path("presets"), Path("page.html")});
   ASSERT_EQ(exitCode, 0) << err;
   EXPECT_NE(out.find("with 2 presets"), std::string::npos) << out;
@@ -150,12 +139,12 @@ TEST_F(ExportKinds, PresetsPageOfAFolder) {
 // stops the conversion before any file changes.
 TEST_F(ExportKinds, ConvertPresetsTakesOnlyOldExtensionsAndLosesNothing) {
   fs::create_directory(Path("old"));
-  WritePreset(Path("old/a.q9q"), 1);
-  WritePreset(Path("old/b.Q5Q"), 2);
-  WritePreset(Path("old/c.q2q"), 3);
-  WritePreset(Path("old/d.q9q"), 4);
-  WritePreset(Path("old/d.q5q"), 5);
-  WritePreset(Path("old/e.q9q.bak"), 6);
+  ASSERT_TRUE(WritePreset(Path("old/a.q9q"), 1));
+  ASSERT_TRUE(WritePreset(Path("old/b.Q5Q"), 2));
+  ASSERT_TRUE(WritePreset(Path("old/c.q2q"), 3));
+  ASSERT_TRUE(WritePreset(Path("old/d.q9q"), 4));
+  ASSERT_TRUE(WritePreset(Path("old/d.q5q"), 5));
+  ASSERT_TRUE(WritePreset(Path("old/e.q9q.bak"), 6));
   const std::vector<std::string> names = Names("old");
   std::vector<std::string> before;
   for (const std::string& name : names) before.push_back(ReadWholeFile(Path("old/" + name)));
