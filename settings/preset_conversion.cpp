@@ -151,6 +151,7 @@ int32_t ConvertPresetFolder(GlobalsRecord* globals, const char* folder, PresetTh
     } else {
       r->failed = converted;
       r->cancelled = committed == kExportCancelled;
+      CopyText(r->firstFailed, sizeof r->firstFailed, set->failure.c_str());
     }
   } else {
     DiscardExportFiles(set.get());

@@ -26,7 +26,7 @@ struct PresetConversionReport {
   int32_t failed;     // files that could not be read, rendered, written or renamed
   bool listed;        // false when the folder could not be listed
   bool cancelled;     // the commit was refused: a stop was asked
-  char firstFailed[kMaxPathLength + 1];  // the name of the first file that failed
+  char firstFailed[kMaxPathLength + 1];  // the first file that failed (and why, when its commit failed)
 };
 
 // Converts the folder (read-only files and folders are skipped). The files
