@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,14 @@ std::string Changes(const Snapshot& before, const Snapshot& after) {
   for (const auto& [name, bytes] : after)
     if (before.count(name) == 0) text += " new: " + name;
   return text;
+}
+
+// The bytes with every date and time of day blanked: "on 5 May 2026 at
+// 09:04:03" of the pages and models, "2026:05:05 09:04:03" of the pictures'
+// metadata.
+std::string WithoutDates(const std::string& bytes) {
+  static const std::regex dates("on [0-9]+ [A-Za-z]+ [0-9]{4} at [0-9:]{8}|[0-9]{4}:[0-9]{2}:[0-9]{2} [0-9:]{8}");
+  return std::regex_replace(bytes, dates, "<date>");
 }
 
 struct ExportKind {
@@ -174,13 +183,12 @@ TEST_P(ExportCommit, ASignalDuringTheCommitWaitsForIt) {
     run = Export("90", {std::string("ORBALIX_TEST_SIGNAL=commit:1:") + signals});
     EXPECT_EQ(run.exitCode, 0) << kind.label << " " << signals << ": " << run.err;
     EXPECT_EQ(run.signal, 0) << kind.label << " " << signals;
-    // The files of the second export, but the dates that pages and models print.
+    // The files of the second export, but the dates that they print.
     const Snapshot now = Take(dir, false);
     ASSERT_EQ(now.size(), second.size()) << kind.label << Changes(second, now);
     for (const auto& [name, bytes] : second) {
       ASSERT_EQ(now.count(name), 1u) << name;
-      if (name.find(".ldr") == std::string::npos && name.find(".html") == std::string::npos)
-        EXPECT_EQ(now.at(name), bytes) << kind.label << " " << signals << ": " << name;
+      EXPECT_EQ(WithoutDates(now.at(name)), WithoutDates(bytes)) << kind.label << " " << signals << ": " << name;
     }
     EXPECT_TRUE(TmpIsEmpty());
     run = Export("0");
