@@ -2,8 +2,9 @@
 // would begin, and there runs the export job as the filter's dialog does:
 // the export kind and sizes go into the settings, the job renders every
 // layer into the export image and writes the documents beside their targets,
-// and renames them only when all are complete. Ctrl-C stops the job; nothing
-// is then written and no scratch file stays behind.
+// and puts them in place together only when all are complete (a failure
+// puts back what was there). Ctrl-C or SIGTERM stops the job; nothing is
+// then written and no scratch file stays behind.
 #include "app/export_command.h"
 
 #include <unistd.h>
@@ -563,9 +564,12 @@ const char* ExportCommandHelp() {
          "  orbalix export convert-presets IN FOLDER [OPTION]...\n"
          "      re-saves every .q9q and .q5q preset in FOLDER as a current settings\n"
          "      file with a thumbnail rendered from IN; .q9q files become .q5q\n"
-         "  The setting options and --settings are those of render. The documents\n"
-         "  are written under temporary names and renamed when all are complete;\n"
-         "  Ctrl-C stops the export and writes nothing.\n";
+         "  The setting options and --settings are those of render. The files of an\n"
+         "  export are written into a private folder beside their targets and put in\n"
+         "  place together when all are complete: a failure leaves every older file\n"
+         "  as it was, and so does Ctrl-C or SIGTERM, which stop the export (exit\n"
+         "  status 130 or 143). The web_images folder of a page is never reached\n"
+         "  through a link.\n";
 }
 
 int ExportCommandMain(const std::vector<std::string>& args) {
