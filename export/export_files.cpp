@@ -99,13 +99,22 @@ int16_t AddFile(ExportFileSet* set, int32_t folder, const std::string& target, c
   return kExportDone;
 }
 
+// The set's entry of the folder that `target` names a file of, and the
+// file's name in it; -1 when it cannot be opened (*result says why).
+int32_t FolderOfTarget(ExportFileSet* set, const char* target, std::string* name, int16_t* result) {
+  *result = kExportCannotOpen;
+  if (target == nullptr || target[0] == '\0') return -1;
+  std::string path;
+  SplitTarget(target, &path, name);
+  *result = kExportDone;
+  return FolderOfSet(set, path, nullptr, result);
+}
+
 int16_t OpenInFolderOf(ExportFileSet* set, const char* target, bool mayReplace, FileHandle* handleOut) {
   *handleOut = kNoFile;
-  if (target == nullptr || target[0] == '\0') return kExportCannotOpen;
-  std::string path, name;
-  SplitTarget(target, &path, &name);
+  std::string name;
   int16_t result = kExportDone;
-  const int32_t folder = FolderOfSet(set, path, nullptr, &result);
+  const int32_t folder = FolderOfTarget(set, target, &name, &result);
   if (folder < 0) return result;
   return AddFile(set, folder, target, name, mayReplace, handleOut);
 }
@@ -226,11 +235,9 @@ int16_t OpenExportFileIn(ExportFileSet* set, const char* folder, const char* sub
 }
 
 int16_t AddExportRemoval(ExportFileSet* set, const char* target) {
-  if (target == nullptr || target[0] == '\0') return kExportCannotOpen;
-  std::string path, name;
-  SplitTarget(target, &path, &name);
+  std::string name;
   int16_t result = kExportDone;
-  const int32_t folder = FolderOfSet(set, path, nullptr, &result);
+  const int32_t folder = FolderOfTarget(set, target, &name, &result);
   if (folder < 0) return result;
   ExportFile file;
   file.target = target;

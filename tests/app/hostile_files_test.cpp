@@ -34,18 +34,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using program_runner::Contains;
 using program_runner::ProgramRun;
 using program_runner::ProgramTest;
 using program_runner::ReadText;
 using program_runner::RunLimits;
-
-void WriteBytes(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string Contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos ? "" : "\"" + part + "\" missing from: " + text;
-}
+using program_runner::WriteBytes;
 
 ImageFile FlatImage(int32_t width, int32_t height, int32_t channels, const std::vector<uint8_t>& pixel) {
   ImageFile image;

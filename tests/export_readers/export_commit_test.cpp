@@ -28,8 +28,7 @@ using program_runner::ProgramRun;
 using program_runner::ProgramTest;
 using program_runner::ReadText;
 using program_runner::RunLimits;
-
-void WriteBytesTo(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+using program_runner::WriteBytes;
 
 // Every entry under the test's folder but its temporary folder: files with
 // their bytes (and, when asked, their inode: a file put back is the very
@@ -228,7 +227,7 @@ TEST_F(ProgramTest, APlantedPictureFolderLinkIsNotFollowed) {
   fs::create_directories(dir / "presets");
   ASSERT_TRUE(WritePreset(Path("presets/one.q2q"), 10));
   fs::create_directories(dir / "elsewhere");
-  WriteBytesTo(Path("elsewhere/top.gif"), "not a picture of ours");
+  WriteBytes(Path("elsewhere/top.gif"), "not a picture of ours");
   ASSERT_EQ(symlink(Path("elsewhere").c_str(), Path("web_images").c_str()), 0);
   const Snapshot before = Take(dir);
   struct Case {
@@ -251,7 +250,7 @@ TEST_F(ProgramTest, APlantedPictureFolderLinkIsNotFollowed) {
 TEST_F(ProgramTest, APlantedLinkAtATargetIsReplacedNotFollowed) {
   std::string error;
   ASSERT_TRUE(WriteSamplePicture(Path("in.png"), &error)) << error;
-  WriteBytesTo(Path("victim.txt"), "precious");
+  WriteBytes(Path("victim.txt"), "precious");
   fs::create_directories(dir / "faces");
   fs::create_directories(dir / "web_images");
   ASSERT_EQ(symlink(Path("victim.txt").c_str(), Path("faces/Cube map_d.psd").c_str()), 0);

@@ -15,16 +15,6 @@
 
 namespace {
 
-void WritePreset(const std::string& path) {
-  auto block = std::make_unique<ParameterBlock>();
-  SetDefaultSettings(block.get());
-  auto thumbnail = std::make_unique<SettingsThumbnail>();
-  InitSettingsThumbnail(thumbnail.get());
-  PaintThumbnailBackground(thumbnail.get());
-  thumbnail->exists = true;
-  ASSERT_EQ(SaveSettingsFile(block.get(), thumbnail.get(), path.c_str()), kFileOk);
-}
-
 // tidy's warnings without their line and column, one each.
 std::set<std::string> TidyWarnings(const std::string& page, int* status) {
   const std::string report = RunTool("tidy -q -e '" + page + "' 2>&1; echo \"status=$?\"");
@@ -40,7 +30,7 @@ std::set<std::string> TidyWarnings(const std::string& page, int* status) {
 TEST(HtmlReaders, PresetsPagePassesTidyAndRenders) {
   TestFolder source("src"), out("out");
   for (const char* name : {"one.q2q", "two & three.q2q", "four.q2q", "five.q2q", "six.q2q", "seven.q2q"})
-    WritePreset(source / name);
+    ASSERT_TRUE(WritePreset(source / name, 128));
   const std::string page = out / "presets.html";
   int32_t pictures = 0;
   ASSERT_EQ(WritePresetsPage(nullptr, page.c_str(), source.path.c_str(), &pictures), 0);

@@ -256,7 +256,7 @@ TEST(GeometryExport, AFolderAtOneTargetWritesNoneOfTheFiles) {
   EXPECT_EQ(w.mtl, "older material");
   EXPECT_TRUE(std::filesystem::is_directory(folder / "t.stl"));
   std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder.path)) names.push_back(entry.path().filename());
+  for (const auto& entry : std::filesystem::directory_iterator(folder.path)) names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"t.mtl", "t.stl"})) << "no staging folder stays";
 }

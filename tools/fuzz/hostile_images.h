@@ -35,9 +35,11 @@ inline void PutLe32(std::string* out, uint32_t v) {
   for (int shift = 0; shift < 32; shift += 8) out->push_back(char((v >> shift) & 0xFF));
 }
 
-// A 16 x 16 RGB JPEG, arithmetic-coded when asked, with its frame header then
-// changed to say width x height.
-inline std::string ArithmeticJpeg(uint16_t width, uint16_t height) {
+enum class JpegCoding { Progressive, Arithmetic };
+
+// A 16 x 16 RGB JPEG, progressive or arithmetic-coded, with its frame
+// header then changed to say width x height.
+inline std::string JpegSaying(uint16_t width, uint16_t height, JpegCoding coding) {
   jpeg_compress_struct cinfo;
   jpeg_error_mgr jerr;
   cinfo.err = jpeg_std_error(&jerr);
@@ -50,8 +52,8 @@ inline std::string ArithmeticJpeg(uint16_t width, uint16_t height) {
   cinfo.input_components = 3;
   cinfo.in_color_space = JCS_RGB;
   jpeg_set_defaults(&cinfo);
-  cinfo.arith_code = TRUE;
-  cinfo.optimize_coding = FALSE;
+  if (coding == JpegCoding::Progressive) jpeg_simple_progression(&cinfo);
+  cinfo.arith_code = coding == JpegCoding::Arithmetic ? TRUE : FALSE;
   jpeg_start_compress(&cinfo, TRUE);
   std::vector<uint8_t> row(16 * 3, 90);
   while (cinfo.next_scanline < 16) {
@@ -62,14 +64,18 @@ inline std::string ArithmeticJpeg(uint16_t width, uint16_t height) {
   jpeg_destroy_compress(&cinfo);
   std::string jpeg(reinterpret_cast<char*>(buffer), size);
   std::free(buffer);
-  // SOF9: the extended sequential frame of arithmetic coding.
-  const size_t sof = jpeg.find("\xFF\xC9");
+  // SOF2, the progressive frame; SOF9, the sequential frame of arithmetic coding.
+  const size_t sof = jpeg.find(coding == JpegCoding::Progressive ? "\xFF\xC2" : "\xFF\xC9");
   if (sof == std::string::npos) return {};
   jpeg[sof + 5] = char(height >> 8);
   jpeg[sof + 6] = char(height & 0xFF);
   jpeg[sof + 7] = char(width >> 8);
   jpeg[sof + 8] = char(width & 0xFF);
   return jpeg;
+}
+
+inline std::string ArithmeticJpeg(uint16_t width, uint16_t height) {
+  return JpegSaying(width, height, JpegCoding::Arithmetic);
 }
 
 // A little-endian RGB TIFF of width x height in `strips` strips that all
