@@ -225,11 +225,15 @@ bool Stop(TiffRead* r) {
 
 // The most bytes of the image in memory that one byte of strip or tile data
 // may fill. Where the compression bounds its output the bound is proved
-// (deflate: 1032 bytes a byte; PackBits: 128 bytes for a run of 2; LZW: a
-// code of 9 bits or more stands for one string of a table of a few thousand
-// entries; JPEG with Huffman coding: a bit at least for each 8 x 8 block);
-// for the others (fax, LZMA, Zstandard, ...) it is a plausibility bound well
-// above what pictures take. `pixelBytes` is a pixel's size in memory.
+// (deflate: 1032 bytes a byte; PackBits: 128 bytes for a run of 2 bytes;
+// LZW: a code of 9 to 12 bits stands for a string no longer than the codes
+// read since the table was last cleared, some five thousand at most, so
+// fewer than 4096 bytes a byte). JPEG takes a bit at least for each 8 x 8
+// block with Huffman coding but arithmetic coding has no such floor, and
+// the others (fax, LZMA, Zstandard, ...) bound nothing known: for them the
+// bound is one of plausibility, well above what pictures take, and memory
+// is taken only as their rows arrive. `pixelBytes` is a pixel's size in
+// memory.
 struct StrileRatio {
   double bytesPerByte;
   bool proved;
