@@ -9,10 +9,13 @@
 #include <cstdlib>
 
 #include "host/scripting_terms.h"
-#include "nets/brick_grid.h"
 #include "nets/brick_palette.h"
 #include "projection/names.h"
 #include "settings/enum_codes.h"
+#include "settings/settings_defaults.h"
+#include "ui/control_table.h"
+#include "ui/export_dialogs.h"
+#include "ui/ui_texts.h"
 
 namespace {
 
@@ -21,14 +24,15 @@ using PB = ParameterBlock;
 SettingOption Choice(const char* name, SettingKind kind, int32_t PB::*field, const char* help) {
   return SettingOption{name, kind, help, nullptr, field, {}};
 }
-SettingOption Angle(const char* name, float PB::*real, int32_t PB::*integer, const char* help) {
-  return SettingOption{name, SettingKind::Angle, help, real, integer, {}};
-}
-SettingOption Integer(const char* name, int32_t PB::*field, const char* help) {
-  return SettingOption{name, SettingKind::Integer, help, nullptr, field, {}};
+// An angle or amount takes the range of its slider in the main dialog.
+SettingOption Angle(const char* name, float PB::*real, int32_t PB::*integer, int32_t sliderId, const char* hint,
+                    const char* help) {
+  const ControlDescriptor slider = GetControlDescriptor(sliderId);
+  return SettingOption{name, SettingKind::Angle, help, real, integer, {}, double(slider.minimum),
+                       double(slider.maximum), hint};
 }
 SettingOption IntegerIn(const char* name, int32_t PB::*field, int32_t minimum, int32_t maximum, const char* help) {
-  return SettingOption{name, SettingKind::Integer, help, nullptr, field, {}, minimum, maximum};
+  return SettingOption{name, SettingKind::Integer, help, nullptr, field, {}, double(minimum), double(maximum)};
 }
 SettingOption Boolean(const char* name, int32_t PB::*field, const char* help) {
   return SettingOption{name, SettingKind::Boolean, help, nullptr, field, {}};
@@ -197,42 +201,126 @@ constexpr int32_t kGridDegrees[8] = {0, 0, 5, 6, 10, 15, 30, 45};
 }  // namespace
 
 const std::vector<SettingOption>& SettingOptions() {
+  // Slider ids of the main dialog.
+  constexpr int32_t kLatitudeSlider = 37, kLongitudeSlider = 57, kSpinSlider = 39, kFovSlider = 103,
+                    kTabsSlider = 59, kSharpenSlider = 61;
   static const std::vector<SettingOption> options = {
-      Choice("input", SettingKind::Input, &PB::inputProjection, "input projection, by name or number"),
-      Choice("output", SettingKind::Output, &PB::outputProjection, "output projection, by name or number"),
-      Choice("glue", SettingKind::Glue, &PB::glue, "glue mode, by name or number"),
+      Choice("input", SettingKind::Input, &PB::inputProjection,
+             "the projection of the panorama in IN, by name or number"),
+      Choice("output", SettingKind::Output, &PB::outputProjection,
+             "the projection to draw the panorama in, by name or number"),
+      Choice("glue", SettingKind::Glue, &PB::glue,
+             "how the drawing is blended onto the document (IN at the size of OUT), by name or number"),
       Choice("grid", SettingKind::Grid, &PB::grid2,
-             "grid spacing: none, 5, 6, 10, 15, 30 or 45 (degrees)"),
-      Angle("latitude", &PB::latitude, &PB::latitudeInteger, "latitude of the view, degrees"),
-      Angle("longitude", &PB::longitude, &PB::longitudeInteger, "longitude of the view, degrees"),
-      Angle("spin", &PB::spin, &PB::spinInteger, "spin of the view, degrees"),
-      Angle("fov", &PB::fov, &PB::fovInteger, "field of view, degrees"),
-      Angle("tabs", &PB::tabs, &PB::tabsInteger, "size of the paper-craft tabs"),
-      Angle("sharpen", &PB::sharpen, &PB::sharpeningInteger, "sharpening"),
+             "draw a grid of latitudes and longitudes this many degrees apart: none, 5, 6, 10, 15, 30 or 45"),
+      Angle("latitude", &PB::latitude, &PB::latitudeInteger, kLatitudeSlider, "DEGREES",
+            "the latitude the view looks at, in degrees north"),
+      Angle("longitude", &PB::longitude, &PB::longitudeInteger, kLongitudeSlider, "DEGREES",
+            "the longitude the view looks at, in degrees east"),
+      Angle("spin", &PB::spin, &PB::spinInteger, kSpinSlider, "DEGREES",
+            "the turn of the view about its centre, in degrees"),
+      Angle("fov", &PB::fov, &PB::fovInteger, kFovSlider, "DEGREES",
+            "the field of view of the outputs that have one, in degrees"),
+      Angle("tabs", &PB::tabs, &PB::tabsInteger, kTabsSlider, "AMOUNT",
+            "the width of the glue tabs of paper-craft nets"),
+      Angle("sharpen", &PB::sharpen, &PB::sharpeningInteger, kSharpenSlider, "AMOUNT",
+            "how much the sampled source is sharpened"),
       Colour("backdrop", &PB::backdropRed, &PB::backdropGreen, &PB::backdropBlue,
-             "backdrop colour, R,G,B (0-255) or #rrggbb"),
-      Colour("tab-colour", &PB::tabRed, &PB::tabGreen, &PB::tabBlue, "tab colour, R,G,B (0-255) or #rrggbb"),
-      Boolean("flip", &PB::flip, "flip the picture"),
-      Boolean("transparent-gaps", &PB::transparentGaps, "leave the gaps of a net transparent"),
-      Boolean("edges", &PB::edges, "draw the edges between regions"),
-      Boolean("indicatrix", &PB::indicatrix, "draw the indicatrix dots"),
-      Boolean("anamorphosis", &PB::anamorphosis, "anamorphosis"),
-      Boolean("dehalo", &PB::dehalo, "remove halos"),
-      Boolean("faces", &PB::faces, "faces"),
-      Integer("face-size", &PB::faceSize, "face size"),
-      Integer("cube-side", &PB::cubeSide, "cube side"),
-      IntegerIn("brick-layers", &PB::brickLayers, kBrickLayersMin, kBrickLayersMax,
-                "layers of the brick sphere (3 to 150)"),
+             "colour where the output shows no panorama, R,G,B (0-255 each) or #rrggbb"),
+      Colour("tab-colour", &PB::tabRed, &PB::tabGreen, &PB::tabBlue,
+             "colour of the glue tabs of nets, R,G,B (0-255 each) or #rrggbb"),
+      Boolean("flip", &PB::flip, "mirror the panorama left to right"),
+      Boolean("transparent-gaps", &PB::transparentGaps,
+              "leave transparent what has no source (the gaps between the faces of a net)"),
+      Boolean("edges", &PB::edges, "draw the edges between the regions of the output"),
+      Boolean("indicatrix", &PB::indicatrix, "draw dots that show the distortion of the projection"),
+      Boolean("anamorphosis", &PB::anamorphosis, "draw the half-angle (anamorphic) variant of the output"),
+      Boolean("dehalo", &PB::dehalo, "sample the source with a Gaussian instead of a sharper Lanczos kernel, "
+                                     "which leaves no halos along hard edges"),
+      Boolean("faces", &PB::faces, "paint the faces of a net output in the colours of their regions"),
+      IntegerIn("face-size", &PB::faceSize, kMinExportSide, kMaxExportSide,
+                "side of the face texture of export obj, pixels"),
+      IntegerIn("cube-side", &PB::cubeSide, kMinExportSide, kMaxExportSide,
+                "side of each face of export cube, pixels"),
+      IntegerIn("brick-layers", &PB::brickLayers, kMinBrickLayers, kMaxBrickLayers, "layers of the brick sphere"),
       Choice("brick-colorset", SettingKind::BrickColours, &PB::brickColorset,
-             "brick colours allowed: names (black,white,red ...) or a mask 0-4095"),
+             "brick colours allowed: names (black,white,red ...), all, or a mask 0-4095"),
       Boolean("brick-diffusion", &PB::brickDiffusion, "colour the bricks by error diffusion"),
       Boolean("brick-plates", &PB::brickPlates, "build the sphere of plates instead of bricks"),
-      Boolean("sphere-plan", &PB::spherePlan, "sphere plan"),
-      Boolean("sphere-stats", &PB::sphereStats, "sphere statistics"),
-      Boolean("ldraw", &PB::ldraw, "LDraw model"),
-      Integer("preview-quality", &PB::previewQuality, "preview quality"),
+      Boolean("sphere-plan", &PB::spherePlan, "export brick writes the plan of the sphere's layers (a PSD)"),
+      Boolean("sphere-stats", &PB::sphereStats, "export brick writes the bricks each layer needs (an HTML page)"),
+      Boolean("ldraw", &PB::ldraw, "export brick writes a model of the sphere for LDraw programs"),
+      IntegerIn("preview-quality", &PB::previewQuality, 1, ChoiceItemCount(kIdQualityCombo),
+                "quality of the dialog's preview, kept in saved settings files: 1 good, 2 better, 3 best "
+                "(renders always take the best)"),
   };
   return options;
+}
+
+namespace {
+
+std::string NumberText(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", value);
+  return text;
+}
+
+std::string ChoiceName(SettingKind kind, int32_t number) {
+  for (const NamedChoice& choice : NamedChoices(kind)) {
+    if (choice.number == number) return choice.name;
+  }
+  return std::to_string(number);
+}
+
+std::string BrickColourNames(int32_t mask) {
+  if (uint32_t(mask) == kBrickAllColours) return "all";
+  std::string names;
+  for (int32_t k = 1; k <= kBrickColourCount; ++k) {
+    if ((uint32_t(mask) >> (k - 1)) & 1u) names += (names.empty() ? "" : ",") + Lower(BrickColourName(k));
+  }
+  return names.empty() ? "0" : names;
+}
+
+// The filter's default of the option's setting, as the option would take it.
+std::string DefaultText(const SettingOption& option) {
+  static const ParameterBlock defaults = [] {
+    ParameterBlock block{};
+    SetDefaultSettings(&block);
+    return block;
+  }();
+  switch (option.kind) {
+    case SettingKind::Input:
+    case SettingKind::Output:
+    case SettingKind::Glue:
+    case SettingKind::Grid:
+      return ChoiceName(option.kind, defaults.*option.integerField);
+    case SettingKind::Angle:
+      return NumberText(defaults.*option.realField);
+    case SettingKind::Integer:
+      return std::to_string(defaults.*option.integerField);
+    case SettingKind::Boolean:
+      return defaults.*option.integerField != 0 ? "on" : "off";
+    case SettingKind::Colour: {
+      std::string text;
+      for (int i = 0; i < 3; ++i) text += (i ? "," : "") + std::to_string((defaults.*option.colourFields[i]) / 257);
+      return text;
+    }
+    case SettingKind::BrickColours:
+      return BrickColourNames(defaults.*option.integerField);
+  }
+  return "";
+}
+
+}  // namespace
+
+std::string SettingRangeText(const SettingOption& option) {
+  return NumberText(option.minimum) + " to " + NumberText(option.maximum);
+}
+
+std::string SettingHelp(const SettingOption& option) {
+  const bool ranged = option.kind == SettingKind::Angle || option.kind == SettingKind::Integer;
+  return std::string(option.help) + " (" + (ranged ? SettingRangeText(option) + "; " : "") + "default " +
+         DefaultText(option) + ")";
 }
 
 const SettingOption* FindSettingOption(const std::string& name) {
@@ -307,7 +395,7 @@ std::vector<NamedChoice> NamedChoices(SettingKind kind) {
   std::vector<NamedChoice> choices;
   auto add = [&](int32_t number, const char* name) {
     const std::string text = Trimmed(name ? name : "");
-    if (!text.empty()) choices.push_back(NamedChoice{number, text});
+    if (!text.empty()) choices.push_back(NamedChoice{number, text, {}});
   };
   switch (kind) {
     case SettingKind::Input:
@@ -399,26 +487,26 @@ bool ParseSettingValue(const SettingOption& option, const std::string& text, Set
       *error = message;
       return false;
     }
-    case SettingKind::Angle:
+    case SettingKind::Angle: {
+      const std::string range = "(from " + SettingRangeText(option) + ")";
       if (!ParseReal(text, &value->real)) {
-        *error = prefix + (LooksNumeric(text) ? "out of range: \"" + text + "\" (from -1000000 to 1000000)"
+        *error = prefix + (LooksNumeric(text) ? "out of range: \"" + text + "\" " + range
                                               : "not a number: \"" + text + "\"");
         return false;
       }
-      if (std::fabs(value->real) <= 1e6) return true;
-      *error = prefix + "out of range: \"" + text + "\" (from -1000000 to 1000000)";
+      if (value->real >= option.minimum && value->real <= option.maximum) return true;
+      *error = prefix + "out of range: \"" + text + "\" " + range;
       return false;
+    }
     case SettingKind::Integer: {
       int64_t v = 0;
-      if (ParseInteger(text, &v) && v >= option.minimum && v <= option.maximum) {
+      if (ParseInteger(text, &v) && double(v) >= option.minimum && double(v) <= option.maximum) {
         value->integer = int32_t(v);
         return true;
       }
-      {
-        const std::string range = std::to_string(option.minimum) + " to " + std::to_string(option.maximum);
-        *error = prefix + (LooksNumeric(text) ? "out of range: \"" + text + "\" (a whole number from " + range + ")"
-                                              : "not a whole number from " + range + ": \"" + text + "\"");
-      }
+      const std::string range = SettingRangeText(option);
+      *error = prefix + (LooksNumeric(text) ? "out of range: \"" + text + "\" (a whole number from " + range + ")"
+                                            : "not a whole number from " + range + ": \"" + text + "\"");
       return false;
     }
     case SettingKind::BrickColours:

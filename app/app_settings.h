@@ -14,16 +14,25 @@ enum class SettingKind { Input, Output, Glue, Grid, Angle, Integer, Boolean, Col
 struct SettingOption {
   const char* name;  // the option without its leading "--"
   SettingKind kind;
-  const char* help;
+  const char* help;  // what the option does; SettingHelp adds its range and default
   float ParameterBlock::*realField;       // Angle: the float setting
   int32_t ParameterBlock::*integerField;  // Angle: its integer twin; Integer, Boolean, choices: the field
   uint16_t ParameterBlock::*colourFields[3];  // Colour: red, green, blue
-  int32_t minimum = 0;  // Integer: the range it takes
-  int32_t maximum = 1000000;
+  // Angle and Integer: the range the setting's control in the filter's
+  // dialogs takes (a slider of the main dialog, an edit of an export dialog).
+  double minimum = 0;
+  double maximum = 0;
+  const char* valueHint = nullptr;  // Angle: what the value counts, as help shows it
 };
 
 const std::vector<SettingOption>& SettingOptions();
 const SettingOption* FindSettingOption(const std::string& name);
+
+// The option's help: what it does, then the values it takes and the
+// filter's default, such as "field of view, degrees (0 to 180; default 120)".
+std::string SettingHelp(const SettingOption& option);
+// "0 to 180", "3 to 150": the range of an Angle or Integer option.
+std::string SettingRangeText(const SettingOption& option);
 
 // A setting as the user gave it, applied to the block after the filter made it.
 struct SettingValue {

@@ -19,9 +19,11 @@
 #include <system_error>
 
 #include "app/app_settings.h"
+#include "app/command_line.h"
 #include "app/filter_run.h"
 #include "app/image_files.h"
 #include "app/memory_budget.h"
+#include "app/output_files.h"
 #include "app/settings_file_io.h"
 #include "app/run_signals.h"
 #include "app/terminal_progress.h"
@@ -39,27 +41,29 @@
 #include "host/parameter_block.h"
 #include "host/rect_path.h"
 #include "nets/net_build.h"
+#include "render/worker_pool.h"
+#include "settings/memory_dots.h"
 #include "settings/preset_conversion.h"
+#include "ui/export_dialogs.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kExitFailure = 1;
-constexpr int kExitUsage = 2;
 constexpr const char* kCubeMapName = "Cube map.psd";
 
-enum class ExportTarget { Psd, Cube, Jpeg, Obj, Brick, Dots, Presets, ConvertPresets };
+enum class ExportTarget { Psd, Cube, Faces, FaceMap, Jpeg, Obj, Brick, Dots, Presets, ConvertPresets };
 
 struct TargetName {
   const char* name;
   ExportTarget target;
 };
 constexpr TargetName kTargets[] = {
-    {"psd", ExportTarget::Psd},         {"cube", ExportTarget::Cube},   {"jpeg", ExportTarget::Jpeg},
-    {"obj", ExportTarget::Obj},         {"brick", ExportTarget::Brick}, {"dots", ExportTarget::Dots},
-    {"presets", ExportTarget::Presets}, {"convert-presets", ExportTarget::ConvertPresets}};
-constexpr const char* kTargetList = "psd, cube, jpeg, obj, brick, dots, presets, convert-presets";
+    {"psd", ExportTarget::Psd},         {"cube", ExportTarget::Cube},   {"faces", ExportTarget::Faces},
+    {"facemap", ExportTarget::FaceMap}, {"jpeg", ExportTarget::Jpeg},   {"obj", ExportTarget::Obj},
+    {"brick", ExportTarget::Brick},     {"dots", ExportTarget::Dots},   {"presets", ExportTarget::Presets},
+    {"convert-presets", ExportTarget::ConvertPresets}};
+constexpr const char* kTargetList = "psd, cube, faces, facemap, jpeg, obj, brick, dots, presets, convert-presets";
 
 constexpr const char* kPlanName = "Sphere plan.psd";
 constexpr const char* kStatisticsName = "Sphere statistics.html";
@@ -74,6 +78,8 @@ struct ExportCommand {
   int32_t depth = 0;  // --depth; 0: the depth of IN
   std::vector<SettingValue> settings;
   std::string settingsFile;
+  std::vector<std::string> dotFiles;  // dots: the settings of dot 1, 2, ...
+  RunOptions run;  // --memory-budget, --threads, --overwrite
 };
 
 // What the job needs inside the filter and what it answers.
@@ -85,24 +91,15 @@ struct ExportJobContext {
   std::string refusal;  // a refusal of the filter's settings, in words
   int32_t width = 0;
   int32_t height = 0;
+  std::vector<std::string> dotFiles;
   FileSpec fileSpec{};
   uint8_t cancel = 0;
   bool ran = false;
   int16_t result = kExportDone;
 };
 
-int Fail(int code, const std::string& message) {
-  std::fprintf(stderr, "orbalix: %s\n", message.c_str());
-  return code;
-}
-
 // 130 after Ctrl-C, 143 after SIGTERM: 128 and the signal that stopped the export.
 int CancelledExitCode() { return 128 + (StopSignal() != 0 ? StopSignal() : SIGINT); }
-
-int UsageError(const std::string& message) {
-  std::fprintf(stderr, "orbalix: %s\nTry 'orbalix --help' for more information.\n", message.c_str());
-  return kExitUsage;
-}
 
 bool EndsWithNoCase(const std::string& text, const std::string& tail) {
   if (text.size() < tail.size()) return false;
@@ -113,27 +110,15 @@ bool EndsWithNoCase(const std::string& text, const std::string& tail) {
   return true;
 }
 
-bool ParseWholeNumber(const std::string& text, int64_t* value) {
-  if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos) return false;
-  *value = std::stoll(text);
-  return true;
+bool WritesPsdDocuments(ExportTarget target) {
+  return target == ExportTarget::Psd || target == ExportTarget::Cube || target == ExportTarget::Faces ||
+         target == ExportTarget::FaceMap;
 }
-
-bool ParseSize(const std::string& text, int32_t* width, int32_t* height) {
-  const size_t x = text.find_first_of("xX");
-  if (x == std::string::npos) return false;
-  int64_t w = 0, h = 0;
-  if (!ParseWholeNumber(text.substr(0, x), &w) || !ParseWholeNumber(text.substr(x + 1), &h)) return false;
-  if (w < 1 || h < 1) return false;
-  *width = int32_t(w);
-  *height = int32_t(h);
-  return true;
-}
-
-std::string SideLimitText() { return "a PSD document may be at most " + std::to_string(kPsdMaxSide) + " pixels a side"; }
 
 // Parses "psd|cube IN OUT [options]"; answers 0 or the exit code of the error.
-int ParseExport(const std::vector<std::string>& args, ExportCommand* command) {
+// Out of line: inlined into ExportCommandMain, GCC 12 takes the command for a
+// heap block and warns (-Wfree-nonheap-object) where nothing is wrong.
+[[gnu::noinline]] int ParseExport(const std::vector<std::string>& args, ExportCommand* command) {
   if (args.empty()) return UsageError(std::string("export takes one of: ") + kTargetList);
   bool known = false;
   for (const TargetName& t : kTargets) {
@@ -146,6 +131,10 @@ int ParseExport(const std::vector<std::string>& args, ExportCommand* command) {
   std::vector<std::string> paths;
   for (size_t i = 1; i < args.size(); ++i) {
     const std::string& arg = args[i];
+    if (arg == "-y") {
+      command->run.overwrite = true;
+      continue;
+    }
     if (arg == "--") {
       for (++i; i < args.size(); ++i) paths.push_back(args[i]);
       break;
@@ -164,29 +153,37 @@ int ParseExport(const std::vector<std::string>& args, ExportCommand* command) {
     }
     const SettingOption* option = FindSettingOption(name);
     const bool own = name == "size" || name == "depth" || name == "settings";
-    if (!option && !own) return UsageError("unknown option '--" + name + "'");
+    bool takesValue = true;
+    const bool runOption = IsRunOption(name, &takesValue);
+    if (!option && !own && !runOption) return UsageError("unknown option '--" + name + "'");
     if (name == "size" && command->target == ExportTarget::Cube)
       return UsageError("export cube takes its side from --cube-side, not --size");
-    if ((name == "size" || name == "depth") && command->target != ExportTarget::Psd &&
-        command->target != ExportTarget::Cube && !(name == "size" && command->target == ExportTarget::Jpeg))
+    if (name == "size" && (command->target == ExportTarget::Faces || command->target == ExportTarget::FaceMap))
+      return UsageError("export " + args[0] + " takes its size from --face-size, not --size");
+    if ((name == "depth" && !WritesPsdDocuments(command->target)) ||
+        (name == "size" && command->target != ExportTarget::Psd && command->target != ExportTarget::Jpeg))
       return UsageError("export " + args[0] + " does not take --" + name);
-    if (!hasValue) {
+    if (!takesValue && hasValue) return UsageError("option '--" + name + "' takes no value");
+    if (takesValue && !hasValue) {
       if (i + 1 >= args.size()) return UsageError("option '--" + name + "' needs a value");
       value = args[++i];
     }
-    if (name == "settings") {
+    if (runOption) {
+      const std::string bad = ParseRunOption(name, value, &command->run);
+      if (!bad.empty()) return UsageError(bad);
+    } else if (name == "settings") {
       if (value.empty()) return UsageError("option '--settings' needs a file name");
       command->settingsFile = value;
     } else if (name == "size") {
-      if (!ParseSize(value, &command->width, &command->height))
-        return UsageError("--size: expected WxH with positive whole numbers, not \"" + value + "\"");
-      if (command->target == ExportTarget::Jpeg &&
-          (command->width > kJpegMaxSide || command->height > kJpegMaxSide ||
-           int64_t(command->width) * command->height > kJpegMaxPixels))
+      // A PSD takes the range of the "PSD with size" dialog; a JPEG the limits of the format.
+      const bool jpeg = command->target == ExportTarget::Jpeg;
+      const std::string bad = ParseSizeOption(value, jpeg ? 1 : kMinExportSide, jpeg ? INT32_MAX : kMaxExportSide,
+                                              &command->width, &command->height);
+      if (!bad.empty()) return UsageError(bad);
+      if (jpeg && (command->width > kJpegMaxSide || command->height > kJpegMaxSide ||
+                   int64_t(command->width) * command->height > kJpegMaxPixels))
         return UsageError("--size " + value + ": a JPEG picture may be at most " + std::to_string(kJpegMaxSide) +
                           " pixels a side and " + std::to_string(kJpegMaxPixels / 1000000) + " million pixels");
-      if (command->target != ExportTarget::Jpeg && (command->width > kPsdMaxSide || command->height > kPsdMaxSide))
-        return UsageError("--size " + value + ": " + SideLimitText());
     } else if (name == "depth") {
       if (value != "8" && value != "16" && value != "32")
         return UsageError("--depth: expected 8, 16 or 32, not \"" + value + "\"");
@@ -195,12 +192,17 @@ int ParseExport(const std::vector<std::string>& args, ExportCommand* command) {
       SettingValue setting;
       std::string error;
       if (!ParseSettingValue(*option, value, &setting, &error)) return UsageError(error);
-      if (name == "cube-side" && setting.integer < 1)
-        return UsageError("--cube-side " + value + ": a cube face needs at least 1 pixel a side");
-      if (name == "cube-side" && setting.integer > kPsdMaxSide)
-        return UsageError("--cube-side " + value + ": " + SideLimitText());
       command->settings.push_back(setting);
     }
+  }
+  if (command->target == ExportTarget::Dots) {
+    // The settings files of the dots follow the page, dot 1 first.
+    if (paths.size() < 3)
+      return UsageError("export dots takes an input file, a page and the settings files (.q2q) of the dots");
+    if (paths.size() > 2 + size_t(kMemoryDotCount))
+      return UsageError("export dots takes at most " + std::to_string(kMemoryDotCount) + " settings files");
+    command->dotFiles.assign(paths.begin() + 2, paths.end());
+    paths.resize(2);
   }
   if (paths.size() != 2) {
     if (command->target == ExportTarget::Presets) return UsageError("export presets takes a folder and a page");
@@ -270,6 +272,48 @@ std::string WrittenNames(const ExportCommand& command, const std::string& jobPat
   return stem + "_d" + extension + " ... " + stem + "_f" + extension;
 }
 
+// The files the export writes whose names are known before it runs: the
+// document, the cube's faces, the geometry's four files. The other exports
+// write into folders or pages of their own making.
+std::vector<std::string> KnownTargets(const ExportCommand& command, const std::string& jobPath) {
+  std::vector<std::string> targets;
+  GeometryNames names;
+  switch (command.target) {
+    case ExportTarget::Psd:
+    case ExportTarget::Jpeg:
+    case ExportTarget::Faces:
+    case ExportTarget::FaceMap:
+      targets.push_back(jobPath);
+      break;
+    case ExportTarget::Obj:
+      if (!BuildGeometryNames(jobPath.c_str(), &names)) {
+        targets.push_back(jobPath);
+      } else {
+        for (const char* name : {names.obj, names.mtl, names.stl, names.jpg}) targets.push_back(name);
+      }
+      break;
+    case ExportTarget::Cube:
+      for (int32_t k = 1; k <= kCubeFaceCount; ++k) {
+        const size_t stem = jobPath.size() - 4;  // the name before ".psd"
+        targets.push_back(jobPath.substr(0, stem) + CubeFaceViewOf(k).suffix + jobPath.substr(stem));
+      }
+      break;
+    default:
+      break;
+  }
+  return targets;
+}
+
+// Why the export may not write one of its known targets (it is IN, or it
+// exists and --overwrite was not given); empty when it may write them all.
+std::string KnownTargetRefusal(const ExportCommand& command, const std::string& jobPath) {
+  for (const std::string& target : KnownTargets(command, jobPath)) {
+    std::string refusal = ReplaceRefusal(command.inPath, target, command.run.overwrite);
+    if (!refusal.empty()) return refusal;
+  }
+  return {};
+}
+
 // A test hook: the environment can ask for a Ctrl-C just before the nth
 // abort test, so that the tests stop an export at a known point.
 int32_t gInterruptAtAbortTest = 0;
@@ -320,6 +364,44 @@ int16_t RunBrickJob(GlobalsRecord* globals, ExportJobContext* job) {
   return ExportBrickSphereFiles(globals, &files, &job->cancel, true);
 }
 
+// The exports drawn from the faces of a net ask for an output that is the
+// net of a solid, as the dialog's faces command does.
+bool RefusedUnlessNetOfSolid(GlobalsRecord* globals, ExportJobContext* job, const char* target) {
+  const int32_t output = GetParameterBlock(globals)->outputProjection;
+  if (IsNetOfSolid(output == 261 ? 1035 : output)) return false;
+  job->refusal = std::string("export ") + target + " needs an output projection that is the net of a solid; output " +
+                 std::to_string(output) + " is not";
+  return true;
+}
+
+// The dots the user named: settings file k becomes memory dot k, as the
+// dialog would keep it. The run's own settings are as they were afterwards.
+int16_t FillMemoryDots(GlobalsRecord* globals, ExportJobContext* job) {
+  ParameterBlock* block = GetParameterBlock(globals);
+  const ParameterBlock kept = *block;
+  int16_t result = kExportDone;
+  for (size_t k = 0; k < job->dotFiles.size() && k < size_t(kMemoryDotCount); ++k) {
+    if (!LoadSettingsFileInto(job->dotFiles[k], block, &job->refusal)) {
+      result = kExportCannotOpen;
+      break;
+    }
+    SaveMemoryDotSettings(globals, int32_t(k));
+    globals->workRecord->dotStates[k] = 1;
+  }
+  *block = kept;
+  return result;
+}
+
+int16_t RunDotsJob(GlobalsRecord* globals, ExportJobContext* job) {
+  int16_t result = FillMemoryDots(globals, job);
+  if (result != kExportDone) return result;
+  int32_t pictures = 0;
+  result = WriteMemoryDotsPage(globals, job->fileSpec.path, &job->cancel, &pictures);
+  job->written = job->fileSpec.path + std::string(" with ") + std::to_string(pictures) + " memory dot" +
+                 (pictures == 1 ? "" : "s");
+  return job->cancel != 0 ? kExportCancelled : result;
+}
+
 bool ThumbnailOfProgram(void* /*context*/, GlobalsRecord* globals, SettingsThumbnail* thumbnail) {
   return !StopRequested() && RenderSettingsThumbnail(globals, thumbnail);
 }
@@ -329,15 +411,16 @@ int16_t RunExportTarget(GlobalsRecord* globals, ExportJobContext* job) {
     case ExportTarget::Psd:
     case ExportTarget::Cube:
       return RunPsdExportJobDiscardingCancelled(globals, &job->fileSpec, &job->cancel);
+    case ExportTarget::Faces:
+    case ExportTarget::FaceMap:
+      if (RefusedUnlessNetOfSolid(globals, job, job->target == ExportTarget::Faces ? "faces" : "facemap"))
+        return kExportKindUnavailable;
+      return RunPsdExportJobDiscardingCancelled(globals, &job->fileSpec, &job->cancel);
     case ExportTarget::Jpeg:
       return RunJpegJob(globals, job);
     case ExportTarget::Obj: {
       const int32_t output = GetParameterBlock(globals)->outputProjection;
-      if (!IsNetOfSolid(output == 261 ? 1035 : output)) {
-        job->refusal = "export obj needs an output projection that is the net of a solid; output " +
-                       std::to_string(output) + " is not";
-        return kExportKindUnavailable;
-      }
+      if (RefusedUnlessNetOfSolid(globals, job, "obj")) return kExportKindUnavailable;
       const int16_t result = ExportPolyhedronGeometry(globals, &job->fileSpec, &job->cancel, true);
       if (result == kExportKindUnavailable)
         job->refusal = "the net of output " + std::to_string(output) + " cannot be built in this build";
@@ -345,13 +428,8 @@ int16_t RunExportTarget(GlobalsRecord* globals, ExportJobContext* job) {
     }
     case ExportTarget::Brick:
       return RunBrickJob(globals, job);
-    case ExportTarget::Dots: {
-      int32_t pictures = 0;
-      const int16_t result = WriteMemoryDotsPage(globals, job->fileSpec.path, &job->cancel, &pictures);
-      job->written = job->fileSpec.path + std::string(" with ") + std::to_string(pictures) + " memory dot" +
-                     (pictures == 1 ? "" : "s");
-      return job->cancel != 0 ? kExportCancelled : result;
-    }
+    case ExportTarget::Dots:
+      return RunDotsJob(globals, job);
     case ExportTarget::ConvertPresets: {
       PresetConversionReport report{};
       ConvertPresetFolder(globals, job->folder.c_str(), ThumbnailOfProgram, job, &report);
@@ -419,10 +497,24 @@ bool CheckOutputName(const ExportCommand& command, std::string* error) {
     std::vector<const char*> extensions;
   };
   const Rule rules[] = {{ExportTarget::Psd, "psd", {".psd"}},
+                        {ExportTarget::Faces, "faces", {".psd"}},
+                        {ExportTarget::FaceMap, "facemap", {".psd"}},
                         {ExportTarget::Jpeg, "jpeg", {".jpg", ".jpeg"}},
                         {ExportTarget::Obj, "obj", {".obj"}},
                         {ExportTarget::Dots, "dots", {".html", ".htm"}},
                         {ExportTarget::Presets, "presets", {".html", ".htm"}}};
+  // The targets that write into a folder make it when it is missing: a
+  // name that reads as a picture is a slip, not a folder.
+  constexpr const char* kPictureExtensions[] = {".png", ".jpg", ".jpeg", ".tif", ".tiff", ".gif", ".bmp", ".webp"};
+  if (command.target == ExportTarget::Cube || command.target == ExportTarget::Brick) {
+    for (const char* extension : kPictureExtensions) {
+      if (!EndsWithNoCase(command.outPath, extension)) continue;
+      *error = command.outPath + ": names a picture file; export " +
+               (command.target == ExportTarget::Cube ? "cube writes PSD documents into a FOLDER or beside NAME.psd"
+                                                      : "brick writes its files into a FOLDER");
+      return false;
+    }
+  }
   for (const Rule& rule : rules) {
     if (rule.target != command.target) continue;
     for (const char* extension : rule.extensions) {
@@ -438,8 +530,13 @@ int RunExport(const ExportCommand& command) {
   std::string error;
   if (!CheckOutputName(command, &error)) return Fail(kExitUsage, error);
   if (command.target == ExportTarget::Presets) return RunPresetsPage(command);
+  if (command.target != ExportTarget::ConvertPresets && SameFile(command.inPath, command.outPath))
+    return UsageError("the output " + command.outPath + " is the input file; name another file");
   if (!command.settingsFile.empty() && !CheckSettingsFile(command.settingsFile, &error))
     return Fail(kExitFailure, error);
+  for (const std::string& dot : command.dotFiles) {
+    if (!CheckSettingsFile(dot, &error)) return Fail(kExitFailure, error);
+  }
   std::string jobPath, madeFolder;
   if (command.target == ExportTarget::ConvertPresets) {
     std::error_code ec;
@@ -451,6 +548,15 @@ int RunExport(const ExportCommand& command) {
   } else if (!JobPath(command, &jobPath, &madeFolder, &error)) {
     return Fail(kExitFailure, error);
   }
+  error = KnownTargetRefusal(command, jobPath);
+  if (!error.empty()) {
+    std::error_code ignored;
+    if (!madeFolder.empty()) fs::remove(madeFolder, ignored);
+    return UsageError(error);
+  }
+  // Without --overwrite, a file made at a target while the export runs is
+  // kept too: the commit then fails and writes nothing.
+  if (!command.run.overwrite) SetExportTargetsToKeep(KnownTargets(command, jobPath));
   // A folder made for an export that writes nothing goes again.
   struct FolderGuard {
     std::string folder;
@@ -469,7 +575,10 @@ int RunExport(const ExportCommand& command) {
   // A file-size limit makes a write fail (and the export report it)
   // instead of ending the program with a scratch file left behind.
   std::signal(SIGXFSZ, SIG_IGN);
-  const int64_t budget = DefaultMemoryBudget();
+  const int64_t budget = command.run.memoryBudget > 0 ? command.run.memoryBudget : DefaultMemoryBudget();
+  // The thread count holds for reading the file as for the render.
+  SetRenderThreadCount(command.run.threads);
+  ParallelScope helpers(RenderThreadCount());
   // IN is opened once (it may be a pipe); its header is checked before any
   // pixel memory is taken.
   ImageFile image;
@@ -487,7 +596,7 @@ int RunExport(const ExportCommand& command) {
       const RunMemory need = EstimateRunMemory(header, header.width, header.height);
       if (need.bytes <= budget) return true;
       *refusal = command.inPath + ": " + need.phase + " would need about " + ByteSizeText(need.bytes) +
-                 ", more than the memory budget of " + ByteSizeText(budget);
+                 ", more than the memory budget of " + ByteSizeText(budget) + " (raise it with --memory-budget)";
       return false;
     };
     read.decoderMemory = budget;
@@ -505,6 +614,9 @@ int RunExport(const ExportCommand& command) {
   job.kind = command.target == ExportTarget::Cube ? ExportCubeFaces
                                                    : (command.width > 0 ? ExportSizedPsd : ExportPlain);
   if (command.target == ExportTarget::Brick) job.kind = ExportBrickPlan;
+  if (command.target == ExportTarget::Faces) job.kind = ExportPolyFaces;
+  if (command.target == ExportTarget::FaceMap) job.kind = ExportFaceMap;
+  job.dotFiles = command.dotFiles;
   if (command.target == ExportTarget::Obj) job.kind = ExportFaceTextures;
   if (command.target == ExportTarget::Brick) job.folder = jobPath.substr(0, jobPath.find_last_of('/') + 1);
   if (command.target == ExportTarget::ConvertPresets) job.folder = jobPath;
@@ -544,11 +656,18 @@ const char* ExportCommandHelp() {
   return "Export:\n"
          "  orbalix export psd IN OUT.psd [--size WxH] [--depth 8|16|32] [OPTION]...\n"
          "      writes the rendered panorama as a PSD document at the size of IN, or\n"
-         "      at --size (at most 30000 pixels a side), at the depth of IN or --depth\n"
+         "      at --size (2 to 30000 pixels a side), at the depth of IN or --depth\n"
          "  orbalix export cube IN FOLDER|NAME.psd [--cube-side N] [--depth 8|16|32] [OPTION]...\n"
          "      writes six PSD documents of the cube faces, named with the suffixes\n"
          "      _d _u _l _b _r _f (down, up, left, back, right, front): into FOLDER as\n"
          "      \"Cube map_d.psd\" ..., or beside NAME.psd as NAME_d.psd ...\n"
+         "  orbalix export faces IN OUT.psd [--face-size N] [--depth 8|16|32] [OPTION]...\n"
+         "      for an output that is the net of a solid: one layer per face of the\n"
+         "      net, each face alone, turned to its narrowest, N pixels on the longer\n"
+         "      side of the layers\n"
+         "  orbalix export facemap IN OUT.psd [--face-size N] [--depth 8|16|32] [OPTION]...\n"
+         "      for an output that is the net of a solid: the equirectangular map of\n"
+         "      its faces, 2N x N pixels\n"
          "  orbalix export jpeg IN OUT.jpg [--size WxH] [OPTION]...\n"
          "      writes the rendered panorama as a JPEG picture (quality 80)\n"
          "  orbalix export obj IN OUT.obj [OPTION]...\n"
@@ -557,19 +676,22 @@ const char* ExportCommandHelp() {
          "  orbalix export brick IN FOLDER [--sphere-plan on|off] [--sphere-stats on|off] [--ldraw on|off] [OPTION]...\n"
          "      the brick sphere: \"Sphere plan.psd\", \"Sphere statistics.html\" and\n"
          "      \"LDraw file.ldr\" in FOLDER, as the three switches ask\n"
-         "  orbalix export dots IN PAGE.html [OPTION]...\n"
-         "      a page with a picture of each filled memory dot\n"
+         "  orbalix export dots IN PAGE.html DOT.q2q... [OPTION]...\n"
+         "      a page with a picture of each memory dot, rendered from IN: the dots\n"
+         "      hold the settings files that follow the page, dot 1 first (at most 25)\n"
          "  orbalix export presets FOLDER PAGE.html\n"
          "      a page with the thumbnail of every .q2q settings file in FOLDER\n"
          "  orbalix export convert-presets IN FOLDER [OPTION]...\n"
          "      re-saves every .q9q and .q5q preset in FOLDER as a current settings\n"
          "      file with a thumbnail rendered from IN; .q9q files become .q5q\n"
-         "  The setting options and --settings are those of render. The files of an\n"
-         "  export are written into a private folder beside their targets and put in\n"
-         "  place together when all are complete: a failure leaves every older file\n"
-         "  as it was, and so does Ctrl-C or SIGTERM, which stop the export (exit\n"
-         "  status 130 or 143). The web_images folder of a page is never reached\n"
-         "  through a link.\n";
+         "  The setting options, --settings, --memory-budget, --threads and\n"
+         "  --overwrite are those of render: the output may not be IN, and the\n"
+         "  documents of psd, jpeg, obj, cube, faces and facemap replace files that\n"
+         "  exist only with --overwrite. The files of an export are written into a\n"
+         "  private folder beside their targets and put in place together when all\n"
+         "  are complete: a failure leaves every older file as it was, and so does\n"
+         "  Ctrl-C or SIGTERM, which stop the export (exit status 130 or 143). The\n"
+         "  web_images folder of a page is never reached through a link.\n";
 }
 
 int ExportCommandMain(const std::vector<std::string>& args) {

@@ -3,7 +3,9 @@
 //
 //   orbalix export psd IN OUT.psd [--size WxH] [--depth 8|16|32] [options]
 //   orbalix export cube IN FOLDER|NAME.psd [--cube-side N] [--depth 8|16|32] [options]
-//   orbalix export jpeg|obj|brick|dots|convert-presets IN OUT [options]
+//   orbalix export faces|facemap IN OUT.psd [--face-size N] [--depth 8|16|32] [options]
+//   orbalix export dots IN PAGE.html DOT.q2q... [options]
+//   orbalix export jpeg|obj|brick|convert-presets IN OUT [options]
 //   orbalix export presets FOLDER PAGE.html
 #pragma once
 

@@ -333,8 +333,10 @@ bool RunFilterOnImage(ImageFile* image, const FilterRunSettings& settings, Filte
   }
   // A net that outgrows its tables would render with pieces missing: the
   // run stops before it starts, saying which net and which table.
-  if (result == kNoErr && !NetOutputFitsTables(block->outputProjection, image->width, image->height, block->tabs,
-                                               &outcome->message)) {
+  const int32_t renderWidth = settings.renderWidth > 0 ? settings.renderWidth : image->width;
+  const int32_t renderHeight = settings.renderHeight > 0 ? settings.renderHeight : image->height;
+  if (result == kNoErr &&
+      !NetOutputFitsTables(block->outputProjection, renderWidth, renderHeight, block->tabs, &outcome->message)) {
     result = kFilterBadParameters;
   }
   if (result == kNoErr) {

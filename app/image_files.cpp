@@ -10,6 +10,10 @@
 #include <cstring>
 #include <vector>
 
+#include <jpeglib.h>
+#include <png.h>
+#include <tiffio.h>
+
 #include "app/image_codecs.h"
 #include "platform/private_files.h"
 
@@ -50,13 +54,22 @@ ImageFormat SniffFormat(FILE* f, const std::string& name, std::string* error) {
   return SignatureFormat(head, n, name, error);
 }
 
-IoResult ReadStream(const InputStream& in, const ReadOptions& options, ImageFile* out, std::string* error) {
+IoResult ReadFormat(const InputStream& in, const ReadOptions& options, ImageFile* out, std::string* error) {
   switch (SniffFormat(in.file, in.name, error)) {
     case ImageFormat::Png: return ReadPng(in, options, out, error);
     case ImageFormat::Jpeg: return ReadJpeg(in, options, out, error);
     case ImageFormat::Tiff: return ReadTiff(in, options, out, error);
     default: return IoResult::Failed;
   }
+}
+
+// A file whose format gives no resolution of its own may give one in its
+// EXIF data.
+IoResult ReadStream(const InputStream& in, const ReadOptions& options, ImageFile* out, std::string* error) {
+  const IoResult result = ReadFormat(in, options, out, error);
+  if (result == IoResult::Ok && !out->metadata.resolution.known())
+    out->metadata.resolution = ExifResolution(out->metadata.exif);
+  return result;
 }
 
 // Reads from a pipe until `count` bytes or its end; answers the bytes read,
@@ -251,6 +264,23 @@ ImageFormat FormatFromPath(const std::string& path) {
   return ImageFormat::Unknown;
 }
 
+std::string ImageLibraryVersions() {
+  // The TIFF library's text runs over several lines; its first names it.
+  std::string tiff = TIFFGetVersion();
+  tiff = tiff.substr(0, tiff.find('\n'));
+  const size_t version = tiff.find("Version ");
+  if (version != std::string::npos) tiff = "libtiff " + tiff.substr(version + 8);
+#if defined(LIBJPEG_TURBO_VERSION)
+#define ORBALIX_TEXT_OF(x) #x
+#define ORBALIX_VERSION_TEXT(x) ORBALIX_TEXT_OF(x)
+  const std::string jpeg = "libjpeg-turbo " ORBALIX_VERSION_TEXT(LIBJPEG_TURBO_VERSION);
+#else
+  const std::string jpeg = "libjpeg " + std::to_string(JPEG_LIB_VERSION / 10) +
+                           (JPEG_LIB_VERSION % 10 != 0 ? std::string(1, char('a' + JPEG_LIB_VERSION % 10 - 1)) : "");
+#endif
+  return std::string("libpng ") + png_get_header_ver(nullptr) + ", " + jpeg + ", " + tiff;
+}
+
 const char* FormatName(ImageFormat format) {
   switch (format) {
     case ImageFormat::Png: return "PNG";
@@ -369,6 +399,7 @@ ImageFile ConvertDepth(const ImageFile& image, int32_t bitsPerChannel) {
   out.height = image.height;
   out.channels = image.channels;
   out.bitsPerChannel = bitsPerChannel;
+  out.metadata = image.metadata;
   out.pixels.resize(size_t(RowBytes(out)) * size_t(out.height));
   for (int32_t y = 0; y < image.height; ++y)
     ConvertRowDepth(image, y, bitsPerChannel, out.pixels.data() + size_t(RowBytes(out)) * size_t(y));
@@ -501,18 +532,27 @@ IoResult ResampleImageInPlace(ImageFile* image, int32_t width, int32_t height, c
   return ResampleDown(middle, sourceHeight, down, image, stop);
 }
 
-ImageFile ResampleImage(const ImageFile& image, int32_t width, int32_t height, const std::function<bool()>& stop) {
-  if (width == image.width && height == image.height) return image;
-  std::vector<float> middle;
-  ImageFile out;
-  out.width = width;
-  out.height = height;
-  out.channels = image.channels;
-  out.bitsPerChannel = image.bitsPerChannel;
-  if (ResampleAcross(image, MakeTaps(image.width, width), width, &middle, stop) != IoResult::Ok) {
-    out.pixels.resize(size_t(RowBytes(out)) * size_t(height));
-    return out;
+IoResult ResampleImageInto(const ImageFile& image, int32_t width, int32_t height, const std::function<bool()>& stop,
+                           ImageFile* out) {
+  *out = ImageFile{};
+  out->width = width;
+  out->height = height;
+  out->channels = image.channels;
+  out->bitsPerChannel = image.bitsPerChannel;
+  out->metadata = image.metadata;
+  if (width == image.width && height == image.height) {
+    out->pixels = image.pixels;
+    return IoResult::Ok;
   }
-  ResampleDown(middle, image.height, MakeTaps(image.height, height), &out, stop);
+  std::vector<float> middle;
+  const IoResult result = ResampleAcross(image, MakeTaps(image.width, width), width, &middle, stop);
+  if (result != IoResult::Ok) return result;
+  return ResampleDown(middle, image.height, MakeTaps(image.height, height), out, stop);
+}
+
+ImageFile ResampleImage(const ImageFile& image, int32_t width, int32_t height, const std::function<bool()>& stop) {
+  ImageFile out;
+  if (ResampleImageInto(image, width, height, stop, &out) != IoResult::Ok)
+    out.pixels.resize(size_t(RowBytes(out)) * size_t(height));
   return out;
 }

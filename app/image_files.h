@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "app/image_metadata.h"
 #include "platform/pixel_bytes.h"
 
 enum class ImageFormat { Unknown, Png, Jpeg, Tiff };
@@ -23,6 +24,7 @@ struct ImageFile {
   int32_t channels = 0;        // 1 grey, 2 grey + alpha, 3 RGB, 4 RGBA
   int32_t bitsPerChannel = 0;  // 8, 16 (unsigned integers) or 32 (float)
   PixelBytes pixels;           // rows top to bottom, channels interleaved, native byte order
+  ImageMetadata metadata;      // profile, EXIF, XMP and resolution, as the file had them
 };
 
 inline int64_t BytesPerPixel(const ImageFile& image) {
@@ -62,6 +64,9 @@ struct ReadOptions {
 
 struct WriteOptions {
   std::function<bool()> stop;  // asked between rows
+  // Told of metadata the format cannot hold (such as an XMP packet too
+  // large for a JPEG segment), which is then left out.
+  std::function<void(const std::string& note)> note;
 };
 
 // An input opened once. A plain file is read in place; what comes through a
@@ -92,10 +97,13 @@ ImageFormat FormatFromPath(const std::string& path);
 // Sizes shown in messages: "812 MiB", "12.0 GiB".
 std::string ByteSizeText(int64_t bytes);
 const char* FormatName(ImageFormat format);
+// The image libraries the program reads and writes with, and their versions.
+std::string ImageLibraryVersions();
 
 // Writes the image to the open file `fd` (left open) in `format`, at the
 // image's depth where the format allows it (JPEG is 8-bit without alpha; PNG
-// has no float). `name` is the file the user knows, for messages.
+// has no float), with its metadata fitted to it (MetadataForImage). `name`
+// is the file the user knows, for messages.
 IoResult WriteImage(int fd, ImageFormat format, const std::string& name, const ImageFile& image,
                     const WriteOptions& options, std::string* error);
 
@@ -119,5 +127,8 @@ ImageFile ResampleImage(const ImageFile& image, int32_t width, int32_t height,
 // back as soon as its rows are read. Bytes it takes at most: see
 // ResampleWorkingBytes.
 IoResult ResampleImageInPlace(ImageFile* image, int32_t width, int32_t height, const std::function<bool()>& stop);
+// The same into a new image, the source kept; the metadata is copied.
+IoResult ResampleImageInto(const ImageFile& image, int32_t width, int32_t height, const std::function<bool()>& stop,
+                           ImageFile* out);
 int64_t ResampleWorkingBytes(int64_t fromWidth, int64_t fromHeight, int64_t toWidth, int64_t toHeight,
                              int32_t channels, int32_t bitsPerChannel);

@@ -4,6 +4,7 @@
 // lets a stop request end a progressive file's long first pass. As with PNG,
 // every C++ object lives in a context made before the error jump point.
 #include <algorithm>
+#include <cmath>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -79,9 +80,75 @@ void JpegProgressHook(j_common_ptr cinfo) {
 // of one colour some hundred blocks a byte).
 double BlocksPerByte(const jpeg_decompress_struct& cinfo) { return cinfo.arith_code ? 1024.0 : 8.0; }
 
+// --- metadata segments ------------------------------------------------------------
+
+constexpr int kExifMarker = JPEG_APP0 + 1;  // EXIF and XMP
+constexpr int kIccMarker = JPEG_APP0 + 2;
+constexpr char kExifSignature[] = "Exif\0";  // and a second NUL
+constexpr size_t kExifSignatureBytes = 6;
+constexpr char kXmpSignature[] = "http://ns.adobe.com/xap/1.0/";  // and a NUL
+constexpr size_t kXmpSignatureBytes = sizeof kXmpSignature;
+constexpr char kIccSignature[] = "ICC_PROFILE";  // and a NUL, the chunk's number and the count
+constexpr size_t kIccHeaderBytes = sizeof kIccSignature + 2;
+// A segment holds at most this many bytes after its length word.
+constexpr size_t kLargestSegment = 65533;
+
+bool StartsWith(const jpeg_saved_marker_ptr marker, const char* signature, size_t bytes) {
+  return marker->data_length >= bytes && std::memcmp(marker->data, signature, bytes) == 0;
+}
+
+// The profile's chunks in order, when they are all there once.
+std::string AssembleIccProfile(jpeg_decompress_struct* cinfo) {
+  std::vector<const jpeg_marker_struct*> chunks;
+  int count = 0;
+  for (jpeg_saved_marker_ptr m = cinfo->marker_list; m != nullptr; m = m->next) {
+    if (m->marker != kIccMarker || !StartsWith(m, kIccSignature, sizeof kIccSignature)) continue;
+    if (m->data_length < kIccHeaderBytes) return {};
+    const int number = m->data[sizeof kIccSignature], total = m->data[sizeof kIccSignature + 1];
+    if (total == 0 || number == 0 || number > total || (count != 0 && total != count)) return {};
+    count = total;
+    chunks.resize(size_t(total), nullptr);
+    if (chunks[size_t(number - 1)] != nullptr) return {};
+    chunks[size_t(number - 1)] = m;
+  }
+  std::string profile;
+  for (const jpeg_marker_struct* m : chunks) {
+    if (m == nullptr) return {};
+    profile.append(reinterpret_cast<const char*>(m->data) + kIccHeaderBytes, m->data_length - kIccHeaderBytes);
+  }
+  return profile;
+}
+
+// The profile, EXIF, XMP and resolution of the saved segments and the JFIF
+// header (without a JFIF density, the reader takes the EXIF data's).
+void ReadJpegMetadata(jpeg_decompress_struct* cinfo, ImageMetadata* metadata) {
+  for (jpeg_saved_marker_ptr m = cinfo->marker_list; m != nullptr; m = m->next) {
+    if (m->marker != kExifMarker) continue;
+    const char* data = reinterpret_cast<const char*>(m->data);
+    if (metadata->exif.empty() && StartsWith(m, kExifSignature, kExifSignatureBytes))
+      metadata->exif.assign(data + kExifSignatureBytes, m->data_length - kExifSignatureBytes);
+    if (metadata->xmp.empty() && StartsWith(m, kXmpSignature, kXmpSignatureBytes))
+      metadata->xmp.assign(data + kXmpSignatureBytes, m->data_length - kXmpSignatureBytes);
+  }
+  metadata->iccProfile = AssembleIccProfile(cinfo);
+  if (cinfo->saw_JFIF_marker && cinfo->X_density > 0 && cinfo->Y_density > 0 &&
+      (cinfo->density_unit != 0 || cinfo->X_density != cinfo->Y_density)) {
+    Resolution& r = metadata->resolution;
+    r.x = cinfo->X_density;
+    r.y = cinfo->Y_density;
+    r.unit = cinfo->density_unit == 1 ? ResolutionUnit::Inch
+                                      : (cinfo->density_unit == 2 ? ResolutionUnit::Centimetre : ResolutionUnit::None);
+  }
+}
+
 bool JpegReadSteps(jpeg_decompress_struct* cinfo, JpegRead* r) {
   jpeg_stdio_src(cinfo, r->in->file);
+  jpeg_save_markers(cinfo, kExifMarker, 0xFFFF);
+  jpeg_save_markers(cinfo, kIccMarker, 0xFFFF);
   jpeg_read_header(cinfo, TRUE);
+  // The saved segments live in the decoder's image memory, freed when the
+  // image is finished: they are taken now.
+  ReadJpegMetadata(cinfo, &r->image.metadata);
   if (cinfo->jpeg_color_space == JCS_CMYK || cinfo->jpeg_color_space == JCS_YCCK) {
     r->refusal = r->in->name + ": CMYK JPEG files are not supported (grey and RGB only)";
     return false;
@@ -154,13 +221,78 @@ void JpegTermDestination(j_compress_ptr cinfo) {
   if (count > 0 && !SinkWrite(dest->sink, dest->buffer, count)) ERREXIT(cinfo, JERR_FILE_WRITE);
 }
 
+struct JpegSegment {
+  int marker;
+  std::string bytes;
+};
+
 struct JpegWrite {
   const ImageFile* image = nullptr;
   const WriteOptions* options = nullptr;
+  ImageMetadata metadata;  // fitted to the image
+  std::vector<JpegSegment> segments;  // the metadata's segments, in order
   PixelBytes converted;  // a row at 8 bits
   PixelBytes row;        // its colour channels
   JpegSink dest{};
 };
+
+void Note(const JpegWrite* w, const std::string& text) {
+  if (w->options->note) w->options->note(text);
+}
+
+// The JFIF header's density: dots per inch or per centimetre in whole
+// numbers, or only the shape of the pixels.
+void SetJpegDensity(jpeg_compress_struct* cinfo, const Resolution& r) {
+  if (!r.known()) return;
+  auto whole = [](double v) { return UINT16(std::clamp(std::lround(v), 1L, 65535L)); };
+  const bool wholeCentimetres = std::fabs(r.x - std::round(r.x)) < 0.01 && std::fabs(r.y - std::round(r.y)) < 0.01;
+  if (r.unit == ResolutionUnit::Centimetre && !wholeCentimetres) {
+    cinfo->density_unit = 1;
+    cinfo->X_density = whole(PixelsPerInch(r.x, r.unit));
+    cinfo->Y_density = whole(PixelsPerInch(r.y, r.unit));
+    return;
+  }
+  cinfo->density_unit = UINT8(r.unit == ResolutionUnit::Inch ? 1 : (r.unit == ResolutionUnit::Centimetre ? 2 : 0));
+  cinfo->X_density = whole(r.x);
+  cinfo->Y_density = whole(r.y);
+}
+
+// The EXIF, XMP and profile segments, made before the writer starts (no
+// C++ object lives across the library's error jump). What a segment cannot
+// hold is left out with a note; a profile is cut into chunks.
+void PrepareJpegSegments(JpegWrite* w) {
+  const ImageMetadata& m = w->metadata;
+  auto add = [&](int marker, const std::string& signature, const std::string& data, const char* what) {
+    if (data.empty()) return;
+    if (signature.size() + data.size() > kLargestSegment) {
+      Note(w, std::string(what) + " (" + std::to_string(data.size()) +
+                  " bytes) is too large for a JPEG segment; it was left out");
+      return;
+    }
+    w->segments.push_back({marker, signature + data});
+  };
+  add(kExifMarker, std::string(kExifSignature, kExifSignatureBytes), m.exif, "the EXIF data");
+  add(kExifMarker, std::string(kXmpSignature, kXmpSignatureBytes), m.xmp, "the XMP packet");
+  const size_t chunk = kLargestSegment - kIccHeaderBytes;
+  const size_t chunks = (m.iccProfile.size() + chunk - 1) / chunk;
+  if (chunks > 255) {
+    Note(w, "the colour profile (" + std::to_string(m.iccProfile.size()) +
+                " bytes) is too large for a JPEG file; it was left out");
+    return;
+  }
+  for (size_t i = 0; i < chunks; ++i) {
+    std::string segment(kIccSignature, sizeof kIccSignature);
+    segment += char(i + 1);
+    segment += char(chunks);
+    segment += m.iccProfile.substr(i * chunk, chunk);
+    w->segments.push_back({kIccMarker, segment});
+  }
+}
+
+void WriteJpegSegments(jpeg_compress_struct* cinfo, const JpegWrite* w) {
+  for (const JpegSegment& s : w->segments)
+    jpeg_write_marker(cinfo, s.marker, reinterpret_cast<const JOCTET*>(s.bytes.data()), unsigned(s.bytes.size()));
+}
 
 bool JpegWriteSteps(jpeg_compress_struct* cinfo, JpegWrite* w) {
   const ImageFile& image = *w->image;
@@ -175,7 +307,9 @@ bool JpegWriteSteps(jpeg_compress_struct* cinfo, JpegWrite* w) {
   cinfo->in_color_space = colourChannels == 3 ? JCS_RGB : JCS_GRAYSCALE;
   jpeg_set_defaults(cinfo);
   jpeg_set_quality(cinfo, 92, TRUE);
+  SetJpegDensity(cinfo, w->metadata.resolution);
   jpeg_start_compress(cinfo, TRUE);
+  WriteJpegSegments(cinfo, w);
   // JPEG holds 8-bit grey or RGB: each row loses its depth and its alpha.
   for (int32_t y = 0; y < image.height; ++y) {
     if (StopAsked(*w->options)) return false;
@@ -237,6 +371,8 @@ IoResult WriteJpeg(OutputSink* sink, const ImageFile& image, const WriteOptions&
   JpegWrite w;
   w.image = &image;
   w.options = &options;
+  w.metadata = MetadataForImage(image.metadata, image.width, image.height);
+  PrepareJpegSegments(&w);
   w.dest.sink = sink;
   w.converted.resize(size_t(image.width) * size_t(image.channels));
   w.row.resize(size_t(image.width) * 3);

@@ -40,24 +40,40 @@ bool ParseByteSize(const std::string& text, int64_t* bytes) {
   return true;
 }
 
-RunMemory EstimateRunMemory(const ImageHeader& source, int64_t documentWidth, int64_t documentHeight) {
+RunMemory EstimateRunMemory(const ImageHeader& source, int64_t documentWidth, int64_t documentHeight,
+                            int64_t outputWidth, int64_t outputHeight) {
   const int64_t sampleBytes = source.bitsPerChannel / 8;
   const int64_t decoded = DecodedBytes(source);
   RunMemory need{decoded, "decoding"};
-  auto consider = [&](int64_t bytes, const char* phase) {
-    if (bytes > need.bytes) need = RunMemory{bytes, phase};
+  auto consider = [&](double bytes, const char* phase) {
+    const int64_t whole = int64_t(std::min(bytes, 9.0e18));
+    if (whole > need.bytes) need = RunMemory{whole, phase};
   };
+  if (outputWidth == 0 && outputHeight == 0) {
+    outputWidth = documentWidth;
+    outputHeight = documentHeight;
+  }
+  const bool ownOutput = outputWidth != documentWidth || outputHeight != documentHeight;
+  const double outputPixels = double(outputWidth) * double(outputHeight);
+  // The image the glue modes blend onto, at the output's size.
+  const double backdrop = ownOutput ? outputPixels * double(source.channels * sampleBytes) : 0.0;
+  if (ownOutput && (outputWidth != source.width || outputHeight != source.height))
+    consider(double(decoded) + double(ResampleWorkingBytes(source.width, source.height, outputWidth, outputHeight,
+                                                           source.channels, source.bitsPerChannel)),
+             "resampling");
   if (documentWidth != source.width || documentHeight != source.height)
-    consider(ResampleWorkingBytes(source.width, source.height, documentWidth, documentHeight, source.channels,
-                                  source.bitsPerChannel),
+    consider(backdrop + double(ResampleWorkingBytes(source.width, source.height, documentWidth, documentHeight,
+                                                    source.channels, source.bitsPerChannel)),
              "resampling");
   // The filter holds the document and its own copy of the source, four
   // samples a pixel with a third more for the smaller levels, besides
-  // tables and row buffers.
+  // tables and row buffers; an output of its own size adds its record (four
+  // samples a pixel with its levels), the backdrop and the finished image.
   const double pixels = double(documentWidth) * double(documentHeight);
   const double document = pixels * double(source.channels * sampleBytes);
   const double levels = pixels * double(4 * sampleBytes) * 4.0 / 3.0;
-  const double filter = document + levels + double(int64_t(64) << 20);
-  consider(int64_t(std::min(filter, 9.0e18)), "the filter");
+  double filter = document + levels + double(int64_t(64) << 20);
+  if (ownOutput) filter += backdrop + outputPixels * double(4 * sampleBytes) * 4.0 / 3.0 + backdrop;
+  consider(filter, "the filter");
   return need;
 }

@@ -20,5 +20,9 @@ struct RunMemory {
 };
 
 // The peak of a run that decodes `source`, resamples it when the document
-// has another size, runs the filter on the document and writes it.
-RunMemory EstimateRunMemory(const ImageHeader& source, int64_t documentWidth, int64_t documentHeight);
+// has another size, runs the filter on the document and writes it. When the
+// output has a size of its own (not 0 x 0 and not the document's), the
+// filter renders it from the whole document onto the source resampled to
+// that size, and the output is written from a record of its own.
+RunMemory EstimateRunMemory(const ImageHeader& source, int64_t documentWidth, int64_t documentHeight,
+                            int64_t outputWidth = 0, int64_t outputHeight = 0);

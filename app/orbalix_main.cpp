@@ -2,8 +2,14 @@
 //
 //   orbalix render IN OUT [options]
 //   orbalix export KIND IN OUT [options]
-//   orbalix list inputs|outputs|glue
+//   orbalix list inputs|outputs|glue [PATTERN]
 //   orbalix --help
+//   orbalix --version
+#include <fnmatch.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +18,7 @@
 #include <vector>
 
 #include "app/app_settings.h"
+#include "app/command_line.h"
 #include "app/export_command.h"
 #include "app/filter_run.h"
 #include "app/image_files.h"
@@ -19,39 +26,27 @@
 #include "app/output_files.h"
 #include "app/run_signals.h"
 #include "app/settings_file_io.h"
+#include "app/sized_render.h"
 #include "app/terminal_progress.h"
 #include "render/worker_pool.h"
+#include "settings/settings_defaults.h"
 
 namespace {
-
-constexpr int kExitFailure = 1;
-constexpr int kExitUsage = 2;
-constexpr int kMaxThreads = 256;
 
 struct RenderCommand {
   std::string inPath;
   std::string outPath;
-  int32_t width = 0;  // 0: the source's own size
+  int32_t width = 0;     // --size; 0: the source's own size
   int32_t height = 0;
   std::vector<SettingValue> settings;
   std::string settingsFile;      // --settings
   std::string saveSettingsFile;  // --save-settings
-  int64_t memoryBudget = 0;      // --memory-budget; 0: half of the machine's memory
-  int32_t threads = 0;           // --threads; 0: every core
+  RunOptions run;                // --memory-budget, --threads, --overwrite
 };
 
-int Fail(int code, const std::string& message) {
-  std::fprintf(stderr, "orbalix: %s\n", message.c_str());
-  return code;
-}
-
-int UsageError(const std::string& message) {
-  std::fprintf(stderr, "orbalix: %s\nTry 'orbalix --help' for more information.\n", message.c_str());
-  return kExitUsage;
-}
-
-const char* ValueHint(SettingKind kind) {
-  switch (kind) {
+const char* ValueHint(const SettingOption& option) {
+  if (option.valueHint != nullptr) return option.valueHint;
+  switch (option.kind) {
     case SettingKind::Input:
     case SettingKind::Output:
     case SettingKind::Glue: return "NAME|N";
@@ -68,36 +63,38 @@ const char* ValueHint(SettingKind kind) {
 void PrintHelp() {
   std::printf(
       "Usage: orbalix render IN OUT [OPTION]...\n"
-      "  or:  orbalix export psd|cube|jpeg|obj|brick|dots|convert-presets IN OUT [OPTION]...\n"
+      "  or:  orbalix export psd|cube|faces|facemap|jpeg|obj|brick|dots|convert-presets IN OUT [OPTION]...\n"
       "  or:  orbalix export presets FOLDER PAGE.html\n"
-      "  or:  orbalix list inputs|outputs|glue\n"
+      "  or:  orbalix list inputs|outputs|glue [PATTERN]\n"
+      "  or:  orbalix --version\n"
       "Reproject the spherical panorama in the image file IN and write it to OUT.\n"
       "\n"
       "IN is a PNG, JPEG or TIFF file: grey or RGB, with or without alpha, at 8 or\n"
       "16 bits a channel, or 32-bit float TIFF. OUT is written in the format that its\n"
       "extension names (.png, .jpg/.jpeg, .tif/.tiff) at the depth of IN where the\n"
-      "format allows. The filter runs on a document of the size of IN unless --size\n"
-      "asks for another; unset settings have the filter's defaults.\n"
+      "format allows, with the colour profile, EXIF and XMP data and resolution of\n"
+      "IN. OUT is as large as IN unless --size asks for another size; unset settings\n"
+      "have the filter's defaults. OUT may not be IN, and an existing OUT is only\n"
+      "replaced with --overwrite.\n"
       "\n"
-      "Options:\n"
-      "  --size WxH               resample IN to W x H pixels before the filter runs\n"
-      "  --settings FILE.q2q      start from the settings of a settings file; the\n"
-      "                           setting options below then replace single settings\n"
-      "  --save-settings FILE.q2q save the settings of the run, with a thumbnail\n"
-      "  --memory-budget SIZE     the memory the run may take, such as 800M or 16G\n"
-      "                           (default: half of this machine's memory)\n"
-      "  --threads N              render on N threads (default: one per core; 1\n"
-      "                           renders on the program's own thread only)\n");
-  for (const SettingOption& option : SettingOptions()) {
-    const std::string left = std::string("--") + option.name + " " + ValueHint(option.kind);
-    std::printf("  %-24s %s\n", left.c_str(), option.help);
-  }
+      "Options:\n");
+  PrintHelpLine("--size WxH", "render OUT at W x H pixels, 1 to " + std::to_string(kLargestDocumentSide) +
+                                  " a side (default: the size of IN); the panorama is sampled from IN at its full "
+                                  "resolution, and the glue modes blend onto IN resampled to W x H");
+  PrintHelpLine("--settings FILE.q2q",
+                "start from the settings of a settings file; the setting options below then replace single settings");
+  PrintHelpLine("--save-settings FILE.q2q", "save the settings of the run, with a thumbnail");
+  PrintRunOptionsHelp();
+  for (const SettingOption& option : SettingOptions())
+    PrintHelpLine(std::string("--") + option.name + " " + ValueHint(option), SettingHelp(option));
+  PrintHelpLine("-h, --help", "show this help and exit");
+  PrintHelpLine("--version", "show the program's version and exit");
   std::printf(
-      "  -h, --help               show this help and exit\n"
       "\n"
       "Projections and glue modes are given by name (case does not matter; quote\n"
       "names with spaces), by the name recorded actions show, or by number;\n"
-      "'orbalix list inputs|outputs|glue' lists them.\n"
+      "'orbalix list inputs|outputs|glue' lists them, and with a PATTERN only the\n"
+      "names that hold it (or match it, with the wildcards * ? [...]).\n"
       "A progress bar is drawn when stderr is a terminal. Ctrl-C or SIGTERM stops\n"
       "the run within a moment and leaves OUT, the settings file and their folders\n"
       "as they were; a second one stops it at once. OUT and the settings file are\n"
@@ -108,8 +105,25 @@ void PrintHelp() {
   std::printf("\n%s", ExportCommandHelp());
 }
 
+void PrintVersion() {
+  std::printf("orbalix %s (Orbalix 2)\n", ORBALIX_VERSION);
+  std::printf("settings files of version %d; %s\n", int(kSettingsVersion), ImageLibraryVersions().c_str());
+}
+
+// Case-insensitive: a pattern with wildcards matches the whole name, any
+// other pattern any part of it.
+bool NameMatches(const std::string& name, const std::string& pattern) {
+  if (pattern.find_first_of("*?[") != std::string::npos)
+    return fnmatch(pattern.c_str(), name.c_str(), FNM_CASEFOLD) == 0;
+  auto lower = [](std::string text) {
+    for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+  };
+  return lower(name).find(lower(pattern)) != std::string::npos;
+}
+
 int ListCommand(const std::vector<std::string>& args) {
-  if (args.size() != 1) return UsageError("list takes one of: inputs, outputs, glue");
+  if (args.empty() || args.size() > 2) return UsageError("list takes one of: inputs, outputs, glue, and a pattern");
   SettingKind kind;
   if (args[0] == "inputs") {
     kind = SettingKind::Input;
@@ -120,32 +134,23 @@ int ListCommand(const std::vector<std::string>& args) {
   } else {
     return UsageError("list takes one of: inputs, outputs, glue (not '" + args[0] + "')");
   }
+  const std::string pattern = args.size() == 2 ? args[1] : "";
+  int32_t listed = 0;
   for (const NamedChoice& choice : NamedChoices(kind)) {
+    // The names recorded actions show match too.
+    bool matches = pattern.empty() || NameMatches(choice.name, pattern);
+    for (const std::string& recorded : choice.recordedNames) matches = matches || NameMatches(recorded, pattern);
+    if (!matches) continue;
     std::string line = choice.name;
-    // The names recorded actions show, where they differ.
     for (size_t i = 0; i < choice.recordedNames.size(); ++i) {
       line += (i == 0 ? "  (recorded as \"" : ", \"") + choice.recordedNames[i] + "\"";
     }
     if (!choice.recordedNames.empty()) line += ")";
     std::printf("%5d  %s\n", int(choice.number), line.c_str());
+    ++listed;
   }
+  if (listed == 0) return Fail(kExitFailure, "no " + args[0] + " name matches \"" + pattern + "\"");
   return 0;
-}
-
-bool ParseSize(const std::string& text, int32_t* width, int32_t* height) {
-  const size_t x = text.find_first_of("xX");
-  if (x == std::string::npos || x == 0 || x + 1 >= text.size()) return false;
-  const std::string w = text.substr(0, x), h = text.substr(x + 1);
-  if (w.find_first_not_of("0123456789") != std::string::npos || h.find_first_not_of("0123456789") != std::string::npos)
-    return false;
-  // Sides beyond the document's limit are refused later with that limit.
-  auto side = [](const std::string& digits) {
-    const size_t start = std::min(digits.find_first_not_of('0'), digits.size());
-    return digits.size() - start > 9 ? int32_t(1000000000) : int32_t(std::stol("0" + digits));
-  };
-  *width = side(w);
-  *height = side(h);
-  return *width > 0 && *height > 0;
 }
 
 // Parses "render IN OUT [options]"; answers 0 or the exit code of the error.
@@ -153,6 +158,10 @@ int ParseRender(const std::vector<std::string>& args, RenderCommand* command) {
   std::vector<std::string> paths;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
+    if (arg == "-y") {
+      command->run.overwrite = true;
+      continue;
+    }
     if (arg.size() < 2 || arg.compare(0, 2, "--") != 0 || arg == "--") {
       if (arg == "--") {
         for (++i; i < args.size(); ++i) paths.push_back(args[i]);
@@ -170,38 +179,32 @@ int ParseRender(const std::vector<std::string>& args, RenderCommand* command) {
       name = name.substr(0, equals);
     }
     const SettingOption* option = FindSettingOption(name);
-    if (!option && name != "size" && name != "settings" && name != "save-settings" && name != "memory-budget" &&
-        name != "threads")
+    bool takesValue = true;
+    const bool runOption = IsRunOption(name, &takesValue);
+    if (!option && !runOption && name != "size" && name != "settings" && name != "save-settings")
       return UsageError("unknown option '--" + name + "'");
-    if (!hasValue) {
+    if (!takesValue && hasValue) return UsageError("option '--" + name + "' takes no value");
+    if (takesValue && !hasValue) {
       if (i + 1 >= args.size()) return UsageError("option '--" + name + "' needs a value");
       value = args[++i];
+    }
+    std::string error;
+    if (runOption) {
+      const std::string bad = ParseRunOption(name, value, &command->run);
+      if (!bad.empty()) return UsageError(bad);
+      continue;
     }
     if (name == "settings" || name == "save-settings") {
       if (value.empty()) return UsageError("option '--" + name + "' needs a file name");
       (name == "settings" ? command->settingsFile : command->saveSettingsFile) = value;
       continue;
     }
-    if (name == "memory-budget") {
-      if (!ParseByteSize(value, &command->memoryBudget))
-        return UsageError("--memory-budget: expected a size such as 800M or 16G, not \"" + value + "\"");
-      continue;
-    }
-    if (name == "threads") {
-      if (value.empty() || value.size() > 4 || value.find_first_not_of("0123456789") != std::string::npos ||
-          std::stoi(value) < 1 || std::stoi(value) > kMaxThreads)
-        return UsageError("--threads: expected a whole number from 1 to " + std::to_string(kMaxThreads) + ", not \"" +
-                          value + "\"");
-      command->threads = std::stoi(value);
-      continue;
-    }
     if (!option) {
-      if (!ParseSize(value, &command->width, &command->height))
-        return UsageError("--size: expected WxH with positive whole numbers, not \"" + value + "\"");
+      error = ParseSizeOption(value, 1, kLargestDocumentSide, &command->width, &command->height);
+      if (!error.empty()) return UsageError(error);
       continue;
     }
     SettingValue setting;
-    std::string error;
     if (!ParseSettingValue(*option, value, &setting, &error)) return UsageError(error);
     command->settings.push_back(setting);
   }
@@ -227,18 +230,40 @@ int Stopped(const RenderCommand& command) {
   return 128 + (StopSignal() != 0 ? StopSignal() : SIGINT);
 }
 
+// The sizes of a run: the document the filter runs on and OUT.
+struct RunShape {
+  int64_t documentWidth, documentHeight;
+  int64_t outputWidth, outputHeight;
+  bool ownOutputSize() const { return outputWidth != documentWidth || outputHeight != documentHeight; }
+};
+
+// The document is IN itself; only an IN with a side beyond the host's limit
+// is resampled to the largest document of its proportions first. OUT has
+// the size --size asks for, else IN's.
+RunShape ShapeOfRun(const RenderCommand& command, int64_t inWidth, int64_t inHeight) {
+  RunShape shape{inWidth, inHeight, command.width > 0 ? command.width : inWidth,
+                 command.height > 0 ? command.height : inHeight};
+  const int64_t longest = std::max(inWidth, inHeight);
+  if (command.width > 0 && longest > kLargestDocumentSide) {
+    const double scale = double(kLargestDocumentSide) / double(longest);
+    shape.documentWidth = std::clamp<int64_t>(std::llround(double(inWidth) * scale), 1, kLargestDocumentSide);
+    shape.documentHeight = std::clamp<int64_t>(std::llround(double(inHeight) * scale), 1, kLargestDocumentSide);
+  }
+  return shape;
+}
+
 // Refuses a header the run cannot take: a document side beyond the host's
 // limit (without --size), or more memory than the budget.
 bool AcceptSource(const RenderCommand& command, int64_t budget, const ImageHeader& header, std::string* error) {
   if (command.width == 0 && (header.width > kLargestDocumentSide || header.height > kLargestDocumentSide)) {
     *error = command.inPath + ": the document is " + std::to_string(header.width) + " x " +
              std::to_string(header.height) + " pixels; a side may be at most " + std::to_string(kLargestDocumentSide) +
-             " (resample it with --size)";
+             " (render a smaller OUT with --size)";
     return false;
   }
-  const int64_t width = command.width > 0 ? command.width : header.width;
-  const int64_t height = command.height > 0 ? command.height : header.height;
-  const RunMemory need = EstimateRunMemory(header, width, height);
+  const RunShape shape = ShapeOfRun(command, header.width, header.height);
+  const RunMemory need =
+      EstimateRunMemory(header, shape.documentWidth, shape.documentHeight, shape.outputWidth, shape.outputHeight);
   if (need.bytes <= budget) return true;
   *error = command.inPath + ": the image is " + std::to_string(header.width) + " x " + std::to_string(header.height) +
            " pixels (" + std::to_string(header.channels) + " channels of " + std::to_string(header.bitsPerChannel) +
@@ -259,6 +284,9 @@ int WriteOutputs(const RenderCommand& command, const ImageFile& image, const Par
   if (!BeginOutput(&outputs, command.outPath, &imageFd, &error)) return fail(kExitFailure);
   WriteOptions options;
   options.stop = [] { return StopCheckpoint(RunPhase::Write); };
+  options.note = [&](const std::string& note) {
+    std::fprintf(stderr, "orbalix: %s: %s\n", command.outPath.c_str(), note.c_str());
+  };
   const IoResult written = WriteImage(imageFd, FormatFromPath(command.outPath), command.outPath, image, options, &error);
   if (written == IoResult::Stopped) return fail(0);
   if (written != IoResult::Ok || !FinishOutput(&outputs, imageFd, command.outPath, &error)) return fail(kExitFailure);
@@ -275,32 +303,84 @@ int WriteOutputs(const RenderCommand& command, const ImageFile& image, const Par
   return 0;
 }
 
-int RenderCommandRun(const RenderCommand& command) {
+// The checks made before any work: the output's format, the files the run
+// may replace, the folders it writes in and the settings file it reads.
+int CheckRenderFiles(const RenderCommand& command) {
   if (FormatFromPath(command.outPath) == ImageFormat::Unknown)
     return Fail(kExitUsage, command.outPath + ": unknown output format (use .png, .jpg, .jpeg, .tif or .tiff)");
-  if (!command.saveSettingsFile.empty() &&
-      (SameFile(command.saveSettingsFile, command.outPath) || SameFile(command.saveSettingsFile, command.inPath)))
-    return UsageError("--save-settings: " + command.saveSettingsFile + " is the " +
-                      (SameFile(command.saveSettingsFile, command.inPath) ? "input" : "output") +
-                      " image; name another file for the settings");
+  std::string refusal = ReplaceRefusal(command.inPath, command.outPath, command.run.overwrite);
+  if (!refusal.empty()) return UsageError(refusal);
+  if (!command.saveSettingsFile.empty()) {
+    if (SameFile(command.saveSettingsFile, command.outPath) || SameFile(command.saveSettingsFile, command.inPath))
+      return UsageError("--save-settings: " + command.saveSettingsFile + " is the " +
+                        (SameFile(command.saveSettingsFile, command.inPath) ? "input" : "output") +
+                        " image; name another file for the settings");
+    refusal = ReplaceRefusal(command.inPath, command.saveSettingsFile, command.run.overwrite, "the settings file");
+    if (!refusal.empty()) return UsageError(refusal);
+  }
   std::string error;
   if (!CheckOutputTarget(command.outPath, &error)) return Fail(kExitFailure, error);
   if (!command.saveSettingsFile.empty() && !CheckOutputTarget(command.saveSettingsFile, &error))
     return Fail(kExitFailure, error);
   if (!command.settingsFile.empty() && !CheckSettingsFile(command.settingsFile, &error))
     return Fail(kExitFailure, error);
-  if (command.width > kLargestDocumentSide || command.height > kLargestDocumentSide) {
-    return Fail(kExitFailure, "--size " + std::to_string(command.width) + "x" + std::to_string(command.height) +
-                                  ": a side of the document may be at most " + std::to_string(kLargestDocumentSide));
+  return 0;
+}
+
+// Runs the filter on the document `image` and leaves OUT in it: rendered in
+// place at the document's size, or else at the output's size from the whole
+// document onto `backdrop`. Answers 0 or the exit code.
+int RunFilter(const RenderCommand& command, ImageFile* image, ImageFile* backdrop, ParameterBlock* settingsUsed) {
+  FilterRunSettings settings;
+  settings.settings = command.settings;
+  settings.settingsFile = command.settingsFile;
+  settings.progress = ProgressSinkOfProgram;
+  settings.abortTest = AbortTestOfProgram;
+  SizedRender sized;
+  if (!backdrop->pixels.empty()) {
+    // The bar follows the rows of OUT alone.
+    settings.progress = nullptr;
+    sized.backdrop = backdrop;
+    settings.atRenderStart = RenderAtOwnSize;
+    settings.atRenderStartContext = &sized;
+    settings.renderWidth = backdrop->width;
+    settings.renderHeight = backdrop->height;
   }
+  FilterRunOutcome outcome;
+  BeginProgressBar("orbalix");
+  bool ok = RunFilterOnImage(image, settings, &outcome);
+  if (ok && sized.backdrop != nullptr) {
+    if (sized.failed && outcome.message.empty())
+      outcome.message = sized.outOfMemory ? "not enough memory for the output at " + std::to_string(backdrop->width) +
+                                                " x " + std::to_string(backdrop->height) + " pixels"
+                                          : "the output could not be rendered at its size";
+    ok = sized.rendered;
+  }
+  EndProgressBar(ok);
+  if (outcome.cancelled || sized.cancelled || StopRequested()) return Stopped(command);
+  if (!ok) return Fail(kExitFailure, command.inPath + ": " + outcome.message + "; " + command.outPath +
+                                         " was not written");
+  if (sized.backdrop != nullptr) {
+    sized.result.metadata = std::move(image->metadata);
+    *image = std::move(sized.result);
+  }
+  *settingsUsed = outcome.settingsUsed;
+  return 0;
+}
+
+int RenderCommandRun(const RenderCommand& command) {
+  if (const int code = CheckRenderFiles(command)) return code;
   SetStopReport(StoppedText(command));
   CatchStopSignals();
   LoadStopTestHook();
   SetExportScratchWatch(ProgramScratchWatch());
-  const int64_t budget = command.memoryBudget > 0 ? command.memoryBudget : DefaultMemoryBudget();
+  // Without --overwrite, a file made at OUT or the settings file while the
+  // run lasts is kept: the commit then fails and writes nothing.
+  if (!command.run.overwrite) SetExportTargetsToKeep({command.outPath, command.saveSettingsFile});
+  const int64_t budget = command.run.memoryBudget > 0 ? command.run.memoryBudget : DefaultMemoryBudget();
   // The thread count holds for reading and writing the files as for the
   // render.
-  SetRenderThreadCount(command.threads);
+  SetRenderThreadCount(command.run.threads);
 
   // One set of helper threads serves the whole run: it decodes the file,
   // converts the source into the filter's tiles, builds its levels and
@@ -309,6 +389,7 @@ int RenderCommandRun(const RenderCommand& command) {
 
   // IN is opened once (it may be a pipe); the header is checked before any
   // pixel memory is taken.
+  std::string error;
   ImageFile image;
   {
     InputFile input;
@@ -323,26 +404,25 @@ int RenderCommandRun(const RenderCommand& command) {
     if (result == IoResult::Stopped) return Stopped(command);
     if (result != IoResult::Ok) return Fail(kExitFailure, error);
   }
-  if (command.width > 0 && (command.width != image.width || command.height != image.height)) {
-    const IoResult result = ResampleImageInPlace(&image, command.width, command.height,
-                                                 [] { return StopCheckpoint(RunPhase::Resample); });
-    if (result == IoResult::Stopped) return Stopped(command);
-  }
+  // An output of its own size is rendered from the whole source; what the
+  // glue modes blend onto is IN resampled to that size.
+  const RunShape shape = ShapeOfRun(command, image.width, image.height);
+  const auto resampleStop = [] { return StopCheckpoint(RunPhase::Resample); };
+  ImageFile backdrop;
+  if (shape.ownOutputSize() &&
+      ResampleImageInto(image, int32_t(shape.outputWidth), int32_t(shape.outputHeight), resampleStop, &backdrop) ==
+          IoResult::Stopped)
+    return Stopped(command);
+  if ((shape.documentWidth != image.width || shape.documentHeight != image.height) &&
+      ResampleImageInPlace(&image, int32_t(shape.documentWidth), int32_t(shape.documentHeight), resampleStop) ==
+          IoResult::Stopped)
+    return Stopped(command);
   if (!ImageFitsDocument(image, &error)) return Fail(kExitFailure, command.inPath + ": " + error);
 
-  FilterRunSettings settings;
-  settings.settings = command.settings;
-  settings.settingsFile = command.settingsFile;
-  settings.progress = ProgressSinkOfProgram;
-  settings.abortTest = AbortTestOfProgram;
-  FilterRunOutcome outcome;
-  BeginProgressBar("orbalix");
-  const bool ok = RunFilterOnImage(&image, settings, &outcome);
-  EndProgressBar(ok);
-  if (outcome.cancelled || StopRequested()) return Stopped(command);
-  if (!ok) return Fail(kExitFailure, command.inPath + ": " + outcome.message + "; " + command.outPath +
-                                         " was not written");
-  return WriteOutputs(command, image, outcome.settingsUsed);
+  ParameterBlock settingsUsed{};
+  if (const int code = RunFilter(command, &image, &backdrop, &settingsUsed)) return code;
+  PixelBytes().swap(backdrop.pixels);
+  return WriteOutputs(command, image, settingsUsed);
 }
 
 }  // namespace
@@ -353,6 +433,10 @@ int main(int argc, char** argv) {
     if (arg == "--") break;
     if (arg == "--help" || arg == "-h") {
       PrintHelp();
+      return 0;
+    }
+    if (arg == "--version") {
+      PrintVersion();
       return 0;
     }
   }
@@ -374,5 +458,9 @@ int main(int argc, char** argv) {
     PrintHelp();
     return 0;
   }
-  return UsageError("unknown command '" + command + "' (render, export, list or --help)");
+  if (command == "version") {
+    PrintVersion();
+    return 0;
+  }
+  return UsageError("unknown command '" + command + "' (render, export, list, --help or --version)");
 }

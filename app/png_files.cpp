@@ -1,6 +1,8 @@
 // PNG files through libpng. Each read and write keeps its C++ state in a
 // context made before the library's error jump point; the steps between the
 // jump point and the end hold only plain locals, so a jump skips no destructor.
+#include <algorithm>
+#include <cmath>
 #include <csetjmp>
 #include <cstring>
 #include <vector>
@@ -73,6 +75,33 @@ bool FileCanFill(const ImageHeader& header, PngRead* r) {
   return false;
 }
 
+constexpr const char* kXmpKeyword = "XML:com.adobe.xmp";
+
+// The profile, EXIF, XMP and resolution the chunks read so far hold.
+void ReadPngMetadata(png_structp png, png_infop info, ImageMetadata* metadata) {
+  png_charp name = nullptr;
+  int compression = 0;
+  png_bytep profile = nullptr;
+  png_uint_32 profileLength = 0;
+  if (png_get_iCCP(png, info, &name, &compression, &profile, &profileLength) != 0 && profile && profileLength > 0)
+    metadata->iccProfile.assign(reinterpret_cast<const char*>(profile), profileLength);
+  png_uint_32 exifLength = 0;
+  png_bytep exif = nullptr;
+  if (png_get_eXIf_1(png, info, &exifLength, &exif) != 0 && exif && exifLength > 0)
+    metadata->exif.assign(reinterpret_cast<const char*>(exif), exifLength);
+  png_textp texts = nullptr;
+  int textCount = 0;
+  png_get_text(png, info, &texts, &textCount);
+  for (int i = 0; i < textCount; ++i) {
+    if (texts[i].key && std::strcmp(texts[i].key, kXmpKeyword) == 0 && texts[i].text)
+      metadata->xmp = texts[i].text;
+  }
+  png_uint_32 x = 0, y = 0;
+  int unit = 0;
+  if (png_get_pHYs(png, info, &x, &y, &unit) != 0)
+    metadata->resolution = ResolutionFromPixelsPerMetre(x, y, unit == PNG_RESOLUTION_METER);
+}
+
 // Header, checks, rows. False when the header is refused or the read stops.
 bool PngReadSteps(png_structp png, png_infop info, PngRead* r) {
   ImageHeader first;
@@ -112,7 +141,9 @@ bool PngReadSteps(png_structp png, png_infop info, PngRead* r) {
       png_read_row(png, r->image.pixels.data() + rowBytes * y, nullptr);
     }
   }
-  png_read_end(png, nullptr);
+  // Chunks after the image data (EXIF and text may come there) are kept too.
+  png_read_end(png, info);
+  ReadPngMetadata(png, info, &r->image.metadata);
   return true;
 }
 
@@ -120,6 +151,8 @@ struct PngWrite {
   OutputSink* sink = nullptr;
   const ImageFile* image = nullptr;
   const WriteOptions* options = nullptr;
+  ImageMetadata metadata;  // fitted to the image
+  png_text xmp{};
   PixelBytes row;  // a float row as 16 bits
   std::string message;
   bool stopped = false;
@@ -142,6 +175,43 @@ void SetFastCompression(png_structp png) {
   png_set_compression_buffer_size(png, 1 << 18);
 }
 
+// The chunks of the metadata, before the image data. A profile the library
+// finds unfit for the image (its colour space is not the image's) is left
+// out with a note rather than failing the write.
+void SetPngMetadata(png_structp png, png_infop info, PngWrite* w) {
+  const ImageMetadata& m = w->metadata;
+  if (!m.iccProfile.empty()) {
+    png_set_benign_errors(png, 1);
+    png_set_iCCP(png, info, "ICC profile", PNG_COMPRESSION_TYPE_BASE,
+                 reinterpret_cast<png_const_bytep>(m.iccProfile.data()), png_uint_32(m.iccProfile.size()));
+    png_set_benign_errors(png, 0);
+    if (png_get_valid(png, info, PNG_INFO_iCCP) == 0 && w->options->note)
+      w->options->note("the colour profile does not fit a PNG of this image; it was left out");
+  }
+  if (!m.exif.empty())
+    png_set_eXIf_1(png, info, png_uint_32(m.exif.size()),
+                   reinterpret_cast<png_bytep>(const_cast<char*>(m.exif.data())));
+  if (!m.xmp.empty()) {
+    w->xmp.compression = PNG_ITXT_COMPRESSION_NONE;
+    w->xmp.key = const_cast<char*>(kXmpKeyword);
+    w->xmp.text = const_cast<char*>(m.xmp.c_str());
+    w->xmp.itxt_length = m.xmp.size();
+    w->xmp.lang = const_cast<char*>("");
+    w->xmp.lang_key = const_cast<char*>("");
+    png_set_text(png, info, &w->xmp, 1);
+  }
+  if (m.resolution.known()) {
+    // PNG counts pixels per metre; without a unit only the shape of the pixels.
+    const bool unit = m.resolution.unit != ResolutionUnit::None;
+    const double scale = unit ? PixelsPerInch(1.0, m.resolution.unit) / 0.0254 : 1.0;
+    auto perMetre = [&](double v) {
+      return png_uint_32(std::clamp(std::llround(v * scale), 1LL, 2147483647LL));
+    };
+    png_set_pHYs(png, info, perMetre(m.resolution.x), perMetre(m.resolution.y),
+                 unit ? PNG_RESOLUTION_METER : PNG_RESOLUTION_UNKNOWN);
+  }
+}
+
 bool PngWriteSteps(png_structp png, png_infop info, PngWrite* w) {
   static const int kColorTypes[5] = {0, PNG_COLOR_TYPE_GRAY, PNG_COLOR_TYPE_GRAY_ALPHA, PNG_COLOR_TYPE_RGB,
                                      PNG_COLOR_TYPE_RGB_ALPHA};
@@ -151,6 +221,7 @@ bool PngWriteSteps(png_structp png, png_infop info, PngWrite* w) {
   png_set_IHDR(png, info, png_uint_32(image.width), png_uint_32(image.height), bits, kColorTypes[image.channels],
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   SetFastCompression(png);
+  SetPngMetadata(png, info, w);
   png_write_info(png, info);
   if (bits == 16) png_set_swap(png);
   const size_t rowBytes = size_t(RowBytes(image));
@@ -206,6 +277,7 @@ IoResult WritePng(OutputSink* sink, const ImageFile& image, const WriteOptions& 
   w.sink = sink;
   w.image = &image;
   w.options = &options;
+  w.metadata = MetadataForImage(image.metadata, image.width, image.height);
   if (image.bitsPerChannel == 32) w.row.resize(size_t(image.width) * size_t(image.channels) * 2);
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &w.message, PngError, PngWarning);
   if (!png) {

@@ -619,6 +619,74 @@ bool TiffReadSteps(TiffRead* r) {
   return done;
 }
 
+// --- metadata ----------------------------------------------------------------------
+
+// The text tags of the image's directory that EXIF data holds too; they go
+// from a TIFF into the EXIF data of other formats and back.
+constexpr uint32_t kTextTags[] = {TIFFTAG_IMAGEDESCRIPTION, TIFFTAG_MAKE,     TIFFTAG_MODEL,        TIFFTAG_SOFTWARE,
+                                  TIFFTAG_DATETIME,         TIFFTAG_ARTIST,   TIFFTAG_HOSTCOMPUTER, TIFFTAG_COPYRIGHT};
+
+// The EXIF data of a TIFF: the text tags, and the EXIF and GPS directories
+// as the file holds them, read by their offsets (a classic TIFF only).
+std::string ReadTiffExif(TiffRead* r) {
+  TIFF* tif = r->tif;
+  ExifDirectories d;
+  for (uint32_t tag : kTextTags) {
+    char* text = nullptr;
+    if (TIFFGetField(tif, tag, &text) == 1 && text != nullptr && text[0] != 0)
+      d.image.push_back(AsciiTag(uint16_t(tag), text));
+  }
+  if (!TIFFIsBigTIFF(tif)) {
+    FILE* file = r->in->file;
+    const TiffBytesReader read = [file](uint64_t offset, size_t size, uint8_t* out) {
+      return fseeko(file, off_t(offset), SEEK_SET) == 0 && std::fread(out, 1, size, file) == size;
+    };
+    const bool big = TIFFIsBigEndian(tif) != 0;
+    const uint64_t length = uint64_t(r->in->length);
+    uint64_t offset = 0;
+    if (TIFFGetField(tif, TIFFTAG_EXIFIFD, &offset) == 1 && !ReadTiffDirectory(read, length, big, offset, &d.exif))
+      d.exif.clear();
+    for (const ExifTag& t : d.exif) {
+      if (t.tag == kInteropIfdTag && t.count == 1 && t.value.size() == 4) {
+        const auto* v = reinterpret_cast<const uint8_t*>(t.value.data());
+        const uint64_t at = uint64_t(v[0]) | uint64_t(v[1]) << 8 | uint64_t(v[2]) << 16 | uint64_t(v[3]) << 24;
+        if (!ReadTiffDirectory(read, length, big, at, &d.interop)) d.interop.clear();
+      }
+    }
+    if (TIFFGetField(tif, TIFFTAG_GPSIFD, &offset) == 1 && !ReadTiffDirectory(read, length, big, offset, &d.gps))
+      d.gps.clear();
+    std::vector<ExifTag> kept;
+    for (const ExifTag& t : d.exif)
+      if (t.tag != kInteropIfdTag) kept.push_back(t);
+    d.exif = kept;
+  }
+  if (d.image.empty() && d.exif.empty() && d.gps.empty()) return {};
+  return SerializeExif(d);
+}
+
+void ReadTiffMetadata(TiffRead* r) {
+  TIFF* tif = r->tif;
+  ImageMetadata& m = r->image.metadata;
+  uint32_t count = 0;
+  void* data = nullptr;
+  if (TIFFGetField(tif, TIFFTAG_ICCPROFILE, &count, &data) == 1 && data != nullptr && count > 0)
+    m.iccProfile.assign(static_cast<const char*>(data), count);
+  if (TIFFGetField(tif, TIFFTAG_XMLPACKET, &count, &data) == 1 && data != nullptr && count > 0)
+    m.xmp.assign(static_cast<const char*>(data), count);
+  float x = 0, y = 0;
+  uint16_t unit = RESUNIT_INCH;
+  if (TIFFGetField(tif, TIFFTAG_XRESOLUTION, &x) == 1 && TIFFGetField(tif, TIFFTAG_YRESOLUTION, &y) == 1 && x > 0 &&
+      y > 0 && std::isfinite(x) && std::isfinite(y)) {
+    TIFFGetFieldDefaulted(tif, TIFFTAG_RESOLUTIONUNIT, &unit);
+    m.resolution.x = x;
+    m.resolution.y = y;
+    m.resolution.unit = unit == RESUNIT_CENTIMETER
+                            ? ResolutionUnit::Centimetre
+                            : (unit == RESUNIT_NONE ? ResolutionUnit::None : ResolutionUnit::Inch);
+  }
+  m.exif = ReadTiffExif(r);
+}
+
 }  // namespace
 
 IoResult ReadTiff(const InputStream& in, const ReadOptions& options, ImageFile* out, std::string* error) {
@@ -641,6 +709,7 @@ IoResult ReadTiff(const InputStream& in, const ReadOptions& options, ImageFile* 
     *error = r.error;
     return IoResult::Failed;
   }
+  ReadTiffMetadata(&r);
   *out = std::move(r.image);
   return IoResult::Ok;
 }
@@ -657,6 +726,8 @@ namespace {
 // the one a row-by-row write makes.
 
 constexpr uint32_t kStripsPerGroup = 64;
+// The header of a classic TIFF.
+constexpr toff_t kClassicHeaderBytes = 8;
 // Images with fewer rows are written row by row on the calling thread.
 constexpr int32_t kParallelWriteRows = 256;
 
@@ -730,6 +801,30 @@ void SetTiffTags(TIFF* tif, const ImageFile& image, uint32_t rowsPerStrip) {
     uint16_t extra = EXTRASAMPLE_UNASSALPHA;
     TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, uint16_t(1), &extra);
   }
+}
+
+// The metadata's tags in the file's directory: the profile, the XMP packet,
+// the resolution, IFD0's text tags of the EXIF data and the offsets of the
+// EXIF and GPS directories written beforehand.
+void SetTiffMetadata(TIFF* tif, const ImageMetadata& m, const ExifDirectories& exif, uint64_t exifOffset,
+                     uint64_t gpsOffset) {
+  if (!m.iccProfile.empty())
+    TIFFSetField(tif, TIFFTAG_ICCPROFILE, uint32_t(m.iccProfile.size()), m.iccProfile.data());
+  if (!m.xmp.empty()) TIFFSetField(tif, TIFFTAG_XMLPACKET, uint32_t(m.xmp.size()), m.xmp.data());
+  if (m.resolution.known()) {
+    TIFFSetField(tif, TIFFTAG_XRESOLUTION, m.resolution.x);
+    TIFFSetField(tif, TIFFTAG_YRESOLUTION, m.resolution.y);
+    const uint16_t unit = m.resolution.unit == ResolutionUnit::Inch
+                              ? RESUNIT_INCH
+                              : (m.resolution.unit == ResolutionUnit::Centimetre ? RESUNIT_CENTIMETER : RESUNIT_NONE);
+    TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, unit);
+  }
+  for (const ExifTag& t : exif.image) {
+    if (t.type != 2 || std::find(std::begin(kTextTags), std::end(kTextTags), t.tag) == std::end(kTextTags)) continue;
+    TIFFSetField(tif, t.tag, AsciiValue(t).c_str());
+  }
+  if (exifOffset != 0) TIFFSetField(tif, TIFFTAG_EXIFIFD, exifOffset);
+  if (gpsOffset != 0) TIFFSetField(tif, TIFFTAG_GPSIFD, gpsOffset);
 }
 
 // Rows first..last-1 through the library, one at a time. The encoder may
@@ -826,7 +921,29 @@ IoResult WriteTiff(int fd, const ImageFile& image, const WriteOptions& options, 
     return IoResult::Failed;
   };
   if (!tif) return failed();
+  const ImageMetadata metadata = MetadataForImage(image.metadata, image.width, image.height);
+  ExifDirectories exif;
+  uint64_t exifOffset = 0, gpsOffset = 0;
+  if (!metadata.exif.empty() && ParseExif(metadata.exif, &exif)) {
+    // The file's own tags give its size and layout: the EXIF directory's
+    // copies for compressed pictures go.
+    exif.exif = WithoutTags(exif.exif, {0x9101, 0xA002, 0xA003});
+    // The EXIF and GPS directories go right after the file's header, which
+    // the library wrote when it opened the file; it appends the image data
+    // and its directory at the end of the file, after them.
+    const std::string block = SerializeSubDirectories(exif, kClassicHeaderBytes, &exifOffset, &gpsOffset);
+    if (!block.empty()) {
+      if (TargetSeek(&target, 0, SEEK_END) != kClassicHeaderBytes) {
+        exifOffset = gpsOffset = 0;
+        if (options.note) options.note("the EXIF directories could not be placed in the TIFF; they were left out");
+      } else if (TargetWrite(&target, const_cast<char*>(block.data()), tmsize_t(block.size())) !=
+                 tmsize_t(block.size())) {
+        return failed();
+      }
+    }
+  }
   SetTiffTags(tif.get(), image, 0);
+  SetTiffMetadata(tif.get(), metadata, exif, exifOffset, gpsOffset);
   uint32_t rowsPerStrip = 0;
   TIFFGetField(tif.get(), TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
   const int32_t threads = RenderThreadCount();

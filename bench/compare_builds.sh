@@ -86,16 +86,21 @@ same_output() {
     *) cmp -s "$1" "$2" ;;
   esac
 }
+# The runs replace their outputs: -y for the builds that ask for it.
+overwrite() { "$1" --help 2>/dev/null | grep -q -- '--overwrite' && echo -y; true; }
+yes_old=$(overwrite "$old")
+yes_new=$(overwrite "$new")
 compared=0
 different=0
 for f in "$work"/in/*; do
   for ext in tif png jpg; do
     for args in "--output sinusoidal" "--output mollweide --grid 15" "--output 1 --edges on"; do
       # shellcheck disable=SC2086
-      "$old" render "$f" "$work/old.$ext" $args >/dev/null 2>&1 || { echo "old build failed: $f $ext $args"; continue; }
+      "$old" render "$f" "$work/old.$ext" $args $yes_old >/dev/null 2>&1 ||
+        { echo "old build failed: $f $ext $args"; continue; }
       for threads in "" "--threads 1" "--threads 3"; do
         # shellcheck disable=SC2086
-        if ! "$new" render "$f" "$work/new.$ext" $args $threads >/dev/null 2>&1; then
+        if ! "$new" render "$f" "$work/new.$ext" $args $threads $yes_new >/dev/null 2>&1; then
           echo "new build failed: $(basename "$f") -> .$ext $args $threads"
           different=$((different + 1))
           continue

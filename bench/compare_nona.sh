@@ -38,6 +38,10 @@ if [ -z "${ORBALIX:-}" ]; then
 fi
 orbalix=${ORBALIX:-$PWD/build/release/app/orbalix}
 cores=$(nproc)
+# The runs replace their outputs: -y for the builds that ask for it.
+overwrite() { "$1" --help 2>/dev/null | grep -q -- '--overwrite' && echo -y; true; }
+yes_new=$(overwrite "$orbalix")
+yes_old=$([ -z "${ORBALIX_OLD:-}" ] || overwrite "$ORBALIX_OLD")
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -77,14 +81,14 @@ compare() {
   local label=$1 pin=$2 omp=$3 ff_threads=$4 orbalix_threads=$5
   local t_orbalix t_nona t_bilinear t_lanczos
   t_orbalix=$(best_time $pin "$orbalix" render "$work/source.tif" "$work/orbalix.tif" --output sinusoidal \
-    $orbalix_threads)
+    $orbalix_threads $yes_new)
   t_nona=$(best_time $pin env OMP_NUM_THREADS="$omp" nona -o "$work/nona" "$work/sinusoidal.pto")
   t_bilinear=$(best_time $pin $(v360 linear "$ff_threads"))
   t_lanczos=$(best_time $pin $(v360 lanczos "$ff_threads"))
   local t_old=""
   if [ -n "${ORBALIX_OLD:-}" ]; then
     t_old=$(best_time $pin "$ORBALIX_OLD" render "$work/source.tif" "$work/old.tif" --output sinusoidal \
-      $orbalix_threads)
+      $orbalix_threads $yes_old)
     # The same pixels and tags, however the strips were compressed.
     tiffcp -c none "$work/old.tif" "$work/old-plain.tif"
     tiffcp -c none "$work/orbalix.tif" "$work/orbalix-plain.tif"
@@ -105,7 +109,7 @@ scaling() {
   local t1="" t
   echo "orbalix on 1..8 threads (4096 x 2048 sinusoidal, best of $runs):"
   for n in 1 2 4 8; do
-    t=$(best_time "$orbalix" render "$work/source.tif" "$work/orbalix.tif" --output sinusoidal --threads "$n")
+    t=$(best_time "$orbalix" render "$work/source.tif" "$work/orbalix.tif" --output sinusoidal --threads "$n" $yes_new)
     [ -n "$t1" ] || t1=$t
     echo "  $n threads: ${t} s   speed-up $(ratio "$t1" "$t")"
   done
@@ -117,7 +121,7 @@ memory() {
   echo "peak memory of orbalix, 16384 x 8192 8-bit RGB (document $((document / 1048576)) MiB):"
   for n in 1 "$cores"; do
     kb=$(/usr/bin/time -f %M "$orbalix" render "$work/big.tif" "$work/big-out.tif" --output sinusoidal \
-      --threads "$n" 2>&1 >/dev/null | tail -1)
+      --threads "$n" $yes_new 2>&1 >/dev/null | tail -1)
     echo "  $n threads: $((kb / 1024)) MiB = $(awk -v k="$kb" -v d="$document" 'BEGIN { printf "%.2f", k * 1024 / d }') x the document"
   done
 }

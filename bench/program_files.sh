@@ -36,6 +36,9 @@ earth=/usr/share/xplanet/images/earth.jpg
 "$orbalix" render "$earth" "$work/earth4k.png" --size 4096x2048
 "$orbalix" render "$work/earth4k.png" "$work/earth16k.png" --size 16384x8192
 
+# The runs replace their outputs: -y for the builds that ask for it.
+overwrite() { "$1" --help 2>/dev/null | grep -q -- '--overwrite' && echo -y; true; }
+
 # "seconds peak-KiB" of one run.
 measure() {
   /usr/bin/time -f '%e %M' -o "$work/time.txt" "$@" >/dev/null 2>&1
@@ -46,7 +49,7 @@ echo "4096 x 2048 PNG -> PNG sinusoidal, best of 3"
 for p in "${programs[@]}"; do
   best=""
   for _ in 1 2 3; do
-    read -r t _ < <(measure "$p" render "$work/earth4k.png" "$work/out4k.png" --output sinusoidal)
+    read -r t _ < <(measure "$p" render "$work/earth4k.png" "$work/out4k.png" --output sinusoidal $(overwrite "$p"))
     if [ -z "$best" ] || awk -v t="$t" -v b="$best" 'BEGIN { exit !(t < b) }'; then best=$t; fi
   done
   echo "  $p: ${best} s, output $(stat -c %s "$work/out4k.png") bytes"
@@ -55,7 +58,7 @@ done
 document=$((16384 * 8192 * 3))
 echo "16384 x 8192 PNG -> PNG sinusoidal (document $((document / 1048576)) MiB)"
 for p in "${programs[@]}"; do
-  read -r t kb < <(measure "$p" render "$work/earth16k.png" "$work/out16k.png" --output sinusoidal)
+  read -r t kb < <(measure "$p" render "$work/earth16k.png" "$work/out16k.png" --output sinusoidal $(overwrite "$p"))
   echo "  $p: ${t} s, peak $((kb / 1024)) MiB = $(awk -v k="$kb" -v d="$document" 'BEGIN { printf "%.2f", k * 1024 / d }') x the document"
 done
 
@@ -78,9 +81,9 @@ for input in "$work/rgb8.png" "$work/rgb16deep.png" "$work/rgb16deep.tif" "$eart
   for out in png jpg tif; do
     for args in "--output sinusoidal" "--output Mollweide --latitude 20 --glue multiply" "--size 300x300 --output stereographic" "--output 25 --edges on"; do
       # shellcheck disable=SC2086
-      "${programs[0]}" render "$input" "$work/a.$out" $args >/dev/null
+      "${programs[0]}" render "$input" "$work/a.$out" $args $(overwrite "${programs[0]}") >/dev/null
       # shellcheck disable=SC2086
-      "${programs[1]}" render "$input" "$work/b.$out" $args >/dev/null
+      "${programs[1]}" render "$input" "$work/b.$out" $args $(overwrite "${programs[1]}") >/dev/null
       if [ "$(decode "$work/a.$out" | md5sum)" = "$(decode "$work/b.$out" | md5sum)" ]; then
         same=$((same + 1))
       else

@@ -14,7 +14,9 @@ const char* ExportResultText(int16_t result) {
     case kExportBadSize: return "the export size must be at least 1 x 1 pixel";
     case kExportKindUnavailable: return "this kind of export is not available for the current output";
     case kExportRenderFailed: return "the image could not be rendered";
-    case kExportCannotReplace: return "the finished file could not take the target's name (is a folder there?)";
+    case kExportCannotReplace:
+      return "the finished file could not take the target's name (is a folder there, or a file that may not be "
+             "replaced?)";
     case kExportJpegTooLarge:
       return "the picture is larger than a JPEG file can hold (at most 32767 pixels a side and 268 million pixels)";
     case kExportPathTooLong: return "a file name made from the chosen one would be too long";
@@ -26,6 +28,13 @@ const char* ExportResultText(int16_t result) {
 namespace {
 
 ExportScratchWatch gScratchWatch = {};
+std::vector<std::string> gTargetsToKeep;
+
+bool IsTargetToKeep(const std::string& target) {
+  for (const std::string& kept : gTargetsToKeep)
+    if (kept == target) return true;
+  return false;
+}
 
 // The folder part of a path (empty: the current folder) and its last name.
 void SplitTarget(const char* target, std::string* folder, std::string* name) {
@@ -85,7 +94,7 @@ int16_t AddFile(ExportFileSet* set, int32_t folder, const std::string& target, c
   file.target = target;
   file.folder = folder;
   file.name = name;
-  file.mayReplace = mayReplace;
+  file.mayReplace = mayReplace && !IsTargetToKeep(target);
   file.staged = "new-" + std::to_string(set->files.size());
   ExportFolder& where = set->folders[size_t(folder)];
   file.handle = OsCreateStagedFile(where.os, file.staged.c_str(), name.c_str());
@@ -206,6 +215,8 @@ ExportFileSet::~ExportFileSet() { DiscardExportFiles(this); }
 void SetExportScratchWatch(const ExportScratchWatch* watch) {
   gScratchWatch = watch != nullptr ? *watch : ExportScratchWatch{};
 }
+
+void SetExportTargetsToKeep(const std::vector<std::string>& targets) { gTargetsToKeep = targets; }
 
 void InitExportFileSet(ExportFileSet* set, bool discardWhenCancelled) {
   DiscardExportFiles(set);

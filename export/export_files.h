@@ -24,7 +24,7 @@ constexpr int16_t kExportWriteFailed = kFileWriteFailed;  // -20: a write, the f
 constexpr int16_t kExportTooLarge = 101;          // beyond what the file format can hold
 constexpr int16_t kExportBadSize = 102;           // a side below 1 pixel
 constexpr int16_t kExportKindUnavailable = 103;   // a kind whose passes this build cannot render
-constexpr int16_t kExportRenderFailed = 104;      // the render of a layer failed (no source, no memory)
+constexpr int16_t kExportRenderFailed = 104;      // the render of a layer could not start or failed
 constexpr int16_t kExportCannotReplace = 105;     // a finished file could not take its target's name
 constexpr int16_t kExportJpegTooLarge = 106;      // a picture beyond what a JPEG file can hold
 constexpr int16_t kExportPathTooLong = 107;       // a file name made from the user's would be too long
@@ -90,6 +90,13 @@ struct ExportScratchWatch {
   bool (*placing)();
 };
 void SetExportScratchWatch(const ExportScratchWatch* watch);  // null: none
+
+// Targets that no commit may replace, whichever writer opens them: a file
+// that stands at one of these names when the commit comes fails it, and
+// every target stays as it was. The orbalix program names the files it
+// found free before it began (no --overwrite), so that a file made there
+// while it runs is kept. Empty (the default): every target may be replaced.
+void SetExportTargetsToKeep(const std::vector<std::string>& targets);
 
 // Creates the new file of `target` in the staging folder of its folder.
 // kExportCannotOpen when it cannot be made; *handleOut is then kNoFile.

@@ -12,7 +12,7 @@ namespace {
 
 // Every document of the plan is checked before the first is rendered.
 int16_t CheckPlan(const ExportPlan* plan) {
-  if (!ExportKindAvailable(int32_t(plan->kind))) return kExportKindUnavailable;
+  if (!ExportKindAvailable(int32_t(plan->kind)) || plan->layerCount < 1) return kExportKindUnavailable;
   PsdLayout layout;
   return MeasurePsdDocument(plan, 0, 0, 0, &layout);
 }

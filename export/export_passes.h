@@ -15,7 +15,8 @@ struct GlobalsRecord;
 struct ImageRecord;
 
 // Results (export/export_files.h): kExportDone, also after a cancel;
-// kExportRenderFailed when the render could not be prepared or failed. The
+// kExportNoMemory when the render ran out of memory; kExportRenderFailed
+// when it could not be prepared or failed otherwise. The
 // brick plan's layers are drawn from the brick sphere's grid that the plan
 // holds: built on the first layer, freed after the last.
 int16_t RenderExportLayer(GlobalsRecord* globals, ImageRecord* image, int32_t passIndex, uint8_t* cancel,
@@ -38,9 +39,11 @@ void BeginSmallPictureRender(GlobalsRecord* globals, int32_t side, SmallPictureR
 void EndSmallPictureRender(GlobalsRecord* globals, const SmallPictureRender* render);
 // Cube face faceNumber (clamped to 1..6): a 90-degree rectilinear view.
 int16_t RenderCubeFacePass(GlobalsRecord* globals, ImageRecord* image, int32_t faceNumber, uint8_t* cancel);
-// Face group faceNumber of the output net alone, and the map of the net's
-// faces. Both draw from the polyhedral nets: without them they show only
-// the backdrop, and their jobs are refused (ExportKindAvailable).
+// Face group faceNumber (1-based) of the output net alone, centred and
+// scaled as the plan measured it (the work record's face-export tables,
+// filled by PlanExport); and the map of the faces of the output's net,
+// drawn by the face-map output with the output as its net. For an output
+// without a net the plan has no layer and the job is refused.
 int16_t RenderPolyFacePass(GlobalsRecord* globals, ImageRecord* image, int32_t faceNumber, uint8_t* cancel);
 int16_t RenderFaceMapPass(GlobalsRecord* globals, ImageRecord* image, uint8_t* cancel);
 

@@ -5,6 +5,43 @@
 
 #include "host/globals_record.h"
 #include "host/parameter_block.h"
+#include "nets/net_build.h"
+#include "nets/net_faces.h"
+
+namespace {
+
+// Face images: one layer per face group of the output's net. Every face is
+// measured at its narrowest turn; the layers share the size of the widest
+// face by the tallest, faceSize on the longer side. An output without a net
+// plans no layer.
+void PlanFaceImages(GlobalsRecord* globals, const ParameterBlock* block, ExportPlan* plan) {
+  WorkRecord* work = globals->workRecord;
+  const int32_t output = block->outputProjection;
+  if (work == nullptr || !IsNetOutput(output)) return;
+  PolyMesh* mesh = &work->outputMesh;
+  const BufferProcs* procs = RunBufferProcs(globals);
+  const float tabWidth = block->tabs * 0.005f;
+  const bool fullQuality = block->runMode != RunModePreview;
+  // The groups are counted on the net as the export draws it, not as the
+  // last preview (at its own quality) left it.
+  mesh->selectedFace = -1;
+  BuildNetForOutput(output, mesh, 1.0f, tabWidth, kFitToBox, 0.0f, kBuildNet, procs, fullQuality);
+  const int32_t groups = MeshGroupCount(mesh);
+  const float aspect = BuildExportNet(&work->faceExport, output, groups, procs, mesh, tabWidth, fullQuality);
+  mesh->selectedFace = -1;
+  if (!(aspect > 0)) return;
+  plan->layerCount = groups;
+  const int32_t side = block->faceSize;
+  if (aspect > 1) {
+    plan->width = int32_t(float(side) / aspect);
+    plan->height = side;
+  } else {
+    plan->width = side;
+    plan->height = int32_t(float(side) * aspect);
+  }
+}
+
+}  // namespace
 
 uint32_t ExportBytesPerChannel(int16_t imageMode, int32_t depth) {
   if ((imageMode == kImageModeGrayScale || imageMode == kImageModeRGBColor) && depth < 9) return 1;
@@ -42,8 +79,7 @@ void PlanExport(GlobalsRecord* globals, ExportPlan* plan) {
       plan->separateFiles = 1;
       break;
     case ExportPolyFaces:
-      // One layer per face group of the output net, sized by the net's
-      // faces; both come from the polyhedral nets.
+      PlanFaceImages(globals, block, plan);
       break;
     case ExportPlain:
     case ExportFaceTextures:
@@ -59,6 +95,7 @@ void PlanExport(GlobalsRecord* globals, ExportPlan* plan) {
         plan->width = block->faceSize;
         plan->height = block->faceSize;
       } else if (block->exportKind == ExportFaceMap) {
+        if (!IsNetOutput(block->outputProjection)) plan->layerCount = 0;
         // Twice a side that no export can have stays too large, not negative.
         const int64_t width = 2 * int64_t(block->faceSize);
         plan->width = width > INT32_MAX ? INT32_MAX : int32_t(width);
@@ -77,6 +114,8 @@ bool ExportKindAvailable(int32_t kind) {
     case ExportPlain:
     case ExportFaceTextures:
     case ExportSizedPsd:
+    case ExportPolyFaces:
+    case ExportFaceMap:
       return true;
     default:
       return false;

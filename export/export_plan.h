@@ -39,10 +39,13 @@ struct ExportPlan {
 uint32_t ExportBytesPerChannel(int16_t imageMode, int32_t depth);
 
 // Fills the plan from the settings (exportKind and the sizes of the export
-// dialogs) and the host image.
+// dialogs) and the host image. The face images build the output's net and
+// measure its faces (the face-export tables of the work record), so that one
+// face can later be drawn alone; the face images and the map of faces of an
+// output without a net plan no layer.
 void PlanExport(GlobalsRecord* globals, ExportPlan* plan);
 
-// True for the kinds whose passes this build can render. The face images and
-// the map of faces draw from the polyhedral nets; their jobs are refused with
-// kExportKindUnavailable.
+// True for the kinds an export job renders: every kind but the presets
+// page's thumbnails (5) and unlisted values. A plan without a layer is
+// refused as well (kExportKindUnavailable).
 bool ExportKindAvailable(int32_t kind);

@@ -167,9 +167,54 @@ void WriteHtmlEscaped(uint8_t byte, TextOutput* out) {
   }
 }
 
-void WriteHtmlEscapedText(const char* text, TextOutput* out) {
-  for (; text != nullptr && *text != 0; ++text) WriteHtmlEscaped(uint8_t(*text), out);
+namespace {
+
+// The length of the whole UTF-8 letter at `text` and its code point; 0 when
+// the bytes there are not one (a stray continuation byte, a cut or
+// overlong sequence, a surrogate, a code point beyond U+10FFFF).
+int32_t Utf8Letter(const uint8_t* text, uint32_t* codePoint) {
+  const uint8_t lead = text[0];
+  int32_t length;
+  uint32_t value;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+    value = lead & 0x1Fu;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    value = lead & 0x0Fu;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    value = lead & 0x07u;
+  } else {
+    return 0;
+  }
+  for (int32_t k = 1; k < length; ++k) {
+    if ((text[k] & 0xC0u) != 0x80u) return 0;  // also stops at the terminating zero
+    value = (value << 6) | (text[k] & 0x3Fu);
+  }
+  constexpr uint32_t kSmallest[5] = {0, 0, 0x80, 0x800, 0x10000};
+  if (value < kSmallest[length] || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 0;
+  *codePoint = value;
+  return length;
 }
+
+}  // namespace
+
+void WriteHtmlEscapedTextAs(const char* text, bool utf8, TextOutput* out) {
+  const uint8_t* p = reinterpret_cast<const uint8_t*>(text);
+  while (p != nullptr && *p != 0) {
+    uint32_t codePoint = 0;
+    const int32_t length = utf8 && *p >= 0x80 ? Utf8Letter(p, &codePoint) : 0;
+    if (length == 0) {
+      WriteHtmlEscaped(*p++, out);
+      continue;
+    }
+    WriteFormatted(out, "&#%u;", unsigned(codePoint));
+    p += length;
+  }
+}
+
+void WriteHtmlEscapedText(const char* text, TextOutput* out) { WriteHtmlEscapedTextAs(text, OsNamesAreUtf8(), out); }
 
 void WriteUrlEscapedText(const char* text, TextOutput* out) {
   for (; text != nullptr && *text != 0; ++text) {

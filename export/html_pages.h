@@ -42,7 +42,12 @@ struct HtmlPage {
 // One byte of text as HTML: the markup characters, 123..159 as numeric
 // entities and 160..255 as the Latin-1 named entities.
 void WriteHtmlEscaped(uint8_t byte, TextOutput* out);
+// A file or folder name as HTML, read as the system writes names
+// (OsNamesAreUtf8): UTF-8 letters beyond ASCII become numeric entities of
+// their code points; a byte that is no part of a whole UTF-8 letter, and
+// every byte of an 8-bit name, is written by WriteHtmlEscaped.
 void WriteHtmlEscapedText(const char* text, TextOutput* out);
+void WriteHtmlEscapedTextAs(const char* text, bool utf8, TextOutput* out);
 // File names in "src": ASCII letters and digits as they are, every other
 // byte as "%" and two lower-case hex digits.
 void WriteUrlEscapedText(const char* text, TextOutput* out);

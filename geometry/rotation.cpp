@@ -33,6 +33,16 @@ void SetRotationFromAngles(float d1, float d2, float d3, RotationRecord* record)
   BuildRotationRecord(record, a, b, c);
 }
 
+void UndoRotation(const RotationRecord* record, Vec3f* v) {
+  // v times the transpose of m: the dot products of v with m's rows.
+  auto back = [](const Vec3f& p, const Matrix4f& matrix) {
+    const float* m = matrix.m;
+    return Vec3f{p.x * m[0] + p.y * m[1] + p.z * m[2], p.x * m[4] + p.y * m[5] + p.z * m[6],
+                 p.x * m[8] + p.y * m[9] + p.z * m[10]};
+  };
+  *v = back(back(back(*v, record->matrixC), record->matrixB), record->matrixA);
+}
+
 void BuildRotationRecord(RotationRecord* record, float a, float b, float c) {
   record->radiansA = a;
   record->radiansB = b;

@@ -89,6 +89,11 @@ inline void ApplyRotation(const RotationRecord* record, uint32_t outputProjectio
 #endif
 }
 
+// Turns a direction back: the inverse of ApplyRotation's three turns (the
+// power map of the outputs 134, 142 and 143 aside), by the transposed
+// matrices in the opposite order.
+void UndoRotation(const RotationRecord* record, Vec3f* v);
+
 // (x, y) as x + i*y times (cos angle + i*sin angle).
 void RotateVec3dAboutZ(Vec3* v, double angle);
 // (z, y) as z + i*y turned the same way.

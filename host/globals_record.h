@@ -135,6 +135,9 @@ struct WorkRecord {
   uint16_t dotStates[kMemoryDotCount];
   int32_t selectedDots[2];
   uint32_t dotWords[kMemoryDotCount];
+  // Where each face of the output net lies at its narrowest turn, measured by
+  // the face-image export's plan and read when one face is drawn alone.
+  FaceExportTables faceExport;
 };
 
 // Clears every buffer slot and pointer and initialises the image records empty.

@@ -93,8 +93,13 @@ bool RayMarchBrickGrid(const BrickGrid* grid, BrickRay ray, PixelMapping* mappin
   const Vec3f& e = grid->viewEye[k];
   const Vec3f& r = grid->viewRight[k];
   const Vec3f& u = grid->viewUp[k];
-  Vec3f p{kStartDistance * e.x + ray.px * r.x + ray.py * u.x, kStartDistance * e.y + ray.px * r.y + ray.py * u.y,
-          kStartDistance * e.z + ray.px * r.z + ray.py * u.z};
+  // py runs down the view, as the output's rows do, so it moves the start
+  // point against the view's up: the ball shows north up. The grid holds the
+  // sphere as the built model does (its layers bottom to top), which is the
+  // mirror image of the directions' own frame, so this view reads as the
+  // model and the other outputs do.
+  Vec3f p{kStartDistance * e.x + ray.px * r.x - ray.py * u.x, kStartDistance * e.y + ray.px * r.y - ray.py * u.y,
+          kStartDistance * e.z + ray.px * r.z - ray.py * u.z};
   int32_t largest = grid->sizeX;
   if (grid->sizeY > largest) largest = grid->sizeY;
   if (grid->sizeZ > largest) largest = grid->sizeZ;

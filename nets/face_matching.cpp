@@ -14,6 +14,8 @@ constexpr int32_t kIcosahedronOtherStartSolid = 1;
 constexpr int32_t kIcositetrahedronStartSolid = 5;
 constexpr int32_t kIcositetrahedronStartCorner = 3;
 constexpr int32_t kNetDodo = 20;
+constexpr int32_t kNetCube = 18;
+constexpr int32_t kNetCubeOther = 73;
 constexpr int32_t kNetSpikeball = 13;
 constexpr int32_t kNetGid = 21;
 constexpr int32_t kGidPieceSize = 11;
@@ -194,6 +196,12 @@ bool PairFixedNet(PolyMesh* mesh) {
         AssignPiece(i, s, mesh);
         PropagatePieces(i, mesh);
       }
+      return true;
+    case kNetCube:
+    case kNetCubeOther:
+      // The crosses of the cross inputs: net face i is solid face i, unturned,
+      // so that each cell shows the cube face the input reads there.
+      for (int32_t i = 0; i < faceCount; ++i) AssignPiece(i, i, mesh);
       return true;
     case kNetDodo:
       // Twelve pieces: net face 6q is solid face 6q unturned, and the rest of

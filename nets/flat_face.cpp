@@ -5,6 +5,9 @@
 namespace {
 
 constexpr double kNearAxisDot = 0.9;
+// A plane that misses the centre by less than this part of the distance of
+// the face's corners counts as passing through it.
+constexpr double kThroughCentre = 1e-9;
 
 }  // namespace
 
@@ -46,6 +49,25 @@ void FlattenFace(const PolyMesh* mesh, int32_t face, FlatFace* flat, int32_t lay
   flat->cornerCount = n;
   flat->sourceFace = face;
   flat->tilt = tilt;
+}
+
+void FlattenFaceFromInside(const PolyMesh* mesh, int32_t face, FlatFace* flat, int32_t layerTag) {
+  FlattenFace(mesh, face, flat, layerTag);
+  const int32_t n = flat->cornerCount;
+  if (n == 0) return;
+  // FlattenFace shows the face from the side its normal points to. Where
+  // that is not the side of the centre (the normal points away from it, or
+  // the plane passes through it), the face is seen from behind instead: its
+  // mirror image across the y axis.
+  const MeshFace& f = mesh->faces[face];
+  Vec3 sum{0, 0, 0};
+  for (int32_t k = 0; k < n; ++k) {
+    const Vec3 v = GetMeshVertexCopy(f.vertex[k], mesh);
+    sum = Vec3{sum.x + v.x, sum.y + v.y, sum.z + v.z};
+  }
+  const double reach = std::sqrt(DotVec3d(&sum, &sum)) * std::sqrt(DotVec3d(&f.normal, &f.normal));
+  if (DotVec3d(&sum, &f.normal) < -kThroughCentre * reach) return;
+  for (int32_t k = 0; k < n; ++k) flat->corners[k].x = -flat->corners[k].x;
 }
 
 int32_t FlatFaceOrientation(const FlatFace* flat) {

@@ -24,6 +24,12 @@ struct FlatFace {
 // x and y of each corner. A face whose normal is within acos 0.9 of the z
 // axis is turned through the x axis, which keeps the turn well conditioned.
 void FlattenFace(const PolyMesh* mesh, int32_t face, FlatFace* flat, int32_t layerTag);
+// The face laid into the plane as the unfolder lays it: seen from the side
+// of its plane that holds the centre of the sphere (the origin), where the
+// panorama is seen from, so that the net keeps the sphere's handedness as
+// the catalogue's nets do, whichever way the face's corners run. A plane
+// through the centre is seen from the back of its normal.
+void FlattenFaceFromInside(const PolyMesh* mesh, int32_t face, FlatFace* flat, int32_t layerTag);
 // +1, -1 or 0: the sign of (P(k-1) - P(k)) x (P(k+1) - P(k)) at the corner
 // with the lowest y (the lowest x among equal y), a corner that is always
 // convex.

@@ -10,13 +10,11 @@ namespace {
 // onto a sector about the square's middle and bends what the net shows there
 // about the pole of its sphere power, so the net's point that shows that pole
 // (`pole`, a direction as the render points hold them) goes to the middle.
-// The net is mirrored (x -> -x) when `mirror` is set and turned by `turn`
-// about that point; then the half of the longer side of the box of its used
-// points becomes `reach` of the square's half side. A net without a pole
-// (all zero) is centred on its box instead.
+// The net is turned by `turn` about that point; then the half of the longer
+// side of the box of its used points becomes `reach` of the square's half
+// side. A net without a pole (all zero) is centred on its box instead.
 struct Placement {
   int32_t net;
-  uint8_t mirror;
   double turn;
   double reach;
   double pole[3];
@@ -29,11 +27,10 @@ struct Placement {
 // the lobe bends a half plane of the net by the power about that direction,
 // and its two edges, a line through the middle, are the two halves of that
 // line, which the half turn swaps, so neighbouring lobes meet along them. The
-// bending keeps the sense of turning only for a net drawn unmirrored about
-// the pole (the rinds and tattoos come mirrored from their generator), and is
-// continuous inside the lobe only while the cut of the power stays off the
-// half plane: that leaves half a turn of the net's own turns. Within it the
-// turn and the reach are those whose lobes fill the output's box: the Isle of
+// bending keeps the sense of turning (the nets come unmirrored from the
+// unfolder) and is continuous inside the lobe only while the cut of the power
+// stays off the half plane: that leaves half a turn of the net's own turns.
+// Within it the turn and the reach are those whose lobes fill the output's box: the Isle of
 // Man's three curls within 0.002 on each side at reach 1, both sharks' boxes
 // at the one turn and reach 1; the quatretat's four-fold box allows every
 // turn, so its turn is the middle of that half turn and its reach makes the
@@ -45,10 +42,10 @@ struct Placement {
 // the lookup's sixth about net point 0 bends onto a lobe. Its turn and reach 1
 // fit both boxes (the starburst's within 0.001).
 constexpr Placement kPlacements[] = {
-    {48, 1, -2.8885, 1.0, {0, 0, 1}},
-    {150, 1, -2.3562, 0.6606, {0, 0, 1}},
-    {65, 0, 1.9810, 1.0, {-0.30901699437494745, 0, 0.9510565162951535}},
-    {66, 0, -1.0193, 1.0, {0, 1, 0}},
+    {48, -2.8885, 1.0, {0, 0, 1}},
+    {150, -2.3562, 0.6606, {0, 0, 1}},
+    {65, 1.9810, 1.0, {-0.30901699437494745, 0, 0.9510565162951535}},
+    {66, -1.0193, 1.0, {0, 1, 0}},
 };
 
 const Placement* FindPlacement(int32_t net) {
@@ -149,7 +146,7 @@ void PlaceLobedNet(PolyMesh* mesh) {
   for (int32_t p = 0; p < count; ++p) {
     if (!mesh->netPointUsed[p]) continue;
     RenderPoint& r = mesh->renderPoints[p];
-    const double x = placement->mirror ? cx - r.x : r.x - cx;
+    const double x = r.x - cx;
     const double y = r.y - cy;
     r.x = float(x * c - y * s);
     r.y = float(x * s + y * c);

@@ -12,7 +12,7 @@
 bool IsPlacedLobedNet(int32_t net);
 // Sets the square-layout flag of a net placed here (after the model is built).
 void MarkLobedNet(PolyMesh* mesh, int32_t net);
-// Mirrors and turns the render points of a net placed here about the point
+// Turns the render points of a net placed here about the point
 // that goes to the square's middle, and stores the box that the fit maps onto
 // the square. Runs once the render points hold the net's own positions.
 void PlaceLobedNet(PolyMesh* mesh);

@@ -92,15 +92,9 @@ void AlignFlatFaceToEdge(FlatFace* flat, int32_t c, int32_t n, int32_t k, const 
   double P[2], Q[2];
   NetPointXY(mesh, mesh->faces[n].netPoint[Wrap(k, count)], P);
   NetPointXY(mesh, mesh->faces[n].netPoint[Wrap(k + 1, count)], Q);
+  // A turn and a shift only: the face keeps the side it is seen from, so it
+  // is never mirrored here.
   AlignOnce(flat, c, P, Q);
-  if (FlatFaceOrientation(flat) < 0) {
-    for (int32_t j = 0; j < flat->cornerCount; ++j) {
-      const double x = flat->corners[j].x;
-      flat->corners[j].x = flat->corners[j].y;
-      flat->corners[j].y = x;
-    }
-    AlignOnce(flat, c, P, Q);
-  }
 }
 
 int32_t AttachFlatFace(PolyMesh* mesh, const FlatFace* flat, bool useGivenIndex, int32_t index) {
@@ -329,7 +323,7 @@ int32_t AttachFacesRecursive(PolyMesh* mesh, int32_t netFace, int32_t depth, int
       const int32_t q = mesh->faces[p].neighbour[e];
       if (q < 0 || q >= SolidFaces(mesh) || mesh->faces[q].placed) continue;
       FlatFace flat;
-      FlattenFace(mesh, q, &flat, mesh->faces[netFace].netGroup);
+      FlattenFaceFromInside(mesh, q, &flat, mesh->faces[netFace].netGroup);
       const int32_t e2 = mesh->faces[p].neighbourEdge[e];
       if (!IsFaceInGroup(mesh, q, group) || flat.cornerCount < 3 || e2 < 0 || e2 >= flat.cornerCount) continue;
       if (EdgeCut(mesh, q, Wrap(e2 - 1, flat.cornerCount))) continue;
@@ -361,7 +355,7 @@ bool UnfoldFromStartFace(PolyMesh* mesh, int32_t group) {
   if (start < 0) start = FindStartFace(mesh, group);
   if (start < 0) return false;
   FlatFace flat;
-  FlattenFace(mesh, start, &flat, group);
+  FlattenFaceFromInside(mesh, start, &flat, group);
   const int32_t first = AttachFlatFace(mesh, &flat, false, 0);
   if (first < 0) return false;
   mesh->faces[first].depth = 0;

@@ -14,8 +14,8 @@
 bool NearlyEqualF(float a, float b);
 
 // Lays a flat face's edge from corner c onto the placed edge of net face n
-// from its net point k toward net point k + 1; mirrors the face when it comes
-// out with negative orientation.
+// from its net point k toward net point k + 1, by a shift and a turn (the face
+// stays seen from the side it was laid from).
 void AlignFlatFaceToEdge(FlatFace* flat, int32_t c, int32_t n, int32_t k, const PolyMesh* mesh);
 // The flat face as a new net face (or at the given index). -1 with
 // kMeshNetFacesFull when the table is full.

@@ -32,6 +32,10 @@ bool OsListFolder(const char* folder, FolderEntryProc visit, void* context);
 // exists or the rename fails.
 bool OsRenameNoReplace(const char* from, const char* to);
 
+// True when the system's file and folder names are UTF-8 text; false when
+// they are in its 8-bit code page (the ANSI calls on Windows).
+bool OsNamesAreUtf8();
+
 // Asks the desktop shell to open the file (a page in the user's browser).
 // False when there is no shell to ask or it refused.
 bool OsOpenInShell(const char* path);

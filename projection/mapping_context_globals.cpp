@@ -103,8 +103,8 @@ void PrepareMappingContext(GlobalsRecord* globals, MappingContext* context) {
   sources.outputCache = work->outputCache;
   sources.mollweideCache = work->mollweideCache;
   sources.lookupGrid = &globals->images[1];
-  sources.chosenFaceValues = nullptr;
-  sources.chosenFaceShared = 0;
+  sources.chosenFaceValues = work->faceExport.values;
+  sources.chosenFaceShared = work->faceExport.scale;
   OutputSizeOf(globals, &sources.outputWidth, &sources.outputHeight);
   SourceSizeOf(globals, &sources.sourceWidth, &sources.sourceHeight);
   sources.bands = bands;

@@ -352,8 +352,12 @@ void MapOutputPointWithLists(float nx, float ny, MappingContext* context, PixelM
     }
   }
   if (context->contextMode == 2) {
-    EquirectToVec3f(nx, ny, &d);
-    ApplyRotation(&context->rotation, uint32_t(-1), &d);
+    // The map lies over an equirectangular source: its point is the
+    // direction that such a source shows there (MapEquirectSource's
+    // inverse), turned back by the view's rotation into the net's frame,
+    // where the faces are.
+    EquirectToVec3f(context->flip != 0 ? nx : 1.0f - nx, ny, &d);
+    UndoRotation(&context->rotation, &d);
     const Vec3 dd{d.x, d.y, d.z};
     FindFaceAtPoint(&dd, mesh, globals, &outside, outputFaces);
   }

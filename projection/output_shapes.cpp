@@ -34,7 +34,9 @@ constexpr ShapeRow kShapeRows[] = {
     {109, 0, 3, -0.12, 3, -1.0471975511965976, 0, -0.5235987755982988, 57, 18, 942, 838},     // 3-clover
     {110, 0, 4, -0.15, 4, 0, 0, -1.5707963267948966, 0, 0, 1000, 1000},                       // 4-clover
     {111, 0, 5, -0.165, 6, 0.6283185307179586, 0, -2.199114857512855, 28, 11, 973, 925},      // 5-clover
-    {112, 0, 6, -0.165, 6, -1.5707963267948966, 0, 0, 0, 0, 1000, 1000},                      // 6-clover
+    // The 6-clover's lobes along x reach 0.548 from the middle: its box is
+    // widened to hold them.
+    {112, 0, 6, -0.165, 6, -1.5707963267948966, 0, 0, -48, 0, 1048, 1000},                    // 6-clover
     {130, 0, 3, -0.12, 2, -1.0471975511965976, 0, -0.5235987755982988, 68, 151, 931, 898},    // 3-malta
     {131, 0, 4, -0.15, 4, 0, 0, -1.5707963267948966, 202, 202, 798, 798},                     // 4-malta
     {132, 0, 5, -0.165, 3, 0.6283185307179586, 0, -2.199114857512855, 58, 97, 941, 940},      // 5-malta
@@ -286,7 +288,7 @@ void MapShapedOutputPoint(Complex planePoint, uint8_t* outside, Vec3* out, Image
   switch (shape->shapeKind) {
     case 0: {
       *outside = 0;
-      Complex p{2 * u.re - 1, 2 * u.im - 1};
+      Complex p{2 * u.re - 1, 2 * u.im};
       Vec3 s;
       StereographicToSphere(&p, &s);
       if (s.z >= 0) {

@@ -52,6 +52,17 @@ void SplitCubeCross(GlobalsRecord* globals, int32_t columns, int32_t rows, int32
 
 }  // namespace
 
+bool CubeCrossCell(int32_t input, int32_t face, int32_t* column, int32_t* row) {
+  if (input != 27 && input != 28) return false;
+  for (const FaceCell& cell : input == 27 ? kHorizontalCells : kVerticalCells) {
+    if (cell.face != face) continue;
+    *column = cell.column;
+    *row = cell.row;
+    return true;
+  }
+  return false;
+}
+
 void SplitCubeCross4x3(GlobalsRecord* globals) {
   SplitCubeCross(globals, 4, 3, LayoutHorizontalCross, kHorizontalCells);
 }

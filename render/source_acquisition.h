@@ -30,6 +30,10 @@ ImageRecord* RunTargetImage(GlobalsRecord* globals);
 // out of the source into the work images 3 to 8 (face f is image f + 3).
 void SplitCubeCross4x3(GlobalsRecord* globals);
 void SplitCubeCross3x4(GlobalsRecord* globals);
+// The cell (column, row) of the cross grid that cube face `face` (0..5, as
+// the input's inputFace) is cut from: the horizontal cross for input 27, the
+// vertical one for input 28. False for other inputs or faces.
+bool CubeCrossCell(int32_t input, int32_t face, int32_t* column, int32_t* row);
 
 // Result word after a refusal that was shown to the user.
 constexpr int16_t kRefusedByAlert = 1;

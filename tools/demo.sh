@@ -9,11 +9,12 @@ cmake --build build/release -j "$(nproc)" --target orbalix
 orbalix=build/release/app/orbalix
 earth=/usr/share/xplanet/images/earth.jpg
 mkdir -p out
+# The outputs of an earlier run are replaced (-y).
 run() {
   printf 'orbalix render'
   printf ' %q' "$@"
   echo
-  "$orbalix" render "$@"
+  "$orbalix" render "$@" -y
 }
 run "$earth" out/earth-mollweide.png --output Mollweide
 run "$earth" out/earth-peirce-quincunx.png --output "Peirce quincunx" --size 1024x1024

@@ -29,6 +29,8 @@
 #include "nets/net_catalogue_tables.h"
 #include "nets/net_layout.h"
 #include "nets/poly_mesh.h"
+#include "projection/input_families.h"
+#include "render/source_acquisition.h"
 #include "tools/catalogue_net_checks.h"
 
 namespace {
@@ -36,8 +38,8 @@ namespace {
 // How a net is cut from its solid.
 enum CutStyle {
   kSteepestEdge,     // each corner cut along its steepest edge toward a direction; directions tried in turn
-  kHorizontalCross,  // cube: a band of four faces round the pole with the top and bottom on the front
-  kVerticalCross,    // cube: a column of four faces front to back over the top, the sides on the front
+  kHorizontalCross,  // cube: the horizontal cross that input 27 reads (MakeCubeCross)
+  kVerticalCross,    // cube: the vertical cross that input 28 reads
   kStrip,            // icosahedron: the caps' faces hang from a band of ten
   kPiecesOfSix,      // dodo: face 6q with faces 6q+1..6q+5 hanging from it, twelve pieces
   kSpikePairs,       // spikeball: ten pieces of two spikes, as the fixed pairing takes them
@@ -184,23 +186,6 @@ void ClearCuts(PolyMesh* m) {
 
 Vec3 Vertex(const PolyMesh* m, int32_t v) { return GetMeshVertexCopy(v, m); }
 
-Vec3 FaceNormal(const PolyMesh* m, int32_t f) { return m->faces[f].normal; }
-
-// The face whose outward normal is nearest the direction.
-int32_t FaceToward(const PolyMesh* m, Vec3 d) {
-  int32_t best = -1;
-  double bestDot = -2;
-  for (int32_t f = 0; f < m->faceCount; ++f) {
-    const Vec3 n = FaceNormal(m, f);
-    const double dot = n.x * d.x + n.y * d.y + n.z * d.z;
-    if (dot > bestDot + 1e-9) {
-      bestDot = dot;
-      best = f;
-    }
-  }
-  return best;
-}
-
 // Every edge cut except those between the listed pairs of faces.
 void CutAllBut(PolyMesh* m, const std::vector<std::pair<int32_t, int32_t>>& folds) {
   for (int32_t f = 0; f < m->faceCount; ++f) {
@@ -210,20 +195,6 @@ void CutAllBut(PolyMesh* m, const std::vector<std::pair<int32_t, int32_t>>& fold
       for (const auto& [a, b] : folds) fold = fold || (a == f && b == g) || (a == g && b == f);
       if (!fold) m->faces[f].edgeFlags[k] |= kEdgeCut;
     }
-  }
-}
-
-void CutCross(PolyMesh* m, bool horizontal) {
-  const int32_t top = FaceToward(m, Vec3{0, 1, 0});
-  const int32_t bottom = FaceToward(m, Vec3{0, -1, 0});
-  const int32_t front = FaceToward(m, Vec3{0, 0, 1});
-  const int32_t back = FaceToward(m, Vec3{0, 0, -1});
-  const int32_t right = FaceToward(m, Vec3{1, 0, 0});
-  const int32_t left = FaceToward(m, Vec3{-1, 0, 0});
-  if (horizontal) {
-    CutAllBut(m, {{front, right}, {right, back}, {back, left}, {top, front}, {bottom, front}});
-  } else {
-    CutAllBut(m, {{top, front}, {front, bottom}, {bottom, back}, {front, left}, {front, right}});
   }
 }
 
@@ -512,6 +483,7 @@ struct Unfolded {
   std::vector<std::vector<int32_t>> lists;
   std::vector<int32_t> piece;
   std::vector<int32_t> rotation;
+  std::vector<int32_t> group;  // net piece of each face
 };
 
 // The catalogue's nets turn counter-clockwise (the tetrahedron's net as
@@ -556,8 +528,71 @@ Unfolded ReadUnfolded(const PolyMesh* m) {
     u.lists.push_back(list);
     u.piece.push_back(m->faces[f].piece);
     u.rotation.push_back(m->faces[f].rotation);
+    u.group.push_back(m->faces[f].netGroup);
   }
   return u;
+}
+
+// A net of several pieces, which the unfolder lays side by side in one long
+// row, is set out in rows instead: each piece centred in a cell of the size
+// of the largest piece, the cells a tenth of that apart (room for the tabs),
+// in the order of the row, with as many cells to a row as let the pieces
+// fill most of a frame twice as wide as high (the panorama's); among equal
+// fills, rows that are all full, then the fewest cells to a row.
+constexpr double kPiecesAspect = 2.0;
+constexpr double kPiecesGap = 0.1;
+
+void ArrangePiecesInRows(Unfolded* u) {
+  std::map<int32_t, int32_t> pointGroup;
+  for (size_t f = 0; f < u->lists.size(); ++f) {
+    for (int32_t p : u->lists[f]) pointGroup[p] = u->group[f];
+  }
+  struct Box {
+    double x0 = 1e300, x1 = -1e300, y0 = 1e300, y1 = -1e300;
+  };
+  std::map<int32_t, Box> boxes;  // by group, in the order of the row
+  for (const auto& [p, g] : pointGroup) {
+    Box& b = boxes[g];
+    b.x0 = std::min(b.x0, u->points[2 * p]);
+    b.x1 = std::max(b.x1, u->points[2 * p]);
+    b.y0 = std::min(b.y0, u->points[2 * p + 1]);
+    b.y1 = std::max(b.y1, u->points[2 * p + 1]);
+  }
+  const int32_t n = int32_t(boxes.size());
+  if (n < 2) return;
+  double w = 0, h = 0;
+  for (const auto& [g, b] : boxes) {
+    w = std::max(w, b.x1 - b.x0);
+    h = std::max(h, b.y1 - b.y0);
+  }
+  const double gap = kPiecesGap * std::max(w, h);
+  int32_t columns = 1;
+  double best = -1;
+  bool bestFull = false;
+  for (int32_t c = 1; c <= n; ++c) {
+    const int32_t rows = (n + c - 1) / c;
+    const double width = c * w + (c - 1) * gap, height = rows * h + (rows - 1) * gap;
+    const double frame =
+        width / height > kPiecesAspect ? width * width / kPiecesAspect : height * height * kPiecesAspect;
+    const double fill = n * w * h / frame;
+    const bool full = n % c == 0;
+    if (fill > best + 1e-9 || (fill > best - 1e-9 && full && !bestFull)) {
+      best = fill;
+      bestFull = full;
+      columns = c;
+    }
+  }
+  std::map<int32_t, std::pair<double, double>> shift;
+  int32_t i = 0;
+  for (const auto& [g, b] : boxes) {
+    const double cellX = (i % columns) * (w + gap), cellY = (i / columns) * (h + gap);
+    shift[g] = {cellX + (w - (b.x1 - b.x0)) / 2 - b.x0, cellY + (h - (b.y1 - b.y0)) / 2 - b.y0};
+    ++i;
+  }
+  for (const auto& [p, g] : pointGroup) {
+    u->points[2 * p] += shift[g].first;
+    u->points[2 * p + 1] += shift[g].second;
+  }
 }
 
 void ReadSolid(const CatalogueSolid& solid, NetTables* t) {
@@ -786,9 +821,82 @@ bool ShowsHubFirst(NetTables* t, PolyMesh* check, int32_t hub) {
   return false;
 }
 
+// A net paired with its solid (in `check`), as it will be written: it turns
+// as the catalogue's nets turn, and carries its comment line.
+NetTables Finished(const NetPlan& plan, NetTables t, const PolyMesh* check) {
+  const std::string turn = CheckNetTurnsCounterClockwise(check);
+  if (!turn.empty()) Fail("net " + std::to_string(plan.net) + ": " + turn);
+  std::ostringstream comment;
+  comment << "Net " << plan.net << ": " << plan.solid << ", " << t.pointLists.size() << " faces, "
+          << Highest(t.pointLists) << " net points, " << Highest(t.vertexLists) << " vertices.";
+  t.comment = comment.str();
+  return t;
+}
+
+// The cube's two crosses are the layouts that the cross inputs read (input 27
+// the horizontal cross, input 28 the vertical one), so that a panorama drawn
+// as a cross and read back as that cross comes back as it was: every solid
+// face goes to the cell the input cuts the cube face it shows from, and each
+// corner to where the input reads its direction. The build draws a vertex v
+// as the direction (-v.x, -v.y, v.z) (these nets turn half a turn). Net face
+// i is solid face i with net corner k on solid corner k, the pairing the
+// matcher fixes for these nets.
+NetTables MakeCubeCross(const NetPlan& plan, const CatalogueSolid& solid) {
+  const int32_t input = plan.cut == kHorizontalCross ? 27 : 28;
+  NetTables t;
+  t.net = plan.net;
+  std::vector<std::pair<double, double>> points;
+  for (int32_t f = 0; f < solid.faceCount; ++f) {
+    const int32_t n = solid.cornerCounts[f];
+    Vec3 middle{0, 0, 0};
+    std::vector<Vec3> shown;
+    for (int32_t k = 0; k < n; ++k) {
+      const Vec3& v = solid.vertices[solid.corners[f][k]];
+      shown.push_back(Vec3{-v.x, -v.y, v.z});
+      middle = Vec3{middle.x + shown.back().x / n, middle.y + shown.back().y / n, middle.z + shown.back().z / n};
+    }
+    std::vector<int32_t> list;
+    for (int32_t k = 0; k < n; ++k) {
+      // A corner lies on three cube faces: read it a little inside this one.
+      const Vec3 d = shown[k];
+      const Vec3f inside{float(d.x + 1e-3 * (middle.x - d.x)), float(d.y + 1e-3 * (middle.y - d.y)),
+                         float(d.z + 1e-3 * (middle.z - d.z))};
+      InputSample sample{};
+      sample.inputFace = -1;
+      MapCubeInput(input, &inside, &sample);
+      int32_t column = 0, row = 0;
+      if (!CubeCrossCell(input, sample.inputFace, &column, &row)) Fail("net " + std::to_string(plan.net) + ": no cell");
+      const double x = column + std::round(sample.srcX), y = row + std::round(sample.srcY);
+      int32_t p = 0;
+      while (p < int32_t(points.size()) && (points[p].first != x || points[p].second != y)) ++p;
+      if (p == int32_t(points.size())) points.push_back({x, y});
+      list.push_back(p);
+    }
+    t.pointLists.push_back(list);
+  }
+  for (const auto& [x, y] : points) {
+    t.points.push_back(x);
+    t.points.push_back(y);
+  }
+  ReadSolid(solid, &t);
+  return t;
+}
+
 NetTables MakeNet(const NetPlan& plan, const std::map<int32_t, NetTables>& done, PolyMesh* check) {
   CatalogueSolid solid;
   if (!MakeCatalogueSolid(plan.solid, &solid)) Fail(std::string("no solid named ") + plan.solid);
+  if (plan.cut == kHorizontalCross || plan.cut == kVerticalCross) {
+    NetTables t = MakeCubeCross(plan, solid);
+    LoadedTables loaded;
+    MakeLoaded(t, &loaded);
+    LoadAndPair(loaded, check);
+    for (int32_t f = 0; f < check->faceCount; ++f) {
+      if (check->faces[f].piece != f || check->faces[f].rotation != 0) {
+        Fail("net " + std::to_string(plan.net) + ": paired otherwise");
+      }
+    }
+    return Finished(plan, t, check);
+  }
   MeshBox box;
   PolyMesh* m = box.mesh;
   // The strip across: each band edge in turn, until the pairing shows the
@@ -802,11 +910,8 @@ NetTables MakeNet(const NetPlan& plan, const std::map<int32_t, NetTables>& done,
         CutSteepest(m, SpiralDirection((plan.firstDirection + attempt) % kDirectionsTried));
         break;
       case kHorizontalCross:
-        CutCross(m, true);
-        break;
       case kVerticalCross:
-        CutCross(m, false);
-        break;
+        break;  // made whole by MakeCubeCross
       case kStrip:
         CutStrip(m);
         break;
@@ -836,7 +941,8 @@ NetTables MakeNet(const NetPlan& plan, const std::map<int32_t, NetTables>& done,
                            : plan.cut == kPiecesOfEleven ? 12
                                                          : 1;
     if (pieces > 1 ? !UnfoldsInPieces(m, pieces) : !UnfoldsWhole(m)) continue;
-    const Unfolded u = ReadUnfolded(m);
+    Unfolded u = ReadUnfolded(m);
+    if (pieces > 1) ArrangePiecesInRows(&u);
     NetTables t;
     t.net = plan.net;
     t.points = u.points;
@@ -870,13 +976,7 @@ NetTables MakeNet(const NetPlan& plan, const std::map<int32_t, NetTables>& done,
     MakeLoaded(t, &loaded);
     LoadAndPair(loaded, check);
     if (!CheckPairingFolds(check).empty()) continue;
-    const std::string turn = CheckNetTurnsCounterClockwise(check);
-    if (!turn.empty()) Fail("net " + std::to_string(plan.net) + ": " + turn);
-    std::ostringstream comment;
-    comment << "Net " << plan.net << ": " << plan.solid << ", " << t.pointLists.size() << " faces, "
-            << Highest(t.pointLists) << " net points, " << Highest(t.vertexLists) << " vertices.";
-    t.comment = comment.str();
-    return t;
+    return Finished(plan, t, check);
   }
   Fail("net " + std::to_string(plan.net) + ": no cut unfolds into one piece that the matcher pairs");
 }

@@ -20,9 +20,15 @@ The layout is designed back from those maps:
 3. Net points are the distinct placed corners; the 3-D point of a net point is
    the direction of that corner, read with the signs of the mesh (mirrorX 1 is
    undone here so the direction the renderer builds is the map's own).
-4. Checks: every face congruent to the table's triangle with its labels; no
+4. A piece that comes out as the mirror image of the sphere (the reflections
+   of step 2 start from the table's triangle, which may be the wrong way
+   round for the face's map) is reflected left to right or top to bottom,
+   whichever keeps the view upright.
+5. Checks: every face congruent to the table's triangle with its labels; no
    two faces overlap; the point counts of each entry equal the catalogue's;
-   every plane edge shared by two faces joins the same two directions.
+   every plane edge shared by two faces joins the same two directions; the
+   faces of the fan layouts keep the sphere's handedness (drawn on the page,
+   y down, a face shows the sphere as the catalogue's nets do).
 
 Reruns write the same bytes. Usage: python3 tools/gen_flat_layouts.py [out.cpp]
 """
@@ -178,9 +184,12 @@ ANGLES41 = [f32(a) for a in ANGLES41]
 class Layout:
     """One flat layout: faces with corner directions, placed triangles."""
 
-    def __init__(self, name, table, face_count, face_map, variant, joins, second_piece=None):
+    def __init__(self, name, table, face_count, face_map, variant, joins, second_piece=None, reflect=None):
         self.name = name
-        self.second_piece = second_piece  # (first face of the second piece, face it mirrors)
+        self.second_piece = second_piece  # (first face of the second piece, face it copies)
+        # 'left-right' or 'top-bottom': how a piece that comes out mirrored
+        # is reflected (keep_handedness)
+        self.reflect = reflect
         self.table = table
         self.face_count = face_count
         self.face_map = face_map
@@ -213,11 +222,13 @@ class Layout:
         self.piece = [0] * n
         while queue or (self.second_piece and self.pos[self.second_piece[0]] is None):
             if not queue:
-                # a second piece: the mirror image of its partner across the
-                # vertical line through the first piece's rightmost point
+                # a second piece: a copy of its partner moved right, so that
+                # its box starts where the first piece's ends
+                if self.reflect is not None:
+                    self.keep_handedness(0)
                 first, partner = self.second_piece
-                right = max(p.real for f in range(n) if self.pos[f] is not None for p in self.pos[f])
-                self.pos[first] = [complex(2 * right - p.real, p.imag) for p in self.pos[partner]]
+                xs = [p.real for f in range(n) if self.pos[f] is not None for p in self.pos[f]]
+                self.pos[first] = [p + (max(xs) - min(xs)) for p in self.pos[partner]]
                 self.piece[first] = 1
                 queue.append(first)
                 continue
@@ -246,9 +257,56 @@ class Layout:
         missing = [h for h in range(n) if self.pos[h] is None]
         if missing:
             sys.exit('%s: faces %s are not reached' % (self.name, missing))
+        if self.reflect is not None:
+            self.keep_handedness(max(self.piece))
         self.check_congruent()
         self.check_overlap()
         self.check_shared_edges()
+
+    def face_handedness(self, g):
+        """+1 when face g shows the sphere as the catalogue's nets do, -1 when
+        it shows its mirror image. A small triangle inside the face and its
+        image: drawn counter-clockwise on the page (y down) it must show a
+        triangle that runs clockwise seen from outside the sphere. Taken a
+        little inside the corners, where the face map is regular even when
+        a corner is a pole of its power."""
+        def inside(points):
+            middle = sum(points) / 3
+            return [p + 0.2 * (middle - p) for p in points]
+        table = inside([table_corner(self.table, k) for k in range(3)])
+        d = [self.face_map(g, w, 0) for w in table]
+        p = inside(self.pos[g])
+        page = (p[1] - p[0]).real * (p[2] - p[0]).imag - (p[1] - p[0]).imag * (p[2] - p[0]).real
+        sphere = (d[0][0] * (d[1][1] * d[2][2] - d[1][2] * d[2][1]) + d[0][1] * (d[1][2] * d[2][0] - d[1][0] * d[2][2])
+                  + d[0][2] * (d[1][0] * d[2][1] - d[1][1] * d[2][0]))
+        return 1 if (page > 0) == (sphere > 0) else -1
+
+    def keep_handedness(self, piece):
+        """Reflects piece `piece` left to right or top to bottom (about the
+        middle of its box), as the layout says, when its faces come out
+        mirrored: the placement grows the
+        piece from the table's triangle by reflections, which keep the map
+        continuous but may leave the whole piece the wrong way round."""
+        faces = [f for f in range(self.face_count) if self.pos[f] is not None and self.piece[f] == piece]
+        if all(self.face_handedness(f) > 0 for f in faces):
+            return
+        xs = [p.real for f in faces for p in self.pos[f]]
+        ys = [p.imag for f in faces for p in self.pos[f]]
+        if self.reflect == 'left-right':
+            middle = min(xs) + max(xs)
+            flip = lambda p: complex(middle - p.real, p.imag)
+        else:
+            middle = min(ys) + max(ys)
+            flip = lambda p: complex(p.real, middle - p.imag)
+        for f in faces:
+            self.pos[f] = [flip(p) for p in self.pos[f]]
+
+    def check_handedness(self):
+        """Every face keeps the sphere's handedness (run on the finished
+        layout, after any turn, reflection or copy)."""
+        wrong = [g for g in range(self.face_count) if self.face_handedness(g) < 0]
+        if wrong:
+            sys.exit('%s: faces %s show the sphere mirrored' % (self.name, wrong))
 
     def check_congruent(self):
         for g, p in enumerate(self.pos):
@@ -670,16 +728,13 @@ def shuriken_layout(orient=(-1, -1, 1)):
 # borders of a lobe join the neighbouring lobes there), and the lune's faces
 # inside the wedge, with the far pole on the wedge's middle direction.
 # ---------------------------------------------------------------------------
-def lobe_layout(layout, name, centre, turn_deg, mirrored):
-    """A copy of a placed layout moved so that `centre` is the origin, reflected
-    across the x axis when `mirrored` (the view then reads unmirrored), and
+def lobe_layout(layout, name, centre, turn_deg):
+    """A copy of a placed layout moved so that `centre` is the origin and
     turned by `turn_deg`."""
     rot = cmath.exp(1j * math.radians(turn_deg))
 
     def place(p):
-        q = p - centre
-        q = q.conjugate() if mirrored else q
-        q = rot * q
+        q = rot * (p - centre)
         return complex(round(q.real, 12) + 0.0, round(q.imag, 12) + 0.0)
     copy = Layout.__new__(type(layout))
     copy.__dict__.update(layout.__dict__)
@@ -693,10 +748,9 @@ def astercurve_layout(six):
     the pole of the hexagon's hemisphere): two hexagon faces about a spoke
     to a side's middle and the tip across that side, a rhombus from the pole
     to the far pole; the spokes to the hexagon's corners are its borders. The
-    star is reflected (the view then reads unmirrored) and turned to put a
-    tip on the wedge's middle, +x; of the two turns that do so without a seam
-    this one shows north up."""
-    return lobe_layout(six, 'astercurve', six.pos[0][0], 30, True)
+    star is turned to put a tip on the wedge's middle, +x; of the two turns
+    that do so without a seam this one shows north up."""
+    return lobe_layout(six, 'astercurve', six.pos[0][0], 30)
 
 
 def phenyl_layout(hexagons, first, theta, turn_sign, mirrored):
@@ -752,19 +806,23 @@ def build_entries():
     entries = []
 
     def entry(nets, layout, faces, variant_map, order, points_want, mirror):
+        if hasattr(layout, 'face_map'):
+            layout.check_handedness()
         pts, lists = net_points(layout, faces, order)
         if len(pts) != points_want:
             sys.exit('%s: %d net points, the catalogue has %d' % (nets, len(pts), points_want))
         entries.append((nets, layout, pts, lists, variant_map, mirror))
         return pts, lists
 
-    five = Layout('5-star', 3, 20, map30, 0, star(9, (0, 1)))
+    five = Layout('5-star', 3, 20, map30, 0, star(9, (0, 1)), reflect='top-bottom')
+    five.check_handedness()
     pts30, lists30 = net_points(five, range(20), by_angle_ending_on_tip)
     if len(pts30) != 16 or max(max(l) for l in lists30[:10]) + 1 != 15:
         sys.exit('nets 30/31: point counts differ from the catalogue')
     entries.append(((30, 31), five, pts30, lists30, None, 0))
 
     three = Layout('3-star', 4, 12, lambda g, w, v: map32(g, w, 0), 0, star(5, (0, 1)))
+    three.check_handedness()
     pts32, lists32 = net_points(three, range(12), first_seen)
     if len(pts32) != 10 or max(max(l) for l in lists32[:6]) + 1 != 7:
         sys.exit('nets 32/33: point counts differ from the catalogue')
@@ -773,17 +831,17 @@ def build_entries():
     rhombus = Layout('rhombus 2', 4, 12, lambda g, w, v: map32(g, w, 2), 0, chain(5))
     entry((35,), rhombus, range(12), None, first_seen, 11, 0)
 
-    six = Layout('6-star', 5, 24, map36, 0, star(11, (0, 2)))
+    six = Layout('6-star', 5, 24, map36, 0, star(11, (0, 2)), reflect='top-bottom')
     entry((36,), six, range(24), None, first_seen, 19, 0)
     entry((37,), six, range(12), lambda g, w: map36(g, w, 1), first_seen, 13, 0)
 
-    pentalene = Layout('pentalene', 3, 20, mirrored_half(ANGLES40, 9), 0, chain(9))
+    pentalene = Layout('pentalene', 3, 20, mirrored_half(ANGLES40, 9), 0, chain(9), reflect='left-right')
     entry((40,), pentalene, range(20), None, first_seen, 19, 0)
 
-    diamonds = Layout('Adams diamonds', 9, 16, mirrored_half(ANGLES58, 7), 0, separate(7), (8, 0))
+    diamonds = Layout('Adams diamonds', 9, 16, mirrored_half(ANGLES58, 7), 0, separate(7), (8, 0), reflect='left-right')
     entry((58,), diamonds, range(16), None, first_seen, 18, 0)
 
-    naphthalene = Layout('naphthalene', 5, 24, mirrored_half(ANGLES41, 11), 0, chain(11))
+    naphthalene = Layout('naphthalene', 5, 24, mirrored_half(ANGLES41, 11), 0, chain(11), reflect='left-right')
     entry((41,), naphthalene, range(24), None, first_seen, 23, 0)
 
     rhombus1, pts34, lists34 = rhombus1_entry(rhombus, 1, False)
@@ -920,9 +978,10 @@ def map52(g, value, variant):
 class SectorLayout:
     """Groups of six faces placed as triangles of the triangular grid."""
 
-    def __init__(self, name, table, groups, m_radius, a_radius, direction, turn_degrees=0):
+    def __init__(self, name, table, groups, m_radius, a_radius, direction, turn_degrees=0, mirrored=False):
         self.name = name
         self.turn = cmath.exp(1j * math.radians(turn_degrees))  # of the whole layout
+        self.mirrored = mirrored  # the turned layout reflected left to right
         self.table = table
         self.groups = groups
         self.m = m_radius
@@ -969,6 +1028,27 @@ class SectorLayout:
     def apply(self, placement, z):
         a, b, flipped = placement
         return a * (z.conjugate() if flipped else z) + b
+
+    def on_page(self, k, z):
+        """Where point z of group k's own triangle lies in the finished layout."""
+        at = self.turn * self.apply(self.place_of[k], z)
+        return complex(-at.real, at.imag) if self.mirrored else at
+
+    def check_handedness(self):
+        """Every face keeps the sphere's handedness: its corners O, M and A,
+        counter-clockwise on the page (y down), show a triangle that runs
+        clockwise seen from outside the sphere."""
+        for k in range(self.groups):
+            for f, (m_angle, c_angle) in enumerate(GROUP_FACES):
+                corners = [('O', 0j), ('M', self.canonical(m_angle, self.m)), ('A', self.canonical(c_angle, self.a))]
+                d = [self.direction(6 * k + f, label, z) for label, z in corners]
+                p = [self.on_page(k, z) for _, z in corners]
+                page = (p[1] - p[0]).real * (p[2] - p[0]).imag - (p[1] - p[0]).imag * (p[2] - p[0]).real
+                sphere = (d[0][0] * (d[1][1] * d[2][2] - d[1][2] * d[2][1])
+                          + d[0][1] * (d[1][2] * d[2][0] - d[1][0] * d[2][2])
+                          + d[0][2] * (d[1][0] * d[2][1] - d[1][1] * d[2][0]))
+                if (page > 0) != (sphere > 0):
+                    sys.exit('%s: face %d shows the sphere mirrored' % (self.name, 6 * k + f))
 
     def join(self, k, m_angle, other, symmetries):
         """Placement of group `other` mirrored across side m_angle of group k,
@@ -1026,7 +1106,7 @@ class SectorLayout:
             for f in range(6):
                 row = []
                 for z in self.face_points(f):
-                    at = self.turn * self.apply(self.place_of[k], z)
+                    at = self.on_page(k, z)
                     index = next((i for i, (p, c) in enumerate(points)
                                   if abs(p - at) < 1e-9 and abs(c - z) < 1e-9), None)
                     if index is None:
@@ -1046,7 +1126,7 @@ class SectorLayout:
                     t = i / 200
                     # along the region's outline between M and A of this face
                     z = self.region_outline(m, c, t)
-                    at = self.turn * self.apply(self.place_of[k], z)
+                    at = self.on_page(k, z)
                     xs.append(at.real)
                     ys.append(at.imag)
         return min(xs), max(xs), min(ys), max(ys)
@@ -1089,20 +1169,21 @@ def sector_direction(net):
     return lambda g, label, p: map52(g, table_value(label, 1.0, 1.0), variant)
 
 
-REULEAUX = [  # net, name, table (-1: none), groups, turn of the layout (degrees)
-    (52, 'Reuleaux 1', 8, 1, -90),
-    (53, 'Reuleaux 2', 8, 2, 180),
-    (54, 'Reuleaux 4', -1, 4, -90),
-    (55, 'Reuleaux 8', 7, 8, 0),
-    (56, 'Octreleaux', -1, 8, 0),
+REULEAUX = [  # net, name, table (-1: none), groups, turn of the layout (degrees), reflected left to right
+    (52, 'Reuleaux 1', 8, 1, -90, False),
+    (53, 'Reuleaux 2', 8, 2, 180, False),
+    (54, 'Reuleaux 4', -1, 4, -90, True),
+    (55, 'Reuleaux 8', 7, 8, 0, False),
+    (56, 'Octreleaux', -1, 8, 0, True),
 ]
 
 
 def reuleaux_entries():
     entries = []
-    for net, name, table, groups, turn_degrees in REULEAUX:
+    for net, name, table, groups, turn_degrees, mirrored in REULEAUX:
         m, a = (OCTA_M, OCTA_A) if net == 56 else (TETRA_M, TETRA_A)
-        layout = SectorLayout(name, table, groups, m, a, sector_direction(net), turn_degrees)
+        layout = SectorLayout(name, table, groups, m, a, sector_direction(net), turn_degrees, mirrored)
+        layout.check_handedness()
         points, lists = layout.net_points()
         pts = [(p, (c.real, c.imag, 0.0)) for p, c in points]
         entries.append(((net,), layout, pts, lists, None, 1))

@@ -39,27 +39,6 @@ int16_t RunInProgressDialog(GlobalsRecord* globals, const FileSpec* path, Comman
   return shown != 0 ? kExportCancelled : gJobResult;
 }
 
-// The save chooser of `kind` with the proposed name in the export folder.
-// False when the user cancelled.
-bool ChooseExportFile(GlobalsRecord* globals, int32_t kind, const char* title, const char* proposed,
-                      FileSpec* spec) {
-  ParameterBlock* block = GetParameterBlock(globals);
-  if (!block) return false;
-  *spec = FileSpec{};
-  CopyText(spec->path, sizeof(spec->path), proposed);
-  char folder[kMaxPathLength + 1];
-  CopyText(folder, sizeof(folder), block->exportFolder);
-  return ShowSaveFileDialog(spec->path, nullptr, folder, kind, title) == 1;
-}
-
-// Face images and the map of faces draw from passes that this build may not
-// have: the command then only beeps, before any file is asked for.
-bool KindRefused(int32_t kind) {
-  if (ExportKindAvailable(kind)) return false;
-  SoundBeep();
-  return true;
-}
-
 int16_t GeometryJob(GlobalsRecord* globals, const FileSpec* path, uint8_t* cancel) {
   return ExportPolyhedronGeometry(globals, path, cancel, false);
 }
@@ -71,14 +50,26 @@ int16_t DotsPageJob(GlobalsRecord* globals, const FileSpec* path, uint8_t* cance
 
 }  // namespace
 
+bool ChooseExportFile(GlobalsRecord* globals, int32_t kind, const char* title, const char* proposed,
+                      FileSpec* spec) {
+  ParameterBlock* block = GetParameterBlock(globals);
+  if (!block) return false;
+  *spec = FileSpec{};
+  CopyText(spec->path, sizeof(spec->path), proposed);
+  char folder[kMaxPathLength + 1];
+  CopyText(folder, sizeof(folder), block->exportFolder);
+  if (ShowSaveFileDialog(spec->path, nullptr, folder, kind, title) != 1) return false;
+  // The next export chooser opens where this one ended.
+  CopyText(block->exportFolder, sizeof(block->exportFolder), folder);
+  return true;
+}
+
 int16_t ExportPolyFacesPsd(GlobalsRecord* globals) {
-  if (KindRefused(ExportPolyFaces)) return kExportKindUnavailable;
   if (ParameterBlock* block = GetParameterBlock(globals)) block->exportKind = ExportPolyFaces;
   return SavePsdWithDialog(globals, "Poly faces.psd");
 }
 
 int16_t ExportFaceMapWithDialog(GlobalsRecord* globals) {
-  if (KindRefused(ExportFaceMap)) return kExportKindUnavailable;
   FileSpec spec;
   if (!ChooseExportFile(globals, kFileKindPsd, "Save a PSD file", "Polyhedron", &spec)) return kExportCancelled;
   if (ParameterBlock* block = GetParameterBlock(globals)) block->exportKind = ExportFaceMap;

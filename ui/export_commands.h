@@ -17,6 +17,14 @@ constexpr const char* kSaveObjTitle = "Save a Wavefront .obj file";
 constexpr const char* kSaveLDrawTitle = "Save an LDRAW file";
 constexpr const char* kChooseSourceFolderTitle = "Choose any file in the source folder";
 
+struct FileSpec;
+
+// The save chooser of `kind` with the proposed name, opening in
+// exportFolder; the chosen file's folder becomes the new exportFolder.
+// False when the user cancelled.
+bool ChooseExportFile(GlobalsRecord* globals, int32_t kind, const char* title, const char* proposed,
+                      FileSpec* spec);
+
 // The faces dialog's three exports.
 int16_t ExportPolyFacesPsd(GlobalsRecord* globals);
 int16_t ExportObjWithDialog(GlobalsRecord* globals);

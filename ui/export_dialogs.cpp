@@ -59,11 +59,6 @@ void SelectFacesRadio(const DialogPort* port, int32_t id) {
   for (int32_t r = kFacesImages; r <= kFacesMap; ++r) PortSetCheck(port, r, r == id ? 1 : 0);
 }
 
-// The export kind behind each radio of the faces dialog.
-int32_t FacesRadioKind(int32_t id) {
-  return id == kFacesImages ? ExportPolyFaces : id == kFacesMap ? ExportFaceMap : ExportFaceTextures;
-}
-
 uint8_t Ticked(const DialogPort* port, int32_t id) { return PortGetCheck(port, id) == 1 ? 1 : 0; }
 
 void OpenSlot(SubDialog* d, const DialogPort* port) {
@@ -197,10 +192,7 @@ int32_t ExportFacesDialogHandler(void* state, const DialogPort* port, const Dial
   switch (event->kind) {
     case DialogEventKind::Init: {
       OpenSlot(d, port);
-      // A choice whose export this build cannot make is not offered.
-      for (int32_t r = kFacesImages; r <= kFacesMap; ++r) PortEnableItem(port, r, ExportKindAvailable(FacesRadioKind(r)));
       d->current = std::clamp(block->faceExportMode, 0, 2) + kFacesImages;
-      if (!ExportKindAvailable(FacesRadioKind(d->current))) d->current = kFacesGeometry;
       SelectFacesRadio(port, d->current);
       WriteInteger(d, port, kEditSide, block->faceSize);
       PortSelectEditText(port, kEditSide);
@@ -319,13 +311,8 @@ void CloseChildWindows(GlobalsRecord* /*globals*/) {
 }
 
 int16_t SavePsdWithDialog(GlobalsRecord* globals, const char* defaultName) {
-  ParameterBlock* block = GetParameterBlock(globals);
-  if (!block) return kProgressRefused;
-  FileSpec spec{};
-  CopyText(spec.path, sizeof(spec.path), defaultName);
-  char folder[kMaxPathLength + 1];
-  CopyText(folder, sizeof(folder), block->exportFolder);
-  if (ShowSaveFileDialog(spec.path, nullptr, folder, kFileKindPsd, "Save a PSD file") != 1) return kProgressRefused;
+  FileSpec spec;
+  if (!ChooseExportFile(globals, kFileKindPsd, "Save a PSD file", defaultName, &spec)) return kProgressRefused;
   uint8_t cancelled = 0;
   return ShowProgressDialog(globals, &spec, &cancelled, kProgressJobPsd);
 }

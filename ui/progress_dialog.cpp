@@ -35,7 +35,9 @@ void RunProgressJob(GlobalsRecord* globals, int32_t job, const FileSpec* path, u
       RunPsdExportJob(globals, path, cancel);
       break;
     default:
-      // Job 5 (face textures) has no export pass in this build: nothing runs.
+      // Nothing else is queued by number: the face texture is written by
+      // the geometry export's own job, which its command hands the dialog
+      // as a runner (ShowProgressDialogWith).
       break;
   }
 }

@@ -57,4 +57,6 @@ bool OsRenameNoReplace(const char* from, const char* to) {
   return true;
 }
 
+bool OsNamesAreUtf8() { return true; }
+
 bool OsOpenInShell(const char* /*path*/) { return false; }

@@ -42,6 +42,8 @@ bool OsRenameNoReplace(const char* from, const char* to) {
   return MoveFileA(from, to) != 0;
 }
 
+bool OsNamesAreUtf8() { return false; }
+
 bool OsOpenInShell(const char* path) {
   if (path == nullptr) return false;
   const HINSTANCE result = ShellExecuteA(nullptr, "open", path, nullptr, nullptr, SW_SHOWNORMAL);

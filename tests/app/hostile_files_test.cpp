@@ -68,14 +68,18 @@ TEST_F(ProgramTest, TinyFilesThatCouldNotFillTheirImagesAreRefusedAtOnceByDefaul
     std::vector<std::string> args;
     std::string says;
   } cases[] = {
-      {{"render", Path("arithmetic.jpg"), Path("keep.png")}, "says 32767 x 32767 pixels, more than its 208 bytes can hold"},
-      {{"render", Path("shared-deflate.tif"), Path("keep.png")},
+      {{"render", Path("arithmetic.jpg"), Path("keep.png"), "-y"}, "says 32767 x 32767 pixels, more than its 208 bytes can hold"},
+      {{"render", Path("shared-deflate.tif"), Path("keep.png"), "-y"},
        "says 32767 x 32767 pixels, more than the 11 bytes of its strips can hold"},
-      {{"render", Path("shared-lzw.tif"), Path("keep.png")},
+      {{"render", Path("shared-lzw.tif"), Path("keep.png"), "-y"},
        "says 32767 x 32767 pixels, more than the 4 bytes of its strips can hold"},
-      // --size lifts the side limit of the document, not the file's.
-      {{"render", Path("wide.tif"), Path("keep.png"), "--size", "1000x500"}, "says 60000 x 30000 pixels, more than"},
-      {{"render", Path("one-bit.png"), Path("keep.png")}, "says 32767 x 32767 pixels, more than its 130"},
+      // With --size IN may be larger than a document (it is sampled down
+      // to one), never larger than its file can hold: refused by the
+      // default budget or, with a budget that would take it, by its size.
+      {{"render", Path("wide.tif"), Path("keep.png"), "--size", "1000x500", "-y"}, "60000 x 30000 pixels"},
+      {{"render", Path("wide.tif"), Path("keep.png"), "--size", "1000x500", "--memory-budget", "1T", "-y"},
+       "says 60000 x 30000 pixels, more than the 11 bytes of its strips can hold"},
+      {{"render", Path("one-bit.png"), Path("keep.png"), "-y"}, "says 32767 x 32767 pixels, more than its 130"},
       {{"export", "psd", Path("arithmetic.jpg"), Path("keep.psd")}, "more than its 208 bytes can hold"},
   };
   for (const Case& c : cases) {
@@ -121,23 +125,38 @@ TEST_F(ProgramTest, APipeOfAnythingElseIsRefusedByItsFirstBytes) {
 }
 
 // The filter's own copy of the document may not fit where the decoded image
-// did: the run then says that memory ran out, whatever the limit.
+// did, nor may, in a render of another size, the output's own image: the run
+// then says that memory ran out, whatever the limit.
 TEST_F(ProgramTest, AFilterOutOfMemorySaysSo) {
   if (!program_runner::AddressLimitUsable()) GTEST_SKIP() << "no address-space limit under the address sanitizer";
-  std::string error;
-  ASSERT_TRUE(WriteImageFile(Path("in.png"), FlatImage(4000, 2000, 3, {90, 140, 200}), &error)) << error;
-  int copies = 0;
-  for (long long mib = 40; mib <= 100; mib += 10) {
-    RunLimits limits;
-    limits.addressLimit = mib << 20;
-    const ProgramRun run = Run({"render", Path("in.png"), Path("o.png"), "--threads", "1"}, limits);
-    const std::string label = std::to_string(mib) + " MiB";
-    EXPECT_TRUE(run.exitCode == 0 || run.exitCode == 1) << label << ": " << run.err;
-    if (run.exitCode == 1) EXPECT_EQ(Contains(run.err, "not enough memory"), "") << label;
-    EXPECT_EQ(run.err.find("result"), std::string::npos) << label << ": " << run.err;
-    copies += run.err.find("not enough memory for the filter's copy of the document") != std::string::npos ? 1 : 0;
+  struct Case {
+    int32_t width, height;
+    std::vector<std::string> options;
+    long long fromMib, toMib, stepMib;
+    std::string says;  // at one limit at least
+  } cases[] = {
+      {4000, 2000, {}, 40, 100, 10, "not enough memory for the filter's copy of the document"},
+      {1200, 600, {"--size", "2400x1200"}, 30, 70, 2, "not enough memory for the output at 2400 x 1200 pixels"},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    ASSERT_TRUE(WriteImageFile(Path("in.png"), FlatImage(c.width, c.height, 3, {90, 140, 200}), &error)) << error;
+    int told = 0;
+    for (long long mib = c.fromMib; mib <= c.toMib; mib += c.stepMib) {
+      RunLimits limits;
+      limits.addressLimit = mib << 20;
+      std::vector<std::string> args = {"render", Path("in.png"), Path("o.png"), "--threads", "1", "-y"};
+      args.insert(args.end(), c.options.begin(), c.options.end());
+      const ProgramRun run = Run(args, limits);
+      const std::string label = std::to_string(c.width) + " x " + std::to_string(c.height) + " at " +
+                                std::to_string(mib) + " MiB";
+      EXPECT_TRUE(run.exitCode == 0 || run.exitCode == 1) << label << ": " << run.err;
+      if (run.exitCode == 1) EXPECT_EQ(Contains(run.err, "not enough memory"), "") << label;
+      EXPECT_EQ(run.err.find("result"), std::string::npos) << label << ": " << run.err;
+      told += run.err.find(c.says) != std::string::npos ? 1 : 0;
+    }
+    EXPECT_GT(told, 0) << "no limit fell where the run says: " << c.says;
   }
-  EXPECT_GT(copies, 0) << "no limit fell where the filter makes its copy";
 }
 
 // --- colours stored multiplied by alpha -------------------------------------------
@@ -182,7 +201,7 @@ TEST_F(ProgramTest, ColoursStoredMultipliedByAlphaComeBackAsMeant) {
     const std::string in = Path("assoc" + std::to_string(bits) + ".tif");
     WriteAssociatedTiff(in, bits);
     for (const char* out : {"out.tif", "out.png"}) {
-      const ProgramRun run = Run({"render", in, Path(out)});
+      const ProgramRun run = Run({"render", in, Path(out), "-y"});
       ASSERT_EQ(run.exitCode, 0) << run.err;
       ImageFile image;
       std::string error;
@@ -274,7 +293,7 @@ TEST_F(ProgramTest, ADenormalAngleIsInRange) {
   std::string error;
   ASSERT_TRUE(WriteImageFile(Path("in.png"), FlatImage(32, 16, 3, {10, 20, 30}), &error)) << error;
   for (const char* value : {"1e-320", "-4.9e-324", "1e-400"}) {
-    const ProgramRun run = Run({"render", Path("in.png"), Path("o.png"), "--latitude", value});
+    const ProgramRun run = Run({"render", Path("in.png"), Path("o.png"), "--latitude", value, "-y"});
     EXPECT_EQ(run.exitCode, 0) << value << ": " << run.err;
   }
 }
@@ -308,7 +327,7 @@ TEST_F(ProgramTest, WhatKilledRunsLeaveIsRemovedByTheNextRun) {
   for (const char* hook : {"write:3:KILL", "render:2:KILL"}) {
     RunLimits killed;
     killed.env = {std::string("ORBALIX_TEST_SIGNAL=") + hook};
-    const ProgramRun run = Run({"render", Path("in.png"), Path("o.png")}, killed);
+    const ProgramRun run = Run({"render", Path("in.png"), Path("o.png"), "-y"}, killed);
     ASSERT_EQ(run.signal, SIGKILL) << hook << ": " << run.err;
   }
   const std::vector<std::string> runFolders = Entries(dir / "tmp");
@@ -358,7 +377,7 @@ TEST_F(ProgramTest, WhatKilledRunsLeaveIsRemovedByTheNextRun) {
   close(ready[0]);
   close(ready[1]);
 
-  const ProgramRun run = Run({"render", Path("in.png"), Path("o.png")});
+  const ProgramRun run = Run({"render", Path("in.png"), Path("o.png"), "-y"});
   ::kill(holder, SIGKILL);
   waitpid(holder, nullptr, 0);
   ASSERT_EQ(run.exitCode, 0) << run.err;

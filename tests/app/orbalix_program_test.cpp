@@ -189,7 +189,7 @@ TEST_F(ProgramTest, FlatFilesRenderToThemselvesWithGlueNormal) {
       const std::string in = Path(std::string("flat.") + c.extension);
       const std::string out = Path(std::string("out.") + c.extension);
       WriteOrDie(in, flat);
-      const ProgramRun run = Run({"render", in, out, "--glue", "normal"});
+      const ProgramRun run = Run({"render", in, out, "--glue", "normal", "-y"});
       ASSERT_EQ(run.exitCode, 0) << what << ": " << run.err;
       ImageFile source, result;
       std::string error;
@@ -438,13 +438,14 @@ TEST_F(ProgramTest, BadInputsFailAndWriteNothing) {
     int exitCode;
     const char* message;
   } cases[] = {
-      {{"render", Path("missing.png"), Path("keep.png")}, 1, "cannot open"},
-      {{"render", Path("text.png"), Path("keep.png")}, 1, "not a PNG, JPEG or TIFF"},
-      {{"render", Path("empty.jpg"), Path("keep.png")}, 1, "empty.jpg"},
-      {{"render", Path("five.tif"), Path("keep.png")}, 1, "multichannel"},
-      {{"render", Path("wide.png"), Path("keep.png")}, 1, "at most 32767"},
-      {{"render", Path("huge.png"), Path("keep.png")}, 1, "100000 x 100000 pixels; a side may be at most 32767"},
-      {{"render", Path("good.png"), Path("keep.png"), "--size", "40000x10"}, 1, "at most 32767"},
+      {{"render", Path("missing.png"), Path("keep.png"), "-y"}, 1, "cannot open"},
+      {{"render", Path("text.png"), Path("keep.png"), "-y"}, 1, "not a PNG, JPEG or TIFF"},
+      {{"render", Path("empty.jpg"), Path("keep.png"), "-y"}, 1, "empty.jpg"},
+      {{"render", Path("five.tif"), Path("keep.png"), "-y"}, 1, "multichannel"},
+      {{"render", Path("wide.png"), Path("keep.png"), "-y"}, 1, "at most 32767"},
+      {{"render", Path("huge.png"), Path("keep.png"), "-y"}, 1, "100000 x 100000 pixels; a side may be at most 32767"},
+      {{"render", Path("good.png"), Path("keep.png"), "-y", "--size", "40000x10"}, 2, "from 1 to 32767"},
+      {{"render", Path("good.png"), Path("keep.png")}, 2, "keep.png exists; add --overwrite (-y)"},
       {{"render", Path("good.png"), Path("keep.bmp")}, 2, "unknown output format"},
       {{"render", Path("good.png"), Path("no/such/folder/out.png")}, 1, "not writable"},
   };
@@ -484,7 +485,7 @@ TEST_F(ProgramTest, ProgressBarOnlyOnATerminal) {
   EXPECT_NE(shown.find("orbalix ["), std::string::npos) << shown;
   EXPECT_NE(shown.find("########################################] 100%"), std::string::npos) << shown;
   // Without a terminal the program says nothing.
-  const ProgramRun run = Run({"render", Path("in.png"), Path("o.png")});
+  const ProgramRun run = Run({"render", Path("in.png"), Path("o.png"), "-y"});
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.err, "");
 }
@@ -684,18 +685,13 @@ TEST_F(ProgramTest, SettingsFilesRoundTrip) {
 }  // namespace
 
 // Net outputs through the program: the tetrahedron's, the cube's and the
-// dodecahedron's nets and the "square" layout are drawn (part of the picture,
-// the rest backdrop); an output whose layout is not built ("balloon") shows
-// only the backdrop.
+// dodecahedron's nets, the "square" layout and the "balloon" and "paperlock"
+// patterns are drawn (part of the picture, the rest backdrop).
 TEST_F(ProgramTest, NetOutputsDrawTheNetsThatAreBuilt) {
   WriteOrDie(Path("in.png"), SmoothImage(128, 64, 3, 8));
-  struct Case {
-    const char* output;
-    bool drawn;
-  };
-  for (const Case& c : {Case{"6", true}, Case{"7", true}, Case{"9", true}, Case{"21", true}, Case{"41", false}}) {
-    const std::string out = Path(std::string("net") + c.output + ".png");
-    ProgramRun run = Run({"render", Path("in.png"), out, "--output", c.output, "--backdrop", "255,0,255", "--tabs", "8"});
+  for (const char* output : {"6", "7", "9", "21", "41", "42"}) {
+    const std::string out = Path(std::string("net") + output + ".png");
+    ProgramRun run = Run({"render", Path("in.png"), out, "--output", output, "--backdrop", "255,0,255", "--tabs", "8"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     ImageFile image;
     std::string error;
@@ -706,11 +702,7 @@ TEST_F(ProgramTest, NetOutputsDrawTheNetsThatAreBuilt) {
       const uint8_t* p = image.pixels.data() + i * 3;
       backdrop += p[0] == 255 && p[1] == 0 && p[2] == 255;
     }
-    if (c.drawn) {
-      EXPECT_GT(backdrop, pixels / 5) << c.output;
-      EXPECT_LT(backdrop, pixels * 9 / 10) << c.output;
-    } else {
-      EXPECT_EQ(backdrop, pixels) << c.output;
-    }
+    EXPECT_GT(backdrop, pixels / 5) << output;
+    EXPECT_LT(backdrop, pixels * 9 / 10) << output;
   }
 }

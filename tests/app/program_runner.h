@@ -1,8 +1,9 @@
 // Runs the built orbalix program from the tests: in a folder of the test's
 // own, with TMPDIR there, with extra environment variables and resource
 // limits, and reports how it ended, what it printed, and its peak memory and
-// processor time; and the small file helpers of those tests. ORBALIX_PROGRAM_UNDER_TEST names another binary to run the
-// same tests against (an older build, to see a test fail).
+// processor time; and the small file helpers of those tests and the shape
+// of the images they make. ORBALIX_PROGRAM_UNDER_TEST names another binary
+// to run the same tests against (an older build, to see a test fail).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -21,6 +22,19 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "app/image_files.h"
+
+// An image of that shape with every sample zero, for a test to fill.
+inline ImageFile ShapedImage(int32_t width, int32_t height, int32_t channels, int32_t bitsPerChannel) {
+  ImageFile image;
+  image.width = width;
+  image.height = height;
+  image.channels = channels;
+  image.bitsPerChannel = bitsPerChannel;
+  image.pixels.assign(size_t(RowBytes(image)) * size_t(height), 0);
+  return image;
+}
 
 namespace program_runner {
 

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "app/app_settings.h"
+#include "app/filter_run.h"
 #include "app/image_files.h"
 #include "settings/settings_defaults.h"
 #include "tests/app/program_runner.h"
@@ -112,7 +113,7 @@ TEST_F(ProgramTest, ReplacingAnOutputKeepsItsMode) {
   WriteBytes(Path("out.q2q"), "old");
   ASSERT_EQ(chmod(Path("out.png").c_str(), 0640), 0);
   ASSERT_EQ(chmod(Path("out.q2q").c_str(), 0600), 0);
-  const ProgramRun run = Run({"render", Path("in.png"), Path("out.png"), "--save-settings", Path("out.q2q")});
+  const ProgramRun run = Run({"render", Path("in.png"), Path("out.png"), "--save-settings", Path("out.q2q"), "-y"});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(ModeOf(Path("out.png")), mode_t(0640));
   EXPECT_EQ(ModeOf(Path("out.q2q")), mode_t(0600));
@@ -145,7 +146,7 @@ TEST_F(ProgramTest, AFailedRunChangesNoOutput) {
   for (const Case& c : cases) {
     RunLimits limits;
     limits.fileSizeLimit = c.fileSizeLimit;
-    run = Run({"render", Path("in.png"), Path("keep.png"), "--save-settings", Path("keep.q2q")}, limits);
+    run = Run({"render", Path("in.png"), Path("keep.png"), "--save-settings", Path("keep.q2q"), "-y"}, limits);
     EXPECT_EQ(run.exitCode, 1) << c.label << ": " << run.err;
     // A full disk names the file and the reason.
     EXPECT_EQ(Contains(run.err, "cannot write " + Path(c.failing) + ": File too large"), "") << c.label;
@@ -163,7 +164,7 @@ TEST_F(ProgramTest, SettingsMayNotReplaceTheInputOrTheOutput) {
   ASSERT_EQ(symlink(Path("keep.png").c_str(), Path("link.q2q").c_str()), 0);
   for (const std::string& settings :
        {Path("keep.png"), Path("in.png"), Path("sub/../keep.png"), Path("link.q2q"), (dir / "sub" / ".." / "in.png").string()}) {
-    const ProgramRun run = Run({"render", Path("in.png"), Path("keep.png"), "--save-settings", settings});
+    const ProgramRun run = Run({"render", Path("in.png"), Path("keep.png"), "--save-settings", settings, "-y"});
     EXPECT_EQ(run.exitCode, 2) << settings << ": " << run.err;
     EXPECT_EQ(Contains(run.err, "--save-settings"), "");
     EXPECT_EQ(ReadText(Path("keep.png")), "old image") << settings;
@@ -239,7 +240,7 @@ TEST_F(ProgramTest, TinyFilesThatDeclareHugeImagesAreRefusedAtOnce) {
       {"huge.tif", {"--memory-budget", "1G"}, {"30000 x 25000", "memory budget of 1.0 GiB"}},
   };
   for (const Case& c : cases) {
-    std::vector<std::string> args = {"render", Path(c.file), Path("keep.png")};
+    std::vector<std::string> args = {"render", Path(c.file), Path("keep.png"), "-y"};
     args.insert(args.end(), c.extra.begin(), c.extra.end());
     RunLimits limits;
     limits.addressLimit = 4LL << 30;  // an old reader fails here instead of filling the machine
@@ -261,11 +262,11 @@ TEST_F(ProgramTest, ACutJpegIsAnError) {
   const std::string bytes = ReadText(Path("whole.jpg"));
   WriteBytes(Path("cut.jpg"), bytes.substr(0, bytes.size() * 8 / 100));
   WriteBytes(Path("keep.png"), "old");
-  const ProgramRun run = Run({"render", Path("cut.jpg"), Path("keep.png")});
+  const ProgramRun run = Run({"render", Path("cut.jpg"), Path("keep.png"), "-y"});
   EXPECT_EQ(run.exitCode, 1) << run.err;
   EXPECT_EQ(Contains(run.err, Path("cut.jpg") + ": bad JPEG: Premature end of JPEG file"), "");
   EXPECT_EQ(ReadText(Path("keep.png")), "old");
-  EXPECT_EQ(Run({"render", Path("whole.jpg"), Path("keep.png")}).exitCode, 0);
+  EXPECT_EQ(Run({"render", Path("whole.jpg"), Path("keep.png"), "-y"}).exitCode, 0);
 }
 
 // --- item: stop signals in every phase --------------------------------------------
@@ -293,6 +294,9 @@ TEST_F(ProgramTest, StopSignalsInEveryPhaseLeaveEverythingAsItWas) {
       {"in.png", "keep.png", {"--size", "40x200"}, "resample:250"},  // the second pass
       {"in.png", "keep.png", {}, "render:1"},
       {"in.png", "keep.png", {}, "render:4"},
+      // OUT at a size of its own: the rows of its own render.
+      {"in.png", "keep.png", {"--size", "30x120"}, "render:1"},
+      {"in.png", "keep.png", {"--size", "30x120", "--output", "Mollweide"}, "render:6"},
       {"in.png", "keep.png", {}, "write:3"},
       {"in.png", "keep.jpg", {}, "write:3"},
       {"in.png", "keep.tif", {}, "write:3"},
@@ -306,7 +310,7 @@ TEST_F(ProgramTest, StopSignalsInEveryPhaseLeaveEverythingAsItWas) {
   } signalKinds[] = {{"INT", 130, 0}, {"TERM", 143, 0}, {"INT+TERM", -1, SIGTERM}};
   for (const Case& c : cases) {
     for (const Signals& s : signalKinds) {
-      std::vector<std::string> args = {"render", Path(c.in), Path(c.out)};
+      std::vector<std::string> args = {"render", Path(c.in), Path(c.out), "-y"};
       args.insert(args.end(), c.extra.begin(), c.extra.end());
       RunLimits limits;
       limits.env = {std::string("ORBALIX_TEST_SIGNAL=") + c.hook + ":" + s.names};
@@ -330,7 +334,8 @@ TEST_F(ProgramTest, StopSignalsInEveryPhaseLeaveEverythingAsItWas) {
   for (const char* hook : {"render:4:INT:stall", "write:3:TERM:stall", "decode:2:INT:stall"}) {
     RunLimits limits;
     limits.env = {std::string("ORBALIX_TEST_SIGNAL=") + hook};
-    const ProgramRun run = Run({"render", Path("in.png"), Path("keep.png"), "--save-settings", Path("keep.q2q")}, limits);
+    const ProgramRun run =
+        Run({"render", Path("in.png"), Path("keep.png"), "--save-settings", Path("keep.q2q"), "-y"}, limits);
     EXPECT_EQ(run.exitCode, std::string(hook).find("TERM") != std::string::npos ? 143 : 130) << hook << ": " << run.err;
     EXPECT_EQ(Contains(run.err, "cancelled; " + Path("keep.png") + " and " + Path("keep.q2q") + " were not written"), "")
         << hook;
@@ -384,21 +389,54 @@ TEST_F(ProgramTest, InputThroughAPipeIsReadOnce) {
   EXPECT_EQ(piped.pixels, plain.pixels);
 }
 
-// The largest angles the options take, on outputs of every family: the
-// sanitizer builds (float-to-integer overflow included) see no undefined
-// behaviour, and every run ends with a picture or a message.
+// The ends of the ranges the angle options take, on outputs of every
+// family: every run ends with a picture or a message.
 TEST_F(ProgramTest, TheLargestAnglesRenderOrFailCleanly) {
   WriteOrDie(Path("in.png"), MakeImage(24, 12, 4, false));
   const std::vector<NamedChoice> outputs = NamedChoices(SettingKind::Output);
   for (size_t i = 0; i < outputs.size(); i += 23) {
     const std::string output = std::to_string(outputs[i].number);
-    for (const char* angle : {"1000000", "-999999.9"}) {
-      const ProgramRun run = Run({"render", Path("in.png"), Path("o.png"), "--output", output, "--latitude", angle,
-                                  "--longitude", angle, "--spin", angle, "--fov", angle, "--tabs", angle, "--sharpen",
-                                  angle});
+    for (const bool lowest : {false, true}) {
+      std::vector<std::string> args = {"render", Path("in.png"), Path("o.png"), "-y", "--output", output};
+      for (const char* name : {"latitude", "longitude", "spin", "fov", "tabs", "sharpen"}) {
+        const SettingOption& option = *FindSettingOption(name);
+        args.insert(args.end(), {std::string("--") + name, std::to_string(lowest ? option.minimum : option.maximum)});
+      }
+      const ProgramRun run = Run(args);
       EXPECT_TRUE(run.exitCode == 0 || (run.exitCode == 1 && run.err.rfind("orbalix: ", 0) == 0))
-          << output << " " << angle << ": " << run.exitCode << " " << run.err;
-      EXPECT_EQ(run.signal, 0) << output << " " << angle;
+          << output << (lowest ? " lowest" : " largest") << ": " << run.exitCode << " " << run.err;
+      EXPECT_EQ(run.signal, 0) << output;
+    }
+  }
+}
+
+// A settings file may hold any angle; the options refuse what their
+// controls do not take, but the filter must still cope with the largest
+// angles a file can bring: under the sanitizers (float-to-integer overflow
+// included) no run shows undefined behaviour, and each ends with a picture
+// or a message.
+TEST(FilterRunAngles, AnglesBeyondTheControlsRenderOrFailCleanly) {
+  const std::vector<NamedChoice> outputs = NamedChoices(SettingKind::Output);
+  for (size_t i = 0; i < outputs.size(); i += 23) {
+    for (const double angle : {1000000.0, -999999.9}) {
+      FilterRunSettings settings;
+      SettingValue output;
+      output.option = FindSettingOption("output");
+      output.integer = outputs[i].number;
+      settings.settings.push_back(output);
+      for (const char* name : {"latitude", "longitude", "spin", "fov", "tabs", "sharpen"}) {
+        SettingValue value;
+        value.option = FindSettingOption(name);
+        value.real = angle;  // set directly, as a settings file sets it
+        settings.settings.push_back(value);
+      }
+      ImageFile image = MakeImage(24, 12, 4, false);
+      FilterRunOutcome outcome;
+      const bool ok = RunFilterOnImage(&image, settings, &outcome);
+      EXPECT_TRUE(ok || !outcome.message.empty()) << outputs[i].number << " " << angle;
+      if (ok) {
+        EXPECT_EQ(image.pixels.size(), size_t(24 * 12 * 4)) << outputs[i].number << " " << angle;
+      }
     }
   }
 }
@@ -415,7 +453,8 @@ TEST_F(ProgramTest, OptionRangesAreNamedAsRanges) {
       {{"--latitude", "north"}, 2, "--latitude: not a number"},
       {{"--face-size", "99999999999"}, 2, "--face-size: out of range"},
       {{"--face-size", "-4"}, 2, "--face-size: out of range"},
-      {{"--size", "99999999999x10"}, 1, "a side of the document may be at most 32767"},
+      {{"--size", "99999999999x10"}, 2, "--size 99999999999x10: each side must be from 1 to 32767 pixels"},
+      {{"--size", "40000x20000"}, 2, "--size 40000x20000: each side must be from 1 to 32767 pixels"},
       {{"--memory-budget", "lots"}, 2, "--memory-budget: expected a size"},
   };
   for (const Case& c : cases) {

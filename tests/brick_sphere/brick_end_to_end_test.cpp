@@ -5,12 +5,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "nets/brick_grid.h"
+#include "nets/brick_palette.h"
 #include "platform/global_heap.h"
 #include "tests/render/render_fixture.h"
 
@@ -104,6 +106,87 @@ TEST(BrickPreviewRender, ColourSetDecidesTheBricks) {
       }
     }
     EXPECT_GT(bricks, 64 * 64 / 2) << c.colours;
+  }
+}
+
+// Each view shows the ball as the panorama shows the sphere: north up, and
+// what lies to the right in the panorama to the right. A panorama of six
+// stripes of longitude, each a brick colour of its own, and one whose
+// northern half is red and its southern half blue; a pixel of the preview
+// tells its brick colour by its colour (drawn in one of six shades).
+TEST(BrickPreviewRender, ViewsShowNorthUpAndTheLeftOfThePanoramaOnTheLeft) {
+  constexpr int32_t kSide = 192, kHalf = kSide / 2;
+  const int32_t stripes[6] = {2, 3, 4, 6, 9, 11};  // blue, green, red, yellow, brown, tan
+  constexpr int32_t kNorth = 4, kSouth = 2;
+  auto render = [&](const std::function<int32_t(int32_t, int32_t)>& colourAt, TestDocument* doc) {
+    *doc = MakeTestDocument(kSide, kSide, 3, 8, false);
+    for (int32_t y = 0; y < kSide; ++y) {
+      for (int32_t x = 0; x < kSide; ++x) {
+        const BrickRgb c = BrickMatchRgb(colourAt(x, y));
+        SetDocumentSample(*doc, x, y, 0, c.r);
+        SetDocumentSample(*doc, x, y, 1, c.g);
+        SetDocumentSample(*doc, x, y, 2, c.b);
+      }
+    }
+    RenderRun run;
+    ASSERT_EQ(run.Render(doc, [](ParameterBlock* b) { BrickSettings(b, 36, kBrickAllColours); }), kNoErr);
+  };
+  // The brick colour of a pixel of the preview, -1 for none (the backdrop,
+  // or a pixel blended across a brick's edge).
+  auto brick = [](TestDocument& doc, int32_t x, int32_t y) {
+    constexpr float kShades[6] = {1.0f, 0.85f, 0.7f, 0.25f, 0.4f, 0.55f};
+    const int32_t rgb[3] = {int32_t(GetDocumentSample(doc, x, y, 0)), int32_t(GetDocumentSample(doc, x, y, 1)),
+                            int32_t(GetDocumentSample(doc, x, y, 2))};
+    for (int32_t colour = 1; colour <= kBrickColourCount; ++colour) {
+      const BrickRgb c = BrickDisplayRgb(colour);
+      for (float s : kShades) {
+        const int32_t shaded[3] = {int32_t(float(c.r) * s), int32_t(float(c.g) * s), int32_t(float(c.b) * s)};
+        if (rgb[0] == shaded[0] && rgb[1] == shaded[1] && rgb[2] == shaded[2]) {
+          return colour;
+        }
+      }
+    }
+    return -1;
+  };
+  TestDocument striped, halves;
+  render([&](int32_t x, int32_t) { return stripes[x * 6 / kSide]; }, &striped);
+  render([&](int32_t, int32_t y) { return y < kSide / 2 ? kNorth : kSouth; }, &halves);
+  for (int32_t view = 0; view < 4; ++view) {
+    SCOPED_TRACE(::testing::Message() << "view " << view);
+    const int32_t x0 = (view & 1) * kHalf, y0 = (view >> 1) * kHalf;
+    // Along the rows near the middle of the view (clear of the poles, beyond
+    // which a row runs the other way round), a stripe gives way to the next
+    // one east.
+    int32_t east = 0, west = 0;
+    for (int32_t y = y0 + kHalf / 2 - kHalf / 8; y < y0 + kHalf / 2 + kHalf / 8; ++y) {
+      int32_t last = -1;
+      for (int32_t x = x0; x < x0 + kHalf; ++x) {
+        const int32_t colour = brick(striped, x, y);
+        const int32_t stripe = int32_t(std::find(stripes, stripes + 6, colour) - stripes);
+        if (stripe == 6) continue;
+        if (last >= 0 && stripe != last) {
+          east += stripe == (last + 1) % 6 ? 1 : 0;
+          west += last == (stripe + 1) % 6 ? 1 : 0;
+        }
+        last = stripe;
+      }
+    }
+    EXPECT_GT(east, 20);
+    EXPECT_EQ(west, 0);
+    // The northern half above the southern one.
+    double northY = 0, southY = 0;
+    int32_t northCount = 0, southCount = 0;
+    for (int32_t y = y0; y < y0 + kHalf; ++y) {
+      for (int32_t x = x0; x < x0 + kHalf; ++x) {
+        const int32_t colour = brick(halves, x, y);
+        (colour == kNorth ? northY : southY) += colour == kNorth || colour == kSouth ? y : 0;
+        northCount += colour == kNorth ? 1 : 0;
+        southCount += colour == kSouth ? 1 : 0;
+      }
+    }
+    ASSERT_GT(northCount, 0);
+    ASSERT_GT(southCount, 0);
+    EXPECT_LT(northY / northCount, southY / southCount);
   }
 }
 

@@ -99,8 +99,9 @@ TEST(BrickRayMarch, TheSideCrossedMatchesTheRaysEntryIntoTheCell) {
     for (int32_t j = 0; j <= 100; ++j) {
       for (int32_t i = 0; i <= 100; ++i) {
         const float px = i / 50.0f - 1, py = j / 50.0f - 1;
-        const double p[3] = {1.2 * e.x + px * r.x + py * u.x, 1.2 * e.y + px * r.y + py * u.y,
-                             1.2 * e.z + px * r.z + py * u.z};
+        // py runs down the view, against its up vector.
+        const double p[3] = {1.2 * e.x + px * r.x - py * u.x, 1.2 * e.y + px * r.y - py * u.y,
+                             1.2 * e.z + px * r.z - py * u.z};
         const double d[3] = {-e.x, -e.y, -e.z};
         double enter[3], exit[3];
         for (int32_t a = 0; a < 3; ++a) {

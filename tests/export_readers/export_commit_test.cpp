@@ -104,10 +104,13 @@ class ExportCommit : public ProgramTest, public ::testing::WithParamInterface<Ex
   ProgramRun Export(const std::string& longitude, const std::vector<std::string>& env = {}) {
     std::vector<std::string> args = {"export"};
     const ExportKind& kind = GetParam();
+    bool files = true;
     for (size_t i = 0; i < kind.args.size(); ++i) {
       const std::string& a = kind.args[i];
-      // The first two words name files in the test folder; options stay.
-      args.push_back(i > 0 && i < 3 ? Path(a) : a);
+      // The words after the kind up to the first option name files in the
+      // test folder; options and their values stay.
+      files = files && a.rfind("-", 0) != 0;
+      args.push_back(i > 0 && files ? Path(a) : a);
     }
     if (kind.label != std::string("presets")) {
       args.push_back("--longitude");
@@ -196,15 +199,21 @@ TEST_P(ExportCommit, ASignalDuringTheCommitWaitsForIt) {
 }
 
 const ExportKind kKinds[] = {
-    {"psd", {"psd", "in.png", "out.psd", "--size", "48x24"}, {"decode:1", "render:1", "write:1"}},
-    {"cube", {"cube", "in.png", "faces", "--cube-side", "12"}, {"decode:1", "render:1", "write:1", "write:5"}},
-    {"jpeg", {"jpeg", "in.png", "out.jpg", "--size", "48x24"}, {"decode:1", "render:1", "write:1"}},
-    {"obj", {"obj", "in.png", "my solid.obj", "--output", "6", "--face-size", "32"},
+    // The exports whose targets are known beforehand replace them with -y.
+    {"psd", {"psd", "in.png", "out.psd", "--size", "48x24", "-y"}, {"decode:1", "render:1", "write:1"}},
+    {"cube", {"cube", "in.png", "faces", "--cube-side", "12", "-y"}, {"decode:1", "render:1", "write:1", "write:5"}},
+    {"faces", {"faces", "in.png", "faces.psd", "--output", "6", "--face-size", "16", "-y"},
+     {"decode:1", "render:1", "write:1"}},
+    {"facemap", {"facemap", "in.png", "map.psd", "--output", "6", "--face-size", "16", "-y"},
+     {"decode:1", "render:1", "write:1"}},
+    {"jpeg", {"jpeg", "in.png", "out.jpg", "--size", "48x24", "-y"}, {"decode:1", "render:1", "write:1"}},
+    {"obj", {"obj", "in.png", "my solid.obj", "--output", "6", "--face-size", "32", "-y"},
      {"decode:1", "render:1", "write:1", "write:3"}},
     {"brick",
      {"brick", "in.png", "ball", "--brick-layers", "4", "--sphere-plan", "on", "--sphere-stats", "on", "--ldraw", "on"},
      {"decode:1", "render:1", "write:1", "write:2"}},
-    {"dots", {"dots", "in.png", "dots.html"}, {"decode:1", "write:1", "write:4"}},
+    {"dots", {"dots", "in.png", "dots.html", "presets/one.q2q", "presets/two.q2q"},
+     {"decode:1", "render:1", "write:1", "write:4"}},
     {"presets", {"presets", "presets", "page.html"}, {"write:1", "write:5"}},
     {"convert-presets", {"convert-presets", "in.png", "old"}, {"decode:1", "render:1", "write:1", "write:2"}},
 };
@@ -233,7 +242,7 @@ TEST_F(ProgramTest, APlantedPictureFolderLinkIsNotFollowed) {
   struct Case {
     std::vector<std::string> args;
   } cases[] = {
-      {{"export", "dots", Path("in.png"), Path("dots.html")}},
+      {{"export", "dots", Path("in.png"), Path("dots.html"), Path("presets/one.q2q")}},
       {{"export", "presets", Path("presets"), Path("page.html")}},
   };
   for (const Case& c : cases) {
@@ -256,10 +265,12 @@ TEST_F(ProgramTest, APlantedLinkAtATargetIsReplacedNotFollowed) {
   ASSERT_EQ(symlink(Path("victim.txt").c_str(), Path("faces/Cube map_d.psd").c_str()), 0);
   ASSERT_EQ(symlink(Path("victim.txt").c_str(), Path("web_images/top.gif").c_str()), 0);
   ASSERT_EQ(symlink(Path("victim.txt").c_str(), Path("m.stl").c_str()), 0);
+  ASSERT_TRUE(WritePreset(Path("in.q2q"), 10));
   for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"export", "cube", Path("in.png"), Path("faces"), "--cube-side", "8"},
-        std::vector<std::string>{"export", "dots", Path("in.png"), Path("dots.html")},
-        std::vector<std::string>{"export", "obj", Path("in.png"), Path("m.obj"), "--output", "6", "--face-size", "16"}}) {
+       {std::vector<std::string>{"export", "cube", Path("in.png"), Path("faces"), "--cube-side", "8", "-y"},
+        std::vector<std::string>{"export", "dots", Path("in.png"), Path("dots.html"), Path("in.q2q")},
+        std::vector<std::string>{"export", "obj", Path("in.png"), Path("m.obj"), "--output", "6", "--face-size", "16",
+                                 "-y"}}) {
     const ProgramRun run = Run(args);
     EXPECT_EQ(run.exitCode, 0) << args[1] << ": " << run.err;
   }

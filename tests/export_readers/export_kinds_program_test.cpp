@@ -65,11 +65,22 @@ TEST_F(ExportKinds, JpegPictureAtItsSize) {
   EXPECT_FALSE(fs::exists(Path("out.png")));
 }
 
-TEST_F(ExportKinds, GeometryOfAnOutputThatIsNoNetIsRefused) {
-  Run({"export", "obj", Path("in.png"), Path("flat.obj"), "--output", "1"});
-  EXPECT_EQ(exitCode, 1);
-  EXPECT_NE(err.find("needs an output projection that is the net of a solid"), std::string::npos) << err;
-  EXPECT_EQ(Names(""), (std::vector<std::string>{"in.png", "tmp"}));
+// The exports drawn from the faces of a net refuse an output without one,
+// and write nothing.
+TEST_F(ExportKinds, FaceExportsOfAnOutputThatIsNoNetAreRefused) {
+  for (const char* target : {"obj", "faces", "facemap"}) {
+    const std::string out = std::string("flat.") + (target == std::string("obj") ? "obj" : "psd");
+    Run({"export", target, Path("in.png"), Path(out), "--output", "1"});
+    EXPECT_EQ(exitCode, 1) << target;
+    EXPECT_NE(err.find("export " + std::string(target) + " needs an output projection that is the net of a solid"),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(Names(""), (std::vector<std::string>{"in.png", "tmp"}));
+  }
+  // Their size is the face size.
+  Run({"export", "faces", Path("in.png"), Path("f.psd"), "--size", "10x10"});
+  EXPECT_EQ(exitCode, 2);
+  EXPECT_NE(err.find("takes its size from --face-size"), std::string::npos) << err;
 }
 
 // The tetrahedron's net (output 6): four files side by side, the OBJ loaded
@@ -118,6 +129,71 @@ TEST_F(ExportKinds, BrickSphereFilesAsTheSwitchesAsk) {
   EXPECT_EQ(exitCode, 1);
   EXPECT_NE(err.find("nothing to export"), std::string::npos) << err;
   EXPECT_FALSE(fs::exists(Path("none")));
+}
+
+// The RMSE of the middle thirds of two 300 x 150 pictures as ImageMagick
+// measures it, 0..1.
+double PictureDifference(const std::string& a, const std::string& b) {
+  const std::string middle = "[100x50+100+50]";
+  const std::string report =
+      RunTool("compare -metric RMSE " + ShellQuote(a + middle) + " " + ShellQuote(b + middle) + " null: 2>&1");
+  const size_t open = report.find('(');
+  return open == std::string::npos ? 1.0 : std::atof(report.c_str() + open + 1);
+}
+
+// The dots are the settings files named after the page, dot 1 first; each
+// picture is IN rendered with its dot's settings, whatever the options say
+// of the run's own settings.
+TEST_F(ExportKinds, DotsPageShowsTheDotsNamedOnTheCommandLine) {
+  ASSERT_TRUE(WritePreset(Path("mollweide.q2q"), 0, 46));
+  ASSERT_TRUE(WritePreset(Path("square.q2q"), 0, 21));
+  Run({"export", "dots", Path("in.png"), Path("dots.html"), Path("mollweide.q2q"), Path("square.q2q"), "--output",
+       "cube"});
+  ASSERT_EQ(exitCode, 0) << err;
+  EXPECT_NE(out.find("with 2 memory dots"), std::string::npos) << out;
+  EXPECT_EQ(Names("web_images"), (std::vector<std::string>{"bottom.gif", "dot 1.jpg", "dot 2.jpg", "left.gif",
+                                                           "right.gif", "top.gif"}));
+  const std::string page = ReadWholeFile(Path("dots.html"));
+  EXPECT_NE(page.find("alt=\"dot 1.jpg\""), std::string::npos);
+  EXPECT_NE(page.find("alt=\"dot 2.jpg\""), std::string::npos);
+  // The pictures are 300 x 150, IN as its dot's settings render it (the
+  // middle, where both outputs show the sphere).
+  for (const char* dot : {"mollweide", "square"}) {
+    Run({"render", Path("in.png"), Path(std::string(dot) + ".png"), "--settings", Path(std::string(dot) + ".q2q"),
+         "--size", "300x150"});
+    ASSERT_EQ(exitCode, 0) << err;
+  }
+  EXPECT_EQ(RunTool("identify -format '%wx%h' " + ShellQuote(Path("web_images/dot 1.jpg"))), "300x150");
+  EXPECT_LT(PictureDifference(Path("web_images/dot 1.jpg"), Path("mollweide.png")), 0.05);
+  EXPECT_LT(PictureDifference(Path("web_images/dot 2.jpg"), Path("square.png")), 0.05);
+  EXPECT_GT(PictureDifference(Path("web_images/dot 1.jpg"), Path("square.png")), 0.1);
+
+  // Without a dot there is nothing to show; a dot that is no settings file
+  // is refused before the run.
+  Run({"export", "dots", Path("in.png"), Path("none.html")});
+  EXPECT_EQ(exitCode, 2);
+  EXPECT_NE(err.find("the settings files (.q2q) of the dots"), std::string::npos) << err;
+  Run({"export", "dots", Path("in.png"), Path("none.html"), Path("in.png")});
+  EXPECT_EQ(exitCode, 1);
+  EXPECT_NE(err.find("in.png"), std::string::npos) << err;
+  EXPECT_FALSE(fs::exists(Path("none.html")));
+}
+
+// A cube map or a brick sphere goes into a folder, or (a cube map) beside a
+// PSD document: an OUT that names a picture is refused, and no folder of
+// that name is made.
+TEST_F(ExportKinds, FolderExportsRefuseAnOutThatNamesAPicture) {
+  for (const char* target : {"cube", "brick"}) {
+    for (const char* name : {"sky.png", "sky.JPG", "sky.tiff"}) {
+      Run({"export", target, Path("in.png"), Path(name)});
+      EXPECT_EQ(exitCode, 2) << target << " " << name;
+      EXPECT_NE(err.find("names a picture file"), std::string::npos) << err;
+      EXPECT_FALSE(fs::exists(Path(name))) << target << " " << name;
+    }
+  }
+  Run({"export", "cube", Path("in.png"), Path("sky"), "--cube-side", "8"});
+  EXPECT_EQ(exitCode, 0) << err;
+  EXPECT_EQ(Names("sky").size(), 6u);
 }
 
 TEST_F(ExportKinds, PresetsPageOfAFolder) {

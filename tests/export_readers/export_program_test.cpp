@@ -129,13 +129,14 @@ TEST_F(ExportProgram, UsageAndInputErrorsWriteNothing) {
       {{"export", "tiff", in, Path("o.tif")}, 2, "not 'tiff'"},
       {{"export", "psd", in}, 2, "an input file and an output"},
       {{"export", "psd", in, Path("o.png")}, 2, "must end in .psd"},
-      {{"export", "psd", in, Path("o.psd"), "--size", "30001x10"}, 2, "at most 30000"},
+      {{"export", "psd", in, Path("o.psd"), "--size", "30001x10"}, 2, "from 2 to 30000"},
+      {{"export", "psd", in, Path("o.psd"), "--size", "1x10"}, 2, "from 2 to 30000"},
       {{"export", "psd", in, Path("o.psd"), "--size", "0x10"}, 2, "positive whole numbers"},
       {{"export", "psd", in, Path("o.psd"), "--depth", "12"}, 2, "8, 16 or 32"},
       {{"export", "psd", in, Path("o.psd"), "--bogus", "1"}, 2, "unknown option"},
       {{"export", "cube", in, Path("c"), "--size", "10x10"}, 2, "--cube-side"},
-      {{"export", "cube", in, Path("c"), "--cube-side", "30001"}, 2, "at most 30000"},
-      {{"export", "cube", in, Path("c"), "--cube-side", "0"}, 2, "--cube-side 0: a cube face needs at least 1 pixel"},
+      {{"export", "cube", in, Path("c"), "--cube-side", "30001"}, 2, "from 2 to 30000"},
+      {{"export", "cube", in, Path("c"), "--cube-side", "0"}, 2, "from 2 to 30000"},
       {{"export", "psd", in, Path("o.psd"), "--size", "30000x30000", "--depth", "16"}, 1, "larger than a PSD file"},
       {{"export", "psd", Path("missing.png"), Path("o.psd")}, 1, "missing.png"},
       {{"export", "psd", in, Path("nowhere/o.psd")}, 1, "missing or not writable"},
@@ -160,8 +161,8 @@ TEST_F(ExportProgram, CtrlCWritesNothingAndLeavesNoScratchFile) {
   std::ofstream(Path("keep.psd")) << "older contents";
   const std::string in = Path("in.png");
   const Case cases[] = {
-      {{"export", "psd", in, Path("keep.psd"), "--size", "300x200"}, "2"},
-      {{"export", "psd", in, Path("keep.psd"), "--size", "300x200"}, "5"},
+      {{"export", "psd", in, Path("keep.psd"), "-y", "--size", "300x200"}, "2"},
+      {{"export", "psd", in, Path("keep.psd"), "-y", "--size", "300x200"}, "5"},
       {{"export", "cube", in, Path("made"), "--cube-side", "200"}, "2"},
       {{"export", "cube", in, Path("made"), "--cube-side", "200"}, "40"},
   };
@@ -182,7 +183,7 @@ TEST_F(ExportProgram, AFailedWriteIsReportedAndLeavesNothing) {
   for (const char* kind : {"psd", "cube"}) {
     const std::vector<std::string> args =
         std::string(kind) == "psd"
-            ? std::vector<std::string>{"export", "psd", Path("in.png"), Path("keep.psd"), "--size", "300x200"}
+            ? std::vector<std::string>{"export", "psd", Path("in.png"), Path("keep.psd"), "-y", "--size", "300x200"}
             : std::vector<std::string>{"export", "cube", Path("in.png"), Path("c.psd"), "--cube-side", "200"};
     // Blocks of 1024 bytes: 60 KB, less than one document.
     const ProgramRun run = Run(args, "ulimit -f 60;");

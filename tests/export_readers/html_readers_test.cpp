@@ -1,7 +1,9 @@
 // The HTML pages read by independent tools: tidy finds only the warnings
 // the page's fixed layout brings, headless chromium renders it to a
 // non-empty screenshot, and ImageMagick reads the frame pictures.
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -67,6 +69,44 @@ TEST(HtmlReaders, PresetsPagePassesTidyAndRenders) {
               "GIF " + std::to_string(gif.width) + " " + std::to_string(gif.height));
     EXPECT_EQ(ReadWholeFile(file), std::string(reinterpret_cast<const char*>(gif.bytes), gif.size));
   }
+}
+
+// Presets named in letters beyond ASCII, as file names hold them on this
+// system (UTF-8): a browser's reading of the page shows each name as it is,
+// under its picture and in its alt text; so does the heading with the
+// folder's name.
+TEST(HtmlReaders, PresetNamesBeyondAsciiAreCaptionedAsTheyAre) {
+  TestFolder out("out");
+  const std::string source = out / "Voilà presets";
+  std::filesystem::create_directories(source);
+  const std::vector<std::string> names = {"été", "Ünïcödé & <mehr>", "日本の空", "€ 5"};
+  for (const std::string& name : names) ASSERT_TRUE(WritePreset(source + "/" + name + ".q2q", 128));
+  const std::string page = out / "presets.html";
+  int32_t pictures = 0;
+  ASSERT_EQ(WritePresetsPage(nullptr, page.c_str(), source.c_str(), &pictures), 0);
+  ASSERT_EQ(pictures, 4);
+  std::vector<std::string> captions, alts;
+  std::set<std::string> sources;
+  const std::string script = std::string(ORBALIX_SOURCE_DIR) + "/tests/export_readers/page_texts.py";
+  for (const std::string& line : SplitLines(RunTool("/usr/bin/python3 " + ShellQuote(script) + " " + ShellQuote(page)))) {
+    if (line.rfind("caption=", 0) == 0) captions.push_back(line.substr(8));
+    if (line.rfind("alt=", 0) == 0) alts.push_back(line.substr(4));
+    if (line.rfind("src=", 0) == 0) sources.insert(line.substr(4));
+  }
+  std::vector<std::string> sorted = names;
+  std::sort(sorted.begin(), sorted.end());
+  std::sort(captions.begin(), captions.end());
+  std::sort(alts.begin(), alts.end());
+  EXPECT_EQ(captions, sorted);
+  std::vector<std::string> altNames;
+  for (const std::string& name : sorted) altNames.push_back(name + ".jpg");
+  EXPECT_EQ(alts, altNames);
+  // The pictures' own names are made safe for any system; each is there.
+  EXPECT_EQ(sources.size(), names.size());
+  for (const std::string& source : sources) EXPECT_TRUE(std::filesystem::exists(out / source)) << source;
+  EXPECT_NE(RunTool("/usr/bin/python3 -c 'import html,sys; print(html.unescape(open(sys.argv[1], encoding=\"latin-1\").read()))' " +
+                    ShellQuote(page)).find("presets from " + source),
+            std::string::npos);
 }
 
 }  // namespace

@@ -64,11 +64,12 @@ inline bool WriteSamplePicture(const std::string& path, std::string* error) {
   return WriteImageFile(path, image, error);
 }
 
-// A settings file of the default settings whose thumbnail's first sample is
-// `shade`.
-inline bool WritePreset(const std::string& path, uint8_t shade) {
+// A settings file of the default settings (with the output projection
+// `output`, when given) whose thumbnail's first sample is `shade`.
+inline bool WritePreset(const std::string& path, uint8_t shade, int32_t output = 0) {
   auto block = std::make_unique<ParameterBlock>();
   SetDefaultSettings(block.get());
+  if (output > 0) block->outputProjection = output;
   auto thumbnail = std::make_unique<SettingsThumbnail>();
   InitSettingsThumbnail(thumbnail.get());
   PaintThumbnailBackground(thumbnail.get());

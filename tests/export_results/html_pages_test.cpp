@@ -50,6 +50,37 @@ TEST(HtmlEscaping, EntitiesAndUrlBytes) {
   EXPECT_EQ(Written([](TextOutput* out) { WriteUrlEscapedText("Ab9 &\xE9/.", out); }), "Ab9%20%26%e9%2f%2e");
 }
 
+// Names as the system writes them: UTF-8 letters as the numeric entities of
+// their code points, bytes that are no whole UTF-8 letter as any 8-bit byte;
+// an 8-bit name byte by byte.
+TEST(HtmlEscaping, NamesInUtf8AndIn8Bits) {
+  struct Case {
+    const char* name;
+    bool utf8;
+    const char* html;
+  };
+  const Case cases[] = {
+      {"caf\xC3\xA9 & <b>", true, "caf&#233; &amp; &lt;b&gt;"},
+      {"\xE2\x82\xAC \xE6\x97\xA5 \xF0\x9F\x8C\x8D", true, "&#8364; &#26085; &#127757;"},
+      {"\xC3(", true, "&Atilde;("},                  // a cut letter
+      {"\xA9x", true, "&copy;x"},                    // a stray continuation byte
+      {"\xC0\xAF", true, "&Agrave;&macr;"},           // an overlong '/'
+      {"\xED\xA0\x80", true, "&iacute;&nbsp;&#128;"},  // a surrogate
+      {"\xE6\x97", true, "&aelig;&#151;"},           // cut at the end
+      {"caf\xC3\xA9", false, "caf&Atilde;&copy;"},
+      {"caf\xE9", false, "caf&eacute;"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Written([&](TextOutput* out) { WriteHtmlEscapedTextAs(c.name, c.utf8, out); }), c.html) << c.html;
+  }
+  // The system's names: UTF-8 on POSIX systems, the 8-bit code page on Windows.
+#ifdef _WIN32
+  EXPECT_EQ(Written([](TextOutput* out) { WriteHtmlEscapedText("\xC3\xA9", out); }), "&Atilde;&copy;");
+#else
+  EXPECT_EQ(Written([](TextOutput* out) { WriteHtmlEscapedText("\xC3\xA9", out); }), "&#233;");
+#endif
+}
+
 std::string CellPage(int32_t cells, int32_t columns, int32_t kind) {
   return Written([&](TextOutput* out) {
     HtmlPage page{};
@@ -216,7 +247,7 @@ TEST(PresetsPage, NamesThatCleanToOneFileNameGetPicturesOfTheirOwn) {
   ASSERT_EQ(WritePresetsPage(nullptr, page.c_str(), source.path.string().c_str(), &pictures), kExportDone);
   EXPECT_EQ(pictures, 3);
   const std::string html = ReadWholeFile(page);
-  const std::regex tag("src=\"web_images/([^\"]+)\" alt=\"([^\"]+)\.jpg\"");
+  const std::regex tag("src=\"web_images/([^\"]+)\" alt=\"([^\"]+)\\.jpg\"");
   std::vector<std::string> files;
   for (std::sregex_iterator it(html.begin(), html.end(), tag), end; it != end; ++it) {
     std::string file;

@@ -157,16 +157,20 @@ TEST_F(ExportPasses, EverySettingAndTheRunStateAreAsTheyWereAfterEveryPassKind) 
     int16_t jobResult;
   };
   const Case cases[] = {
-      {ExportBrickPlan, kExportDone},            {ExportCubeFaces, kExportDone},
-      {ExportPolyFaces, kExportKindUnavailable}, {ExportPlain, kExportDone},
-      {ExportFaceTextures, kExportDone},         {ExportPresetThumbnail, kExportKindUnavailable},
-      {ExportSizedPsd, kExportDone},             {ExportFaceMap, kExportKindUnavailable},
+      {ExportBrickPlan, kExportDone},     {ExportCubeFaces, kExportDone},
+      {ExportPolyFaces, kExportDone},     {ExportPlain, kExportDone},
+      {ExportFaceTextures, kExportDone},  {ExportPresetThumbnail, kExportKindUnavailable},
+      {ExportSizedPsd, kExportDone},      {ExportFaceMap, kExportDone},
   };
   // Output 60 (the shift lens) rewrites the latitude while its context is
   // prepared; glue, angles, view and the custom net are all off their
-  // defaults. The map of faces draws output 355 with each as its net.
-  for (const int32_t output : {60, 14}) {
+  // defaults. The map of faces draws output 355 with each as its net. The
+  // face kinds of the outputs without a net (60, 14) have no layer and their
+  // jobs are refused; the icosahedron's (10) are written.
+  for (const int32_t output : {60, 14, 10}) {
     for (const Case& c : cases) {
+      const bool faceKind = c.kind == ExportPolyFaces || c.kind == ExportFaceMap;
+      const int16_t jobResult = faceKind && output != 10 ? kExportKindUnavailable : c.jobResult;
       const std::string label = "output " + std::to_string(output) + ", kind " + std::to_string(c.kind);
       ShutdownTestHost(&host);
       StartOn(24, 12);
@@ -194,8 +198,6 @@ TEST_F(ExportPasses, EverySettingAndTheRunStateAreAsTheyWereAfterEveryPassKind) 
       ExportPlan plan{};
       plan.kind = uint32_t(c.kind);
       const int16_t pass = RenderExportLayer(g, image, 2, &cancel, &plan);
-      // The passes of the net kinds render (the backdrop, without the nets);
-      // their jobs are refused.
       EXPECT_EQ(pass, kExportDone) << label;
       ExpectSameSnapshot(before, TakeSnapshot(Block(), g, host.record), label + " pass");
       EXPECT_EQ(g->workRecord->outputMesh.selectedFace, -1) << label;
@@ -203,7 +205,7 @@ TEST_F(ExportPasses, EverySettingAndTheRunStateAreAsTheyWereAfterEveryPassKind) 
       // The whole job.
       const FileSpec spec = Spec("settings.psd");
       cancel = 0;
-      EXPECT_EQ(RunPsdExportJob(g, &spec, &cancel), c.jobResult) << label;
+      EXPECT_EQ(RunPsdExportJob(g, &spec, &cancel), jobResult) << label;
       ExpectSameSnapshot(before, TakeSnapshot(Block(), g, host.record), label + " job");
       EXPECT_EQ(cancel, 0) << label;
       FinishRun(label);
@@ -405,23 +407,43 @@ TEST_F(ExportPasses, ThePlanOfEachKind) {
   block->cubeSide = 48;
   block->brickLayers = 2;  // the grid has 3 at least
   block->brickPlates = 0;
+  block->tabs = 0;
   struct Case {
-    int32_t kind, layers, width, height;
+    int32_t kind, output, layers, width, height;
     uint8_t separate;
   };
+  const int32_t kEquirectangular = 1, kTetrahedron = 6, kCube = 7, kDodecahedron = 9, kIcosahedron = 10,
+                kGeodesic4I2 = 177;
   const Case cases[] = {
-      {ExportBrickPlan, 3, 28, 28, 0},  // 3 bricks across: 9 pixels a cell and one
-      {ExportCubeFaces, 6, 48, 48, 1}, {ExportPlain, 1, 20, 10, 0},     {ExportFaceTextures, 1, 64, 64, 0},
-      {ExportSizedPsd, 1, 700, 300, 0}, {ExportFaceMap, 1, 128, 64, 0}, {ExportPresetThumbnail, 0, 0, 0, 0},
+      {ExportBrickPlan, kEquirectangular, 3, 28, 28, 0},  // 3 bricks across: 9 pixels a cell and one
+      {ExportCubeFaces, kEquirectangular, 6, 48, 48, 1},
+      {ExportPlain, kEquirectangular, 1, 20, 10, 0},
+      {ExportFaceTextures, kEquirectangular, 1, 64, 64, 0},
+      {ExportSizedPsd, kEquirectangular, 1, 700, 300, 0},
+      {ExportFaceMap, kCube, 1, 128, 64, 0},
+      {ExportPresetThumbnail, kEquirectangular, 0, 0, 0, 0},
+      // A face a layer, turned to its narrowest: triangles stand on a point,
+      // 64 high and sqrt(3)/2 of that wide; a pentagon is as high as its
+      // circumscribed circle is wide, 1 + cos 36 degrees of its radius wide.
+      {ExportPolyFaces, kTetrahedron, 4, 55, 64, 0},
+      {ExportPolyFaces, kIcosahedron, 20, 55, 64, 0},
+      {ExportPolyFaces, kDodecahedron, 12, 60, 64, 0},
+      // A generated net, its tables taken from the host and given back by
+      // the end of the run.
+      {ExportPolyFaces, kGeodesic4I2, 16, 55, 64, 0},
+      // No net, no layer: the job is refused.
+      {ExportPolyFaces, kEquirectangular, 0, 0, 0, 0},
+      {ExportFaceMap, kEquirectangular, 0, 128, 64, 0},
   };
   for (const Case& c : cases) {
     block->exportKind = c.kind;
+    block->outputProjection = c.output;
     ExportPlan plan;
     PlanExport(Direct(), &plan);
     EXPECT_EQ(plan.kind, uint32_t(c.kind));
-    EXPECT_EQ(plan.layerCount, c.layers) << c.kind;
-    EXPECT_EQ(plan.width, c.width) << c.kind;
-    EXPECT_EQ(plan.height, c.height) << c.kind;
+    EXPECT_EQ(plan.layerCount, c.layers) << c.kind << " " << c.output;
+    EXPECT_EQ(plan.width, c.width) << c.kind << " " << c.output;
+    EXPECT_EQ(plan.height, c.height) << c.kind << " " << c.output;
     EXPECT_EQ(plan.separateFiles, c.separate) << c.kind;
     EXPECT_EQ(plan.bytesPerChannel, 2u) << c.kind;
     EXPECT_EQ(plan.channelCount, 4u);
@@ -431,12 +453,13 @@ TEST_F(ExportPasses, ThePlanOfEachKind) {
   FinishRun();
 }
 
-// The kinds whose passes need the polyhedral nets are
-// refused whole: no file, no layer counted.
-TEST_F(ExportPasses, KindsThatNeedTheNetsAreRefusedCleanly) {
+// The kinds drawn from the faces of a net are refused whole for an output
+// without a net: no file, no layer counted.
+TEST_F(ExportPasses, FaceKindsOfAnOutputWithoutANetAreRefusedCleanly) {
   StartOn(16, 8);
+  Block()->outputProjection = 1;
   for (const int32_t kind : {ExportPolyFaces, ExportFaceMap}) {
-    EXPECT_FALSE(ExportKindAvailable(kind)) << kind;
+    EXPECT_TRUE(ExportKindAvailable(kind)) << kind;
     EXPECT_EQ(Export(kind, "nets.psd"), kExportKindUnavailable) << kind;
     EXPECT_TRUE(FilesInFolder().empty()) << kind;
     EXPECT_EQ(Direct()->exportLayersDone, 0) << kind;

@@ -114,6 +114,45 @@ TEST(RotationRecordBuild, MatricesAreOrthonormalAndLengthsKept) {
   }
 }
 
+// Turning back undoes the turn, and only it: each of three directions comes
+// back, while the turned direction differs from the first (so an identity
+// would not pass), and the undone turn of a direction is where the turn
+// takes the direction's back-turned image.
+TEST(UndoRotation, UndoesTheTurnForEveryAngle) {
+  for (float d1 = -180.0f; d1 <= 180.0f; d1 += 47.0f) {
+    for (float d2 = -90.0f; d2 <= 90.0f; d2 += 31.0f) {
+      for (float d3 = -170.0f; d3 <= 180.0f; d3 += 53.0f) {
+        RotationRecord r;
+        SetRotationFromAngles(d1, d2, d3, &r);
+        for (const Vec3f& start : {Vec3f{0.48f, -0.6f, 0.64f}, Vec3f{0, 1, 0}, Vec3f{-1, 0, 0}}) {
+          Vec3f v = start;
+          ApplyRotation(&r, 0xFFFFFFFFu, &v);
+          UndoRotation(&r, &v);
+          EXPECT_NEAR(v.x, start.x, 2e-6);
+          EXPECT_NEAR(v.y, start.y, 2e-6);
+          EXPECT_NEAR(v.z, start.z, 2e-6);
+          Vec3f w = start;
+          UndoRotation(&r, &w);
+          ApplyRotation(&r, 0xFFFFFFFFu, &w);
+          EXPECT_NEAR(w.x, start.x, 2e-6);
+          EXPECT_NEAR(w.y, start.y, 2e-6);
+          EXPECT_NEAR(w.z, start.z, 2e-6);
+        }
+      }
+    }
+  }
+  // Latitude 30 alone turns the forward direction up or down by 30 degrees,
+  // and the way back by the same angle the other way.
+  RotationRecord r;
+  SetRotationFromAngles(0.0f, 30.0f, 0.0f, &r);
+  Vec3f there{0, 0, 1}, back{0, 0, 1};
+  ApplyRotation(&r, 0xFFFFFFFFu, &there);
+  UndoRotation(&r, &back);
+  EXPECT_NEAR(std::fabs(there.y), 0.5, 1e-6);
+  EXPECT_NEAR(back.y, -there.y, 1e-6);
+  EXPECT_NEAR(back.z, there.z, 1e-6);
+}
+
 TEST(RotationRecordBuild, AngleConversionPrecision) {
   RotationRecord r;
   SetRotationFromAngles(33.0f, 45.0f, -12.5f, &r);

@@ -1,9 +1,11 @@
 // The flat layouts that blend their corner directions ("square", "tetra
-// tile", "box"), built as their outputs build them: counts and options, the
-// solid each one folds into (every solid edge met from both sides, the same
-// directions along both), the front and the orientation, and for the tetra
-// tile the seamless wrap from one tile into the next. The same measure for
-// the dodo's net, and "72 views", which looks at the dodo's faces.
+// tile", "box", "balloon", "paperlock"), built as their outputs build them:
+// counts and options, the solid each one folds into (every solid edge met
+// from both sides, the same directions along both), the front and the
+// orientation, and for the tetra tile the seamless wrap from one tile into
+// the next. The paper patterns ("balloon", "paperlock") are drawn whole, the
+// right way round. The same measure for the dodo's net, and "72 views",
+// which looks at the dodo's faces.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -49,20 +51,23 @@ struct LayoutCase {
   int32_t output;
   const char* name;
   int32_t net;
-  int32_t faces;
+  int32_t triangles, quads;  // faces by their corners
   int32_t netPoints;
-  int32_t cornerCount;     // corners of each face
   int32_t faceTriangles;   // render triangles cut from the faces
   int32_t extraTriangles;  // corner triangles of the build
   int32_t sheets;          // how often the layout covers its solid
   bool closed;             // the layout holds every face of its solid
-  uint8_t turnHalf, regionFromTriangle;
+  bool unitCorners;        // the solid's vertices lie on the sphere
+  uint8_t turnHalf, mirrorX, regionFromTriangle, faceMapStyle;
 };
 
 const LayoutCase kCases[] = {
-    {21, "square", 28, 8, 9, 3, 8, 4, 1, true, 0, 0},
-    {64, "tetra tile", 24, 8, 9, 3, 8, 0, 2, true, 1, 1},
-    {86, "box", 29, 3, 7, 4, 6, 0, 1, false, 0, 0},
+    {21, "square", 28, 8, 0, 9, 8, 4, 1, true, true, 0, 0, 0, 1},
+    {64, "tetra tile", 24, 8, 0, 9, 8, 0, 2, true, true, 1, 0, 1, 1},
+    {86, "box", 29, 0, 3, 7, 6, 0, 1, false, true, 0, 0, 0, 1},
+    // the balloon's keel ends lie inside the sphere
+    {41, "balloon", 10, 8, 25, 72, 58, 4, 1, true, false, 0, 1, 0, 1},
+    {42, "paperlock", 11, 12, 1, 16, 14, 4, 1, true, true, 0, 1, 0, 2},
 };
 
 TEST(PlainLayouts, BuildWithTheirCountsAndOptions) {
@@ -71,25 +76,41 @@ TEST(PlainLayouts, BuildWithTheirCountsAndOptions) {
     MeshHolder h;
     BuildOutput(c.output, h.mesh);
     PolyMesh* m = h.mesh;
+    const int32_t faces = c.triangles + c.quads;
     EXPECT_EQ(m->netNumber, c.net);
-    EXPECT_EQ(m->faceCount, c.faces);
-    EXPECT_EQ(m->netFaceCount, c.faces);
-    EXPECT_EQ(m->netPointTotal, c.netPoints);
+    EXPECT_EQ(m->faceCount, faces);
+    EXPECT_EQ(m->netFaceCount, faces);
+    ASSERT_EQ(m->netPointTotal, c.netPoints);
     EXPECT_EQ(m->errorCode, 0);
-    EXPECT_EQ(m->mirrorX, 0);
+    EXPECT_EQ(m->mirrorX, c.mirrorX);
     EXPECT_EQ(m->turnHalf, c.turnHalf);
     EXPECT_EQ(m->regionFromTriangle, c.regionFromTriangle);
+    EXPECT_EQ(m->faceMapStyle, c.faceMapStyle);
     EXPECT_EQ(m->tablesOwned, 0);
     EXPECT_EQ(m->faceVertexLists, nullptr);
-    for (int32_t f = 0; f < c.faces; ++f) EXPECT_EQ(m->faces[f].netPointCount, c.cornerCount) << "face " << f;
+    int32_t corners[5] = {};
+    for (int32_t f = 0; f < faces; ++f) corners[std::min(m->faces[f].netPointCount, 4)]++;
+    EXPECT_EQ(corners[3], c.triangles);
+    EXPECT_EQ(corners[4], c.quads);
     int32_t faceTriangles = 0, extra = 0;
     for (int32_t t = 0; t < m->renderTriangleCount; ++t) (m->renderTriangles[t].extraTriangle ? extra : faceTriangles)++;
     EXPECT_EQ(faceTriangles, c.faceTriangles);
     EXPECT_EQ(extra, c.extraTriangles);
-    // The corners carry unit directions.
+    // Every net point is a corner of a face, and the corners carry
+    // directions (unit ones where the solid is inscribed in the sphere).
+    std::vector<bool> used(size_t(c.netPoints), false);
+    for (int32_t f = 0; f < faces; ++f)
+      for (int32_t k = 0; k < m->faces[f].netPointCount; ++k) used[size_t(m->faces[f].netPoint[k])] = true;
     for (int32_t p = 0; p < c.netPoints; ++p) {
+      EXPECT_TRUE(used[size_t(p)]) << "point " << p;
       const RenderPoint& r = m->renderPoints[p];
-      EXPECT_NEAR(double(r.d0) * r.d0 + double(r.d1) * r.d1 + double(r.d2) * r.d2, 1.0, 1e-6) << "point " << p;
+      const double length = std::sqrt(double(r.d0) * r.d0 + double(r.d1) * r.d1 + double(r.d2) * r.d2);
+      if (c.unitCorners) {
+        EXPECT_NEAR(length, 1.0, 1e-6) << "point " << p;
+      } else {
+        EXPECT_GT(length, 0.5) << "point " << p;
+        EXPECT_LT(length, 1.5) << "point " << p;
+      }
     }
   }
   MeshHolder h;
@@ -174,7 +195,11 @@ TEST(PlainLayouts, EverySolidEdgeIsMetFromBothSidesWithOneDirection) {
     BuildOutput(c.output, h.mesh);
     int32_t pairs = 0;
     MeasureSides(h.mesh, c.name, c.sheets, c.closed, &pairs);
-    EXPECT_GT(pairs, c.faces - 2);
+    EXPECT_GT(pairs, c.triangles + c.quads - 2);
+    // once over: one pair of sides per solid edge
+    if (c.closed && c.sheets == 1) {
+      EXPECT_EQ(pairs, (3 * c.triangles + 4 * c.quads) / 2);
+    }
   }
 }
 
@@ -193,7 +218,7 @@ TEST(DodoNet, EveryEdgeIsMetFromBothSidesWithOneDirection) {
 // screen towards -x and down towards -y, as every other output draws the
 // sphere; the square's corners and the box's outline corners lie behind.
 TEST(PlainLayouts, FaceTheFrontTheWayTheOtherOutputsDo) {
-  for (const int32_t output : {21, 86}) {
+  for (const int32_t output : {21, 86, 41, 42}) {
     SCOPED_TRACE(output);
     MeshHolder h;
     BuildOutput(output, h.mesh);
@@ -272,7 +297,14 @@ class PlainLayoutRender : public ::testing::Test {
 // angle between any two such pixels is the angle between their net
 // directions.
 TEST_F(PlainLayoutRender, PixelsShowTheDirectionsOfTheirFaces) {
-  for (const int32_t output : {21, 86}) {
+  // the square and the box fill most of the frame's height; the paper
+  // patterns leave room between their pieces
+  struct Case {
+    int32_t output;
+    size_t deepPixels;
+  };
+  for (const auto& [output, deepPixels] : {Case{21, kHeight * kHeight / 3}, Case{86, kHeight * kHeight / 3},
+                                           Case{41, kHeight * kHeight / 8}, Case{42, kHeight * kHeight / 8}}) {
     SCOPED_TRACE(output);
     if (open) ShutdownTestHost(&host);
     open = false;
@@ -307,7 +339,7 @@ TEST_F(PlainLayoutRender, PixelsShowTheDirectionsOfTheirFaces) {
         samples.emplace_back(shown, DirectionInFace(m, face, px, py));
       }
     }
-    ASSERT_GT(samples.size(), size_t(kHeight * kHeight / 3));
+    ASSERT_GT(samples.size(), deepPixels);
     double worst = 0;
     for (const size_t r : {size_t(0), samples.size() / 3, samples.size() / 2, samples.size() - 1}) {
       for (const auto& s : samples) {
@@ -318,6 +350,89 @@ TEST_F(PlainLayoutRender, PixelsShowTheDirectionsOfTheirFaces) {
     }
     // The colour's quantisation and the pixel's footprint.
     EXPECT_LT(worst, 2.0);
+  }
+}
+
+// The sign of the map's Jacobian at each pixel well inside the picture:
+// d . (d_right x d_down), the steps taken 3 pixels either way (wider than the
+// colour's quantisation). A mirror image turns the sign.
+struct Handedness {
+  int32_t positive = 0, negative = 0;
+};
+
+Handedness MeasureHandedness(TestDocument& doc) {
+  constexpr int32_t kStep = 3;
+  Handedness h;
+  for (int32_t y = kStep + 1; y + kStep + 1 < doc.height; ++y) {
+    for (int32_t x = kStep + 1; x + kStep + 1 < doc.width; ++x) {
+      if (!ShowsDirectionAllAbout(doc, x, y, kStep + 1)) continue;
+      const Vec3 d = PixelDirection(doc, x, y);
+      const Vec3 l = PixelDirection(doc, x - kStep, y), r = PixelDirection(doc, x + kStep, y);
+      const Vec3 u = PixelDirection(doc, x, y - kStep), b = PixelDirection(doc, x, y + kStep);
+      const Vec3 right{r.x - l.x, r.y - l.y, r.z - l.z}, down{b.x - u.x, b.y - u.y, b.z - u.z};
+      const double j = d.x * (right.y * down.z - right.z * down.y) + d.y * (right.z * down.x - right.x * down.z) +
+                       d.z * (right.x * down.y - right.y * down.x);
+      (j > 0 ? h.positive : h.negative)++;
+    }
+  }
+  return h;
+}
+
+// The paper patterns keep the sphere's handedness: over their pixels the
+// Jacobian has the sign it has on the cube's net (a catalogue solid), so
+// writing on the panorama reads the right way round and a model folded from
+// the print is the globe, not its mirror image.
+TEST_F(PlainLayoutRender, PatternsKeepTheHandednessOfTheCube) {
+  ASSERT_EQ(Render(7, 90), kNoErr);
+  const Handedness cube = MeasureHandedness(doc);
+  const int32_t cubePixels = cube.positive + cube.negative;
+  ASSERT_GT(cubePixels, kWidth * kHeight / 10);
+  // the cube turns one way nearly everywhere (the other way only where the
+  // steps reach across a fold)
+  const bool cubePositive = cube.positive > cube.negative;
+  EXPECT_LT(std::min(cube.positive, cube.negative), cubePixels / 25) << "the cube itself";
+  for (const int32_t output : {41, 42}) {
+    SCOPED_TRACE(output);
+    ShutdownTestHost(&host);
+    open = false;
+    ASSERT_EQ(Render(output, 90), kNoErr);
+    const Handedness h = MeasureHandedness(doc);
+    const int32_t same = cubePositive ? h.positive : h.negative, other = h.positive + h.negative - same;
+    std::printf("output %d: %d pixels turn as the cube's, %d the other way\n", output, same, other);
+    ASSERT_GT(same + other, kHeight * kHeight / 5);
+    EXPECT_LT(other, (same + other) / 25);
+  }
+}
+
+// The paper patterns draw the whole sphere: every direction lies within a
+// pixel or two of a direction their picture shows.
+TEST_F(PlainLayoutRender, PatternsDrawTheWholeSphere) {
+  for (const int32_t output : {41, 42}) {
+    SCOPED_TRACE(output);
+    if (open) ShutdownTestHost(&host);
+    open = false;
+    ASSERT_EQ(Render(output, 90), kNoErr);
+    std::vector<Vec3> shown;
+    for (int32_t y = 0; y < kHeight; ++y) {
+      for (int32_t x = 0; x < kWidth; ++x) {
+        const Vec3 d = PixelDirection(doc, x, y);
+        if (d.x * d.x + d.y * d.y + d.z * d.z > 0.5) shown.push_back(d);
+      }
+    }
+    // directions spread evenly over the sphere (a Fibonacci spiral)
+    constexpr int32_t kSamples = 3000;
+    double widest = 0;
+    for (int32_t i = 0; i < kSamples; ++i) {
+      const double z = 1 - (2 * i + 1.0) / kSamples, r = std::sqrt(1 - z * z), a = i * 2.399963229728653;
+      const Vec3 s{r * std::cos(a), r * std::sin(a), z};
+      double nearest = -1;
+      for (const Vec3& d : shown) nearest = std::max(nearest, s.x * d.x + s.y * d.y + s.z * d.z);
+      widest = std::max(widest, std::acos(std::min(1.0, nearest)) * kDegrees);
+    }
+    std::printf("output %d: %zu pixels, no direction farther than %.2f degrees from one\n", output, shown.size(),
+                widest);
+    // The largest faces are about 2 degrees a pixel at this size.
+    EXPECT_LT(widest, 3.0);
   }
 }
 

@@ -2,7 +2,10 @@
 // the passes of the groups, and the overlap test's geometry.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "nets/net_build.h"
+#include "nets/mesh_pools.h"
 #include "nets/net_layout.h"
 #include "nets/unfold.h"
 #include "tests/nets/net_fixtures.h"
@@ -21,7 +24,70 @@ void CutBothSides(PolyMesh* mesh, int32_t f, int32_t k) {
   MarkCutEdge(mesh, g, PrevCorner(mesh, g, mesh->faces[f].neighbourEdge[k]));
 }
 
+// Which way round net face f lies against its solid face: the sign of the
+// turn from corner 0 over 1 to 2 in the net times that of the same corners
+// on the solid seen from outside (from the side away from `centre`). Faces
+// of one net that keep the sphere's handedness all give the same sign.
+int32_t NetFaceHandedness(const PolyMesh* mesh, int32_t f, const Vec3& centre) {
+  const MeshFace& face = mesh->faces[f];
+  const MeshFace& solid = mesh->faces[face.piece];
+  const int32_t n = face.netPointCount;
+  double p[3][2];
+  Vec3 v[3];
+  for (int32_t k = 0; k < 3; ++k) {
+    GetNetPointXY(face.netPoint[k], mesh, &p[k][0], &p[k][1]);
+    v[k] = GetMeshVertexCopy(solid.vertex[(face.rotation + k) % n], mesh);
+  }
+  const double net = (p[1][0] - p[0][0]) * (p[2][1] - p[0][1]) - (p[1][1] - p[0][1]) * (p[2][0] - p[0][0]);
+  const Vec3 u{v[1].x - v[0].x, v[1].y - v[0].y, v[1].z - v[0].z};
+  const Vec3 w{v[2].x - v[0].x, v[2].y - v[0].y, v[2].z - v[0].z};
+  const Vec3 out{v[0].x - centre.x, v[0].y - centre.y, v[0].z - centre.z};
+  const double solidTurn =
+      out.x * (u.y * w.z - u.z * w.y) + out.y * (u.z * w.x - u.x * w.z) + out.z * (u.x * w.y - u.y * w.x);
+  return (net > 0) == (solidTurn > 0) ? 1 : -1;
+}
+
 }  // namespace
+
+// The catalogue's own tetrahedron (a ready-made net) fixes the handedness
+// of a net: folded with the picture outside, every net shows the sphere as
+// the catalogue's solids do, not its mirror image. The unfolder lays a
+// generated solid's faces the same way round, whichever way the generator
+// lists their corners.
+TEST(Unfold, UnfoldedFacesKeepTheHandednessOfTheCatalogueNets) {
+  PolyMesh* tetrahedron = new PolyMesh();
+  ResetPolyMesh(tetrahedron);
+  FitNetToOutput(tetrahedron, 0.5f, 0.0f);
+  ASSERT_EQ(BuildNet(tetrahedron, 16, kBuildNet, kFitKeep, 0, nullptr, true), 4);
+  const int32_t catalogue = NetFaceHandedness(tetrahedron, 0, Vec3{0, 0, 0});
+  for (int32_t f = 1; f < 4; ++f) EXPECT_EQ(NetFaceHandedness(tetrahedron, f, Vec3{0, 0, 0}), catalogue) << f;
+  delete tetrahedron;
+
+  for (const bool reversed : {false, true}) {
+    SCOPED_TRACE(reversed ? "corners listed clockwise seen from outside" : "counter-clockwise");
+    MeshHolder h;
+    AddCubeVertices(&h);
+    for (auto face : CubeFaces()) {
+      if (reversed) std::reverse(face.begin(), face.end());
+      ASSERT_EQ(h.Face(face), kMeshNoError);
+    }
+    ComputeFaceGeometry(h.mesh);
+    LayoutNetFaces(h.mesh);
+    // About the cube's centre, as the generators' solids lie about the
+    // sphere's.
+    for (int32_t v = 0; v < 8; ++v) {
+      const Vec3 p = GetMeshVertexCopy(v, h.mesh);
+      const Vec3 centred{p.x - 0.5, p.y - 0.5, p.z - 0.5};
+      SetMeshVertex(h.mesh, v, &centred);
+    }
+    ComputeFaceGeometry(h.mesh);
+    FinishNet(h.mesh);
+    ASSERT_EQ(h.mesh->netFaceCount, 6);
+    EXPECT_TRUE(FacesCongruent(h.mesh));
+    EXPECT_TRUE(NoFacesOverlap(h.mesh));
+    for (int32_t f = 0; f < 6; ++f) EXPECT_EQ(NetFaceHandedness(h.mesh, f, Vec3{0, 0, 0}), catalogue) << f;
+  }
+}
 
 TEST(Unfold, CubeUnfoldsIntoOnePieceOfCongruentFacesThatDoNotOverlap) {
   for (int32_t group : {0, 65535}) {  // generators leave most faces in group -1

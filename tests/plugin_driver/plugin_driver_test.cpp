@@ -18,6 +18,7 @@
 #include "host/rect_path.h"
 #include "platform/testhost/test_host.h"
 #include "platform/testhost/test_host_descriptor.h"
+#include "tests/exports/psd_walker.h"
 #include "tests/support/flat_tones.h"
 #include "ui/dialog_geometry.h"
 #include "ui/dialog_services.h"
@@ -676,6 +677,89 @@ TEST(PluginDialogs, LegoAndFacetTakeTypedValuesAndOkWritesTheFilesCancelNothing)
     EXPECT_TRUE(FileExists(base + extension)) << extension;
     std::remove((base + extension).c_str());
   }
+  EXPECT_EQ(LiveBufferCount(&host), 0);
+  ShutdownTestHost(&host);
+#endif
+}
+
+#ifdef ORBALIX_CAN_LOAD_PLUGIN
+// What every control of the main dialog shows.
+std::vector<std::string> MainDialogTexts(RobotWindow dialog) {
+  std::vector<std::string> texts;
+  const DialogTemplate* t = FindDialogTemplate(kMainDialogTemplate);
+  for (int32_t i = 0; t && i < t->itemCount; ++i) {
+    const int32_t id = t->items[i].id;
+    texts.push_back(std::to_string(id) + ": " + RobotItemText(dialog, id) + " " +
+                    std::to_string(RobotCheckState(dialog, id)));
+  }
+  return texts;
+}
+#endif
+
+// Facet on the cube's net, with the faces dialog's first and last choices:
+// the images of the faces (a layer each) and the map of faces, each asked
+// for and written in the progress dialog. What the main dialog shows is as
+// it was, and OK records the settings the user made.
+TEST(PluginDialogs, FacetWritesTheImagesOfTheFacesAndTheMapOfFaces) {
+#ifndef ORBALIX_CAN_LOAD_PLUGIN
+  GTEST_SKIP() << "Windows build only";
+#else
+  ASSERT_NE(Plugin().entry, nullptr);
+  TestDocument doc = MakeTestDocument(96, 48, 3, 8, false);
+  FillWorldMap(doc);
+  TestHost host;
+  InitTestHost(&host, &doc, TestHostOptions{});
+  SetTestHostDescriptor(&host, DescriptorList{}, 1);
+  const ExportPlace faces("faces.psd");
+  const ExportPlace map("map.psd");
+  std::vector<int32_t> ticked;
+  std::vector<int32_t> written;
+  std::vector<std::string> before, after;
+  TestRunReport report;
+  {
+    RobotRun robot([&] {
+      const RobotWindow dialog = WaitForDialog("Orbalix 2");
+      if (!dialog) return;
+      RobotPick(dialog, 51, 6);  // the cube's net
+      RobotType(dialog, 86, "30");  // latitude
+      RobotSleep(1500);
+      before = MainDialogTexts(dialog);
+      for (const int32_t choice : {4, 6}) {
+        PostClick(dialog, 83);
+        const RobotWindow choose = WaitForDialog("Export Polyhedron");
+        if (!choose) break;
+        RobotClick(choose, choice);  // a disabled button would stay clear
+        ticked.push_back(RobotCheckState(choose, choice));
+        RobotType(choose, 3, "48");
+        PostClick(choose, 1);
+        const bool saved = SaveAs("Save a PSD file", choice == 4 ? faces.windowsPath : map.windowsPath);
+        const RobotWindow running = WaitForDialog("Progress");
+        written.push_back(saved && running != 0 ? 1 : 0);
+        WaitForDialogGone(running);
+        RobotSleep(300);
+      }
+      after = MainDialogTexts(dialog);
+      RobotClick(dialog, 3);  // OK
+      WaitForDialogGone(dialog);
+    });
+    RunFilterSelectors(&host, Plugin().entry, TestRunOptions{}, &report);
+  }
+  EXPECT_EQ(ticked, (std::vector<int32_t>{1, 1}));
+  EXPECT_EQ(written, (std::vector<int32_t>{1, 1}));
+  EXPECT_FALSE(before.empty());
+  EXPECT_EQ(before, after);
+  const WalkedPsd images = WalkPsd(ReadFileBytes(faces.unixPath));
+  EXPECT_TRUE(images.errors.empty());
+  EXPECT_EQ(images.layers.size(), 6u);
+  EXPECT_EQ(images.height, 48u);
+  const WalkedPsd faceMap = WalkPsd(ReadFileBytes(map.unixPath));
+  EXPECT_TRUE(faceMap.errors.empty());
+  EXPECT_EQ(faceMap.layers.size(), 1u);
+  EXPECT_EQ(faceMap.width, 96u);
+  EXPECT_EQ(faceMap.height, 48u);
+  DescriptorList recorded;
+  ASSERT_TRUE(GetTestHostDescriptor(&host, &recorded));
+  EXPECT_EQ(DescriptorDouble(recorded, MakeFourCC('0', '0', '3', '4')), 30.0);  // latitude
   EXPECT_EQ(LiveBufferCount(&host), 0);
   ShutdownTestHost(&host);
 #endif

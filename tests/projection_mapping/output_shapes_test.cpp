@@ -271,6 +271,79 @@ TEST(OutputShapes, LobesAreTurnedCopies) {
   FreeImageRecord(&grid);
 }
 
+// Where a shape lies in the plane, sampled on a fine grid over a region
+// wider than any of these boxes: its extent, and the part of its plane box
+// it covers.
+struct ShapeExtent {
+  double x0 = 1e9, y0 = 1e9, x1 = -1e9, y1 = -1e9;
+  double covered = 0;
+};
+
+ShapeExtent MeasureShape(const OutputShape& s, ImageRecord* grid, NetFaceList* list) {
+  auto inside = [&](double x, double y) {
+    uint8_t outside = 0;
+    Vec3 d{0, 0, 1};
+    MapShapedOutputPoint(Complex{x, y}, &outside, &d, grid, nullptr, &s, nullptr, list);
+    return outside == 0;
+  };
+  ShapeExtent e;
+  constexpr double kStep = 0.006;
+  for (double x = -1.2; x <= 1.2; x += kStep) {
+    for (double y = -1.2; y <= 1.2; y += kStep) {
+      if (!inside(x, y)) continue;
+      e.x0 = std::min(e.x0, x - kStep / 2);
+      e.x1 = std::max(e.x1, x + kStep / 2);
+      e.y0 = std::min(e.y0, y - kStep / 2);
+      e.y1 = std::max(e.y1, y + kStep / 2);
+    }
+  }
+  const double bx0 = s.boxMin.re * 0.001 - 0.5, bx1 = s.boxMax.re * 0.001 - 0.5;
+  const double by0 = s.boxMin.im * 0.001 - 0.5, by1 = s.boxMax.im * 0.001 - 0.5;
+  int32_t in = 0, all = 0;
+  for (int32_t i = 0; i < 100; ++i) {
+    for (int32_t j = 0; j < 100; ++j) {
+      ++all;
+      in += inside(bx0 + (i + 0.5) / 100 * (bx1 - bx0), by0 + (j + 0.5) / 100 * (by1 - by0)) ? 1 : 0;
+    }
+  }
+  e.covered = double(in) / all;
+  return e;
+}
+
+// The clovers, calyces, incurvates and sprockets show their whole shape and
+// fill their plane box: the shape reaches each side of the box and nothing
+// of it lies beyond. The maltas are the clovers' lobes cut square by a
+// tighter box (the 4- and 6-malta draw the very shapes of the 4- and
+// 6-clover): their lobes run out through every side and fill most of it.
+TEST(OutputShapes, ShapesFillTheirPlaneBoxes) {
+  auto list = std::make_unique<NetFaceList>();
+  ImageRecord grid;
+  InitImageRecord(&grid, nullptr, nullptr);
+  ASSERT_TRUE(CreateImageRecord(&grid, 50, 50, PixelRgbaFloat, 0, 0));
+  constexpr double kSlack = 0.01;
+  for (int32_t output : {51, 108, 109, 110, 111, 112, 130, 131, 132, 133, 146, 147, 148, 149, 164, 165, 251, 252}) {
+    SCOPED_TRACE(::testing::Message() << "output " << output);
+    OutputShape s;
+    GetOutputShape(output, &s);
+    const ShapeExtent e = MeasureShape(s, &grid, list.get());
+    const double bx0 = s.boxMin.re * 0.001 - 0.5, bx1 = s.boxMax.re * 0.001 - 0.5;
+    const double by0 = s.boxMin.im * 0.001 - 0.5, by1 = s.boxMax.im * 0.001 - 0.5;
+    if (output >= 130 && output <= 133) {
+      EXPECT_LT(e.x0, bx0);
+      EXPECT_GT(e.x1, bx1);
+      EXPECT_LT(e.y0, by0);
+      EXPECT_GT(e.y1, by1);
+      EXPECT_GT(e.covered, 0.7);
+      continue;
+    }
+    EXPECT_NEAR(e.x0, bx0, kSlack);
+    EXPECT_NEAR(e.x1, bx1, kSlack);
+    EXPECT_NEAR(e.y0, by0, kSlack);
+    EXPECT_NEAR(e.y1, by1, kSlack);
+  }
+  FreeImageRecord(&grid);
+}
+
 // The n-floret: n petals around the centre, each the whole ellipse map
 // squeezed into its lobe and the n of them together showing the sphere once,
 // without changing the shape of small figures.

@@ -37,12 +37,12 @@ inline bool ReadPixelDirection(TestDocument& doc, int32_t x, int32_t y, double* 
   return std::fabs(std::sqrt(n) - 1) < tolerance;
 }
 
-// A pixel with the picture all about it (2 pixels each way): the outline's
-// pixels are blended with the backdrop and may pass for a direction.
-inline bool ShowsDirectionAllAbout(TestDocument& doc, int32_t x, int32_t y) {
+// A pixel with the picture all about it (`reach` pixels each way): the
+// outline's pixels are blended with the backdrop and may pass for a direction.
+inline bool ShowsDirectionAllAbout(TestDocument& doc, int32_t x, int32_t y, int32_t reach = 2) {
   double e[3];
-  for (int32_t dy = -2; dy <= 2; ++dy) {
-    for (int32_t dx = -2; dx <= 2; ++dx) {
+  for (int32_t dy = -reach; dy <= reach; ++dy) {
+    for (int32_t dx = -reach; dx <= reach; ++dx) {
       if (!ReadPixelDirection(doc, x + dx, y + dy, e)) return false;
     }
   }

@@ -4,6 +4,7 @@
 // folder of presets, each written to the files the choosers answered.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -11,6 +12,7 @@
 #include <string>
 
 #include "dialog_run_fixture.h"
+#include "tests/exports/psd_walker.h"
 #include "settings/settings_file.h"
 #include "settings/thumbnail.h"
 #include "ui/control_bindings.h"
@@ -78,6 +80,12 @@ TEST(ExportCommands, BrickSphereWritesPlanPageAndModelAndCancelWritesNothing) {
   });
   EXPECT_EQ(r.Run(kIdOk), kNoErr);
   EXPECT_EQ(Proposed(), (std::vector<std::string>{"Sphere plan.psd", "Sphere statistics", "LDraw file"}));
+  // Each chooser opens where the one before it ended.
+  std::vector<std::string> folders;
+  for (const StandInFileRequest& request : GetStandInWorld().fileRequests) folders.push_back(request.folder);
+  const std::string chosen = (out.path / "").string();  // with the system's separator at its end
+  EXPECT_EQ(folders, (std::vector<std::string>{"", chosen, chosen}));
+  EXPECT_STREQ(r.Block()->exportFolder, chosen.c_str());
   EXPECT_EQ(ReadAll(out.File("plan.psd")).substr(0, 4), "8BPS");
   EXPECT_NE(ReadAll(out.File("counts.html")).find("Cell count for 6-layer sphere:"), std::string::npos);
   const std::string model = ReadAll(out.File("ball.ldr"));
@@ -110,6 +118,69 @@ TEST(ExportCommands, FacetWritesTheGeometryOfTheNet) {
     EXPECT_TRUE(fs::exists(out.File(name))) << name;
   EXPECT_NE(ReadAll(out.File("my tetra.obj")).find("mtllib my_tetra.mtl\n"), std::string::npos);
   EXPECT_EQ(r.Block()->faceSize, 32);
+}
+
+// The faces dialog's other two choices on the cube's net: a layer per face,
+// each face alone filling the picture, and the map of the faces twice as
+// wide as high. Only what the dialog stores changes: every other setting
+// is as it was.
+TEST(ExportCommands, FacetWritesTheImagesOfTheFacesAndTheMapOfFaces) {
+  OutputFolder out("faces");
+  DialogRun r;
+  r.NewDocument(96, 48);
+  r.OpenHost();
+  std::vector<uint8_t> before, after;
+  auto bytes = [](const ParameterBlock* block) {
+    ParameterBlock copy = *block;
+    // What the dialog and its choosers store, and the entry points' export kind.
+    copy.faceSize = copy.faceExportMode = copy.exportKind = 0;
+    std::memset(copy.exportFolder, 0, sizeof copy.exportFolder);
+    const uint8_t* p = reinterpret_cast<const uint8_t*>(&copy);
+    return std::vector<uint8_t>(p, p + sizeof copy);
+  };
+  r.steps.push_back([&](StandInDialog*) {
+    r.Block()->outputProjection = 7;  // the cube's net
+    r.Block()->tabs = 0;
+    WriteSettingsToControls(DialogRun::Dialog());
+  });
+  r.steps.push_back([&](StandInDialog* d) {
+    before = bytes(r.Block());
+    for (const int32_t choice : {kFacesImages, kFacesMap}) {
+      SetStandInDriver(kExportFacesTemplate, [choice](StandInDialog* f) {
+        EXPECT_EQ(FindStandInItem(f, choice)->enabled, 1);
+        StandInClick(f, choice);
+        StandInType(f, 3, "40");
+        StandInClick(f, 1);
+        return false;
+      });
+      QueueStandInFileAnswer(true, out.File(choice == kFacesImages ? "faces.psd" : "map.psd").c_str());
+      StandInClick(d, kIdFacet);
+    }
+    after = bytes(r.Block());
+  });
+  EXPECT_EQ(r.Run(kIdOk), kNoErr);
+  EXPECT_EQ(Proposed(), (std::vector<std::string>{"Poly faces.psd", "Polyhedron"}));
+  EXPECT_EQ(before, after);
+  EXPECT_EQ(r.Block()->faceSize, 40);
+  EXPECT_EQ(r.Block()->faceExportMode, 2);
+
+  const WalkedPsd faces = WalkPsd(ReadFileBytes(out.File("faces.psd")));
+  EXPECT_TRUE(faces.errors.empty());
+  ASSERT_EQ(faces.layers.size(), 6u);
+  EXPECT_EQ(faces.height, 40u);
+  EXPECT_GE(faces.width, 39u);  // a square, up to the rounding of its measure
+  // Each face fills its layer: opaque in the middle and at the middle of
+  // every side, transparent nowhere inside.
+  for (size_t k = 0; k < faces.layers.size(); ++k) {
+    const int32_t w = int32_t(faces.width), h = int32_t(faces.height);
+    const int32_t at[][2] = {{w / 2, h / 2}, {1, h / 2}, {w - 2, h / 2}, {w / 2, 1}, {w / 2, h - 2}};
+    for (const auto& p : at) EXPECT_EQ(faces.LayerSample(k, 0, p[0], p[1]), 255u) << k << " " << p[0] << "," << p[1];
+  }
+  const WalkedPsd map = WalkPsd(ReadFileBytes(out.File("map.psd")));
+  EXPECT_TRUE(map.errors.empty());
+  EXPECT_EQ(map.layers.size(), 1u);
+  EXPECT_EQ(map.width, 80u);
+  EXPECT_EQ(map.height, 40u);
 }
 
 TEST(ExportCommands, MemoryDotsPageIsWrittenAndShown) {

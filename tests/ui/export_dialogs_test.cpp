@@ -222,7 +222,7 @@ TEST_F(BrickSphereDialog, OkAsksForEachResultInTurnAndACancelledPlanSkipsThePage
   }
 }
 
-TEST_F(ExportDialogs, FacesDialogOffersWhatThisBuildCanExportAndOkClampsTheSize) {
+TEST_F(ExportDialogs, FacesDialogOffersAllThreeExportsAndOkClampsTheSize) {
   s.block.faceExportMode = 0;
   s.block.faceSize = 256;
   std::vector<int32_t> enabled;
@@ -241,11 +241,8 @@ TEST_F(ExportDialogs, FacesDialogOffersWhatThisBuildCanExportAndOkClampsTheSize)
   });
   EXPECT_TRUE(ShowExportFacesDialog(&s.globals));
   EXPECT_EQ(shown, "256");
-  const int32_t images = ExportKindAvailable(ExportPolyFaces) ? 1 : 0;
-  const int32_t map = ExportKindAvailable(ExportFaceMap) ? 1 : 0;
-  EXPECT_EQ(enabled, (std::vector<int32_t>{images, 1, map}));
-  // The images are the setting; when this build cannot make them, the geometry is offered.
-  EXPECT_EQ(ticked, (std::vector<int32_t>{images, 1 - images, 0}));
+  EXPECT_EQ(enabled, (std::vector<int32_t>{1, 1, 1}));
+  EXPECT_EQ(ticked, (std::vector<int32_t>{1, 0, 0}));
   EXPECT_EQ(s.block.faceExportMode, 1);
   EXPECT_EQ(s.block.faceSize, kMinExportSide);
   // The geometry export asked for its OBJ file (and was cancelled there).

@@ -478,6 +478,7 @@ int32_t ChooseFileAnswer(void*, const FileChoiceRequest* request) {
   record.save = request->save;
   record.title = request->title ? request->title : "";
   record.proposed = request->path ? request->path : "";
+  record.folder = request->folder ? request->folder : "";
   if (request->showThumbnail) {
     record.panel = 1;
     record.panelRgb.resize(size_t(kStandInPanelWidth) * kStandInPanelHeight * 3);

@@ -104,6 +104,7 @@ struct StandInFileRequest {
   uint8_t save = 0;
   std::string title;
   std::string proposed;
+  std::string folder;  // the folder the chooser opened in
   // The thumbnail panel: shown (empty) as the chooser opens, then with the
   // picture of the file chosen, as a selection of it shows it.
   uint8_t panel = 0;

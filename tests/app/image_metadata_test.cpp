@@ -1,0 +1,240 @@
+// In process: EXIF data read as directories and written back, from either
+// byte order and from damaged or hostile data, and the fitting of EXIF and
+// XMP to a reprojected picture.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/image_metadata.h"
+
+namespace {
+
+// A TIFF structure written by hand, in either byte order.
+struct TiffBuilder {
+  bool big;
+  std::string bytes;
+  void U16(uint32_t v) {
+    for (int i = 0; i < 2; ++i) bytes.push_back(char((v >> (8 * (big ? 1 - i : i))) & 0xFF));
+  }
+  void U32(uint32_t v) {
+    for (int i = 0; i < 4; ++i) bytes.push_back(char((v >> (8 * (big ? 3 - i : i))) & 0xFF));
+  }
+  void Header(uint32_t firstDirectory) {
+    bytes = big ? std::string("MM\0*", 4) : std::string("II*\0", 4);
+    U32(firstDirectory);
+  }
+  // An entry whose value fits in the entry (left-aligned).
+  void Entry(uint16_t tag, uint16_t type, uint32_t count, uint32_t inlineValue, int valueBytes) {
+    U16(tag);
+    U16(type);
+    U32(count);
+    const size_t at = bytes.size();
+    if (valueBytes == 2) {
+      U16(inlineValue);
+      U16(0);
+    } else {
+      U32(inlineValue);
+    }
+    (void)at;
+  }
+};
+
+const ExifTag* Find(const std::vector<ExifTag>& tags, uint16_t tag) {
+  for (const ExifTag& t : tags)
+    if (t.tag == tag) return &t;
+  return nullptr;
+}
+
+uint32_t Le32(const std::string& v, size_t at = 0) {
+  uint32_t x = 0;
+  for (int i = 0; i < 4; ++i) x |= uint32_t(uint8_t(v[at + size_t(i)])) << (8 * i);
+  return x;
+}
+
+// IFD0: Orientation 6, Make "Camera" (7 bytes, stored after the
+// directories), the EXIF pointer; the EXIF directory: an exposure time 1/250
+// (a rational, stored after it), PixelXDimension 4000; a thumbnail
+// directory after IFD0 that is never to be read.
+std::string CameraExif(bool big) {
+  TiffBuilder b{big, {}};
+  b.Header(8);
+  // IFD0 at 8: 3 entries -> 2 + 36 + 4 = 42 bytes; EXIF IFD at 50.
+  b.U16(3);
+  b.Entry(0x010F, 2, 7, 100, 4);   // Make, at 100
+  b.Entry(0x0112, 3, 1, 6, 2);     // Orientation
+  b.Entry(0x8769, 4, 1, 50, 4);    // EXIF IFD
+  b.U32(120);                      // IFD1, the thumbnail's
+  b.bytes.resize(50, '\0');
+  b.U16(2);
+  b.Entry(0x829A, 5, 1, 108, 4);   // ExposureTime, at 108
+  b.Entry(0xA002, 4, 1, 4000, 4);  // PixelXDimension
+  b.U32(0);
+  b.bytes.resize(100, '\0');
+  b.bytes += std::string("Camera\0", 7);
+  b.bytes.resize(108, '\0');
+  b.U32(1);
+  b.U32(250);
+  b.bytes.resize(120, '\0');
+  b.U16(1);
+  b.Entry(0x0201, 4, 1, 999, 4);   // JPEGInterchangeFormat of the thumbnail
+  b.U32(0);
+  return b.bytes;
+}
+
+TEST(ExifDirectories, ReadFromEitherByteOrderTheSame) {
+  for (const bool big : {false, true}) {
+    ExifDirectories d;
+    ASSERT_TRUE(ParseExif(CameraExif(big), &d)) << big;
+    ASSERT_EQ(d.image.size(), 2u) << big;  // the pointer is made anew when written
+    const ExifTag* make = Find(d.image, 0x010F);
+    ASSERT_NE(make, nullptr);
+    EXPECT_EQ(AsciiValue(*make), "Camera");
+    const ExifTag* orientation = Find(d.image, 0x0112);
+    ASSERT_NE(orientation, nullptr);
+    EXPECT_EQ(orientation->value, std::string("\x06\x00", 2)) << big;
+    const ExifTag* exposure = Find(d.exif, 0x829A);
+    ASSERT_NE(exposure, nullptr);
+    EXPECT_EQ(Le32(exposure->value, 0), 1u) << big;
+    EXPECT_EQ(Le32(exposure->value, 4), 250u) << big;
+    EXPECT_EQ(Find(d.image, 0x0201), nullptr);
+    // Written little-endian and read again: the same directories.
+    ExifDirectories again;
+    ASSERT_TRUE(ParseExif(SerializeExif(d), &again));
+    ASSERT_EQ(again.image.size(), d.image.size());
+    ASSERT_EQ(again.exif.size(), d.exif.size());
+    for (size_t i = 0; i < d.exif.size(); ++i) EXPECT_EQ(again.exif[i].value, d.exif[i].value);
+  }
+}
+
+TEST(ExifDirectories, FittedToTheWrittenPicture) {
+  ImageMetadata m;
+  m.exif = CameraExif(true);
+  m.resolution = Resolution{300, 300, ResolutionUnit::Inch};
+  const ImageMetadata fitted = MetadataForImage(m, 640, 320);
+  ExifDirectories d;
+  ASSERT_TRUE(ParseExif(fitted.exif, &d));
+  EXPECT_EQ(Find(d.image, 0x0112), nullptr);  // orientation
+  ASSERT_NE(Find(d.image, 0x010F), nullptr);
+  ASSERT_NE(Find(d.exif, 0xA002), nullptr);
+  EXPECT_EQ(Le32(Find(d.exif, 0xA002)->value), 640u);
+  ASSERT_NE(Find(d.exif, 0xA003), nullptr);
+  EXPECT_EQ(Le32(Find(d.exif, 0xA003)->value), 320u);
+  ASSERT_NE(Find(d.image, 0x011A), nullptr);
+  EXPECT_EQ(Le32(Find(d.image, 0x011A)->value), 300u);
+  EXPECT_EQ(Le32(Find(d.image, 0x011A)->value, 4), 1u);
+  // Only IFD0 follows the header: no thumbnail directory.
+  EXPECT_EQ(Le32(fitted.exif, 8 + 2 + 12 * uint32_t(d.image.size() + 1)), 0u);
+  EXPECT_EQ(ExifResolution(fitted.exif).x, 300.0);
+}
+
+// Damaged and hostile data: a directory that claims more entries than the
+// data holds, values past the end, directories that point at each other,
+// counts that would need gigabytes. Nothing is read outside the data, and
+// what cannot be read is left out.
+TEST(ExifDirectories, DamagedDataIsReadNoFurtherThanItGoes) {
+  // No TIFF header.
+  ExifDirectories d;
+  EXPECT_FALSE(ParseExif("Exif\0\0II*\0", &d));
+  EXPECT_FALSE(ParseExif(std::string("II*\0\x08\0\0", 7), &d));
+  // 5000 entries claimed, 1 there.
+  TiffBuilder many{false, {}};
+  many.Header(8);
+  many.U16(5000);
+  many.Entry(0x010F, 2, 4, 0x41424300, 4);
+  EXPECT_FALSE(ParseExif(many.bytes, &d));
+  // A little-endian IFD0 of the given entries (tag, type, count, inline
+  // value or offset) and the next directory's offset.
+  struct Entry {
+    uint16_t tag, type;
+    uint32_t count, value;
+  };
+  auto directory = [](const std::vector<Entry>& entries, uint32_t next) {
+    TiffBuilder b{false, {}};
+    b.Header(8);
+    b.U16(uint32_t(entries.size()));
+    for (const Entry& e : entries) b.Entry(e.tag, e.type, e.count, e.value, e.type == 3 ? 2 : 4);
+    b.U32(next);
+    return b.bytes;
+  };
+  // A value whose offset lies past the end: that tag is left out, the rest kept.
+  ASSERT_TRUE(ParseExif(directory({{0x010F, 2, 40, 0x7FFFFFF0}, {0x0112, 3, 1, 1}}, 0), &d));
+  EXPECT_EQ(Find(d.image, 0x010F), nullptr);
+  EXPECT_NE(Find(d.image, 0x0112), nullptr);
+  // A count whose bytes overflow 32 bits.
+  EXPECT_FALSE(ParseExif(directory({{0x9286, 5, 0x40000000, 8}}, 0), &d));
+  // The EXIF directory is IFD0 itself, whose interoperability pointer points
+  // back, and the next directory is itself too.
+  ASSERT_TRUE(ParseExif(directory({{0x8769, 4, 1, 8}, {0xA005, 4, 1, 8}}, 8), &d));
+  EXPECT_TRUE(ParseExif(SerializeExif(d), &d));
+  // An unknown type: the tag is left out.
+  ASSERT_TRUE(ParseExif(directory({{0x010F, 99, 1, 0}}, 0), &d));
+  EXPECT_TRUE(d.image.empty());
+  // Every cut of real data: read or refused, never read past its end.
+  const std::string camera = CameraExif(false);
+  for (size_t n = 0; n < camera.size(); ++n) ParseExif(camera.substr(0, n), &d);
+  // Unreadable EXIF is not written at all.
+  ImageMetadata m;
+  m.exif = "not EXIF data";
+  EXPECT_EQ(MetadataForImage(m, 10, 10).exif, "");
+}
+
+TEST(XmpFitting, SizesAndOrientationFixedPanoramaDescriptionDropped) {
+  struct Case {
+    const char* label;
+    std::string in;
+    std::vector<std::string> present;
+    std::vector<std::string> absent;
+  } cases[] = {
+      {"attributes",
+       "<rdf:Description xmlns:tiff='http://ns.adobe.com/tiff/1.0/' xmlns:exif=\"http://ns.adobe.com/exif/1.0/\" "
+       "xmlns:GPano='http://ns.google.com/photos/1.0/panorama/' tiff:ImageWidth='8000' tiff:Orientation=\"6\" "
+       "exif:PixelXDimension='8000' exif:PixelYDimension='4000' GPano:ProjectionType='equirectangular' "
+       "GPano:FullPanoWidthPixels=\"8000\" exif:PixelXDimensionNote='8000'/>",
+       {"tiff:ImageWidth='640'", "tiff:Orientation=\"1\"", "exif:PixelXDimension='640'",
+        "exif:PixelYDimension='320'", "exif:PixelXDimensionNote='8000'",
+        "xmlns:GPano='http://ns.google.com/photos/1.0/panorama/'"},
+       {"GPano:ProjectionType", "GPano:FullPanoWidthPixels", "='8000' exif"}},
+      {"elements",
+       "<rdf:Description xmlns:tiff='http://ns.adobe.com/tiff/1.0/' xmlns:P='http://ns.google.com/photos/1.0/panorama/'>"
+       "<tiff:ImageLength>4000</tiff:ImageLength><P:ProjectionType>equirectangular</P:ProjectionType>"
+       "<P:PoseHeadingDegrees>90</P:PoseHeadingDegrees><dc:title>tiff:ImageLength</dc:title></rdf:Description>",
+       {"<tiff:ImageLength>320</tiff:ImageLength>", "<dc:title>tiff:ImageLength</dc:title>"},
+       {"ProjectionType", "PoseHeadingDegrees", "4000"}},
+      {"other prefixes only",
+       "<rdf:Description xmlns:t='http://ns.adobe.com/tiff/1.0/' t:ImageWidth='8000' other:ImageWidth='8000'/>",
+       {"t:ImageWidth='640'", "other:ImageWidth='8000'"},
+       {}},
+  };
+  for (const Case& c : cases) {
+    ImageMetadata m;
+    m.xmp = c.in;
+    const std::string out = MetadataForImage(m, 640, 320).xmp;
+    for (const std::string& part : c.present) EXPECT_NE(out.find(part), std::string::npos) << c.label << ": " << out;
+    for (const std::string& part : c.absent) EXPECT_EQ(out.find(part), std::string::npos) << c.label << ": " << out;
+  }
+}
+
+TEST(Resolutions, PngMetresAsInchesWhereTheyAreWhole) {
+  struct Case {
+    uint32_t x, y;
+    bool metres;
+    Resolution expected;
+  } cases[] = {
+      {11811, 11811, true, {300, 300, ResolutionUnit::Inch}},
+      {2835, 2835, true, {72, 72, ResolutionUnit::Inch}},
+      {10000, 10000, true, {254, 254, ResolutionUnit::Inch}},
+      {10050, 5000, true, {100.5, 50, ResolutionUnit::Centimetre}},
+      {2, 1, false, {2, 1, ResolutionUnit::None}},
+      {0, 100, true, {}},
+  };
+  for (const Case& c : cases) {
+    const Resolution r = ResolutionFromPixelsPerMetre(c.x, c.y, c.metres);
+    EXPECT_EQ(r.x, c.expected.x) << c.x;
+    EXPECT_EQ(r.y, c.expected.y) << c.x;
+    EXPECT_EQ(r.unit, c.expected.unit) << c.x;
+  }
+}
+
+}  // namespace
