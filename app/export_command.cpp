@@ -600,6 +600,7 @@ int RunExport(const ExportCommand& command) {
       return false;
     };
     read.decoderMemory = budget;
+    read.refuseImplausibleSizes = command.run.memoryBudget == 0;
     read.stop = [] { return StopCheckpoint(RunPhase::Decode); };
     const IoResult result = ReadImage(&input, read, &image, &error);
     if (result == IoResult::Stopped) return Fail(CancelledExitCode(), "cancelled; " + WrittenNames(command, jobPath) +

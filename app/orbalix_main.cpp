@@ -399,6 +399,7 @@ int RenderCommandRun(const RenderCommand& command) {
       return AcceptSource(command, budget, header, refusal);
     };
     read.decoderMemory = budget;
+    read.refuseImplausibleSizes = command.run.memoryBudget == 0;
     read.stop = [] { return StopCheckpoint(RunPhase::Decode); };
     const IoResult result = ReadImage(&input, read, &image, &error);
     if (result == IoResult::Stopped) return Stopped(command);

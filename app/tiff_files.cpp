@@ -311,9 +311,12 @@ bool CheckStriles(TiffRead* r, const ImageHeader& header) {
   const uint64_t covered = CoveredBytes(std::move(ranges));
   const StrileRatio ratio = StrileRatioOf(r->kind.compression, header.channels * (header.bitsPerChannel / 8));
   r->dataProvesSize = ratio.proved;
-  if (double(DecodedBytes(header)) <= ratio.bytesPerByte * double(covered) + 65536.0) return true;
+  const double margin = ratio.proved ? 65536.0 : double(r->options->plausibleMargin);
+  if (double(DecodedBytes(header)) <= ratio.bytesPerByte * double(covered) + margin) return true;
+  if (!ratio.proved && !r->options->refuseImplausibleSizes) return true;
   r->error = r->in->name + ": the TIFF says " + std::to_string(header.width) + " x " + std::to_string(header.height) +
-             " pixels, more than the " + std::to_string(covered) + " bytes of its " + noun + "s can hold";
+             " pixels, more than the " + std::to_string(covered) + " bytes of its " + noun + "s can " +
+             (ratio.proved ? "hold" : std::string("plausibly hold") + kImplausibleSizeAdvice);
   return false;
 }
 

@@ -68,7 +68,7 @@ TEST_F(ProgramTest, TinyFilesThatCouldNotFillTheirImagesAreRefusedAtOnceByDefaul
     std::vector<std::string> args;
     std::string says;
   } cases[] = {
-      {{"render", Path("arithmetic.jpg"), Path("keep.png"), "-y"}, "says 32767 x 32767 pixels, more than its 208 bytes can hold"},
+      {{"render", Path("arithmetic.jpg"), Path("keep.png"), "-y"}, "says 32767 x 32767 pixels, more than its 208 bytes can plausibly hold (give --memory-budget"},
       {{"render", Path("shared-deflate.tif"), Path("keep.png"), "-y"},
        "says 32767 x 32767 pixels, more than the 11 bytes of its strips can hold"},
       {{"render", Path("shared-lzw.tif"), Path("keep.png"), "-y"},
@@ -80,7 +80,9 @@ TEST_F(ProgramTest, TinyFilesThatCouldNotFillTheirImagesAreRefusedAtOnceByDefaul
       {{"render", Path("wide.tif"), Path("keep.png"), "--size", "1000x500", "--memory-budget", "1T", "-y"},
        "says 60000 x 30000 pixels, more than the 11 bytes of its strips can hold"},
       {{"render", Path("one-bit.png"), Path("keep.png"), "-y"}, "says 32767 x 32767 pixels, more than its 130"},
-      {{"export", "psd", Path("arithmetic.jpg"), Path("keep.psd")}, "more than its 208 bytes can hold"},
+      // Stored as it is, the 1-bit file fits its deflate bound; it is its
+      // expansion to whole bytes that no picture of 130 KB needs.
+      {{"export", "psd", Path("arithmetic.jpg"), Path("keep.psd")}, "more than its 208 bytes can plausibly hold"},
   };
   for (const Case& c : cases) {
     RunLimits limits;
@@ -95,6 +97,24 @@ TEST_F(ProgramTest, TinyFilesThatCouldNotFillTheirImagesAreRefusedAtOnceByDefaul
   }
   EXPECT_EQ(ReadText(Path("keep.png")), "old");
   EXPECT_FALSE(fs::exists(Path("keep.psd")));
+}
+
+// Plain pictures whose files are small for their size are read: a field of
+// one colour as ImageMagick writes it (a 1-bit palette PNG of a few hundred
+// bytes), a flat arithmetic-coded JPEG.
+TEST_F(ProgramTest, SmallFilesOfFlatPicturesAreRead) {
+  for (const char* size : {"1000x500", "4000x2000"}) {
+    const std::string flat = Path(std::string("flat-") + size + ".png");
+    ASSERT_EQ(std::system(("convert -size " + std::string(size) + " xc:'#3366cc' " + flat).c_str()), 0);
+    ASSERT_LT(fs::file_size(flat), 4000u) << "not the small palette file this case is about";
+    const ProgramRun run = Run({"render", flat, Path("out.png"), "--size", "64x32", "-y"});
+    EXPECT_EQ(run.exitCode, 0) << size << ": " << run.err;
+  }
+  // 4096 x 4096 from 208 bytes: more blocks a byte than arithmetic coding
+  // plausibly takes, but a picture of modest size.
+  WriteBytes(Path("arithmetic.jpg"), hostile_images::ArithmeticJpeg(4096, 4096));
+  const ProgramRun small = Run({"render", Path("arithmetic.jpg"), Path("out.png"), "--size", "64x32", "-y"});
+  EXPECT_EQ(small.exitCode, 0) << small.err;
 }
 
 // A pipe or a device is refused from its first bytes when they are not one
@@ -151,7 +171,9 @@ TEST_F(ProgramTest, AFilterOutOfMemorySaysSo) {
       const std::string label = std::to_string(c.width) + " x " + std::to_string(c.height) + " at " +
                                 std::to_string(mib) + " MiB";
       EXPECT_TRUE(run.exitCode == 0 || run.exitCode == 1) << label << ": " << run.err;
-      if (run.exitCode == 1) EXPECT_EQ(Contains(run.err, "not enough memory"), "") << label;
+      if (run.exitCode == 1) {
+        EXPECT_EQ(Contains(run.err, "not enough memory"), "") << label;
+      }
       EXPECT_EQ(run.err.find("result"), std::string::npos) << label << ": " << run.err;
       told += run.err.find(c.says) != std::string::npos ? 1 : 0;
     }

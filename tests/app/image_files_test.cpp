@@ -516,6 +516,44 @@ TEST(ImageFiles, ResamplingInPlaceMatchesResampling) {
 
 namespace {
 
+// A file that its compression could fill but that no picture of its length
+// plausibly needs is refused while the reader is asked to (the program's
+// default); a reader told the user takes such files on reads it whole. A
+// file its compression cannot fill is refused either way.
+TEST(ImageFiles, PlausibilityRefusesOnlyWhatTheCompressionCouldFill) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool provablyShort;
+  };
+  const Case cases[] = {
+      {"one-bit.png", hostile_images::OneBitPng(4000, 4000), false},
+      {"arithmetic.jpg", hostile_images::ArithmeticJpeg(4000, 4000), false},
+      {"shared-strips.tif", hostile_images::SharedStripTiff(4000, 4000, 64, false), true},
+  };
+  for (const Case& c : cases) {
+    for (const bool refuse : {true, false}) {
+      ReadOptions options;
+      options.refuseImplausibleSizes = refuse;
+      options.plausibleMargin = int64_t(1) << 20;
+      ImageFile image;
+      std::string error;
+      const IoResult result = ReadImageFromMemory(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size(),
+                                                  c.name, options, &image, &error);
+      if (refuse || c.provablyShort) {
+        EXPECT_EQ(result, IoResult::Failed) << c.name << " refuse " << refuse;
+        EXPECT_NE(error.find(c.provablyShort ? "can hold" : "can plausibly hold"), std::string::npos)
+            << c.name << ": " << error;
+        EXPECT_TRUE(image.pixels.empty()) << c.name;
+      } else {
+        EXPECT_EQ(result, IoResult::Ok) << c.name << ": " << error;
+        EXPECT_EQ(image.width, 4000) << c.name;
+        EXPECT_EQ(image.height, 4000) << c.name;
+      }
+    }
+  }
+}
+
 // Every seed of the image readers' fuzz corpora, read as the fuzz targets
 // read them (a small budget): an image of the size its header announced, or
 // a message and no pixels. The seeds that announce far more pixels than
@@ -548,7 +586,9 @@ TEST(ImageFiles, EveryReaderSeedReadsOrIsRefusedAndTheHostileOnesForTheirSize) {
         ASSERT_NE(result, IoResult::Stopped) << name;
         if (isHostile && budget == 0) {
           EXPECT_EQ(result, IoResult::Failed) << name;
-          EXPECT_NE(error.find("can hold"), std::string::npos) << name << ": " << error;
+          EXPECT_TRUE(error.find("can hold") != std::string::npos ||
+                      error.find("can plausibly hold") != std::string::npos)
+              << name << ": " << error;
           ++hostile;
         }
         if (result == IoResult::Failed) {
