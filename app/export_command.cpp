@@ -2,8 +2,9 @@
 // would begin, and there runs the export job as the filter's dialog does:
 // the export kind and sizes go into the settings, the job renders every
 // layer into the export image and writes the documents beside their targets,
-// and renames them only when all are complete. Ctrl-C stops the job; nothing
-// is then written and no scratch file stays behind.
+// and puts them in place together only when all are complete (a failure
+// puts back what was there). Ctrl-C or SIGTERM stops the job; nothing is
+// then written and no scratch file stays behind.
 #include "app/export_command.h"
 
 #include <unistd.h>
@@ -49,7 +50,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kExitCancelled = 130;
 constexpr const char* kCubeMapName = "Cube map.psd";
 
 enum class ExportTarget { Psd, Cube, Faces, FaceMap, Jpeg, Obj, Brick, Dots, Presets, ConvertPresets };
@@ -97,6 +97,9 @@ struct ExportJobContext {
   bool ran = false;
   int16_t result = kExportDone;
 };
+
+// 130 after Ctrl-C, 143 after SIGTERM: 128 and the signal that stopped the export.
+int CancelledExitCode() { return 128 + (StopSignal() != 0 ? StopSignal() : SIGINT); }
 
 bool EndsWithNoCase(const std::string& text, const std::string& tail) {
   if (text.size() < tail.size()) return false;
@@ -318,7 +321,7 @@ int32_t gAbortTests = 0;
 
 bool AbortTestOfProgram() {
   if (gInterruptAtAbortTest > 0 && ++gAbortTests == gInterruptAtAbortTest) std::raise(SIGINT);
-  return StopRequested();
+  return StopCheckpoint(RunPhase::Render);
 }
 
 void ShowExportProgress(void* /*context*/, const GlobalsRecord* globals, int32_t rowsDone, int32_t rows) {
@@ -434,14 +437,16 @@ int16_t RunExportTarget(GlobalsRecord* globals, ExportJobContext* job) {
         job->refusal = "cannot list the folder " + job->folder;
         return kExportCannotOpen;
       }
+      if (report.cancelled || StopRequested()) return kExportCancelled;
       job->written = std::to_string(report.converted) + " preset" + (report.converted == 1 ? "" : "s") +
                      " converted, " + std::to_string(report.renamed) + " renamed to .q5q";
       if (report.failed > 0) {
         job->refusal = std::to_string(report.failed) + " preset" + (report.failed == 1 ? "" : "s") +
-                       " could not be converted; " + job->written;
+                       " could not be converted (the first: " + report.firstFailed +
+                       "); no preset was changed";
         return kExportWriteFailed;
       }
-      return StopRequested() ? kExportCancelled : kExportDone;
+      return kExportDone;
     }
     case ExportTarget::Presets:
       break;
@@ -470,10 +475,13 @@ int RunPresetsPage(const ExportCommand& command) {
   if (command.outPath.size() > size_t(kMaxPathLength) || command.inPath.size() > size_t(kMaxPathLength))
     return Fail(kExitFailure, "the path is longer than " + std::to_string(kMaxPathLength) + " characters");
   CatchStopSignals();
-  const ExportScratchWatch watch = {RegisterScratchFile, UnregisterScratchFile};
-  SetExportScratchWatch(&watch);
+  LoadStopTestHook();
+  SetExportScratchWatch(ProgramScratchWatch());
+  SetStopReport("orbalix: cancelled; " + command.outPath + " and its pictures not written\n");
   int32_t pictures = 0;
   const int16_t result = WritePresetsPage(nullptr, command.outPath.c_str(), command.inPath.c_str(), &pictures);
+  if (result == kExportCancelled || StopRequested())
+    return Fail(CancelledExitCode(), "cancelled; " + command.outPath + " and its pictures not written");
   if (result != kExportDone)
     return Fail(kExitFailure, command.outPath + " not written: " + ExportResultText(result));
   std::printf("orbalix: %s written with %d preset%s\n", command.outPath.c_str(), int(pictures),
@@ -546,6 +554,9 @@ int RunExport(const ExportCommand& command) {
     if (!madeFolder.empty()) fs::remove(madeFolder, ignored);
     return UsageError(error);
   }
+  // Without --overwrite, a file made at a target while the export runs is
+  // kept too: the commit then fails and writes nothing.
+  if (!command.run.overwrite) SetExportTargetsToKeep(KnownTargets(command, jobPath));
   // A folder made for an export that writes nothing goes again.
   struct FolderGuard {
     std::string folder;
@@ -557,9 +568,9 @@ int RunExport(const ExportCommand& command) {
   } guard{madeFolder};
   CatchStopSignals();
   LoadStopTestHook();
-  // A stop that cannot wait for the export removes its scratch files itself.
-  const ExportScratchWatch watch = {RegisterScratchFile, UnregisterScratchFile};
-  SetExportScratchWatch(&watch);
+  // A stop that cannot wait for the export removes its staging folders
+  // itself; the commit holds the stop signals.
+  SetExportScratchWatch(ProgramScratchWatch());
   SetStopReport("orbalix: cancelled; " + WrittenNames(command, jobPath) + " not written\n");
   // A file-size limit makes a write fail (and the export report it)
   // instead of ending the program with a scratch file left behind.
@@ -589,9 +600,10 @@ int RunExport(const ExportCommand& command) {
       return false;
     };
     read.decoderMemory = budget;
+    read.refuseImplausibleSizes = command.run.memoryBudget == 0;
     read.stop = [] { return StopCheckpoint(RunPhase::Decode); };
     const IoResult result = ReadImage(&input, read, &image, &error);
-    if (result == IoResult::Stopped) return Fail(kExitCancelled, "cancelled; " + WrittenNames(command, jobPath) +
+    if (result == IoResult::Stopped) return Fail(CancelledExitCode(), "cancelled; " + WrittenNames(command, jobPath) +
                                                                      " not written");
     if (result != IoResult::Ok) return Fail(kExitFailure, error);
   }
@@ -626,7 +638,7 @@ int RunExport(const ExportCommand& command) {
   const bool cancelled = outcome.cancelled || job.result == kExportCancelled || job.cancel != 0 || StopRequested();
   EndProgressBar(ok && job.ran && job.result == kExportDone && !cancelled);
   const std::string names = WrittenNames(command, jobPath);
-  if (cancelled) return Fail(kExitCancelled, "cancelled; " + names + " not written");
+  if (cancelled) return Fail(CancelledExitCode(), "cancelled; " + names + " not written");
   if (!ok) return Fail(kExitFailure, command.inPath + ": " + outcome.message + "; " + names + " not written");
   if (!job.ran) return Fail(kExitFailure, command.inPath + ": the filter did not reach its render; " + names +
                                               " not written");
@@ -675,9 +687,12 @@ const char* ExportCommandHelp() {
          "      file with a thumbnail rendered from IN; .q9q files become .q5q\n"
          "  The setting options, --settings, --memory-budget, --threads and\n"
          "  --overwrite are those of render: the output may not be IN, and the\n"
-         "  documents of psd, jpeg, obj and cube replace files that exist only with\n"
-         "  --overwrite. The documents are written under temporary names and renamed\n"
-         "  when all are complete; Ctrl-C stops the export and writes nothing.\n";
+         "  documents of psd, jpeg, obj, cube, faces and facemap replace files that\n"
+         "  exist only with --overwrite. The files of an export are written into a\n"
+         "  private folder beside their targets and put in place together when all\n"
+         "  are complete: a failure leaves every older file as it was, and so does\n"
+         "  Ctrl-C or SIGTERM, which stop the export (exit status 130 or 143). The\n"
+         "  web_images folder of a page is never reached through a link.\n";
 }
 
 int ExportCommandMain(const std::vector<std::string>& args) {

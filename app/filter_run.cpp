@@ -12,12 +12,21 @@
 // that no state of another run leaks into this one and nothing is left behind.
 #include "app/filter_run.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/run_signals.h"
 #include "app/settings_file_io.h"
@@ -28,6 +37,7 @@
 #include "image/channel_scale.h"
 #include "nets/net_build.h"
 #include "nets/poly_mesh.h"
+#include "render/source_acquisition.h"
 #include "platform/testhost/test_host.h"
 #include "settings/settings_defaults.h"
 #include "settings/settings_file.h"
@@ -112,19 +122,73 @@ HostError ProgramAdvanceState() {
   return TestHostAdvanceState();
 }
 
-// A temporary folder of the run's own, named in TMPDIR while it lasts.
+// A temporary folder of the run's own, named in TMPDIR while it lasts. Its
+// name holds the run's process id, and the run holds a lock on it: a folder
+// left by a run that was killed (SIGKILL leaves no chance to clean up) is
+// recognised by the next run, whose process id is gone and whose lock is
+// free, and removed.
 struct PrivateTempFolder {
   std::string path;
   std::string savedTmpdir;
   bool hadTmpdir = false;
   int slot = -1;  // in the registry of the stop signals
+  int lockFd = -1;
 };
+
+constexpr char kRunFolderPrefix[] = "orbalix-run-";
+
+// The process id in a run folder's name "orbalix-run-PID-XXXXXX", or 0.
+pid_t RunFolderOwner(const char* name) {
+  const size_t prefix = sizeof kRunFolderPrefix - 1;
+  if (std::strncmp(name, kRunFolderPrefix, prefix) != 0) return 0;
+  const char* digits = name + prefix;
+  char* end = nullptr;
+  const long pid = std::strtol(digits, &end, 10);
+  if (end == digits || *end != '-' || std::strlen(end + 1) != 6 || pid <= 0) return 0;
+  return pid_t(pid);
+}
+
+// Removes the run folder `name` of `parent` when it is a folder of this
+// user (not a link) whose run is gone: no process has its id, and no one
+// holds its lock.
+void RemoveLeftRunFolder(int parent, const char* name) {
+  const pid_t owner = RunFolderOwner(name);
+  if (owner == 0 || owner == getpid()) return;
+  if (kill(owner, 0) == 0 || errno != ESRCH) return;
+  const int fd = openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return;
+  struct stat st;
+  if (fstat(fd, &st) == 0 && st.st_uid == geteuid() && flock(fd, LOCK_EX | LOCK_NB) == 0) {
+    EmptyScratchFolder(fd);
+    unlinkat(parent, name, AT_REMOVEDIR);
+  }
+  close(fd);
+}
+
+void RemoveLeftRunFolders(const std::string& tmp) {
+  const int parent = open(tmp.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (parent < 0) return;
+  const int listing = dup(parent);
+  DIR* dir = listing >= 0 ? fdopendir(listing) : nullptr;
+  if (dir == nullptr && listing >= 0) close(listing);
+  std::vector<std::string> names;
+  while (dir != nullptr) {
+    const dirent* entry = readdir(dir);
+    if (entry == nullptr) break;
+    if (RunFolderOwner(entry->d_name) != 0) names.emplace_back(entry->d_name);
+  }
+  if (dir != nullptr) closedir(dir);
+  for (const std::string& name : names) RemoveLeftRunFolder(parent, name.c_str());
+  close(parent);
+}
 
 bool EnterPrivateTempFolder(PrivateTempFolder* folder) {
   const char* tmp = std::getenv("TMPDIR");
   folder->hadTmpdir = tmp != nullptr;
   if (tmp) folder->savedTmpdir = tmp;
-  std::string pattern = (tmp && tmp[0] ? std::string(tmp) : std::string("/tmp")) + "/orbalix-run-XXXXXX";
+  const std::string parent = tmp && tmp[0] ? std::string(tmp) : std::string("/tmp");
+  RemoveLeftRunFolders(parent);
+  std::string pattern = parent + "/" + kRunFolderPrefix + std::to_string(getpid()) + "-XXXXXX";
   std::vector<char> buffer(pattern.begin(), pattern.end());
   buffer.push_back(0);
   // Made and registered in one step, so that a second stop signal finds it.
@@ -135,6 +199,8 @@ bool EnterPrivateTempFolder(PrivateTempFolder* folder) {
   ReleaseStopSignals(held);
   if (!made) return false;
   folder->path = buffer.data();
+  folder->lockFd = open(folder->path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (folder->lockFd >= 0) flock(folder->lockFd, LOCK_EX | LOCK_NB);
   setenv("TMPDIR", folder->path.c_str(), 1);
   return true;
 }
@@ -147,6 +213,8 @@ void LeavePrivateTempFolder(PrivateTempFolder* folder) {
   }
   std::error_code ignored;
   if (!folder->path.empty()) std::filesystem::remove_all(folder->path, ignored);
+  if (folder->lockFd >= 0) close(folder->lockFd);
+  folder->lockFd = -1;
   UnregisterScratchFolder(folder->slot);
   folder->slot = -1;
 }
@@ -163,6 +231,9 @@ std::string BuiltNetRefusal(TestHost* host) {
 std::string ResultText(HostError result) {
   switch (result) {
     case kMemFullErr: return "not enough memory for the filter";
+    // The filter could not hold its own copy of the document: its memory
+    // ran out (the host's pixels were there).
+    case kSourceImageUnavailable: return "not enough memory for the filter's copy of the document";
     case kUserCanceledErr: return "cancelled";
     case kFilterBadParameters: return "the filter was given bad parameters";
     case kRefusedResult: return "the filter refused the document";

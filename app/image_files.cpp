@@ -33,10 +33,10 @@ bool Fail(std::string* error, const std::string& text) {
   return false;
 }
 
-ImageFormat SniffFormat(FILE* f, const std::string& name, std::string* error) {
-  unsigned char head[8] = {};
-  const size_t n = std::fread(head, 1, sizeof head, f);
-  std::rewind(f);
+// The bytes a file of each format starts with.
+constexpr size_t kSignatureBytes = 8;
+
+ImageFormat SignatureFormat(const unsigned char* head, size_t n, const std::string& name, std::string* error) {
   if (n >= 8 && std::memcmp(head, "\x89PNG\r\n\x1a\n", 8) == 0) return ImageFormat::Png;
   if (n >= 3 && head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF) return ImageFormat::Jpeg;
   if (n >= 4 && (std::memcmp(head, "II*\0", 4) == 0 || std::memcmp(head, "MM\0*", 4) == 0))
@@ -45,6 +45,13 @@ ImageFormat SniffFormat(FILE* f, const std::string& name, std::string* error) {
     return ImageFormat::Tiff;  // BigTIFF
   Fail(error, name + (n == 0 ? ": the file is empty" : ": not a PNG, JPEG or TIFF file"));
   return ImageFormat::Unknown;
+}
+
+ImageFormat SniffFormat(FILE* f, const std::string& name, std::string* error) {
+  unsigned char head[kSignatureBytes] = {};
+  const size_t n = std::fread(head, 1, sizeof head, f);
+  std::rewind(f);
+  return SignatureFormat(head, n, name, error);
 }
 
 IoResult ReadFormat(const InputStream& in, const ReadOptions& options, ImageFile* out, std::string* error) {
@@ -65,9 +72,28 @@ IoResult ReadStream(const InputStream& in, const ReadOptions& options, ImageFile
   return result;
 }
 
-// Reads a pipe to its end.
-bool ReadWhole(int fd, int64_t limit, const std::string& path, PixelBytes* bytes, std::string* error) {
+// Reads from a pipe until `count` bytes or its end; answers the bytes read,
+// -1 on an error.
+ssize_t ReadUpTo(int fd, uint8_t* data, size_t count) {
   size_t used = 0;
+  while (used < count) {
+    const ssize_t n = read(fd, data + used, count - used);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return -1;
+    if (n == 0) break;
+    used += size_t(n);
+  }
+  return ssize_t(used);
+}
+
+// Reads a pipe to its end once its first bytes name a format the readers
+// know: a pipe of anything else (/dev/zero, random bytes) is refused at once.
+bool ReadWhole(int fd, int64_t limit, const std::string& path, PixelBytes* bytes, std::string* error) {
+  bytes->resize(size_t(1) << 20);
+  const ssize_t head = ReadUpTo(fd, bytes->data(), kSignatureBytes);
+  if (head < 0) return Fail(error, path + ": cannot read: " + std::strerror(errno));
+  if (SignatureFormat(bytes->data(), size_t(head), path, error) == ImageFormat::Unknown) return false;
+  size_t used = size_t(head);
   for (;;) {
     if (bytes->size() - used < 65536) bytes->resize(std::max<size_t>(bytes->size() * 2, 1 << 20));
     const ssize_t n = read(fd, bytes->data() + used, bytes->size() - used);

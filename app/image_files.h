@@ -49,6 +49,12 @@ inline int64_t DecodedBytes(const ImageHeader& header) {
   return header.width * header.height * header.channels * (header.bitsPerChannel / 8);
 }
 
+// What a file's bytes may plausibly stand for beyond what its compression
+// proves: a margin that any picture of modest size passes, and the message
+// that tells a user how to read a larger one anyway.
+constexpr int64_t kPlausibleSizeMargin = int64_t(128) << 20;
+constexpr const char* kImplausibleSizeAdvice = " (give --memory-budget to read it anyway)";
+
 struct ReadOptions {
   // Asked once the header is known and before any pixel memory is taken;
   // false refuses the file with *error saying why. A PNG asks twice: from
@@ -58,6 +64,13 @@ struct ReadOptions {
   // JPEG decoder's coefficient buffers, the TIFF library's strip buffers);
   // 0 leaves the libraries' own limits.
   int64_t decoderMemory = 0;
+  // Where the compression proves no bound, a file that announces far more
+  // pixels than a picture of its length holds (a field of one colour, or a
+  // file made to exhaust memory) is refused when this is set; the pixels
+  // are then taken only after that check. Cleared when the user named a
+  // memory budget and so takes on such files.
+  bool refuseImplausibleSizes = true;
+  int64_t plausibleMargin = kPlausibleSizeMargin;  // bytes of image beyond the file's own plausible share
   // Asked between rows; true stops the read (IoResult::Stopped).
   std::function<bool()> stop;
 };
@@ -83,7 +96,7 @@ struct InputFile {
 };
 
 // Opens `path` for reading; a pipe is read to its end, at most `pipeLimit`
-// bytes (0: no limit).
+// bytes (0: no limit), once its first bytes show one of the three formats.
 bool OpenInputFile(const std::string& path, int64_t pipeLimit, InputFile* input, std::string* error);
 
 // Reads any of the three formats, chosen by the file's own signature.

@@ -307,12 +307,14 @@ bool ReadTiffDirectory(const TiffBytesReader& read, uint64_t length, bool bigEnd
     if (TypeBytes(t.type) == 0) continue;  // a type this reader does not know: the tag is left out
     total += bytes;
     if (total > kMostDirectoryBytes) return false;
+    // A value the data cannot hold is left out before memory is taken for it.
+    const uint64_t at = bytes <= 4 ? 0 : Get(e + 8, 4, bigEndian);
+    if (bytes > 4 && at + bytes > length) continue;
     t.value.resize(size_t(bytes));
     if (bytes <= 4) {
       std::memcpy(t.value.data(), e + 8, size_t(bytes));
-    } else {
-      const uint64_t at = Get(e + 8, 4, bigEndian);
-      if (at + bytes > length || !read(at, size_t(bytes), reinterpret_cast<uint8_t*>(t.value.data()))) continue;
+    } else if (!read(at, size_t(bytes), reinterpret_cast<uint8_t*>(t.value.data()))) {
+      continue;
     }
     ToLittleEndian(t.type, bigEndian, &t.value);
     tags->push_back(std::move(t));

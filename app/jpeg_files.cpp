@@ -71,6 +71,16 @@ void JpegProgressHook(j_common_ptr cinfo) {
   longjmp(manager->jump, 1);
 }
 
+// The most 8 x 8 blocks of one component that a byte of the file may stand
+// for. With Huffman coding every block takes at least one bit, a proved
+// bound. Arithmetic coding has no such floor: the decoder may even fill the
+// rest of a scan from zero data once the file's data ends, so that a header
+// of a few dozen bytes decodes to any size. Its limit is a plausibility
+// bound well above what pictures need (a smooth photograph takes a few bits
+// a block, a field of one colour some hundred blocks a byte), with a margin
+// that any picture of modest size passes.
+double BlocksPerByte(const jpeg_decompress_struct& cinfo) { return cinfo.arith_code ? 1024.0 : 8.0; }
+
 // --- metadata segments ------------------------------------------------------------
 
 constexpr int kExifMarker = JPEG_APP0 + 1;  // EXIF and XMP
@@ -153,18 +163,18 @@ bool JpegReadSteps(jpeg_decompress_struct* cinfo, JpegRead* r) {
   header.channels = cinfo->output_components;
   header.bitsPerChannel = 8;
   if (!AcceptImageHeader(header, *r->options, r->in->name, &r->refusal)) return false;
-  // With Huffman coding every 8 x 8 block of a component takes at least one
-  // bit: a file too short for its blocks is refused before any allocation.
-  if (!cinfo->arith_code) {
-    double blocks = 0;
-    for (int c = 0; c < cinfo->num_components; ++c)
-      blocks = std::max(blocks, double(cinfo->comp_info[c].width_in_blocks) * cinfo->comp_info[c].height_in_blocks);
-    if (blocks > 8.0 * double(r->in->length)) {
-      r->refusal = r->in->name + ": the JPEG says " + std::to_string(cinfo->image_width) + " x " +
-                   std::to_string(cinfo->image_height) + " pixels, more than its " + std::to_string(r->in->length) +
-                   " bytes can hold";
-      return false;
-    }
+  // A file too short for its blocks is refused before any allocation.
+  double blocks = 0;
+  for (int c = 0; c < cinfo->num_components; ++c)
+    blocks = std::max(blocks, double(cinfo->comp_info[c].width_in_blocks) * cinfo->comp_info[c].height_in_blocks);
+  const bool proved = !cinfo->arith_code;
+  const double margin = proved ? 0.0 : double(r->options->plausibleMargin) / double(64 * header.channels);
+  if (blocks > BlocksPerByte(*cinfo) * double(r->in->length) + margin &&
+      (proved || r->options->refuseImplausibleSizes)) {
+    r->refusal = r->in->name + ": the JPEG says " + std::to_string(cinfo->image_width) + " x " +
+                 std::to_string(cinfo->image_height) + " pixels, more than its " + std::to_string(r->in->length) +
+                 (proved ? " bytes can hold" : std::string(" bytes can plausibly hold") + kImplausibleSizeAdvice);
+    return false;
   }
   // The decoder's own buffers (a progressive file keeps every coefficient
   // of the image) share the budget with the image.

@@ -63,7 +63,7 @@ const char* ValueHint(const SettingOption& option) {
 void PrintHelp() {
   std::printf(
       "Usage: orbalix render IN OUT [OPTION]...\n"
-      "  or:  orbalix export psd|cube|jpeg|obj|brick|dots|convert-presets IN OUT [OPTION]...\n"
+      "  or:  orbalix export psd|cube|faces|facemap|jpeg|obj|brick|dots|convert-presets IN OUT [OPTION]...\n"
       "  or:  orbalix export presets FOLDER PAGE.html\n"
       "  or:  orbalix list inputs|outputs|glue [PATTERN]\n"
       "  or:  orbalix --version\n"
@@ -272,42 +272,34 @@ bool AcceptSource(const RenderCommand& command, int64_t budget, const ImageHeade
   return false;
 }
 
-// Writes the outputs to their scratch files and puts them in place together.
+// Writes the outputs to their new files and puts them in place together.
 int WriteOutputs(const RenderCommand& command, const ImageFile& image, const ParameterBlock& settingsUsed) {
   std::string error;
-  PendingOutput imageOut, settingsOut;
-  std::vector<PendingOutput*> outputs = {&imageOut};
+  PendingOutputs outputs;
   auto fail = [&](int code) {
-    DiscardOutput(&imageOut);
-    DiscardOutput(&settingsOut);
+    DiscardOutputs(&outputs);
     return code == 0 ? Stopped(command) : Fail(code, error);
   };
-  if (!BeginOutput(command.outPath, &imageOut, &error)) return fail(kExitFailure);
+  int imageFd = -1, settingsFd = -1;
+  if (!BeginOutput(&outputs, command.outPath, &imageFd, &error)) return fail(kExitFailure);
   WriteOptions options;
   options.stop = [] { return StopCheckpoint(RunPhase::Write); };
   options.note = [&](const std::string& note) {
     std::fprintf(stderr, "orbalix: %s: %s\n", command.outPath.c_str(), note.c_str());
   };
-  const IoResult written = WriteImage(imageOut.fd, FormatFromPath(command.outPath), command.outPath, image, options, &error);
+  const IoResult written = WriteImage(imageFd, FormatFromPath(command.outPath), command.outPath, image, options, &error);
   if (written == IoResult::Stopped) return fail(0);
-  if (written != IoResult::Ok || !FinishOutput(&imageOut, &error)) return fail(kExitFailure);
+  if (written != IoResult::Ok || !FinishOutput(&outputs, imageFd, command.outPath, &error)) return fail(kExitFailure);
   if (!command.saveSettingsFile.empty()) {
-    outputs.push_back(&settingsOut);
-    if (!BeginOutput(command.saveSettingsFile, &settingsOut, &error)) return fail(kExitFailure);
-    if (!WriteSettingsWithThumbnail(settingsOut.fd, command.saveSettingsFile, settingsUsed, image, &error,
-                                    options.stop))
+    if (!BeginOutput(&outputs, command.saveSettingsFile, &settingsFd, &error)) return fail(kExitFailure);
+    if (!WriteSettingsWithThumbnail(settingsFd, command.saveSettingsFile, settingsUsed, image, &error, options.stop))
       return fail(StopRequested() ? 0 : kExitFailure);
-    if (!FinishOutput(&settingsOut, &error)) return fail(kExitFailure);
+    if (!FinishOutput(&outputs, settingsFd, command.saveSettingsFile, &error)) return fail(kExitFailure);
   }
-  // From here the run is either stopped before the outputs move, or
-  // complete: the signals wait until the program ends.
-  HeldSignals held;
-  HoldStopSignals(&held);
-  if (StopRequested()) {
-    ReleaseStopSignals(held);
-    return fail(0);
-  }
-  if (!CommitOutputs(outputs, &error)) return Fail(kExitFailure, error);
+  // The commit holds the stop signals until the program ends: the run is
+  // either stopped before the outputs move, or complete.
+  bool stopped = false;
+  if (!CommitOutputs(&outputs, &stopped, &error)) return stopped ? Stopped(command) : Fail(kExitFailure, error);
   return 0;
 }
 
@@ -359,7 +351,10 @@ int RunFilter(const RenderCommand& command, ImageFile* image, ImageFile* backdro
   BeginProgressBar("orbalix");
   bool ok = RunFilterOnImage(image, settings, &outcome);
   if (ok && sized.backdrop != nullptr) {
-    if (sized.failed && outcome.message.empty()) outcome.message = "the output could not be rendered at its size";
+    if (sized.failed && outcome.message.empty())
+      outcome.message = sized.outOfMemory ? "not enough memory for the output at " + std::to_string(backdrop->width) +
+                                                " x " + std::to_string(backdrop->height) + " pixels"
+                                          : "the output could not be rendered at its size";
     ok = sized.rendered;
   }
   EndProgressBar(ok);
@@ -379,6 +374,10 @@ int RenderCommandRun(const RenderCommand& command) {
   SetStopReport(StoppedText(command));
   CatchStopSignals();
   LoadStopTestHook();
+  SetExportScratchWatch(ProgramScratchWatch());
+  // Without --overwrite, a file made at OUT or the settings file while the
+  // run lasts is kept: the commit then fails and writes nothing.
+  if (!command.run.overwrite) SetExportTargetsToKeep({command.outPath, command.saveSettingsFile});
   const int64_t budget = command.run.memoryBudget > 0 ? command.run.memoryBudget : DefaultMemoryBudget();
   // The thread count holds for reading and writing the files as for the
   // render.
@@ -401,6 +400,7 @@ int RenderCommandRun(const RenderCommand& command) {
       return AcceptSource(command, budget, header, refusal);
     };
     read.decoderMemory = budget;
+    read.refuseImplausibleSizes = command.run.memoryBudget == 0;
     read.stop = [] { return StopCheckpoint(RunPhase::Decode); };
     const IoResult result = ReadImage(&input, read, &image, &error);
     if (result == IoResult::Stopped) return Stopped(command);

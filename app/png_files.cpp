@@ -30,15 +30,19 @@ void PngError(png_structp png, png_const_charp message) {
 }
 void PngWarning(png_structp, png_const_charp) {}
 
-// A deflate stream gives at most 1032 bytes for each byte it holds; a file
-// shorter than its rows can fill is refused before anything is allocated.
+// A deflate stream gives at most 1032 bytes for each byte it holds, so the
+// rows as the file stores them (one filter byte and the packed samples)
+// must fit 1032 times the file: a file too short for them is refused before
+// anything is allocated. Expanded to samples of 8 or 16 bits, a 1-bit or
+// palette image grows up to 32 times more; that is only refused where it
+// passes what a picture of the file's length plausibly holds.
 constexpr int64_t kLargestDeflateRatio = 1032;
 
 // The image as the first chunk (IHDR) describes it, read before the library
 // parses the chunks that follow (a file cut after its header is refused for
 // its size first). A transparency chunk may add alpha later. False when the
 // file does not start with a header chunk; the library then says why.
-bool HeaderChunk(const InputStream& in, ImageHeader* header, int64_t* storedRowBytes) {
+bool HeaderChunk(const InputStream& in, ImageHeader* header, double* storedBytes) {
   unsigned char head[29] = {};
   const size_t n = std::fread(head, 1, sizeof head, in.file);
   std::rewind(in.file);
@@ -48,13 +52,13 @@ bool HeaderChunk(const InputStream& in, ImageHeader* header, int64_t* storedRowB
   };
   const int bitDepth = head[24];
   const int colourType = head[25];
-  int stored = 0, channels = 0;
+  int channels = 0, stored = 0;
   switch (colourType) {
-    case 0: stored = channels = 1; break;
-    case 2: stored = channels = 3; break;
-    case 3: stored = 1, channels = 3; break;
-    case 4: stored = channels = 2; break;
-    case 6: stored = channels = 4; break;
+    case 0: channels = 1, stored = 1; break;
+    case 2: channels = 3, stored = 3; break;
+    case 3: channels = 3, stored = 1; break;
+    case 4: channels = 2, stored = 2; break;
+    case 6: channels = 4, stored = 4; break;
     default: return false;
   }
   header->format = ImageFormat::Png;
@@ -62,8 +66,24 @@ bool HeaderChunk(const InputStream& in, ImageHeader* header, int64_t* storedRowB
   header->height = be32(20);
   header->channels = channels;
   header->bitsPerChannel = bitDepth == 16 ? 16 : 8;
-  *storedRowBytes = (header->width * stored * bitDepth + 7) / 8 + 1;
+  *storedBytes = double(header->height) * (1.0 + std::ceil(double(header->width) * stored * bitDepth / 8.0));
   return true;
+}
+
+bool FileCanFill(const ImageHeader& header, double storedBytes, PngRead* r) {
+  const double deflated = double(r->in->length) * double(kLargestDeflateRatio);
+  const std::string says = r->in->name + ": the PNG says " + std::to_string(header.width) + " x " +
+                           std::to_string(header.height) + " pixels, more than its " +
+                           std::to_string(r->in->length) + " bytes can";
+  if (storedBytes > deflated + 65536.0) {
+    r->refusal = says + " hold";
+    return false;
+  }
+  if (!r->options->refuseImplausibleSizes ||
+      double(DecodedBytes(header)) <= deflated + double(r->options->plausibleMargin))
+    return true;
+  r->refusal = says + " plausibly hold" + kImplausibleSizeAdvice;
+  return false;
 }
 
 constexpr const char* kXmpKeyword = "XML:com.adobe.xmp";
@@ -96,15 +116,10 @@ void ReadPngMetadata(png_structp png, png_infop info, ImageMetadata* metadata) {
 // Header, checks, rows. False when the header is refused or the read stops.
 bool PngReadSteps(png_structp png, png_infop info, PngRead* r) {
   ImageHeader first;
-  int64_t storedRow = 0;
-  if (HeaderChunk(*r->in, &first, &storedRow)) {
+  double storedBytes = 0;
+  if (HeaderChunk(*r->in, &first, &storedBytes)) {
     if (!AcceptImageHeader(first, *r->options, r->in->name, &r->refusal)) return false;
-    if (double(storedRow) * double(first.height) > double(r->in->length) * double(kLargestDeflateRatio) + 65536.0) {
-      r->refusal = r->in->name + ": the PNG says " + std::to_string(first.width) + " x " +
-                   std::to_string(first.height) + " pixels, more than its " + std::to_string(r->in->length) +
-                   " bytes can hold";
-      return false;
-    }
+    if (!FileCanFill(first, storedBytes, r)) return false;
   }
   png_init_io(png, r->in->file);
   png_read_info(png, info);
@@ -126,7 +141,8 @@ bool PngReadSteps(png_structp png, png_infop info, PngRead* r) {
   header.height = height;
   header.channels = png_get_channels(png, info);
   header.bitsPerChannel = png_get_bit_depth(png, info) == 16 ? 16 : 8;
-  if (!AcceptImageHeader(header, *r->options, r->in->name, &r->refusal)) return false;
+  if (!AcceptImageHeader(header, *r->options, r->in->name, &r->refusal) || !FileCanFill(header, storedBytes, r))
+    return false;
   SizeImage(header, &r->image);
   const size_t rowBytes = size_t(RowBytes(r->image));
   for (int pass = 0; pass < passes; ++pass) {

@@ -12,6 +12,8 @@
 #include <cstring>
 #include <string>
 
+#include "export/export_files.h"
+
 namespace {
 
 volatile sig_atomic_t gSignals = 0;      // signals caught so far
@@ -72,7 +74,7 @@ void RemoveRegistered() {
     }
     const int fd = open(slot.path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd >= 0) {
-      EmptyFolder(fd, 4);
+      EmptyScratchFolder(fd);
       close(fd);
     }
     rmdir(slot.path);
@@ -156,8 +158,28 @@ bool ParsePhase(const std::string& text, RunPhase* phase) {
   else if (text == "resample") *phase = RunPhase::Resample;
   else if (text == "render") *phase = RunPhase::Render;
   else if (text == "write") *phase = RunPhase::Write;
+  else if (text == "commit") *phase = RunPhase::Commit;
   else return false;
   return true;
+}
+
+// The commit step the tests make fail, 0 for none, and the steps so far.
+long gFailingCommitStep = 0;
+long gCommitSteps = 0;
+
+bool CommitMayBeginOfProgram() {
+  // Held from here to the end of the program: the commit is not cut in two,
+  // and a signal that comes during it no longer stops the program.
+  HeldSignals held;
+  HoldStopSignals(&held);
+  return !StopRequested();
+}
+
+void FileWrittenOfProgram() { StopCheckpoint(RunPhase::Write); }
+
+bool PlacingOfProgram() {
+  StopCheckpoint(RunPhase::Commit);
+  return ++gCommitSteps != gFailingCommitStep;
 }
 
 }  // namespace
@@ -206,8 +228,17 @@ bool StopRequested() { return gSignals != 0; }
 
 int StopSignal() { return gFirstSignal; }
 
+const ExportScratchWatch* ProgramScratchWatch() {
+  static const ExportScratchWatch watch = {RegisterScratchFolder, UnregisterScratchFolder, CommitMayBeginOfProgram,
+                                           FileWrittenOfProgram, PlacingOfProgram};
+  return &watch;
+}
+
 void LoadStopTestHook() {
   gHook = StopHook{};
+  const char* failing = std::getenv("ORBALIX_TEST_FAIL_COMMIT");
+  gFailingCommitStep = failing != nullptr ? std::atol(failing) : 0;
+  gCommitSteps = 0;
   const char* value = std::getenv("ORBALIX_TEST_SIGNAL");
   if (value == nullptr) return;
   const std::string text = value;
@@ -224,7 +255,7 @@ void LoadStopTestHook() {
   while (!list.empty() && gHook.count < 4) {
     const size_t plus = list.find('+');
     const std::string name = list.substr(0, plus);
-    gHook.signals[gHook.count++] = name == "TERM" ? SIGTERM : SIGINT;
+    gHook.signals[gHook.count++] = name == "TERM" ? SIGTERM : (name == "KILL" ? SIGKILL : SIGINT);
     list = plus == std::string::npos ? "" : list.substr(plus + 1);
   }
   gHook.active = gHook.at > 0 && gHook.count > 0;
@@ -242,6 +273,8 @@ bool StopCheckpoint(RunPhase phase) {
   }
   return StopRequested();
 }
+
+void EmptyScratchFolder(int fd) { EmptyFolder(fd, 4); }
 
 int RegisterScratchFile(const char* path) { return Register(path, false); }
 void UnregisterScratchFile(int slot) { Unregister(slot); }

@@ -14,8 +14,11 @@
 #include <csignal>
 #include <string>
 
-// The phases a run goes through, for the test hook below.
-enum class RunPhase { Decode, Resample, Render, Write };
+// The phases a run goes through, for the test hook below. Write counts the
+// rows of an image and the files of an export as they are written; Commit
+// the steps that put the outputs in place (the signals are held then: the
+// commit completes).
+enum class RunPhase { Decode, Resample, Render, Write, Commit };
 
 void CatchStopSignals();
 bool StopRequested();
@@ -28,13 +31,23 @@ int StopSignal();
 
 // A checkpoint between two rows of a phase: answers StopRequested(). For the
 // tests, the environment variable ORBALIX_TEST_SIGNAL="PHASE:N[:SIGNALS]"
-// (PHASE decode, resample, render or write; SIGNALS a '+'-separated list of
-// INT and TERM, INT by default) sends those signals to the program itself
+// (PHASE decode, resample, render, write or commit; SIGNALS a '+'-separated list of
+// INT, TERM and KILL, INT by default) sends those signals to the program itself
 // at the Nth checkpoint of that phase. A fourth field "stall" then keeps that
 // checkpoint from returning for five seconds (and ends the program with
 // status 99 after them), as a stretch of work without checkpoints would.
 bool StopCheckpoint(RunPhase phase);
 void LoadStopTestHook();
+
+// The program's watch over the files of its outputs and exports
+// (export/export_files.h): their staging folders are registered for the
+// second signal, the commit holds the stop signals from its start to the
+// end of the program (a stop asked before it discards the files), and each
+// file written and each step of the commit is a checkpoint of the test hook
+// above. For the tests, ORBALIX_TEST_FAIL_COMMIT=N makes the Nth step of
+// the commit fail as a failed rename would.
+struct ExportScratchWatch;
+const ExportScratchWatch* ProgramScratchWatch();
 
 // Paths the second signal removes. A registration answers a slot, or -1
 // when the table is full (the path is then only removed by the program).
@@ -42,6 +55,10 @@ int RegisterScratchFile(const char* path);
 void UnregisterScratchFile(int slot);
 int RegisterScratchFolder(const char* path);
 void UnregisterScratchFolder(int slot);
+
+// Removes what the open folder `fd` holds, folders in it to a small depth,
+// never through a link (safe in a signal handler).
+void EmptyScratchFolder(int fd);
 
 // Holds SIGINT and SIGTERM back while a step must not be cut in two (making
 // and registering a scratch file, putting the outputs in place).

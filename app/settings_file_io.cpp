@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 
+#include "app/app_settings.h"
 #include "settings/settings_defaults.h"
 #include "settings/settings_file.h"
 #include "settings/thumbnail.h"
@@ -43,8 +44,15 @@ void FillThumbnail(const ImageFile& result, SettingsThumbnail* thumbnail, const 
 
 bool LoadSettingsFileInto(const std::string& path, ParameterBlock* block, std::string* error) {
   const int16_t code = LoadSettingsFile(block, nullptr, path.c_str());
-  if (code == kFileOk) return true;
-  *error = ReadFailure(path, code);
+  if (code != kFileOk) {
+    *error = ReadFailure(path, code);
+    return false;
+  }
+  // A file holds what the options would refuse only when it was made
+  // elsewhere or damaged: it is refused the same way.
+  const std::string outOfRange = SettingOutOfRange(*block);
+  if (outOfRange.empty()) return true;
+  *error = path + ": the settings file holds " + outOfRange;
   return false;
 }
 

@@ -1,6 +1,7 @@
 #include "app/sized_render.h"
 
 #include <cstring>
+#include <new>
 
 #include "app/filter_run.h"
 #include "app/terminal_progress.h"
@@ -135,7 +136,7 @@ void RenderAtOwnSize(GlobalsRecord* globals, void* context) {
   // The output's record holds the document's kind of pixel, so that the
   // compositor writes it as it writes the document.
   if (!CreateImage(&image, backdrop.width, backdrop.height, SourcePixelMode(globals), FetchClamp)) {
-    job->failed = true;
+    job->failed = job->outOfMemory = true;
   } else {
     ForEachRecordRun(&image, [&](uint8_t* run, int32_t x, int32_t y, int32_t count) {
       FileRunToRecord(backdrop, x, y, count, run);
@@ -156,12 +157,21 @@ void RenderAtOwnSize(GlobalsRecord* globals, void* context) {
     globals->exportLayersDone = 1;
     job->cancelled = cancel != 0;
     job->failed = result != kExportDone;
+    job->outOfMemory = result == kExportNoMemory;
     if (!job->cancelled && !job->failed) {
       job->result.width = backdrop.width;
       job->result.height = backdrop.height;
       job->result.channels = backdrop.channels;
       job->result.bitsPerChannel = backdrop.bitsPerChannel;
-      job->result.pixels.resize(size_t(RowBytes(backdrop)) * size_t(backdrop.height));
+      // No exception may leave the filter's render: a failed allocation is
+      // told as a failure.
+      try {
+        job->result.pixels.resize(size_t(RowBytes(backdrop)) * size_t(backdrop.height));
+      } catch (const std::bad_alloc&) {
+        job->failed = job->outOfMemory = true;
+      }
+    }
+    if (!job->cancelled && !job->failed) {
       ForEachRecordRun(&image, [&](const uint8_t* run, int32_t x, int32_t y, int32_t count) {
         RecordRunToFile(run, x, y, count, &job->result);
       });

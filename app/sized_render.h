@@ -18,6 +18,7 @@ struct SizedRender {
   bool rendered = false;                // the render ran to its end
   bool cancelled = false;               // the abort test stopped it
   bool failed = false;                  // no memory for the output, or the render failed
+  bool outOfMemory = false;             // failed: no memory for the output's image
 };
 
 // A render-start hook (FilterRunSettings::atRenderStart) whose context is a

@@ -4,9 +4,11 @@
 // Reading: grey and RGB at 8 or 16 bits or 32-bit float, in strips or tiles,
 // with the samples of a pixel together or in planes, keep their depth; other
 // kinds the library can turn into RGBA (palettes, 1, 2 and 4-bit grey,
-// min-is-white, YCbCr) come through its RGBA path as 8-bit. Before anything
-// is allocated, every strip or tile must lie inside the file and an
-// uncompressed one must hold the bytes its rows need.
+// min-is-white, YCbCr) come through its RGBA path as 8-bit. Colours stored
+// multiplied by their alpha (associated alpha) are divided by it, as the
+// image in memory keeps them apart. Before anything is allocated, every
+// strip or tile must lie inside the file, an uncompressed one must hold the
+// bytes its rows need, and the data must be able to fill the image.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +19,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include <tiffio.h>
@@ -134,7 +137,8 @@ struct TiffKind {
   uint16_t samples = 1, bits = 1, format = SAMPLEFORMAT_UINT, planar = PLANARCONFIG_CONTIG, photometric = 0;
   uint16_t compression = COMPRESSION_NONE;
   bool hasPhotometric = false;
-  bool alpha = false;  // an extra sample that is alpha
+  bool alpha = false;       // an extra sample that is alpha
+  bool associated = false;  // ... and the colours are stored multiplied by it
   bool tiled = false;
 };
 
@@ -151,7 +155,10 @@ TiffKind ReadKind(TIFF* tif) {
   uint16_t extraCount = 0;
   uint16_t* extraTypes = nullptr;
   if (TIFFGetField(tif, TIFFTAG_EXTRASAMPLES, &extraCount, &extraTypes) == 1 && extraCount > 0 && extraTypes)
+  {
     k.alpha = extraTypes[0] == EXTRASAMPLE_ASSOCALPHA || extraTypes[0] == EXTRASAMPLE_UNASSALPHA;
+    k.associated = extraTypes[0] == EXTRASAMPLE_ASSOCALPHA;
+  }
   k.tiled = TIFFIsTiled(tif) != 0;
   return k;
 }
@@ -201,6 +208,7 @@ struct TiffRead {
   ImageFile image;
   std::string error;
   bool stopped = false;
+  bool dataProvesSize = false;  // the compression's own bound showed the data can fill the image
 };
 
 bool ReadFailed(TiffRead* r, const std::string& what) {
@@ -215,8 +223,52 @@ bool Stop(TiffRead* r) {
   return true;
 }
 
-// Every strip or tile inside the file; uncompressed ones as long as their rows.
-bool CheckStriles(TiffRead* r) {
+// The most bytes of the image in memory that one byte of strip or tile data
+// may fill. Where the compression bounds its output the bound is proved
+// (deflate: 1032 bytes a byte; PackBits: 128 bytes for a run of 2 bytes;
+// LZW: a code of 9 to 12 bits stands for a string no longer than the codes
+// read since the table was last cleared, some five thousand at most, so
+// fewer than 4096 bytes a byte). JPEG takes a bit at least for each 8 x 8
+// block with Huffman coding but arithmetic coding has no such floor, and
+// the others (fax, LZMA, Zstandard, ...) bound nothing known: for them the
+// bound is one of plausibility, well above what pictures take, and memory
+// is taken only as their rows arrive. `pixelBytes` is a pixel's size in
+// memory.
+struct StrileRatio {
+  double bytesPerByte;
+  bool proved;
+};
+
+StrileRatio StrileRatioOf(uint16_t compression, int64_t pixelBytes) {
+  switch (compression) {
+    case COMPRESSION_NONE: return {1.0, true};
+    case COMPRESSION_PACKBITS: return {64.0, true};
+    case COMPRESSION_ADOBE_DEFLATE:
+    case COMPRESSION_DEFLATE: return {1032.0, true};
+    case COMPRESSION_LZW: return {4096.0, true};
+    case COMPRESSION_JPEG:
+    case COMPRESSION_OJPEG: return {8.0 * 64.0 * double(pixelBytes), false};  // arithmetic coding has no floor
+    default: return {4096.0, false};
+  }
+}
+
+// The bytes of the file that strip or tile data covers: overlapping or
+// shared ranges count once, so that strips that all point at one stream
+// cannot pass for a file that holds them all.
+uint64_t CoveredBytes(std::vector<std::pair<uint64_t, uint64_t>> ranges) {
+  std::sort(ranges.begin(), ranges.end());
+  uint64_t covered = 0, reached = 0;
+  for (const auto& [start, end] : ranges) {
+    const uint64_t from = std::max(start, reached);
+    if (end > from) covered += end - from;
+    reached = std::max(reached, end);
+  }
+  return covered;
+}
+
+// Every strip or tile inside the file, uncompressed ones as long as their
+// rows, and data enough to fill the image in memory.
+bool CheckStriles(TiffRead* r, const ImageHeader& header) {
   TIFF* tif = r->tif;
   const int64_t length = r->in->length;
   const bool tiled = r->kind.tiled;
@@ -227,6 +279,8 @@ bool CheckStriles(TiffRead* r) {
   if (!tiled) TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
   const uint32_t stripsPerPlane = tiled ? 0 : TIFFNumberOfStrips(tif) / std::max<uint32_t>(
                                                   1, r->kind.planar == PLANARCONFIG_SEPARATE ? r->kind.samples : 1);
+  std::vector<std::pair<uint64_t, uint64_t>> ranges;
+  ranges.reserve(count);
   for (uint32_t i = 0; i < count; ++i) {
     int failed = 0;
     const uint64_t offset = TIFFGetStrileOffsetWithErr(tif, i, &failed);
@@ -238,6 +292,7 @@ bool CheckStriles(TiffRead* r) {
                                std::to_string(r->kind.width) + " x " + std::to_string(r->kind.height) + " image (" +
                                std::to_string(bytes) + " bytes at " + std::to_string(offset) +
                                ") lies past the end of the file (" + std::to_string(length) + " bytes)");
+    ranges.emplace_back(offset, offset + bytes);
     if (r->kind.compression != COMPRESSION_NONE) continue;
     uint64_t need = 0;
     if (tiled) {
@@ -253,7 +308,16 @@ bool CheckStriles(TiffRead* r) {
                                std::to_string(bytes) + " bytes, fewer than the " + std::to_string(need) +
                                " its pixels need");
   }
-  return true;
+  const uint64_t covered = CoveredBytes(std::move(ranges));
+  const StrileRatio ratio = StrileRatioOf(r->kind.compression, header.channels * (header.bitsPerChannel / 8));
+  r->dataProvesSize = ratio.proved;
+  const double margin = ratio.proved ? 65536.0 : double(r->options->plausibleMargin);
+  if (double(DecodedBytes(header)) <= ratio.bytesPerByte * double(covered) + margin) return true;
+  if (!ratio.proved && !r->options->refuseImplausibleSizes) return true;
+  r->error = r->in->name + ": the TIFF says " + std::to_string(header.width) + " x " + std::to_string(header.height) +
+             " pixels, more than the " + std::to_string(covered) + " bytes of its " + noun + "s can " +
+             (ratio.proved ? "hold" : std::string("plausibly hold") + kImplausibleSizeAdvice);
+  return false;
 }
 
 // --- reading groups of strips on several threads ------------------------------------
@@ -347,9 +411,13 @@ bool ReadStripGroupsInParallel(TiffRead* r, bool* ok) {
   if (groupCount < 2) return false;
   const uint32_t wave = uint32_t(threads) * 2;
   // The pixels are fresh memory: back them on all threads first (see
-  // PreparePagesInParallel) rather than page by page as the strips land.
-  const auto pixels = reinterpret_cast<uintptr_t>(r->image.pixels.data());
-  PreparePagesInParallel({{pixels, pixels + r->image.pixels.size()}}, threads);
+  // PreparePagesInParallel) rather than page by page as the strips land,
+  // when the compression's bound showed that the file can fill them. Else
+  // memory is taken only as the strips' rows arrive.
+  if (r->dataProvesSize) {
+    const auto pixels = reinterpret_cast<uintptr_t>(r->image.pixels.data());
+    PreparePagesInParallel({{pixels, pixels + r->image.pixels.size()}}, threads);
+  }
   *ok = false;
   for (uint32_t g0 = 0; g0 < groupCount; g0 += wave) {
     if (Stop(r)) return true;
@@ -438,6 +506,37 @@ bool ReadPlainTiles(TiffRead* r) {
   return true;
 }
 
+// Colours stored multiplied by alpha, divided by it in place (a pixel
+// without alpha keeps colour 0).
+template <typename Sample>
+void DivideByAlpha(ImageFile* image, double full) {
+  const size_t channels = size_t(image->channels);
+  const size_t count = size_t(image->width) * size_t(image->height);
+  auto* samples = reinterpret_cast<Sample*>(image->pixels.data());
+  for (size_t p = 0; p < count; ++p) {
+    Sample* pixel = samples + p * channels;
+    const double a = double(pixel[channels - 1]);
+    for (size_t c = 0; c + 1 < channels; ++c) {
+      if (a <= 0.0) {
+        pixel[c] = Sample(0);
+      } else if (full > 0.0) {
+        pixel[c] = Sample(std::min(full, std::floor(double(pixel[c]) * full / a + 0.5)));
+      } else {
+        pixel[c] = Sample(double(pixel[c]) / a);
+      }
+    }
+  }
+}
+
+void SeparateAssociatedAlpha(ImageFile* image) {
+  if (image->channels != 2 && image->channels != 4) return;
+  switch (image->bitsPerChannel) {
+    case 8: DivideByAlpha<uint8_t>(image, 255.0); break;
+    case 16: DivideByAlpha<uint16_t>(image, 65535.0); break;
+    default: DivideByAlpha<float>(image, 0.0); break;
+  }
+}
+
 // Whatever the library turns into RGBA, as 8-bit grey or RGB with or without
 // alpha, a band of rows at a time.
 bool ReadThroughRgba(TiffRead* r, TIFFRGBAImage* rgba) {
@@ -507,10 +606,12 @@ bool TiffReadSteps(TiffRead* r) {
     return false;
   }
   if (!AcceptImageHeader(header, *r->options, r->in->name, &r->error)) return false;
-  if (!CheckStriles(r)) return false;
+  if (!CheckStriles(r, header)) return false;
   if (plain) {
     SizeImage(header, &r->image);
-    return k.tiled ? ReadPlainTiles(r) : ReadPlainStrips(r);
+    if (!(k.tiled ? ReadPlainTiles(r) : ReadPlainStrips(r))) return false;
+    if (k.associated) SeparateAssociatedAlpha(&r->image);
+    return true;
   }
   TIFFRGBAImage rgba;
   // Stop at the first strip or tile that cannot be read, rather than leave it blank.

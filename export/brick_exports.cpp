@@ -122,14 +122,32 @@ bool CountBrickSphere(GlobalsRecord* globals) {
   return true;
 }
 
-int16_t ExportLDraw(GlobalsRecord* globals, const FileSpec* path) {
+namespace {
+
+// The model of the current settings written into `set`; 1 without memory
+// for the cells (nothing written).
+int16_t WriteLDrawExport(GlobalsRecord* globals, ExportFileSet* set, const char* path) {
   BrickGrid grid{};
   InitGridFromSettings(&grid, globals);
   if (grid.cells == nullptr) return 1;
   BuildGridFromSettings(&grid, globals);
-  const int16_t result = WriteTextFileAtomically(path->path, WriteLDrawInto, &grid);
+  const int16_t result = WriteExportTextFile(set, path, WriteLDrawInto, &grid);
   FreeBrickGrid(&grid, globals);
   return result;
+}
+
+int16_t Discarded(ExportFileSet* set, int16_t result) {
+  DiscardExportFiles(set);
+  return result;
+}
+
+}  // namespace
+
+int16_t ExportLDraw(GlobalsRecord* globals, const FileSpec* path) {
+  ExportFileSet set;
+  InitExportFileSet(&set, true);
+  const int16_t result = WriteLDrawExport(globals, &set, path->path);
+  return result == kExportDone ? CommitExportFiles(&set) : Discarded(&set, result);
 }
 
 int16_t ExportSphereStatisticsPage(GlobalsRecord* globals, const FileSpec* path) {
@@ -140,25 +158,30 @@ int16_t ExportBrickSphereFiles(GlobalsRecord* globals, const BrickSphereFiles* f
                                bool discardWhenCancelled) {
   ParameterBlock* p = GetParameterBlock(globals);
   p->exportKind = ExportBrickPlan;
-  int16_t result = kExportDone;
+  // The three files are one export: committed together, or none of them.
+  ExportFileSet set;
+  InitExportFileSet(&set, discardWhenCancelled);
   bool planned = false;
   if (files->plan != nullptr) {
-    result = discardWhenCancelled ? RunPsdExportJobDiscardingCancelled(globals, files->plan, cancel)
-                                  : RunPsdExportJob(globals, files->plan, cancel);
-    if (result == kExportDone && cancel != nullptr && *cancel != 0) result = kExportCancelled;
-    if (result != kExportDone) {
-      if (files->ldraw != nullptr) ExportLDraw(globals, files->ldraw);
-      return result;
+    const int16_t result = WritePsdExportDocuments(globals, files->plan, cancel, &set);
+    if (result != kExportDone) return Discarded(&set, result);
+    if (cancel != nullptr && *cancel != 0) {
+      // The dialog keeps the plan completed with what was rendered; nothing
+      // is written after a cancel.
+      if (discardWhenCancelled) return Discarded(&set, kExportCancelled);
+      const int16_t committed = CommitExportFiles(&set);
+      return committed == kExportDone ? kExportCancelled : committed;
     }
     planned = true;
   }
   if (files->statistics != nullptr) {
-    if (!planned && !CountBrickSphere(globals)) return kExportNoMemory;
-    result = ExportSphereStatisticsPage(globals, files->statistics);
+    if (!planned && !CountBrickSphere(globals)) return Discarded(&set, kExportNoMemory);
+    const int16_t result = WriteExportTextFile(&set, files->statistics->path, WriteStatisticsInto, globals);
+    if (result != kExportDone) return Discarded(&set, result);
   }
   if (files->ldraw != nullptr) {
-    const int16_t written = ExportLDraw(globals, files->ldraw);
-    if (result == kExportDone) result = written == 1 ? kExportNoMemory : written;
+    const int16_t result = WriteLDrawExport(globals, &set, files->ldraw->path);
+    if (result != kExportDone) return Discarded(&set, result == 1 ? kExportNoMemory : result);
   }
-  return result;
+  return CommitExportFiles(&set);
 }

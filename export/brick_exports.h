@@ -1,7 +1,7 @@
 // The brick-sphere exports: the command that chains the plan document, the
 // statistics page and the LDraw model, the two text writers and the date
-// line that several exports print. Every file is written under a scratch
-// name beside its target and renamed over it only when it is complete.
+// line that several exports print. The files of an export are written and
+// committed as one set (export/export_files.h).
 #pragma once
 
 #include <cstddef>
@@ -38,10 +38,13 @@ int16_t ExportSphereStatisticsPage(GlobalsRecord* globals, const FileSpec* path)
 bool CountBrickSphere(GlobalsRecord* globals);
 
 // The chain behind the brick-sphere dialog's OK, with the files already
-// chosen (a null path: that result is not asked for). The plan is written
-// first (a PSD, one layer per brick layer); when it fails or is cancelled
-// only the model is still written. The statistics page counts a grid of its
-// own when no plan was made. Answers the first failure, else 0.
+// chosen (a null path: that result is not asked for): the plan (a PSD, one
+// layer per brick layer), the statistics page (which counts a grid of its
+// own when no plan was made) and the model, committed together at the end.
+// A failure writes none of them; so does a cancel of the plan, but for the
+// dialog (not `discardWhenCancelled`), which keeps the plan completed with
+// what was rendered and writes nothing after it. Answers the first failure,
+// else 0.
 struct BrickSphereFiles {
   const FileSpec* plan;
   const FileSpec* statistics;

@@ -2,9 +2,6 @@
 
 #include <cstring>
 
-#include "platform/export_files.h"
-#include "platform/private_files.h"
-
 const char* ExportResultText(int16_t result) {
   switch (result) {
     case kExportDone: return "";
@@ -17,104 +14,301 @@ const char* ExportResultText(int16_t result) {
     case kExportBadSize: return "the export size must be at least 1 x 1 pixel";
     case kExportKindUnavailable: return "this kind of export is not available for the current output";
     case kExportRenderFailed: return "the image could not be rendered";
-    case kExportCannotReplace: return "the finished file could not take the target's name (is a folder there?)";
+    case kExportCannotReplace:
+      return "the finished file could not take the target's name (is a folder there, or a file that may not be "
+             "replaced?)";
     case kExportJpegTooLarge:
       return "the picture is larger than a JPEG file can hold (at most 32767 pixels a side and 268 million pixels)";
     case kExportPathTooLong: return "a file name made from the chosen one would be too long";
+    case kExportFolderIsLink: return "a link stands where the export keeps its pictures (links are not followed)";
     default: return "the export failed";
   }
 }
 
 namespace {
 
-ExportScratchWatch gScratchWatch = {nullptr, nullptr};
+ExportScratchWatch gScratchWatch = {};
+std::vector<std::string> gTargetsToKeep;
 
-void ScratchGone(ExportFile* file) {
-  if (file->watchSlot >= 0 && gScratchWatch.gone != nullptr) gScratchWatch.gone(file->watchSlot);
-  file->watchSlot = -1;
+bool IsTargetToKeep(const std::string& target) {
+  for (const std::string& kept : gTargetsToKeep)
+    if (kept == target) return true;
+  return false;
+}
+
+// The folder part of a path (empty: the current folder) and its last name.
+void SplitTarget(const char* target, std::string* folder, std::string* name) {
+  const std::string path = target;
+  const size_t slash = path.find_last_of(OsPathSeparator() == '/' ? "/" : "/\\");
+  if (slash == std::string::npos) {
+    folder->clear();
+    *name = path;
+    return;
+  }
+  *folder = slash == 0 ? path.substr(0, 1) : path.substr(0, slash);
+  *name = path.substr(slash + 1);
+}
+
+// The set's entry of a folder, opened at its first use. -1 when it cannot be
+// opened (*result says why).
+int32_t FolderOfSet(ExportFileSet* set, const std::string& path, const char* subfolder, int16_t* result) {
+  const std::string sub = subfolder != nullptr ? subfolder : "";
+  for (size_t k = 0; k < set->folders.size(); ++k) {
+    if (set->folders[k].path == path && set->folders[k].subfolder == sub) return int32_t(k);
+  }
+  bool refusedLink = false;
+  OsExportFolder* os = OsOpenExportFolder(path.c_str(), sub.c_str(), &refusedLink);
+  if (os == nullptr) {
+    *result = refusedLink ? kExportFolderIsLink : kExportCannotOpen;
+    set->failure = (path.empty() ? std::string(".") : path) + (sub.empty() ? "" : "/" + sub) + ": " +
+                   (refusedLink ? std::string("a link, not followed") : OsLastErrorText());
+    return -1;
+  }
+  ExportFolder folder;
+  folder.path = path;
+  folder.subfolder = sub;
+  folder.os = os;
+  set->folders.push_back(folder);
+  return int32_t(set->folders.size() - 1);
+}
+
+// Tells the watch of a folder's staging folder once it exists.
+void WatchStaging(ExportFolder* folder) {
+  if (folder->watchSlot >= 0 || gScratchWatch.made == nullptr) return;
+  const std::string staging = OsExportStagingPath(folder->os);
+  if (!staging.empty()) folder->watchSlot = gScratchWatch.made(staging.c_str());
+}
+
+int16_t AddFile(ExportFileSet* set, int32_t folder, const std::string& target, const std::string& name,
+                bool mayReplace, FileHandle* handleOut) {
+  *handleOut = kNoFile;
+  if (name.empty() || target.size() > size_t(kMaxPathLength)) return kExportCannotOpen;
+  for (const ExportFile& other : set->files) {
+    if (other.folder == folder && other.name == name) {
+      // Two new files for one target: the second would silently win.
+      set->failure = target + ": written twice by one export";
+      return kExportCannotOpen;
+    }
+  }
+  ExportFile file;
+  file.target = target;
+  file.folder = folder;
+  file.name = name;
+  file.mayReplace = mayReplace && !IsTargetToKeep(target);
+  file.staged = "new-" + std::to_string(set->files.size());
+  ExportFolder& where = set->folders[size_t(folder)];
+  file.handle = OsCreateStagedFile(where.os, file.staged.c_str(), name.c_str());
+  if (file.handle == kNoFile) {
+    set->failure = target + ": " + OsLastErrorText();
+    return kExportCannotOpen;
+  }
+  WatchStaging(&where);
+  *handleOut = file.handle;
+  set->files.push_back(file);
+  return kExportDone;
+}
+
+// The set's entry of the folder that `target` names a file of, and the
+// file's name in it; -1 when it cannot be opened (*result says why).
+int32_t FolderOfTarget(ExportFileSet* set, const char* target, std::string* name, int16_t* result) {
+  *result = kExportCannotOpen;
+  if (target == nullptr || target[0] == '\0') return -1;
+  std::string path;
+  SplitTarget(target, &path, name);
+  *result = kExportDone;
+  return FolderOfSet(set, path, nullptr, result);
+}
+
+int16_t OpenInFolderOf(ExportFileSet* set, const char* target, bool mayReplace, FileHandle* handleOut) {
+  *handleOut = kNoFile;
+  std::string name;
+  int16_t result = kExportDone;
+  const int32_t folder = FolderOfTarget(set, target, &name, &result);
+  if (folder < 0) return result;
+  return AddFile(set, folder, target, name, mayReplace, handleOut);
+}
+
+void Failed(ExportFileSet* set, const ExportFile& file) {
+  if (set->failure.empty()) set->failure = file.target + ": " + OsLastErrorText();
+}
+
+// Puts every target back as it was before the commit, newest change first.
+// A folder whose kept file could not be put back is marked in `keepStaging`:
+// the file waits in its staging folder, which then stays.
+void RollBack(ExportFileSet* set, std::vector<bool>* keepStaging) {
+  for (size_t k = set->files.size(); k-- > 0;) {
+    ExportFile& file = set->files[k];
+    OsExportFolder* os = set->folders[size_t(file.folder)].os;
+    bool restored = true;
+    if (file.how != OsKeptTarget::NoFile && (file.placed || file.how == OsKeptTarget::Moved)) {
+      restored = OsRestoreKeptFile(os, file.kept.c_str(), file.name.c_str());
+    } else if (file.placed && !file.removal) {
+      restored = OsRemoveTarget(os, file.name.c_str());
+    }
+    if (!restored) (*keepStaging)[size_t(file.folder)] = true;
+    file.placed = false;
+    file.how = OsKeptTarget::NoFile;
+  }
+}
+
+// Closes the set's folders, removing their staging folders (but those
+// listed in `keepStaging`), and empties the set. Unless the set was
+// committed, a folder the set made goes again.
+void CloseFolders(ExportFileSet* set, const std::vector<bool>& keepStaging, bool committed) {
+  for (size_t k = 0; k < set->folders.size(); ++k) {
+    ExportFolder& folder = set->folders[k];
+    OsCloseExportFolder(folder.os, k < keepStaging.size() && keepStaging[k], !committed);
+    if (folder.watchSlot >= 0 && gScratchWatch.gone != nullptr) gScratchWatch.gone(folder.watchSlot);
+  }
+  set->folders.clear();
+  set->files.clear();
+}
+
+// Keeps the file at every target aside; false at the first that cannot be.
+bool KeepTargets(ExportFileSet* set) {
+  for (size_t k = 0; k < set->files.size(); ++k) {
+    ExportFile& file = set->files[k];
+    ExportFolder& folder = set->folders[size_t(file.folder)];
+    file.kept = "old-" + std::to_string(k);
+    if (!OsKeepTarget(folder.os, file.name.c_str(), file.kept.c_str(), &file.how)) {
+      Failed(set, file);
+      return false;
+    }
+    WatchStaging(&folder);
+    if (!file.mayReplace && file.how != OsKeptTarget::NoFile) {
+      set->failure = file.target + ": the name is taken";
+      return false;
+    }
+  }
+  return true;
+}
+
+// Moves every new file into place and removes the targets to remove; false
+// at the first step that fails.
+bool PlaceFiles(ExportFileSet* set) {
+  for (ExportFile& file : set->files) {
+    OsExportFolder* os = set->folders[size_t(file.folder)].os;
+    if (gScratchWatch.placing != nullptr && !gScratchWatch.placing()) {
+      set->failure = file.target + ": the commit was made to fail here";
+      return false;
+    }
+    bool done = true;
+    if (file.removal) {
+      // A file moved aside is gone from its place already.
+      if (file.how == OsKeptTarget::SecondName) done = OsRemoveTarget(os, file.name.c_str());
+    } else {
+      done = OsPlaceStagedFile(os, file.staged.c_str(), file.name.c_str(), file.mayReplace);
+    }
+    if (!done) {
+      Failed(set, file);
+      return false;
+    }
+    file.placed = true;
+  }
+  return true;
 }
 
 }  // namespace
 
+ExportFileSet::~ExportFileSet() { DiscardExportFiles(this); }
+
 void SetExportScratchWatch(const ExportScratchWatch* watch) {
-  gScratchWatch = watch != nullptr ? *watch : ExportScratchWatch{nullptr, nullptr};
+  gScratchWatch = watch != nullptr ? *watch : ExportScratchWatch{};
 }
 
+void SetExportTargetsToKeep(const std::vector<std::string>& targets) { gTargetsToKeep = targets; }
+
 void InitExportFileSet(ExportFileSet* set, bool discardWhenCancelled) {
-  std::memset(set, 0, sizeof *set);
-  for (ExportFile& file : set->files) {
-    file.handle = kNoFile;
-    file.watchSlot = -1;
-  }
+  DiscardExportFiles(set);
   set->discardWhenCancelled = discardWhenCancelled;
+  set->failure.clear();
 }
 
 int16_t OpenExportFile(ExportFileSet* set, const char* target, FileHandle* handleOut) {
+  return OpenInFolderOf(set, target, true, handleOut);
+}
+
+int16_t OpenNewExportFile(ExportFileSet* set, const char* target, FileHandle* handleOut) {
+  return OpenInFolderOf(set, target, false, handleOut);
+}
+
+int16_t OpenExportFileIn(ExportFileSet* set, const char* folder, const char* subfolder, const char* name,
+                         FileHandle* handleOut) {
   *handleOut = kNoFile;
-  if (set->count >= kMaxExportFiles || target == nullptr || target[0] == '\0') return kExportCannotOpen;
-  const size_t length = std::strlen(target);
-  if (length > size_t(kMaxPathLength)) return kExportCannotOpen;
-  ExportFile& file = set->files[set->count];
-  std::memset(&file, 0, sizeof file);
-  file.watchSlot = -1;
-  std::memcpy(file.target, target, length + 1);
-  const OsFile handle = OsCreatePrivateScratchFile(target, file.scratch, sizeof file.scratch);
-  if (handle == kInvalidOsFile) return kExportCannotOpen;
-  if (gScratchWatch.made != nullptr) file.watchSlot = gScratchWatch.made(file.scratch);
-  OsShareScratchFile(handle, target);
-  file.handle = handle;
-  set->count += 1;
-  *handleOut = handle;
+  if (folder == nullptr || name == nullptr || name[0] == '\0') return kExportCannotOpen;
+  int16_t result = kExportDone;
+  const int32_t index = FolderOfSet(set, folder, subfolder, &result);
+  if (index < 0) return result;
+  std::string target = folder;
+  if (!target.empty() && target.back() != '/' && target.back() != '\\') target += OsPathSeparator();
+  if (subfolder != nullptr && subfolder[0] != '\0') target += std::string(subfolder) + OsPathSeparator();
+  return AddFile(set, index, target + name, name, true, handleOut);
+}
+
+int16_t AddExportRemoval(ExportFileSet* set, const char* target) {
+  std::string name;
+  int16_t result = kExportDone;
+  const int32_t folder = FolderOfTarget(set, target, &name, &result);
+  if (folder < 0) return result;
+  ExportFile file;
+  file.target = target;
+  file.folder = folder;
+  file.name = name;
+  file.removal = true;
+  file.complete = true;
+  set->files.push_back(file);
   return kExportDone;
 }
 
 int16_t CloseExportFile(ExportFileSet* set, FileHandle handle, bool written) {
-  for (int32_t k = 0; k < set->count; ++k) {
-    ExportFile& file = set->files[k];
+  for (ExportFile& file : set->files) {
     if (file.handle != handle || handle == kNoFile) continue;
     const bool stored = written && OsFlushFileToDisk(handle);
+    if (written && !stored) Failed(set, file);
     OsCloseFile(handle);
     file.handle = kNoFile;
     if (stored) {
-      file.complete = 1;
+      file.complete = true;
+      if (gScratchWatch.fileWritten != nullptr) gScratchWatch.fileWritten();
       return kExportDone;
     }
-    OsRemoveFile(file.scratch);
-    ScratchGone(&file);
-    file.scratch[0] = '\0';
+    OsRemoveStagedFile(set->folders[size_t(file.folder)].os, file.staged.c_str());
+    file.staged.clear();
     return written ? kExportWriteFailed : kExportDone;
   }
   return kExportWriteFailed;
 }
 
 int16_t CommitExportFiles(ExportFileSet* set) {
-  int16_t result = kExportDone;
-  for (int32_t k = 0; k < set->count; ++k) {
-    ExportFile& file = set->files[k];
+  // A file still open was not finished; files that were dropped take no part.
+  for (ExportFile& file : set->files) {
     if (file.handle != kNoFile) CloseExportFile(set, file.handle, false);
-    if (!file.complete || file.scratch[0] == '\0') continue;
-    // After a failed rename the remaining scratch files are removed, not renamed.
-    if (result != kExportDone || !OsCommitPrivateScratchFile(file.scratch, file.target)) {
-      if (result == kExportDone) result = kExportCannotReplace;
-      OsRemoveFile(file.scratch);
-    }
-    ScratchGone(&file);
-    file.scratch[0] = '\0';
-    file.complete = 0;
   }
-  set->count = 0;
+  std::vector<ExportFile> complete;
+  for (ExportFile& file : set->files) {
+    if (file.complete) complete.push_back(file);
+  }
+  set->files.swap(complete);
+  if (gScratchWatch.commitMayBegin != nullptr && !gScratchWatch.commitMayBegin()) {
+    DiscardExportFiles(set);
+    return kExportCancelled;
+  }
+  std::vector<bool> keepStaging(set->folders.size(), false);
+  int16_t result = kExportDone;
+  if (!KeepTargets(set) || !PlaceFiles(set)) {
+    RollBack(set, &keepStaging);
+    result = kExportCannotReplace;
+  } else {
+    for (ExportFolder& folder : set->folders) OsSyncExportFolder(folder.os);
+  }
+  CloseFolders(set, keepStaging, result == kExportDone);
   return result;
 }
 
 void DiscardExportFiles(ExportFileSet* set) {
-  for (int32_t k = 0; k < set->count; ++k) {
-    ExportFile& file = set->files[k];
+  for (ExportFile& file : set->files) {
     if (file.handle != kNoFile) OsCloseFile(file.handle);
     file.handle = kNoFile;
-    if (file.scratch[0] != '\0') OsRemoveFile(file.scratch);
-    ScratchGone(&file);
-    file.scratch[0] = '\0';
-    file.complete = 0;
   }
-  set->count = 0;
+  CloseFolders(set, {}, false);
 }

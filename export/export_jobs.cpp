@@ -18,6 +18,18 @@ int16_t CheckPlan(const ExportPlan* plan) {
 }
 
 int16_t RunPsdJob(GlobalsRecord* globals, const FileSpec* fileSpec, uint8_t* cancel, bool discardWhenCancelled) {
+  ExportFileSet files;
+  InitExportFileSet(&files, discardWhenCancelled);
+  const int16_t result = WritePsdExportDocuments(globals, fileSpec, cancel, &files);
+  if (result == kExportDone) return CommitExportFiles(&files);
+  DiscardExportFiles(&files);
+  return result;
+}
+
+}  // namespace
+
+int16_t WritePsdExportDocuments(GlobalsRecord* globals, const FileSpec* fileSpec, uint8_t* cancel,
+                                ExportFileSet* files) {
   if (globals->workRecord == nullptr || fileSpec == nullptr) return kExportNoMemory;
   SavedRunState runState;
   SaveRunState(&runState, globals);
@@ -27,15 +39,12 @@ int16_t RunPsdJob(GlobalsRecord* globals, const FileSpec* fileSpec, uint8_t* can
   globals->exportLayerTotal = plan.layerCount;
   globals->exportLayersDone = 0;
 
-  ExportFileSet fileSet;
-  ExportFileSet* files = &fileSet;
   int16_t result = CheckPlan(&plan);
   if (plan.cancelled) {
     if (cancel != nullptr) *cancel = 1;
     result = kExportCancelled;
   }
   if (result == kExportDone) {
-    InitExportFileSet(files, discardWhenCancelled);
     if (!plan.separateFiles) {
       result = WritePsdDocument(globals, fileSpec, cancel, &plan, files);
     } else {
@@ -46,19 +55,12 @@ int16_t RunPsdJob(GlobalsRecord* globals, const FileSpec* fileSpec, uint8_t* can
         result = WritePsdDocument(globals, &name, cancel, &plan, files);
       }
     }
-    if (result == kExportDone) {
-      result = CommitExportFiles(files);
-    } else {
-      DiscardExportFiles(files);
-    }
   }
   // A brick plan that did not reach its last layer still holds its grid.
   if (plan.brickGrid.cells != nullptr) FreeBrickGrid(&plan.brickGrid, globals);
   RestoreRunState(&runState, globals);
   return result;
 }
-
-}  // namespace
 
 int16_t RunPsdExportJob(GlobalsRecord* globals, const FileSpec* fileSpec, uint8_t* cancel) {
   return RunPsdJob(globals, fileSpec, cancel, false);

@@ -5,6 +5,7 @@
 
 #include "host/rect_path.h"
 
+struct ExportFileSet;
 struct GlobalsRecord;
 
 // Progress job 2: plans the document of the current exportKind and writes it
@@ -16,6 +17,11 @@ struct GlobalsRecord;
 // export/export_files.h); the documents replace their targets only when all
 // of them were written.
 int16_t RunPsdExportJob(GlobalsRecord* globals, const FileSpec* fileSpec, uint8_t* cancel);
+
+// The documents of the job written into `files` (not committed), for an
+// export that commits them with files of its own. Answers the first failure.
+int16_t WritePsdExportDocuments(GlobalsRecord* globals, const FileSpec* fileSpec, uint8_t* cancel,
+                                ExportFileSet* files);
 
 // The same, but a cancel writes nothing: no target is touched and the
 // answer is kExportCancelled.

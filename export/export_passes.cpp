@@ -120,8 +120,10 @@ int16_t EndPass(GlobalsRecord* globals, PassFrame* frame, bool prepared) {
   RestoreRunCounters(frame->counters, globals);
   globals->workRecord->offscreenTarget = frame->target;
   SetResult(globals, frame->result);
+  // Memory that ran out is told as such; an abort is the cancel byte's
+  // business; any other result is a failure.
+  if (passResult == kMemFullErr) return kExportNoMemory;
   if (!prepared) return kExportRenderFailed;
-  // An abort is the cancel byte's business; any other result is a failure.
   return passResult == kNoErr || passResult == kUserCanceledErr ? kExportDone : kExportRenderFailed;
 }
 

@@ -15,7 +15,8 @@ struct GlobalsRecord;
 struct ImageRecord;
 
 // Results (export/export_files.h): kExportDone, also after a cancel;
-// kExportRenderFailed when the render could not be prepared or failed. The
+// kExportNoMemory when the render ran out of memory; kExportRenderFailed
+// when it could not be prepared or failed otherwise. The
 // brick plan's layers are drawn from the brick sphere's grid that the plan
 // holds: built on the first layer, freed after the last.
 int16_t RenderExportLayer(GlobalsRecord* globals, ImageRecord* image, int32_t passIndex, uint8_t* cancel,

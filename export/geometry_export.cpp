@@ -252,13 +252,20 @@ void WriteStlBytes(const PolyMesh* mesh, TextOutput* out) {
   }
 }
 
-int16_t WriteGeometryFiles(const PolyMesh* mesh, const GeometryNames* names) {
+int16_t WriteGeometryFilesInto(ExportFileSet* set, const PolyMesh* mesh, const GeometryNames* names) {
   NamedWrite write = {mesh, names->safeBase};
-  int16_t result = WriteTextFileAtomically(names->obj, ObjInto, &write);
-  const int16_t stl = WriteTextFileAtomically(names->stl, StlInto, &write);
-  if (result == kExportDone) result = stl;
-  const int16_t mtl = WriteTextFileAtomically(names->mtl, MtlInto, &write);
-  if (result == kExportDone) result = mtl;
+  int16_t result = WriteExportTextFile(set, names->obj, ObjInto, &write);
+  if (result == kExportDone) result = WriteExportTextFile(set, names->stl, StlInto, &write);
+  if (result == kExportDone) result = WriteExportTextFile(set, names->mtl, MtlInto, &write);
+  return result;
+}
+
+int16_t WriteGeometryFiles(const PolyMesh* mesh, const GeometryNames* names) {
+  ExportFileSet set;
+  InitExportFileSet(&set, true);
+  const int16_t result = WriteGeometryFilesInto(&set, mesh, names);
+  if (result == kExportDone) return CommitExportFiles(&set);
+  DiscardExportFiles(&set);
   return result;
 }
 
@@ -324,25 +331,26 @@ int16_t ExportPolyhedronGeometry(GlobalsRecord* globals, const FileSpec* objFile
     BuildGeometryNet(globals, netOutput);
     if (!HasGeometry(&globals->workRecord->outputMesh)) result = kExportKindUnavailable;
   }
+  // The texture and the three geometry files are one export: committed
+  // together, or none of them.
   auto files = std::make_unique<ExportFileSet>();
   InitExportFileSet(files.get(), discardWhenCancelled);
   if (result == kExportDone) {
     block->exportKind = ExportFaceTextures;
     result = RunTextureExportJob(globals, names.jpg, cancel, files.get());
-    if (discardWhenCancelled && cancel != nullptr && *cancel != 0) {
-      DiscardExportFiles(files.get());
-      result = kExportCancelled;
-    } else {
-      const int16_t committed = CommitExportFiles(files.get());
-      if (result == kExportDone) result = committed;
-      // A texture that failed does not keep the geometry from being
-      // written. The texture's render built the net for its picture; the
-      // geometry takes it as the export builds it.
-      BuildGeometryNet(globals, netOutput);
-      const PolyMesh* mesh = &globals->workRecord->outputMesh;
-      const int16_t written = WriteGeometryFiles(HasGeometry(mesh) ? mesh : nullptr, &names);
-      if (result == kExportDone) result = written;
-    }
+    if (result == kExportDone && discardWhenCancelled && cancel != nullptr && *cancel != 0) result = kExportCancelled;
+  }
+  if (result == kExportDone) {
+    // The texture's render built the net for its picture; the geometry
+    // takes it as the export builds it.
+    BuildGeometryNet(globals, netOutput);
+    const PolyMesh* mesh = &globals->workRecord->outputMesh;
+    result = WriteGeometryFilesInto(files.get(), HasGeometry(mesh) ? mesh : nullptr, &names);
+  }
+  if (result == kExportDone) {
+    result = CommitExportFiles(files.get());
+  } else {
+    DiscardExportFiles(files.get());
   }
   block->tabs = tabs;
   block->outputProjection = output;

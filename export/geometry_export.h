@@ -39,9 +39,11 @@ void WriteObjText(const PolyMesh* mesh, const char* safeBase, TextOutput* out);
 void WriteMtlText(const char* safeBase, TextOutput* out);
 void WriteStlBytes(const PolyMesh* mesh, TextOutput* out);
 
-// Writes OBJ, STL and MTL of `mesh` beside each other, each replacing its
-// target when it is complete. A file that cannot be written is skipped; the
-// others are still written. Answers the first failure.
+// Writes OBJ, STL and MTL of `mesh` beside each other into `set` (not
+// committed). Answers the first failure.
+int16_t WriteGeometryFilesInto(ExportFileSet* set, const PolyMesh* mesh, const GeometryNames* names);
+// The same as an export of its own: the three files replace their targets
+// together, or none does when one cannot be written.
 int16_t WriteGeometryFiles(const PolyMesh* mesh, const GeometryNames* names);
 
 // Progress job 5: the face-texture picture of the current settings
@@ -52,7 +54,9 @@ int16_t RunTextureExportJob(GlobalsRecord* globals, const char* path, uint8_t* c
 // output rebuilt for the geometry, then OBJ, STL and MTL. `tabs`,
 // `outputProjection` and `exportKind` are as before afterwards. Refused with
 // kExportKindUnavailable, writing nothing, when the output is not the net of
-// a solid or its net has no faces. The files replace their targets only when
-// each is complete; with `discardWhenCancelled` a cancel writes nothing.
+// a solid or its net has no faces. The four files replace their targets
+// together; a failure writes none of them, and so does a cancel with
+// `discardWhenCancelled` (the dialog keeps a texture completed with what was
+// rendered).
 int16_t ExportPolyhedronGeometry(GlobalsRecord* globals, const FileSpec* objFile, uint8_t* cancel,
                                  bool discardWhenCancelled);

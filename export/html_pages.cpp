@@ -1,6 +1,7 @@
 #include "export/html_pages.h"
 
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -65,46 +66,63 @@ bool JoinPath(const char* folder, const char* name, char* out) {
   return true;
 }
 
+// A page and its pictures: one set of files, committed together when the
+// page is complete.
 struct PageWrite {
   std::unique_ptr<ExportFileSet> set = std::make_unique<ExportFileSet>();
   std::unique_ptr<TextOutput> out = std::make_unique<TextOutput>();
   FileHandle file = kNoFile;
+  std::string folder;  // the page's folder, where the picture folder goes
+  std::vector<std::string> pictureNames;  // taken in the picture folder, in lower case
 };
 
 int16_t OpenPage(const char* pagePath, PageWrite* write) {
   InitExportFileSet(write->set.get(), true);
+  const std::string path = pagePath;
+  const size_t slash = path.find_last_of(OsPathSeparator() == '/' ? "/" : "/\\");
+  write->folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
   const int16_t result = OpenExportFile(write->set.get(), pagePath, &write->file);
   if (result == kExportDone) InitTextOutput(write->out.get(), write->file);
   return result;
 }
 
-int16_t ClosePage(PageWrite* write, bool keep) {
+int16_t ClosePage(PageWrite* write) {
   int16_t result = FlushTextOutput(write->out.get());
-  const int16_t closed = CloseExportFile(write->set.get(), write->file, keep && result == kFileOk);
+  const int16_t closed = CloseExportFile(write->set.get(), write->file, result == kFileOk);
   if (result == kFileOk) result = closed;
-  if (keep && result == kExportDone) return CommitExportFiles(write->set.get());
+  if (result == kExportDone) return CommitExportFiles(write->set.get());
   DiscardExportFiles(write->set.get());
-  return keep ? result : kExportCancelled;
+  return result;
 }
 
-struct RasterReader {
-  const PixelRaster* raster;
-};
-
-// A picture file written whole and renamed into place.
+// A picture written whole into the page's picture folder. A failure leaves
+// the picture out of the set (the page still names it), but for a link
+// standing where the folder goes: then the page fails.
 template <typename SaveProc>
-int16_t WritePictureFile(const char* path, SaveProc save) {
-  auto set = std::make_unique<ExportFileSet>();
-  InitExportFileSet(set.get(), true);
+int16_t WritePictureFile(PageWrite* write, const char* name, SaveProc save) {
   FileHandle file = kNoFile;
-  int16_t result = OpenExportFile(set.get(), path, &file);
+  int16_t result = OpenExportFileIn(write->set.get(), write->folder.c_str(), kImageFolderName, name, &file);
   if (result != kExportDone) return result;
   result = save(file);
-  const int16_t closed = CloseExportFile(set.get(), file, result == kExportDone);
-  if (result == kExportDone) result = closed;
-  if (result == kExportDone) return CommitExportFiles(set.get());
-  DiscardExportFiles(set.get());
-  return result;
+  const int16_t closed = CloseExportFile(write->set.get(), file, result == kExportDone);
+  return result == kExportDone ? closed : result;
+}
+
+// `base` made a file name of its own among the page's pictures: a second
+// picture whose name cleans to the same one gets " 2", " 3", ... (names
+// compared without regard to case, as some file systems do).
+std::string UniquePictureBase(PageWrite* write, const std::string& base) {
+  auto lower = [](std::string text) {
+    for (char& c : text) c = LowerAscii(c);
+    return text;
+  };
+  std::string name = base;
+  for (int32_t k = 2; std::find(write->pictureNames.begin(), write->pictureNames.end(), lower(name)) !=
+                      write->pictureNames.end();
+       ++k)
+    name = base + " " + std::to_string(k);
+  write->pictureNames.push_back(lower(name));
+  return name;
 }
 
 // The base name of a file name: without its last extension.
@@ -359,53 +377,44 @@ void WriteHtmlPageEnd(HtmlPage* page) {
   WriteText(page->out, "</body></html>");
 }
 
-bool MakePageImageFolder(const char* pagePath, char* folderOut) {
-  const size_t length = std::strlen(pagePath);
-  size_t nameStart = 0;
-  for (size_t i = 0; i < length; ++i) {
-    if (pagePath[i] == '/' || pagePath[i] == '\\') nameStart = i + 1;
-  }
-  const size_t nameLength = std::strlen(kImageFolderName);
-  if (nameStart + nameLength + 1 > size_t(kMaxPathLength)) return false;
-  std::memcpy(folderOut, pagePath, nameStart);
-  std::memcpy(folderOut + nameStart, kImageFolderName, nameLength);
-  folderOut[nameStart + nameLength] = 0;
-  if (!OsMakeFolder(folderOut)) return false;
-  folderOut[nameStart + nameLength] = OsPathSeparator();
-  folderOut[nameStart + nameLength + 1] = 0;
-  return true;
-}
+namespace {
 
-int16_t WriteFrameGifs(const char* imageFolder) {
+// The four frame pictures into the page's picture folder, each replaced
+// whole. Answers the first failure.
+int16_t WriteFrameGifs(PageWrite* write) {
   int16_t result = kExportDone;
   for (const FrameGif& gif : kFrameGifs) {
-    char path[kMaxPathLength + 1];
-    int16_t written = kExportPathTooLong;
-    if (JoinPath(imageFolder, gif.name, path)) {
-      written = WritePictureFile(path, [&](FileHandle file) {
-        int32_t count = int32_t(gif.size);
-        const int16_t r = WriteBlock(file, &count, gif.bytes);
-        return r != kFileOk ? r : (count == int32_t(gif.size) ? kExportDone : kExportWriteFailed);
-      });
-    }
+    const int16_t written = WritePictureFile(write, gif.name, [&](FileHandle file) {
+      int32_t count = int32_t(gif.size);
+      const int16_t r = WriteBlock(file, &count, gif.bytes);
+      return r != kFileOk ? r : (count == int32_t(gif.size) ? kExportDone : kExportWriteFailed);
+    });
     if (result == kExportDone) result = written;
   }
   return result;
 }
 
+// The page's start: its file and the frame pictures. A link where the
+// picture folder goes ends the page.
+int16_t StartPage(const char* pagePath, PageWrite* write) {
+  int16_t result = OpenPage(pagePath, write);
+  if (result == kExportDone && WriteFrameGifs(write) == kExportFolderIsLink) result = kExportFolderIsLink;
+  if (result != kExportDone) DiscardExportFiles(write->set.get());
+  return result;
+}
+
+}  // namespace
+
 int16_t WritePresetsPage(GlobalsRecord* globals, const char* pagePath, const char* sourceFolder,
                          int32_t* pictures) {
   if (pictures != nullptr) *pictures = 0;
-  char imageFolder[kMaxPathLength + 1];
-  if (!MakePageImageFolder(pagePath, imageFolder)) return kExportCannotOpen;
-  WriteFrameGifs(imageFolder);
   PresetListing listing;
   std::string folder = sourceFolder;
   if (!folder.empty() && folder.back() != '/' && folder.back() != '\\') folder += OsPathSeparator();
   if (!OsListFolder(folder.c_str(), CollectPreset, &listing)) return kExportCannotOpen;
   PageWrite write;
-  int16_t result = OpenPage(pagePath, &write);
-  if (result != kExportDone) return result;
+  const int16_t started = StartPage(pagePath, &write);
+  if (started != kExportDone) return started;
   HtmlPage page{};
   page.out = write.out.get();
   page.boldNames = 0;
@@ -417,10 +426,9 @@ int16_t WritePresetsPage(GlobalsRecord* globals, const char* pagePath, const cha
     char settingsPath[kMaxPathLength + 1];
     if (!JoinPath(folder.c_str(), name.c_str(), settingsPath)) continue;
     const std::string shown = BaseName(name.c_str());
-    std::string fileBase = shown;
-    SanitiseFileName(fileBase.data());
-    char picturePath[kMaxPathLength + 1];
-    const bool named = JoinPath(imageFolder, (fileBase + ".jpg").c_str(), picturePath);
+    std::string cleaned = shown;
+    SanitiseFileName(cleaned.data());
+    const std::string fileBase = UniquePictureBase(&write, cleaned);
     InitSettingsThumbnail(thumbnail.get());
     PaintThumbnailBackground(thumbnail.get());
     std::memset(block.get(), 0, sizeof *block);
@@ -431,18 +439,20 @@ int16_t WritePresetsPage(GlobalsRecord* globals, const char* pagePath, const cha
     PixelRaster raster{kPresetThumbnailSide, kPresetThumbnailSide, 4, rgba.data()};
     CopyThumbnailToImage(thumbnail.get(), &raster);
     // A picture that cannot be written leaves its cell pointing at nothing.
-    if (named) {
-      WritePictureFile(picturePath, [&](FileHandle file) {
-        return SaveRasterAsJpegFile(globals, &raster, file, ExportPresetThumbnail);
-      });
-    }
+    WritePictureFile(&write, (fileBase + ".jpg").c_str(), [&](FileHandle file) {
+      return SaveRasterAsJpegFile(globals, &raster, file, ExportPresetThumbnail);
+    });
   }
   WriteHtmlPageEnd(&page);
-  return ClosePage(&write, true);
+  return ClosePage(&write);
 }
 
-int16_t RenderPagePicture(int32_t number, GlobalsRecord* globals, const char* path, uint8_t* cancel,
-                          int32_t* width, int32_t* height) {
+namespace {
+
+// Renders the picture of memory dot `number` (0-based) into the page's
+// picture folder as `fileName`.
+int16_t RenderPagePicture(int32_t number, GlobalsRecord* globals, PageWrite* write, const char* fileName,
+                          uint8_t* cancel, int32_t* width, int32_t* height) {
   WorkRecord* work = globals->workRecord;
   if (work == nullptr) return kExportNoMemory;
   SmallPictureRender picture;
@@ -468,7 +478,7 @@ int16_t RenderPagePicture(int32_t number, GlobalsRecord* globals, const char* pa
         work->offscreenTarget = nullptr;
       }
       if (result == kExportDone) {
-        result = WritePictureFile(path, [&](FileHandle file) {
+        result = WritePictureFile(write, fileName, [&](FileHandle file) {
           return SaveImageAsJpegFile(globals, &image, file, -1, false);
         });
       }
@@ -481,14 +491,13 @@ int16_t RenderPagePicture(int32_t number, GlobalsRecord* globals, const char* pa
   return result;
 }
 
+}  // namespace
+
 int16_t WriteMemoryDotsPage(GlobalsRecord* globals, const char* pagePath, uint8_t* cancel, int32_t* pictures) {
   if (pictures != nullptr) *pictures = 0;
-  char imageFolder[kMaxPathLength + 1];
-  if (!MakePageImageFolder(pagePath, imageFolder)) return kExportCannotOpen;
-  WriteFrameGifs(imageFolder);
   PageWrite write;
-  int16_t result = OpenPage(pagePath, &write);
-  if (result != kExportDone) return result;
+  const int16_t started = StartPage(pagePath, &write);
+  if (started != kExportDone) return started;
   HtmlPage page{};
   page.out = write.out.get();
   page.boldNames = 0;
@@ -497,17 +506,14 @@ int16_t WriteMemoryDotsPage(GlobalsRecord* globals, const char* pagePath, uint8_
     if (globals->workRecord->dotStates[k - 1] == 0) continue;
     char name[32];
     std::snprintf(name, sizeof name, "dot %d", int(k));
-    char picturePath[kMaxPathLength + 1];
     int32_t w = kDotPictureSide, h = kDotPictureSide;
-    if (JoinPath(imageFolder, (std::string(name) + ".jpg").c_str(), picturePath)) {
-      RenderPagePicture(k - 1, globals, picturePath, cancel, &w, &h);
-    }
+    RenderPagePicture(k - 1, globals, &write, (std::string(name) + ".jpg").c_str(), cancel, &w, &h);
     WriteHtmlThumbnailCell(&page, name, name, w, h);
     globals->exportLayersDone += 1;
     if (pictures != nullptr) *pictures += 1;
   }
   WriteHtmlPageEnd(&page);
-  return ClosePage(&write, true);
+  return ClosePage(&write);
 }
 
 bool OpenFileInShell(const char* path) { return OsOpenInShell(path); }

@@ -2,8 +2,9 @@
 // of a folder) and of the memory dots (a picture rendered from each filled
 // dot). Each picture sits in a small frame drawn by four GIF pictures that
 // are stored beside the page in a "web_images" folder with the pictures as
-// JPEG files. The page is written whole under a scratch name and takes its
-// name only when it is complete; only then is it shown.
+// JPEG files. The page, its frame pictures and its pictures are one set of
+// files committed together when the page is complete (only then is it
+// shown); the picture folder is never reached through a link.
 #pragma once
 
 #include <cstdint>
@@ -67,27 +68,15 @@ void WriteHtmlEmptyCell(HtmlPage* page);
 // Fills a partly filled last row with empty cells and ends the page.
 void WriteHtmlPageEnd(HtmlPage* page);
 
-// The "web_images" folder beside `pagePath` (made when missing), with its
-// separator at the end. False when it cannot be made or the path is too long.
-bool MakePageImageFolder(const char* pagePath, char* folderOut);
-// Writes the four frame pictures into the folder (each replaced whole).
-// Answers the first failure; a file that cannot be written is skipped.
-int16_t WriteFrameGifs(const char* imageFolder);
-
 // The presets page of `sourceFolder` (files whose extension is ".q2q", any
 // case): one 88 x 88 cell per file, its thumbnail saved as JPEG. Answers the
 // export result; *pictures gets the number of cells.
 int16_t WritePresetsPage(GlobalsRecord* globals, const char* pagePath, const char* sourceFolder,
                          int32_t* pictures);
 // The memory-dots page: one picture rendered from each filled memory dot
-// (the longer side 300 pixels), until the cancel byte is set.
+// (the longer side 300 pixels, the settings and the run state as they were
+// afterwards), until the cancel byte is set.
 int16_t WriteMemoryDotsPage(GlobalsRecord* globals, const char* pagePath, uint8_t* cancel, int32_t* pictures);
-
-// Renders the picture of memory dot `number` (0-based) and saves it as JPEG
-// at `path`; the settings and the run state are as they were afterwards.
-// *width and *height get the picture's size.
-int16_t RenderPagePicture(int32_t number, GlobalsRecord* globals, const char* path, uint8_t* cancel,
-                          int32_t* width, int32_t* height);
 
 // Asks the desktop shell to show the written page.
 bool OpenFileInShell(const char* path);

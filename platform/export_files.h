@@ -1,18 +1,62 @@
-// What the export writers need of the operating system beyond the private
-// files: a document is written into a scratch file made exclusively beside
-// its target (OsCreatePrivateScratchFile) and renamed over the target when it
-// is complete (OsCommitPrivateScratchFile). Unlike a private file, a written
-// document is the user's: it gets the permissions that the target has, or
-// that a new file in its folder would get. One implementation per platform.
+// What the export writers need of the operating system to put a set of
+// files in place together. Each folder an export writes into is opened once
+// (OsOpenExportFolder); the new files are written in a private staging
+// folder made inside it, and at the commit the file each one replaces is
+// first kept in the staging folder (as a second name of the same file where
+// the system allows it, else moved there), then the new files are moved into
+// place; a step that fails puts the kept files back. Every step names files
+// relative to the opened folder and never follows a link that stands at a
+// target or where a folder of the export's own is made. A written document
+// is the user's: it gets the permissions of the file it replaces, or those
+// of a new file in its folder. One implementation per platform.
 #pragma once
+
+#include <cstddef>
+#include <string>
 
 #include "platform/settings_os.h"
 
-// Gives the open scratch file the permissions of the file at `targetPath`,
-// or those of a new file when there is none. False when they cannot be set.
-bool OsShareScratchFile(OsFile file, const char* targetPath);
+struct OsExportFolder;
+
+// Opens the folder `path` (empty: the current folder), following links in
+// the path the user gave; with `subfolder` the folder of that name inside
+// it, made when missing, and refused when a link stands there. Null when it
+// cannot be opened; *refusedLink tells whether a link was the reason.
+OsExportFolder* OsOpenExportFolder(const char* path, const char* subfolder, bool* refusedLink);
+// Closes the folder and removes its staging folder with whatever is left in
+// it, unless `keepStaging` (a kept file could not be put back: it waits
+// there). With `removeIfMade` a subfolder that the open made goes again
+// when it is empty.
+void OsCloseExportFolder(OsExportFolder* folder, bool keepStaging, bool removeIfMade);
+// The staging folder's path once it is made (empty before), for a cleanup
+// that cannot wait for the program.
+std::string OsExportStagingPath(const OsExportFolder* folder);
+
+// Creates the new file `staged` in the staging folder (made at the first
+// call) for the target `target` of the folder, with the target's
+// permissions. Invalid when it cannot be made.
+OsFile OsCreateStagedFile(OsExportFolder* folder, const char* staged, const char* target);
+// Removes a staged file.
+void OsRemoveStagedFile(OsExportFolder* folder, const char* staged);
+
+// How the file at a target was kept for the commit.
+enum class OsKeptTarget { NoFile, SecondName, Moved };
+// Keeps the file at `target` in the staging folder as `kept`. False when
+// a folder stands at the target or the file cannot be kept.
+bool OsKeepTarget(OsExportFolder* folder, const char* target, const char* kept, OsKeptTarget* how);
+// Moves the staged file over `target` (replacing what stands there, a link
+// included, unless `mayReplace` is false: then an existing target fails it).
+bool OsPlaceStagedFile(OsExportFolder* folder, const char* staged, const char* target, bool mayReplace);
+// Puts the kept file back at `target`.
+bool OsRestoreKeptFile(OsExportFolder* folder, const char* kept, const char* target);
+// Removes what stands at `target` (not through a link).
+bool OsRemoveTarget(OsExportFolder* folder, const char* target);
+// Makes the folder's new entries last (after the commit).
+void OsSyncExportFolder(OsExportFolder* folder);
 
 // Forces the written bytes to the disk; false when the system reports that
 // they could not be stored.
 bool OsFlushFileToDisk(OsFile file);
 
+// The reason of the last failed system call, in words.
+std::string OsLastErrorText();

@@ -21,11 +21,17 @@ void ReadImageRow(const void* source, int32_t y, int32_t width, uint8_t* rgb) {
   for (int32_t x = 0; x < width; ++x) {
     float pixel[4];
     GetPixelFloatRgba(ClampInt(x, 0, maxX), sy, image, 0, pixel);
+    // A JPEG holds no transparency: a see-through pixel is shown over white,
+    // as a page or a viewer would show it, not as the black under it.
+    float alpha = pixel[3];
+    if (!(alpha >= 0.0f)) alpha = 0.0f;  // NaN too
+    if (alpha > 1.0f) alpha = 1.0f;
     for (int c = 0; c < 3; ++c) {
       float v = pixel[c];
       if (!(v >= 0.0f)) v = 0.0f;  // NaN too
       if (v > 1.0f) v = 1.0f;
-      rgb[x * 3 + c] = uint8_t(v * 255.0f);
+      if (alpha < 1.0f) v = v * alpha + (1.0f - alpha);
+      rgb[x * 3 + c] = uint8_t(RoundScaledChannel(v * 255.0f, 255.0f));
     }
   }
 }

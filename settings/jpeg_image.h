@@ -11,8 +11,9 @@
 struct ImageRecord;
 
 // Level 0 of `image` over the size of `rect` (from pixel 0, 0) as a stream of
-// at least 16 x 16 pixels; red, green and blue are clamped to 0..1, times 255,
-// truncated. Coordinates past the image repeat its edge.
+// at least 16 x 16 pixels; red, green and blue are clamped to 0..1, shown
+// over white by their alpha, times 255 to the nearest level. Coordinates past
+// the image repeat its edge.
 int16_t EncodeJpegToBlock(const ImageRecord* image, const Rect* rect, uint8_t* block, int32_t capacity,
                           int32_t quality, bool standardTables, int32_t* byteCountOut, uint32_t iccSize,
                           const uint8_t* iccData, const JpegMarkerBlock* iptc, const JpegMarkerBlock* exif);

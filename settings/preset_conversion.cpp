@@ -1,10 +1,12 @@
 #include "settings/preset_conversion.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "export/export_files.h"
 #include "host/globals_record.h"
 #include "host/parameter_block.h"
 #include "host/rect_path.h"
@@ -21,13 +23,21 @@ namespace {
 bool gConverting = false;
 
 struct Listing {
-  std::vector<std::string> names;
+  std::vector<std::string> names;  // the presets to convert
+  std::vector<std::string> taken;  // every entry of the folder, in lower case
 };
 
+std::string LowerName(const std::string& name) {
+  std::string lower = name;
+  for (char& c : lower) c = LowerAscii(c);
+  return lower;
+}
+
 bool CollectConvertible(void* context, const char* name, bool isFolder, bool readOnly) {
+  auto* listing = static_cast<Listing*>(context);
   bool isQ9q = false;
-  if (!isFolder && !readOnly && IsConvertiblePresetName(name, &isQ9q))
-    static_cast<Listing*>(context)->names.emplace_back(name);
+  if (!isFolder && !readOnly && IsConvertiblePresetName(name, &isQ9q)) listing->names.emplace_back(name);
+  listing->taken.push_back(LowerName(name));
   return true;
 }
 
@@ -42,13 +52,63 @@ bool IsConvertiblePresetName(const char* name, bool* isQ9q) {
   return true;
 }
 
-bool RenameConvertedPreset(const char* path) {
+namespace {
+
+// The name a converted file takes: X.q9q becomes X.q5q (in the case of its
+// other letters); a .q5q file keeps its name.
+std::string ConvertedName(const std::string& name) {
   bool isQ9q = false;
-  if (!IsConvertiblePresetName(path, &isQ9q) || !isQ9q) return false;
-  std::string target = path;
-  target[target.size() - 2] = '5';
-  return OsRenameNoReplace(path, target.c_str());
+  IsConvertiblePresetName(name.c_str(), &isQ9q);
+  std::string converted = name;
+  if (isQ9q) converted[converted.size() - 2] = '5';
+  return converted;
 }
+
+void NoteFailure(PresetConversionReport* r, const std::string& name) {
+  ++r->failed;
+  if (r->firstFailed[0] == '\0') CopyText(r->firstFailed, sizeof r->firstFailed, name.c_str());
+}
+
+// Every .q9q file must be able to take its .q5q name: no entry of the
+// folder has it (compared without regard to case, as some file systems
+// do). Answers false, with the failures noted, when one cannot.
+bool NamesAreFree(const Listing& listing, PresetConversionReport* r) {
+  for (const std::string& name : listing.names) {
+    const std::string converted = LowerName(ConvertedName(name));
+    if (converted == LowerName(name)) continue;
+    if (std::find(listing.taken.begin(), listing.taken.end(), converted) != listing.taken.end()) NoteFailure(r, name);
+  }
+  return r->failed == 0;
+}
+
+// One preset re-saved into the set: loaded, its thumbnail rendered, the
+// settings written under its new name (a .q9q file also leaves its old
+// name at the commit). False when any step failed.
+bool ConvertOne(GlobalsRecord* globals, const std::string& base, const std::string& name,
+                PresetThumbnailProc makeThumbnail, void* context, SettingsThumbnail* thumbnail, ExportFileSet* set) {
+  const std::string path = base + name;
+  const std::string target = base + ConvertedName(name);
+  if (target.size() > size_t(kMaxPathLength) || path.size() > size_t(kMaxPathLength)) return false;
+  InitSettingsThumbnail(thumbnail);
+  thumbnail->exists = true;
+  PaintThumbnailBackground(thumbnail);
+  ParameterBlock* block = GetParameterBlock(globals);
+  SetDefaultSettings(block);
+  if (LoadSettingsFileAllFields(block, thumbnail, path.c_str()) != kFileOk) return false;
+  CopyText(block->settingsName, sizeof block->settingsName, name.c_str());
+  thumbnail->exists = true;
+  if (makeThumbnail != nullptr && !makeThumbnail(context, globals, thumbnail)) return false;
+  block = GetParameterBlock(globals);
+  FileHandle file = kNoFile;
+  const int16_t opened = target == path ? OpenExportFile(set, target.c_str(), &file)
+                                        : OpenNewExportFile(set, target.c_str(), &file);
+  if (opened != kExportDone) return false;
+  const bool written = WriteSettingsRecord(block, thumbnail, file) == kFileOk;
+  if (CloseExportFile(set, file, written) != kExportDone || !written) return false;
+  return target == path || AddExportRemoval(set, path.c_str()) == kExportDone;
+}
+
+}  // namespace
 
 int32_t ConvertPresetFolder(GlobalsRecord* globals, const char* folder, PresetThumbnailProc makeThumbnail,
                             void* context, PresetConversionReport* report) {
@@ -67,44 +127,34 @@ int32_t ConvertPresetFolder(GlobalsRecord* globals, const char* folder, PresetTh
   if (!base.empty() && base.back() != '/' && base.back() != '\\') base += OsPathSeparator();
   Listing listing;
   r->listed = saved && OsListFolder(base.c_str(), CollectConvertible, &listing);
+  // The converted files are one set: all of them replace their presets
+  // together, or none does.
+  auto set = std::make_unique<ExportFileSet>();
+  InitExportFileSet(set.get(), true);
   auto thumbnail = std::make_unique<SettingsThumbnail>();
-  for (size_t k = 0; r->listed && k < listing.names.size(); ++k) {
-    const std::string& name = listing.names[k];
-    const std::string path = base + name;
-    if (path.size() > size_t(kMaxPathLength)) {
-      ++r->failed;
-      continue;
-    }
-    InitSettingsThumbnail(thumbnail.get());
-    thumbnail->exists = true;
-    PaintThumbnailBackground(thumbnail.get());
-    block = GetParameterBlock(globals);
-    SetDefaultSettings(block);
-    if (LoadSettingsFileAllFields(block, thumbnail.get(), path.c_str()) != kFileOk) {
-      ++r->failed;
-      continue;
-    }
-    CopyText(block->settingsName, sizeof block->settingsName, name.c_str());
-    thumbnail->exists = true;
-    if (makeThumbnail != nullptr && !makeThumbnail(context, globals, thumbnail.get())) {
-      ++r->failed;
-      continue;
-    }
-    block = GetParameterBlock(globals);
-    if (SaveSettingsFile(block, thumbnail.get(), path.c_str()) != kFileOk) {
-      ++r->failed;
-      continue;
-    }
-    ++r->converted;
-    bool isQ9q = false;
-    IsConvertiblePresetName(name.c_str(), &isQ9q);
-    if (isQ9q) {
-      if (RenameConvertedPreset(path.c_str())) {
-        ++r->renamed;
-      } else {
-        ++r->failed;
+  int32_t converted = 0, renamed = 0;
+  if (r->listed && NamesAreFree(listing, r)) {
+    for (const std::string& name : listing.names) {
+      if (!ConvertOne(globals, base, name, makeThumbnail, context, thumbnail.get(), set.get())) {
+        NoteFailure(r, name);
+        break;
       }
+      ++converted;
+      if (ConvertedName(name) != name) ++renamed;
     }
+  }
+  if (r->listed && r->failed == 0) {
+    const int16_t committed = CommitExportFiles(set.get());
+    if (committed == kExportDone) {
+      r->converted = converted;
+      r->renamed = renamed;
+    } else {
+      r->failed = converted;
+      r->cancelled = committed == kExportCancelled;
+      CopyText(r->firstFailed, sizeof r->firstFailed, set->failure.c_str());
+    }
+  } else {
+    DiscardExportFiles(set.get());
   }
   block = GetParameterBlock(globals);
   if (saved) LoadMemoryDotSettings(globals, kScratchMemoryDot);

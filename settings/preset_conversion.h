@@ -1,10 +1,13 @@
 // The preset-folder conversion: every old-style preset of a folder (".q9q"
 // and ".q5q" files) re-saved as a current settings file with a freshly
 // rendered thumbnail. ".q9q" files are then renamed to ".q5q" (so they are
-// converted once); ".q5q" files are converted on every run.
+// converted once); ".q5q" files are converted on every run. The new files
+// are committed together at the end (export/export_files.h).
 #pragma once
 
 #include <cstdint>
+
+#include "host/rect_path.h"
 
 struct GlobalsRecord;
 struct SettingsThumbnail;
@@ -12,10 +15,6 @@ struct SettingsThumbnail;
 // True when `name` ends in ".q9q" or ".q5q" (any case) and has a base name;
 // *isQ9q tells which.
 bool IsConvertiblePresetName(const char* name, bool* isQ9q);
-
-// Renames ".../X.q9q" to ".../X.q5q" in the same folder. Never replaces an
-// existing file: false, with nothing changed, when X.q5q is there.
-bool RenameConvertedPreset(const char* path);
 
 // Renders the current settings into the thumbnail (the dialog: its preview;
 // the orbalix program: a render of its source). False when it could not.
@@ -26,11 +25,15 @@ struct PresetConversionReport {
   int32_t renamed;    // .q9q files renamed
   int32_t failed;     // files that could not be read, rendered, written or renamed
   bool listed;        // false when the folder could not be listed
+  bool cancelled;     // the commit was refused: a stop was asked
+  char firstFailed[kMaxPathLength + 1];  // the first file that failed (and why, when its commit failed)
 };
 
-// Converts the folder (read-only files and folders are skipped). The user's
-// settings and `autoPreview` are as before afterwards. A second call while
-// one runs returns at once with `listed` false. Answers the number of files
-// converted.
+// Converts the folder (read-only files and folders are skipped). The files
+// are converted all together or not at all: when one cannot be read,
+// rendered or written, or a .q9q file's .q5q name is taken, no file changes
+// (converted and renamed stay 0). The user's settings and `autoPreview` are
+// as before afterwards. A second call while one runs returns at once with
+// `listed` false. Answers the number of files converted.
 int32_t ConvertPresetFolder(GlobalsRecord* globals, const char* folder, PresetThumbnailProc makeThumbnail,
                             void* context, PresetConversionReport* report);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "export/export_files.h"
 #include "settings/settings_defaults.h"
 
 namespace {
@@ -306,20 +307,19 @@ int16_t WriteSettingsRecord(ParameterBlock* block, const SettingsThumbnail* thum
 
 int16_t SaveSettingsFile(ParameterBlock* block, const SettingsThumbnail* thumbnail, const char* path) {
   if (block == nullptr || path == nullptr || path[0] == '\0') return kFileCannotOpen;
-  // The new stream goes to a sibling file first.
-  char temporary[kMaxPathBytes];
-  size_t n = std::strlen(path);
-  if (n + 2 > sizeof temporary) return kFileCannotOpen;
-  std::memcpy(temporary, path, n);
-  temporary[n] = '~';
-  temporary[n + 1] = '\0';
-  FileHandle handle = OsCreateFileForWriting(temporary);
-  if (handle == kNoFile) return kFileCannotOpen;
+  // The new stream goes into a new file of a name of its own (no file of the
+  // user's is taken for scratch) that then replaces the old one.
+  ExportFileSet set;
+  InitExportFileSet(&set, true);
+  FileHandle handle = kNoFile;
+  if (OpenExportFile(&set, path, &handle) != kExportDone) return kFileCannotOpen;
   int16_t result = WriteSettingsRecord(block, thumbnail, handle);
-  CloseFileHandle(handle);
-  if (result == kFileOk && !OsReplaceFile(temporary, path)) result = kFileCannotOpen;
-  if (result != kFileOk) OsRemoveFile(temporary);
-  return result;
+  if (CloseExportFile(&set, handle, result == kFileOk) != kExportDone && result == kFileOk) result = kFileWriteFailed;
+  if (result != kFileOk) {
+    DiscardExportFiles(&set);
+    return result;
+  }
+  return CommitExportFiles(&set) == kExportDone ? kFileOk : kFileCannotOpen;
 }
 
 int16_t ReadSettingsFile(ParameterBlock* block, SettingsThumbnail* thumbnail, const char* path, int16_t mode,

@@ -17,9 +17,10 @@ constexpr int16_t kReadThumbnailOnly = 1;
 // this program writes: whatever it holds is not settings this reader knows.
 constexpr int16_t kSettingsVersionUnknown = 96;
 
-// Writes the settings to `path`: the stream goes into a new file next to it
-// that then replaces the old one, so no bytes of a longer old file remain and
-// a failed write leaves the old file as it was. Sets `version` to 47 and the
+// Writes the settings to `path`: the stream goes into a new file of a name
+// of its own in the folder of `path` (export/export_files.h) that then
+// replaces the old one, so no bytes of a longer old file remain, a failed
+// write leaves the old file as it was and no other file is touched. Sets `version` to 47 and the
 // format marker to 1. Answers 0, 99 (cannot create the file) or -20.
 int16_t SaveSettingsFile(ParameterBlock* block, const SettingsThumbnail* thumbnail, const char* path);
 

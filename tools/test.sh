@@ -4,37 +4,80 @@
 # included), the threaded render's tests under ThreadSanitizer, a short run of
 # the fuzz targets built with clang, and the Windows build of the suite under wine
 # on a virtual X display (the plug-in's dialogs are driven there).
+# Each leg ends with its time and the number of tests it ran; a summary of
+# every leg that ran closes the output.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
 jobs=$(nproc)
 
-echo "== native build"
+summary=()
+run_start=$(date +%s)
+print_summary() {
+  local total=$(( $(date +%s) - run_start ))
+  echo "== legs"
+  if [ ${#summary[@]} -gt 0 ]; then printf '%s\n' "${summary[@]}"; fi
+  printf '%-60s %4d:%02d\n' "all legs on $jobs cores" $((total / 60)) $((total % 60))
+}
+trap print_summary EXIT
+leg() {
+  leg_name=$1
+  leg_start=$(date +%s)
+  echo "== $leg_name"
+}
+leg_done() {
+  local seconds=$(( $(date +%s) - leg_start ))
+  local line
+  line=$(printf '%-60s %4d:%02d  %s' "$leg_name" $((seconds / 60)) $((seconds % 60)) "$1")
+  echo "== done: $line"
+  summary+=("$line")
+}
+# ctest with its output kept, and the count of what it ran.
+run_ctest() {
+  local dir=$1
+  shift
+  ctest --test-dir "$dir" -j "$jobs" --output-on-failure "$@" | tee "$dir/ctest-output.txt"
+}
+ctest_count() {
+  grep -Eo 'tests failed out of [0-9]+' "$1/ctest-output.txt" | grep -Eo '[0-9]+$'
+}
+# GoogleTest cases that passed, from the output of every executable ctest ran.
+gtest_passed() {
+  grep -Eo '^\[  PASSED  \] [0-9]+ test' "$@" | grep -Eo '[0-9]+ test' | awk '{s += $1} END {print s + 0}'
+}
+
+leg "native build"
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build/release -j "$jobs"
-ctest --test-dir build/release -j "$jobs" --output-on-failure
+run_ctest build/release
+leg_done "$(ctest_count build/release) tests"
 
-echo "== sanitizer build"
+# The sanitizer builds keep line tables and inlined frames (-g1): their
+# reports name every frame's file and line as with full debug information.
+leg "sanitizer build"
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORBALIX_SANITIZE=ON \
-  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" >/dev/null
+  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" >/dev/null
 cmake --build build/asan -j "$jobs"
-ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir build/asan -j "$jobs" --output-on-failure
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_ctest build/asan
+leg_done "$(ctest_count build/asan) tests"
 
-echo "== thread sanitizer build: the threaded render"
+leg "thread sanitizer build: the threaded render"
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORBALIX_TSAN=ON \
-  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" >/dev/null
+  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" >/dev/null
 cmake --build build/tsan -j "$jobs" --target test_render_threads test_render_run
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
 build/tsan/test_render_threads --gtest_brief=1 \
-  --gtest_filter='Cases/RenderThreads.EveryThreadCount*:RenderThreadsCheck.*'
-build/tsan/test_render_run --gtest_brief=1 --gtest_filter='RunState.*:RenderRun*'
+  --gtest_filter='Cases/RenderThreads.EveryThreadCount*:RenderThreadsCheck.*' | tee build/tsan/threads-output.txt
+build/tsan/test_render_run --gtest_brief=1 --gtest_filter='RunState.*:RenderRun*' | tee build/tsan/run-output.txt
 unset TSAN_OPTIONS
+leg_done "$(gtest_passed build/tsan/threads-output.txt build/tsan/run-output.txt) tests"
 
-echo "== fuzz targets under clang's sanitizers, a short run of each"
-FUZZ_SEED=1 bash tools/fuzz/run_fuzz.sh 10
+leg "fuzz targets under clang's sanitizers, a short run of each"
+FUZZ_SEED=1 bash tools/fuzz/run_fuzz.sh 10 | tee build/fuzz-output.txt
+leg_done "$(grep -c '^== fuzzing' build/fuzz-output.txt) targets, $(grep -Eo 'number_of_executed_units: *[0-9]+' \
+  build/fuzz-output.txt | grep -Eo '[0-9]+$' | awk '{s += $1} END {print s + 0}') inputs"
 
-echo "== Windows build under wine"
+leg "Windows build under wine"
 bash tools/build-mingw-jpeg.sh build/mingw-jpeg
 cmake -S . -B build/win64 -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
@@ -43,4 +86,7 @@ cmake --build build/win64 -j "$jobs"
 export WINEPREFIX="$PWD/build/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 # The plug-in's dialogs need a display: a virtual one for the length of the leg.
 xvfb-run -a -s "-screen 0 1280x1024x24" bash -c \
-  "wineboot -i >/dev/null 2>&1 || true; ctest --test-dir build/win64 -j $jobs --output-on-failure"
+  "wineboot -i >/dev/null 2>&1 || true; ctest --test-dir build/win64 -j $jobs --output-on-failure" \
+  | tee build/win64/ctest-output.txt
+# Each executable is one ctest test there: its log holds its GoogleTest cases.
+leg_done "$(ctest_count build/win64) tests ($(gtest_passed build/win64/Testing/Temporary/LastTest.log) GoogleTest cases)"

@@ -1,31 +1,269 @@
-// POSIX side of the export files: fchmod to the target's mode or to the
-// mode of a new file under the process's umask, fsync before the rename.
+// POSIX side of the export files: a descriptor of each folder and of its
+// staging folder, and the *at calls relative to them, so that no path is
+// looked up twice; linkat keeps an old file under a second name, renameat
+// moves a new one into place (renameat2 without replacing where asked).
+// The staging folder is made with mode 0700 and a name no one can foresee;
+// it carries the process id and is locked while the export lives, so that
+// one left by a killed export is recognised and removed by the next.
 #include "platform/export_files.h"
 
-#include <cerrno>
-
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+struct OsExportFolder {
+  int fd = -1;         // the folder
+  int stagingFd = -1;  // the staging folder inside it, once made
+  std::string path;    // the folder's path, for the staging folder's
+  std::string stagingName;
+  int parentFd = -1;   // the folder the open made it in, while it may go again
+  std::string madeName;
+};
 
 namespace {
 
 // The mode a file created now with 0666 would get. The umask can only be
-// read by setting it; the plug-in and the program run on one thread.
+// read by setting it; the plug-in and the program write their files on one
+// thread.
 mode_t NewFileMode() {
   const mode_t mask = umask(022);
   umask(mask);
   return mode_t(0666) & ~mask;
 }
 
+int OpenFolderAt(int at, const char* name, bool follow) {
+  int fd;
+  do {
+    fd = openat(at, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW));
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+constexpr char kStagingPrefix[] = ".orbalix-";
+
+// The process id in a staging folder's name ".orbalix-PID-XXXXXX", or 0.
+pid_t StagingOwner(const char* name) {
+  const size_t prefix = sizeof kStagingPrefix - 1;
+  if (std::strncmp(name, kStagingPrefix, prefix) != 0) return 0;
+  char* end = nullptr;
+  const long pid = std::strtol(name + prefix, &end, 10);
+  if (end == name + prefix || *end != '-' || std::strlen(end + 1) != 6 || pid <= 0) return 0;
+  return pid_t(pid);
+}
+
+// The names in the open folder `fd`.
+std::vector<std::string> FolderNames(int fd) {
+  std::vector<std::string> names;
+  const int listing = dup(fd);
+  if (listing < 0) return names;
+  DIR* dir = fdopendir(listing);
+  if (dir == nullptr) {
+    close(listing);
+    return names;
+  }
+  while (const dirent* entry = readdir(dir)) {
+    const char* name = entry->d_name;
+    if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
+    names.emplace_back(name);
+  }
+  closedir(dir);
+  return names;
+}
+
+// Removes the staging folders of the folder that a killed export left: of
+// this user, not links, of a process that is gone and whose lock is free,
+// holding only new files. One that holds an old file ("old-N": a commit
+// was cut short) stays, so that the user can take the file back.
+void RemoveLeftStagingFolders(int fd) {
+  for (const std::string& name : FolderNames(fd)) {
+    const pid_t owner = StagingOwner(name.c_str());
+    if (owner == 0 || owner == getpid() || kill(owner, 0) == 0 || errno != ESRCH) continue;
+    const int staging = OpenFolderAt(fd, name.c_str(), false);
+    if (staging < 0) continue;
+    struct stat st;
+    if (fstat(staging, &st) == 0 && st.st_uid == geteuid() && flock(staging, LOCK_EX | LOCK_NB) == 0) {
+      const std::vector<std::string> inside = FolderNames(staging);
+      bool onlyNew = true;
+      for (const std::string& entry : inside) onlyNew = onlyNew && entry.rfind("new-", 0) == 0;
+      if (onlyNew) {
+        for (const std::string& entry : inside) unlinkat(staging, entry.c_str(), 0);
+        unlinkat(fd, name.c_str(), AT_REMOVEDIR);
+      }
+    }
+    close(staging);
+  }
+}
+
+bool MakeStagingFolder(OsExportFolder* folder) {
+  if (folder->stagingFd >= 0) return true;
+  for (int attempt = 0; attempt < 64; ++attempt) {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    char name[64];
+    std::snprintf(name, sizeof name, ".orbalix-%ld-%06lx", long(getpid()),
+                  static_cast<unsigned long>((now.tv_nsec ^ (attempt * 2654435761u)) & 0xFFFFFF));
+    if (mkdirat(folder->fd, name, 0700) != 0) {
+      if (errno == EEXIST) continue;
+      return false;
+    }
+    folder->stagingFd = OpenFolderAt(folder->fd, name, false);
+    if (folder->stagingFd < 0) {
+      unlinkat(folder->fd, name, AT_REMOVEDIR);
+      return false;
+    }
+    // Held while the export lives: a later export knows it from a left one.
+    flock(folder->stagingFd, LOCK_EX | LOCK_NB);
+    folder->stagingName = name;
+    return true;
+  }
+  errno = EEXIST;
+  return false;
+}
+
+void EmptyStagingFolder(OsExportFolder* folder) {
+  for (const std::string& name : FolderNames(folder->stagingFd)) unlinkat(folder->stagingFd, name.c_str(), 0);
+}
+
 }  // namespace
 
-bool OsShareScratchFile(OsFile file, const char* targetPath) {
-  if (file == kInvalidOsFile) return false;
+OsExportFolder* OsOpenExportFolder(const char* path, const char* subfolder, bool* refusedLink) {
+  if (refusedLink != nullptr) *refusedLink = false;
+  const std::string where = path != nullptr && path[0] != '\0' ? path : ".";
+  int fd = OpenFolderAt(AT_FDCWD, where.c_str(), true);
+  if (fd < 0) return nullptr;
+  auto* folder = new OsExportFolder;
+  folder->path = where;
+  if (subfolder != nullptr && subfolder[0] != '\0') {
+    const bool made = mkdirat(fd, subfolder, 0777) == 0;
+    if (!made && errno != EEXIST) {
+      close(fd);
+      delete folder;
+      return nullptr;
+    }
+    const int inner = OpenFolderAt(fd, subfolder, false);
+    const int saved = errno;
+    struct stat st;
+    if (inner < 0 && refusedLink != nullptr && fstatat(fd, subfolder, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISLNK(st.st_mode))
+      *refusedLink = true;
+    if (inner < 0) {
+      close(fd);
+      delete folder;
+      errno = saved;
+      return nullptr;
+    }
+    if (made) {
+      folder->parentFd = fd;
+      folder->madeName = subfolder;
+    } else {
+      close(fd);
+    }
+    fd = inner;
+    folder->path += std::string(folder->path.back() == '/' ? "" : "/") + subfolder;
+  }
+  folder->fd = fd;
+  RemoveLeftStagingFolders(fd);
+  return folder;
+}
+
+void OsCloseExportFolder(OsExportFolder* folder, bool keepStaging, bool removeIfMade) {
+  if (folder == nullptr) return;
+  if (folder->stagingFd >= 0) {
+    if (!keepStaging) EmptyStagingFolder(folder);
+    close(folder->stagingFd);
+    if (!keepStaging) unlinkat(folder->fd, folder->stagingName.c_str(), AT_REMOVEDIR);
+  }
+  close(folder->fd);
+  if (folder->parentFd >= 0) {
+    if (removeIfMade && !keepStaging) unlinkat(folder->parentFd, folder->madeName.c_str(), AT_REMOVEDIR);
+    close(folder->parentFd);
+  }
+  delete folder;
+}
+
+std::string OsExportStagingPath(const OsExportFolder* folder) {
+  if (folder == nullptr || folder->stagingName.empty()) return {};
+  return folder->path + (folder->path.back() == '/' ? "" : "/") + folder->stagingName;
+}
+
+OsFile OsCreateStagedFile(OsExportFolder* folder, const char* staged, const char* target) {
+  if (folder == nullptr || !MakeStagingFolder(folder)) return kInvalidOsFile;
+  int fd;
+  do {
+    fd = openat(folder->stagingFd, staged, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return kInvalidOsFile;
   mode_t mode = NewFileMode();
   struct stat st;
-  // lstat: a link planted at the target is replaced, not followed.
-  if (targetPath != nullptr && lstat(targetPath, &st) == 0 && S_ISREG(st.st_mode)) mode = st.st_mode & 07777;
-  return fchmod(int(file), mode) == 0;
+  // A link planted at the target is replaced, not followed: its own mode is not asked.
+  if (fstatat(folder->fd, target, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)) mode = st.st_mode & 07777;
+  if (fchmod(fd, mode) != 0) {
+    const int saved = errno;
+    close(fd);
+    unlinkat(folder->stagingFd, staged, 0);
+    errno = saved;
+    return kInvalidOsFile;
+  }
+  return OsFile(fd);
+}
+
+void OsRemoveStagedFile(OsExportFolder* folder, const char* staged) {
+  if (folder != nullptr && folder->stagingFd >= 0) unlinkat(folder->stagingFd, staged, 0);
+}
+
+bool OsKeepTarget(OsExportFolder* folder, const char* target, const char* kept, OsKeptTarget* how) {
+  *how = OsKeptTarget::NoFile;
+  struct stat st;
+  if (fstatat(folder->fd, target, &st, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
+  if (S_ISDIR(st.st_mode)) {
+    errno = EISDIR;
+    return false;
+  }
+  if (!MakeStagingFolder(folder)) return false;
+  // A second name inside the staging folder: the target stays where it is
+  // until the new file replaces it in one step. Where that is not allowed
+  // (a file system without hard links, a file of another user), the file
+  // moves into the staging folder for the time of the commit.
+  if (linkat(folder->fd, target, folder->stagingFd, kept, 0) == 0) {
+    *how = OsKeptTarget::SecondName;
+    return true;
+  }
+  if (renameat(folder->fd, target, folder->stagingFd, kept) == 0) {
+    *how = OsKeptTarget::Moved;
+    return true;
+  }
+  return false;
+}
+
+bool OsPlaceStagedFile(OsExportFolder* folder, const char* staged, const char* target, bool mayReplace) {
+  if (mayReplace) return renameat(folder->stagingFd, staged, folder->fd, target) == 0;
+  if (renameat2(folder->stagingFd, staged, folder->fd, target, RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  // A file system without that rename: a new name never replaces one.
+  if (linkat(folder->stagingFd, staged, folder->fd, target, 0) != 0) return false;
+  unlinkat(folder->stagingFd, staged, 0);
+  return true;
+}
+
+bool OsRestoreKeptFile(OsExportFolder* folder, const char* kept, const char* target) {
+  return renameat(folder->stagingFd, kept, folder->fd, target) == 0;
+}
+
+bool OsRemoveTarget(OsExportFolder* folder, const char* target) { return unlinkat(folder->fd, target, 0) == 0; }
+
+void OsSyncExportFolder(OsExportFolder* folder) {
+  if (folder != nullptr) fsync(folder->fd);
 }
 
 bool OsFlushFileToDisk(OsFile file) {
@@ -38,3 +276,4 @@ bool OsFlushFileToDisk(OsFile file) {
   return result == 0 || errno == EINVAL;
 }
 
+std::string OsLastErrorText() { return std::strerror(errno); }

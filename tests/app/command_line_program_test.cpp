@@ -1,15 +1,20 @@
 // The orbalix program's command line as a careful host's: an existing OUT
-// is replaced only when the user says so, OUT is never IN however it is
-// spelled, --version and list PATTERN answer, every help line says what its
-// option does, and the exports take the run options of render.
+// is replaced only when the user says so (even one made while the program
+// runs), OUT is never IN however it is spelled, --version and list PATTERN
+// answer, every help line says what its option does, and the exports take
+// the run options of render.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/app_settings.h"
@@ -93,6 +98,88 @@ TEST_F(CommandLine, AnExistingOutputIsKeptWithoutOverwrite) {
     fs::remove(Path(c.kept));
   }
   EXPECT_EQ(ReadText(Path("in.png")), inBytes);
+}
+
+// Writes `bytes` into the named pipe `fifo` once a reader opens it, after
+// `meanwhile` ran: the program opens IN only after its checks of the files
+// it may replace. False when no reader came within half a minute.
+bool FeedPipeAfter(const std::string& fifo, const std::string& bytes, const std::function<void()>& meanwhile) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  int fd = -1;
+  while ((fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) < 0) {
+    if (errno != ENXIO || std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  meanwhile();
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n <= 0) break;
+    done += size_t(n);
+  }
+  close(fd);
+  return done == bytes.size();
+}
+
+// A file made at a target after the program found it free, while IN is
+// still being read, is kept without --overwrite: the commit fails, every
+// target stays as it was and nothing new is left. With -y it is replaced.
+TEST_F(CommandLine, AFileMadeAtATargetDuringTheRunIsKeptWithoutOverwrite) {
+  ASSERT_EQ(mkfifo(Path("in.fifo").c_str(), 0600), 0);
+  struct Case {
+    std::vector<std::string> args;     // after IN and OUT
+    std::string command, out;          // OUT in the test folder
+    std::string planted;               // the target made during the run
+    std::vector<std::string> others;   // the other targets: none may appear
+  } cases[] = {
+      {{"--save-settings", Path("run.q2q")}, "render", "out.png", "out.png", {"run.q2q"}},
+      {{"--save-settings", Path("run.q2q")}, "render", "out.png", "run.q2q", {"out.png"}},
+      {{}, "psd", "out.psd", "out.psd", {}},
+      {{"--cube-side", "8"}, "cube", "c.psd", "c_f.psd", {"c_d.psd", "c_u.psd", "c_l.psd", "c_b.psd", "c_r.psd"}},
+      {{"--cube-side", "8"},
+       "cube",
+       "sky",
+       "sky/Cube map_b.psd",
+       {"sky/Cube map_d.psd", "sky/Cube map_u.psd", "sky/Cube map_l.psd", "sky/Cube map_r.psd", "sky/Cube map_f.psd"}},
+      {{"--size", "16x8"}, "jpeg", "out.jpg", "out.jpg", {}},
+      {{"--output", "6", "--face-size", "16"}, "obj", "m.obj", "m.stl", {"m.obj", "m.mtl", "m.jpg"}},
+      {{"--output", "6", "--face-size", "16"}, "faces", "f.psd", "f.psd", {}},
+      {{"--output", "6", "--face-size", "16"}, "facemap", "f.psd", "f.psd", {}},
+  };
+  for (const Case& c : cases) {
+    for (const bool overwrite : {false, true}) {
+      std::vector<std::string> args;
+      if (c.command != "render") args.push_back("export");
+      args.insert(args.end(), {c.command, Path("in.fifo"), Path(c.out)});
+      args.insert(args.end(), c.args.begin(), c.args.end());
+      if (overwrite) args.push_back("-y");
+      const std::string label = c.command + " with " + c.planted + (overwrite ? " and -y" : "");
+      bool fed = false;
+      std::thread feeder([&] {
+        fed = FeedPipeAfter(Path("in.fifo"), inBytes, [&] { std::ofstream(Path(c.planted)) << "made meanwhile"; });
+      });
+      const ProgramRun run = Run(args);
+      feeder.join();
+      ASSERT_TRUE(fed) << label << ": " << run.err;
+      if (overwrite) {
+        EXPECT_EQ(run.exitCode, 0) << label << ": " << run.err;
+        EXPECT_NE(ReadText(Path(c.planted)), "made meanwhile") << label;
+        for (const std::string& other : c.others) EXPECT_TRUE(fs::exists(Path(other))) << label << ": " << other;
+      } else {
+        EXPECT_EQ(run.exitCode, 1) << label << ": " << run.err;
+        EXPECT_NE(run.err.find(c.command == "render" ? "the name is taken" : "may not be replaced"),
+                  std::string::npos)
+            << label << ": " << run.err;
+        EXPECT_TRUE(ReadText(Path(c.planted)) == "made meanwhile") << label << ": replaced";
+        for (const std::string& other : c.others) EXPECT_FALSE(fs::exists(Path(other))) << label << ": " << other;
+      }
+      for (const auto& entry : fs::directory_iterator(dir))
+        EXPECT_EQ(entry.path().filename().string().rfind(".orbalix-", 0), std::string::npos) << label;
+      for (const std::string& name : c.others) fs::remove(Path(name));
+      fs::remove(Path(c.planted));
+    }
+  }
 }
 
 // OUT may not be IN: not by the same name, another spelling of it, a

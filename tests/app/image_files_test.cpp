@@ -12,6 +12,7 @@
 
 #include "app/image_files.h"
 #include "render/worker_pool.h"
+#include "tools/fuzz/hostile_images.h"
 
 namespace fs = std::filesystem;
 
@@ -508,6 +509,128 @@ TEST(ImageFiles, ResamplingInPlaceMatchesResampling) {
       EXPECT_EQ(inPlace.width, w);
       EXPECT_EQ(inPlace.pixels, copy.pixels) << channels << " " << w << "x" << h;
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A file that its compression could fill but that no picture of its length
+// plausibly needs is refused while the reader is asked to (the program's
+// default); a reader told the user takes such files on reads it whole. A
+// file its compression cannot fill is refused either way.
+TEST(ImageFiles, PlausibilityRefusesOnlyWhatTheCompressionCouldFill) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool provablyShort;
+  };
+  const Case cases[] = {
+      {"one-bit.png", hostile_images::OneBitPng(4000, 4000), false},
+      {"arithmetic.jpg", hostile_images::ArithmeticJpeg(4000, 4000), false},
+      {"shared-strips.tif", hostile_images::SharedStripTiff(4000, 4000, 64, false), true},
+  };
+  for (const Case& c : cases) {
+    for (const bool refuse : {true, false}) {
+      ReadOptions options;
+      options.refuseImplausibleSizes = refuse;
+      options.plausibleMargin = int64_t(1) << 20;
+      ImageFile image;
+      std::string error;
+      const IoResult result = ReadImageFromMemory(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size(),
+                                                  c.name, options, &image, &error);
+      if (refuse || c.provablyShort) {
+        EXPECT_EQ(result, IoResult::Failed) << c.name << " refuse " << refuse;
+        EXPECT_NE(error.find(c.provablyShort ? "can hold" : "can plausibly hold"), std::string::npos)
+            << c.name << ": " << error;
+        EXPECT_TRUE(image.pixels.empty()) << c.name;
+      } else {
+        EXPECT_EQ(result, IoResult::Ok) << c.name << ": " << error;
+        EXPECT_EQ(image.width, 4000) << c.name;
+        EXPECT_EQ(image.height, 4000) << c.name;
+      }
+    }
+  }
+}
+
+// Every seed of the image readers' fuzz corpora, read as the fuzz targets
+// read them (a small budget): an image of the size its header announced, or
+// a message and no pixels. The seeds that announce far more pixels than
+// their bytes can fill are refused for that, whatever the budget.
+TEST(ImageFiles, EveryReaderSeedReadsOrIsRefusedAndTheHostileOnesForTheirSize) {
+  int hostile = 0;
+  for (const char* target : {"png_reader", "jpeg_reader", "tiff_reader"}) {
+    const fs::path folder = fs::path(ORBALIX_SOURCE_DIR) / "tools/fuzz/corpus" / target;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+      const std::string bytes = FileBytes(entry.path());
+      const std::string name = entry.path().filename().string();
+      const bool isHostile = name.rfind("hostile_", 0) == 0;
+      for (const int64_t budget : {int64_t(16) << 20, int64_t(0)}) {
+        ImageHeader announced;
+        ReadOptions options;
+        options.acceptHeader = [&](const ImageHeader& header, std::string* why) {
+          announced = header;
+          if (budget == 0 || DecodedBytes(header) <= budget) return true;
+          *why = "over the budget";
+          return false;
+        };
+        options.decoderMemory = budget;
+        ImageFile image;
+        std::string error;
+        // The hostile seeds are only read without a budget: they are refused first.
+        if (budget == 0 && !isHostile) continue;
+        const IoResult result =
+            ReadImageFromMemory(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), name, options, &image,
+                                &error);
+        ASSERT_NE(result, IoResult::Stopped) << name;
+        if (isHostile && budget == 0) {
+          EXPECT_EQ(result, IoResult::Failed) << name;
+          EXPECT_TRUE(error.find("can hold") != std::string::npos ||
+                      error.find("can plausibly hold") != std::string::npos)
+              << name << ": " << error;
+          ++hostile;
+        }
+        if (result == IoResult::Failed) {
+          EXPECT_FALSE(error.empty()) << name;
+          EXPECT_TRUE(image.pixels.empty()) << name;
+          continue;
+        }
+        EXPECT_EQ(image.width, announced.width) << name;
+        EXPECT_EQ(image.height, announced.height) << name;
+        EXPECT_EQ(image.pixels.size(), size_t(RowBytes(image)) * size_t(image.height)) << name;
+      }
+    }
+  }
+  EXPECT_EQ(hostile, 3);
+}
+
+// A TIFF whose strips share bytes counts them once: strips that all point at
+// one stream are refused, however many there are, while the same image with
+// strips of their own reads.
+TEST(ImageFiles, TiffStripsThatShareTheirBytesCountThemOnce) {
+  const fs::path dir = TempDir();
+  const ImageFile flat = [] {
+    ImageFile image;
+    image.width = 600;
+    image.height = 600;
+    image.channels = 3;
+    image.bitsPerChannel = 8;
+    image.pixels.assign(size_t(600) * 600 * 3, 77);
+    return image;
+  }();
+  std::string error;
+  ASSERT_TRUE(WriteImageFile((dir / "own.tif").string(), flat, &error)) << error;
+  ImageFile read;
+  ASSERT_TRUE(ReadImageFile((dir / "own.tif").string(), &read, &error)) << error;
+  EXPECT_EQ(read.pixels, flat.pixels);
+  for (const bool lzw : {false, true}) {
+    const std::string shared = hostile_images::SharedStripTiff(600, 600, 600, lzw);
+    ImageFile out;
+    EXPECT_EQ(ReadImageFromMemory(reinterpret_cast<const uint8_t*>(shared.data()), shared.size(), "shared.tif",
+                                  ReadOptions{}, &out, &error),
+              IoResult::Failed);
+    EXPECT_NE(error.find("more than the"), std::string::npos) << error;
   }
 }
 

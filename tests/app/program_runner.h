@@ -1,9 +1,9 @@
 // Runs the built orbalix program from the tests: in a folder of the test's
 // own, with TMPDIR there, with extra environment variables and resource
 // limits, and reports how it ended, what it printed, and its peak memory and
-// processor time. ORBALIX_PROGRAM_UNDER_TEST names another binary to run the
-// same tests against (an older build, to see a test fail). Also the shape of
-// the images the tests make.
+// processor time; and the small file helpers of those tests and the shape
+// of the images they make. ORBALIX_PROGRAM_UNDER_TEST names another binary
+// to run the same tests against (an older build, to see a test fail).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -64,6 +64,15 @@ inline std::string ReadText(const fs::path& path) {
   std::stringstream s;
   s << in.rdbuf();
   return s.str();
+}
+
+inline void WriteBytes(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// Empty when `text` holds `part`, else a message that says what is missing.
+inline std::string Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos ? "" : "\"" + part + "\" missing from: " + text;
 }
 
 inline std::string ProgramPath() {

@@ -6,7 +6,6 @@
 // refused.
 #include <gtest/gtest.h>
 
-#include <jpeglib.h>
 #include <sys/stat.h>
 #include <tiffio.h>
 #include <unistd.h>
@@ -24,15 +23,18 @@
 #include "app/image_files.h"
 #include "settings/settings_defaults.h"
 #include "tests/app/program_runner.h"
+#include "tools/fuzz/hostile_images.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
+using program_runner::Contains;
 using program_runner::ProgramRun;
 using program_runner::ProgramTest;
 using program_runner::ReadText;
 using program_runner::RunLimits;
+using program_runner::WriteBytes;
 
 // An 8-bit image with every sample a hash of its position (noise, so that
 // compressed files are not tiny) or a gentle ramp.
@@ -55,14 +57,6 @@ ImageFile MakeImage(int32_t width, int32_t height, int32_t channels, bool noise)
 void WriteOrDie(const std::string& path, const ImageFile& image) {
   std::string error;
   ASSERT_TRUE(WriteImageFile(path, image, &error)) << error;
-}
-
-void WriteBytes(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string Contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos ? "" : "\"" + part + "\" missing from: " + text;
 }
 
 mode_t ModeOf(const std::string& path) {
@@ -181,72 +175,26 @@ TEST_F(ProgramTest, SettingsMayNotReplaceTheInputOrTheOutput) {
 
 // --- item: tiny files that declare huge images ------------------------------------
 
-void Be32(std::string* out, uint32_t v) {
-  for (int shift = 24; shift >= 0; shift -= 8) out->push_back(char((v >> shift) & 0xFF));
-}
-
-void PngChunk(std::string* out, const char* type, const std::string& data) {
-  Be32(out, uint32_t(data.size()));
-  const std::string body = std::string(type, 4) + data;
-  out->append(body);
-  Be32(out, uint32_t(crc32(0, reinterpret_cast<const Bytef*>(body.data()), uInt(body.size()))));
-}
-
 // A PNG of a few dozen bytes: a header that says width x height and a
 // scrap of image data.
 std::string TinyPng(uint32_t width, uint32_t height, uint8_t bitDepth, uint8_t colourType) {
   std::string png("\x89PNG\r\n\x1a\n", 8);
   std::string ihdr;
-  Be32(&ihdr, width);
-  Be32(&ihdr, height);
+  hostile_images::PutBe32(&ihdr, width);
+  hostile_images::PutBe32(&ihdr, height);
   ihdr += char(bitDepth);
   ihdr += char(colourType);
   ihdr += std::string(3, '\0');
-  PngChunk(&png, "IHDR", ihdr);
+  hostile_images::PutPngChunk(&png, "IHDR", ihdr);
   const std::string zeros(64, '\0');
   std::string packed(128, '\0');
   uLongf packedSize = uLongf(packed.size());
   compress(reinterpret_cast<Bytef*>(packed.data()), &packedSize, reinterpret_cast<const Bytef*>(zeros.data()),
            uLong(zeros.size()));
   packed.resize(packedSize);
-  PngChunk(&png, "IDAT", packed);
-  PngChunk(&png, "IEND", "");
+  hostile_images::PutPngChunk(&png, "IDAT", packed);
+  hostile_images::PutPngChunk(&png, "IEND", "");
   return png;
-}
-
-// A small progressive JPEG whose frame header is then made to say
-// width x height.
-std::string TinyProgressiveJpeg(uint16_t width, uint16_t height) {
-  jpeg_compress_struct cinfo;
-  jpeg_error_mgr jerr;
-  cinfo.err = jpeg_std_error(&jerr);
-  jpeg_create_compress(&cinfo);
-  unsigned char* buffer = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&cinfo, &buffer, &size);
-  cinfo.image_width = 16;
-  cinfo.image_height = 16;
-  cinfo.input_components = 3;
-  cinfo.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&cinfo);
-  jpeg_simple_progression(&cinfo);
-  jpeg_start_compress(&cinfo, TRUE);
-  std::vector<uint8_t> row(16 * 3, 128);
-  while (cinfo.next_scanline < 16) {
-    JSAMPROW r = row.data();
-    jpeg_write_scanlines(&cinfo, &r, 1);
-  }
-  jpeg_finish_compress(&cinfo);
-  jpeg_destroy_compress(&cinfo);
-  std::string jpeg(reinterpret_cast<char*>(buffer), size);
-  free(buffer);
-  const size_t sof = jpeg.find("\xFF\xC2");
-  if (sof == std::string::npos) return {};
-  jpeg[sof + 5] = char(height >> 8);
-  jpeg[sof + 6] = char(height & 0xFF);
-  jpeg[sof + 7] = char(width >> 8);
-  jpeg[sof + 8] = char(width & 0xFF);
-  return jpeg;
 }
 
 // An uncompressed RGBA TIFF that says width x height with one strip of a few bytes.
@@ -269,7 +217,7 @@ void TinyTiff(const std::string& path, uint32_t width, uint32_t height) {
 
 TEST_F(ProgramTest, TinyFilesThatDeclareHugeImagesAreRefusedAtOnce) {
   WriteBytes(Path("huge.png"), TinyPng(30000, 30000, 16, 6));
-  const std::string jpeg = TinyProgressiveJpeg(65500, 65500);
+  const std::string jpeg = hostile_images::JpegSaying(65500, 65500, hostile_images::JpegCoding::Progressive);
   ASSERT_FALSE(jpeg.empty());
   WriteBytes(Path("huge.jpg"), jpeg);
   TinyTiff(Path("huge.tif"), 30000, 25000);

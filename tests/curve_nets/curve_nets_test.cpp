@@ -10,6 +10,7 @@
 #include <tuple>
 #include <vector>
 
+#include "geometry/rotation.h"
 #include "nets/curve_nets.h"
 #include "tests/nets/net_fixtures.h"
 
@@ -123,6 +124,40 @@ TEST(CurveNetOutlines, NearbyPointsGiveOneSeed) {
   EXPECT_EQ(third->index, 9);
   EXPECT_EQ(PointListCount(&list), 2);
   FreePointList(&list);
+}
+
+// A rind's outline is a spiral that runs from one pole to the other in 70
+// points per turn: its first seed is the north pole, its last the south pole
+// (both moved by the tilt of "daycare"), the seeds follow one another by
+// index, and each lies further south than the one before. A spiral stopped
+// short ends a step above the south pole and leaves that cap uncut.
+TEST(CurveNetOutlines, RindsRunFromPoleToPoleWithTheirStatedPoints) {
+  struct Case {
+    int32_t net;
+    const char* name;
+    int32_t points;  // 70 per turn
+    double tilt;     // of the whole outline, after the spiral
+  };
+  const Case cases[] = {
+      {151, "twistless rind", 140, 0.0},
+      {152, "daycare", 210, -0.7},
+      {155, "short rind", 98, 0.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Seeds seeds(c.net);
+    const std::vector<Vec3> p = seeds.Positions();
+    ASSERT_EQ(int32_t(p.size()), c.points);
+    int32_t k = 0;
+    for (PointNode* n = seeds.head.next; !n->isHead; n = n->next, ++k) EXPECT_EQ(n->index, k);
+    Vec3 north{0, 1, 0}, south{0, -1, 0};
+    MobiusTiltSphere(&north, c.tilt);
+    MobiusTiltSphere(&south, c.tilt);
+    EXPECT_LT(Distance(p.front(), north), 1e-9) << p.front().x << " " << p.front().y << " " << p.front().z;
+    EXPECT_LT(Distance(p.back(), south), 1e-9) << p.back().x << " " << p.back().y << " " << p.back().z;
+    if (c.tilt != 0.0) continue;
+    for (size_t i = 1; i < p.size(); ++i) EXPECT_LT(p[i].y, p[i - 1].y) << "seed " << i;
+  }
 }
 
 // The cube arcs draw twelve arcs of sixteen steps, each step an edge record

@@ -52,18 +52,6 @@ class ExportKinds : public ::testing::Test {
   }
 };
 
-void WritePreset(const std::string& path, uint8_t shade, int32_t output = 0) {
-  auto block = std::make_unique<ParameterBlock>();
-  SetDefaultSettings(block.get());
-  if (output > 0) block->outputProjection = output;
-  auto thumbnail = std::make_unique<SettingsThumbnail>();
-  InitSettingsThumbnail(thumbnail.get());
-  PaintThumbnailBackground(thumbnail.get());
-  thumbnail->exists = true;
-  thumbnail->rgba[0] = shade;
-  ASSERT_EQ(SaveSettingsFile(block.get(), thumbnail.get(), path.c_str()), kFileOk) << path;
-}
-
 TEST_F(ExportKinds, JpegPictureAtItsSize) {
   Run({"export", "jpeg", Path("in.png"), Path("out.jpg"), "--size", "40x20"});
   ASSERT_EQ(exitCode, 0) << err;
@@ -157,8 +145,8 @@ double PictureDifference(const std::string& a, const std::string& b) {
 // picture is IN rendered with its dot's settings, whatever the options say
 // of the run's own settings.
 TEST_F(ExportKinds, DotsPageShowsTheDotsNamedOnTheCommandLine) {
-  WritePreset(Path("mollweide.q2q"), 0, 46);
-  WritePreset(Path("square.q2q"), 0, 21);
+  ASSERT_TRUE(WritePreset(Path("mollweide.q2q"), 0, 46));
+  ASSERT_TRUE(WritePreset(Path("square.q2q"), 0, 21));
   Run({"export", "dots", Path("in.png"), Path("dots.html"), Path("mollweide.q2q"), Path("square.q2q"), "--output",
        "cube"});
   ASSERT_EQ(exitCode, 0) << err;
@@ -210,8 +198,8 @@ TEST_F(ExportKinds, FolderExportsRefuseAnOutThatNamesAPicture) {
 
 TEST_F(ExportKinds, PresetsPageOfAFolder) {
   fs::create_directory(Path("presets"));
-  WritePreset(Path("presets/one.q2q"), 10);
-  WritePreset(Path("presets/two.Q2Q"), 200);
+  ASSERT_TRUE(WritePreset(Path("presets/one.q2q"), 10));
+  ASSERT_TRUE(WritePreset(Path("presets/two.Q2Q"), 200));
   Run({"export", "presets", Path("presets"), Path("page.html")});
   ASSERT_EQ(exitCode, 0) << err;
   EXPECT_NE(out.find("with 2 presets"), std::string::npos) << out;
@@ -222,27 +210,35 @@ TEST_F(ExportKinds, PresetsPageOfAFolder) {
 }
 
 // .q9q files are converted and renamed, .q5q files converted in place; a
-// .q2q file, a name that only holds the extension and a .q9q whose .q5q
-// name is taken are left alone or kept, and nothing is lost.
+// .q2q file and a name that only holds the extension are left alone. The
+// folder is converted whole or not at all: a .q9q whose .q5q name is taken
+// stops the conversion before any file changes.
 TEST_F(ExportKinds, ConvertPresetsTakesOnlyOldExtensionsAndLosesNothing) {
   fs::create_directory(Path("old"));
-  WritePreset(Path("old/a.q9q"), 1);
-  WritePreset(Path("old/b.Q5Q"), 2);
-  WritePreset(Path("old/c.q2q"), 3);
-  WritePreset(Path("old/d.q9q"), 4);
-  WritePreset(Path("old/d.q5q"), 5);
-  WritePreset(Path("old/e.q9q.bak"), 6);
-  const std::string before[] = {ReadWholeFile(Path("old/b.Q5Q")), ReadWholeFile(Path("old/c.q2q")),
-                                ReadWholeFile(Path("old/d.q9q")), ReadWholeFile(Path("old/e.q9q.bak"))};
+  ASSERT_TRUE(WritePreset(Path("old/a.q9q"), 1));
+  ASSERT_TRUE(WritePreset(Path("old/b.Q5Q"), 2));
+  ASSERT_TRUE(WritePreset(Path("old/c.q2q"), 3));
+  ASSERT_TRUE(WritePreset(Path("old/d.q9q"), 4));
+  ASSERT_TRUE(WritePreset(Path("old/d.q5q"), 5));
+  ASSERT_TRUE(WritePreset(Path("old/e.q9q.bak"), 6));
+  const std::vector<std::string> names = Names("old");
+  std::vector<std::string> before;
+  for (const std::string& name : names) before.push_back(ReadWholeFile(Path("old/" + name)));
   Run({"export", "convert-presets", Path("in.png"), Path("old")});
   EXPECT_EQ(exitCode, 1);
-  EXPECT_NE(err.find("1 preset could not be converted"), std::string::npos) << err;
-  EXPECT_EQ(Names("old"), (std::vector<std::string>{"a.q5q", "b.Q5Q", "c.q2q", "d.q5q", "d.q9q", "e.q9q.bak"}));
-  EXPECT_NE(ReadWholeFile(Path("old/b.Q5Q")), before[0]) << "converted with a new thumbnail";
-  EXPECT_EQ(ReadWholeFile(Path("old/c.q2q")), before[1]);
-  EXPECT_EQ(ReadWholeFile(Path("old/e.q9q.bak")), before[3]);
-  EXPECT_NE(ReadWholeFile(Path("old/d.q9q")), before[2]) << "converted, but kept under its name";
-  for (const char* name : {"a.q5q", "b.Q5Q", "d.q5q", "d.q9q"}) {
+  EXPECT_NE(err.find("could not be converted (the first: d.q9q); no preset was changed"), std::string::npos) << err;
+  EXPECT_EQ(Names("old"), names);
+  for (size_t k = 0; k < names.size(); ++k) EXPECT_EQ(ReadWholeFile(Path("old/" + names[k])), before[k]) << names[k];
+
+  fs::remove(Path("old/d.q5q"));
+  Run({"export", "convert-presets", Path("in.png"), Path("old")});
+  EXPECT_EQ(exitCode, 0) << err;
+  EXPECT_NE(out.find("3 presets converted, 2 renamed to .q5q"), std::string::npos) << out;
+  EXPECT_EQ(Names("old"), (std::vector<std::string>{"a.q5q", "b.Q5Q", "c.q2q", "d.q5q", "e.q9q.bak"}));
+  EXPECT_NE(ReadWholeFile(Path("old/b.Q5Q")), before[1]) << "converted with a new thumbnail";
+  EXPECT_EQ(ReadWholeFile(Path("old/c.q2q")), before[2]);
+  EXPECT_EQ(ReadWholeFile(Path("old/e.q9q.bak")), before[5]);
+  for (const char* name : {"a.q5q", "b.Q5Q", "d.q5q"}) {
     auto block = std::make_unique<ParameterBlock>();
     auto thumbnail = std::make_unique<SettingsThumbnail>();
     InitSettingsThumbnail(thumbnail.get());

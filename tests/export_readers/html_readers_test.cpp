@@ -17,16 +17,6 @@
 
 namespace {
 
-void WritePreset(const std::string& path) {
-  auto block = std::make_unique<ParameterBlock>();
-  SetDefaultSettings(block.get());
-  auto thumbnail = std::make_unique<SettingsThumbnail>();
-  InitSettingsThumbnail(thumbnail.get());
-  PaintThumbnailBackground(thumbnail.get());
-  thumbnail->exists = true;
-  ASSERT_EQ(SaveSettingsFile(block.get(), thumbnail.get(), path.c_str()), kFileOk);
-}
-
 // tidy's warnings without their line and column, one each.
 std::set<std::string> TidyWarnings(const std::string& page, int* status) {
   const std::string report = RunTool("tidy -q -e '" + page + "' 2>&1; echo \"status=$?\"");
@@ -42,7 +32,7 @@ std::set<std::string> TidyWarnings(const std::string& page, int* status) {
 TEST(HtmlReaders, PresetsPagePassesTidyAndRenders) {
   TestFolder source("src"), out("out");
   for (const char* name : {"one.q2q", "two & three.q2q", "four.q2q", "five.q2q", "six.q2q", "seven.q2q"})
-    WritePreset(source / name);
+    ASSERT_TRUE(WritePreset(source / name, 128));
   const std::string page = out / "presets.html";
   int32_t pictures = 0;
   ASSERT_EQ(WritePresetsPage(nullptr, page.c_str(), source.path.c_str(), &pictures), 0);
@@ -90,7 +80,7 @@ TEST(HtmlReaders, PresetNamesBeyondAsciiAreCaptionedAsTheyAre) {
   const std::string source = out / "Voilà presets";
   std::filesystem::create_directories(source);
   const std::vector<std::string> names = {"été", "Ünïcödé & <mehr>", "日本の空", "€ 5"};
-  for (const std::string& name : names) WritePreset(source + "/" + name + ".q2q");
+  for (const std::string& name : names) ASSERT_TRUE(WritePreset(source + "/" + name + ".q2q", 128));
   const std::string page = out / "presets.html";
   int32_t pictures = 0;
   ASSERT_EQ(WritePresetsPage(nullptr, page.c_str(), source.c_str(), &pictures), 0);

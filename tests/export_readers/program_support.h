@@ -1,6 +1,6 @@
 // What the reader tests share for running programs: shell quoting, a tool's
 // standard output, the orbalix program's command line and exit code, and the
-// small picture the program tests feed it.
+// small picture and the presets the program tests feed it.
 #pragma once
 
 #include <sys/wait.h>
@@ -8,10 +8,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/image_files.h"
+#include "settings/settings_defaults.h"
+#include "settings/settings_file.h"
+#include "settings/thumbnail.h"
 
 // `text` as one word for the shell, whatever it holds.
 inline std::string ShellQuote(const std::string& text) {
@@ -58,4 +62,18 @@ inline bool WriteSamplePicture(const std::string& path, std::string* error) {
   image.pixels.resize(size_t(64) * 32 * 3);
   for (size_t i = 0; i < image.pixels.size(); ++i) image.pixels[i] = uint8_t((i * 37) ^ (i >> 5));
   return WriteImageFile(path, image, error);
+}
+
+// A settings file of the default settings (with the output projection
+// `output`, when given) whose thumbnail's first sample is `shade`.
+inline bool WritePreset(const std::string& path, uint8_t shade, int32_t output = 0) {
+  auto block = std::make_unique<ParameterBlock>();
+  SetDefaultSettings(block.get());
+  if (output > 0) block->outputProjection = output;
+  auto thumbnail = std::make_unique<SettingsThumbnail>();
+  InitSettingsThumbnail(thumbnail.get());
+  PaintThumbnailBackground(thumbnail.get());
+  thumbnail->exists = true;
+  thumbnail->rgba[0] = shade;
+  return SaveSettingsFile(block.get(), thumbnail.get(), path.c_str()) == kFileOk;
 }

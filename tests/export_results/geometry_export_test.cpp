@@ -1,6 +1,8 @@
 // The OBJ, MTL and STL texts of hand-built closed solids.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <regex>
 #include <set>
@@ -236,18 +238,27 @@ TEST(GeometryExport, WithoutAMeshOnlyTheErrorComment) {
   EXPECT_NE(w.mtl.find("map_Kd e.jpg\n"), std::string::npos);
 }
 
-// A file that cannot be made is skipped; the others are still written.
-TEST(GeometryExport, AnUnmakeableFileIsSkipped) {
+// The three files are one export: when one cannot take its place, none of
+// them is written and older files stay as they were.
+TEST(GeometryExport, AFolderAtOneTargetWritesNoneOfTheFiles) {
   TestFolder folder("skip");
   HandSolid solid;
   BuildTetrahedron(&solid);
   std::filesystem::create_directory(folder / "t.stl");  // a folder where the STL goes
+  {
+    std::ofstream old(folder / "t.mtl", std::ios::binary);
+    old << "older material";
+  }
   int16_t result = kExportDone;
   const Written w = WriteAll(solid.mesh, folder / "t.obj", &result);
-  EXPECT_NE(result, kExportDone);
-  EXPECT_EQ(LinesStarting(w.obj, "f ").size(), 4u);
-  EXPECT_FALSE(w.mtl.empty());
+  EXPECT_EQ(result, kExportCannotReplace);
+  EXPECT_FALSE(std::filesystem::exists(folder / "t.obj"));
+  EXPECT_EQ(w.mtl, "older material");
   EXPECT_TRUE(std::filesystem::is_directory(folder / "t.stl"));
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder.path)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"t.mtl", "t.stl"})) << "no staging folder stays";
 }
 
 }  // namespace

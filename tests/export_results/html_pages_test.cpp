@@ -1,5 +1,7 @@
 // The HTML pages: escaping, the grid of cells, the frame pictures and the
 // presets page of a folder of settings files.
+#include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <memory>
 #include <regex>
@@ -10,6 +12,7 @@
 #include "export/html_pages.h"
 #include "export/text_output.h"
 #include "settings/settings_defaults.h"
+#include "settings/jpeg_memory.h"
 #include "settings/settings_file.h"
 #include "settings/thumbnail.h"
 #include "tests/export_results/results_support.h"
@@ -226,6 +229,61 @@ TEST(PresetsPage, OneCellPerSettingsFileWithItsPicture) {
   for (const auto& entry : std::filesystem::directory_iterator(out.path)) entries += entry.path().empty() ? 0 : 1;
   EXPECT_EQ(entries, 2u);
 }
+
+#ifndef _WIN32
+// Names that clean to one file name ("a*b" and "a_b"; "A_B" on a file
+// system that does not tell case apart) get pictures of their own, each
+// showing its own preset.
+TEST(PresetsPage, NamesThatCleanToOneFileNameGetPicturesOfTheirOwn) {
+  if (!JpegCodecAvailable()) GTEST_SKIP() << "this build has no JPEG codec";
+  TestFolder source("same"), out("samepage");
+  const struct {
+    const char* name;
+    uint8_t shade;
+  } presets[] = {{"a*b", 20}, {"a_b", 120}, {"A_B", 220}};
+  for (const auto& preset : presets) WritePreset(source / (std::string(preset.name) + ".q2q"), preset.shade);
+  const std::string page = out / "page.html";
+  int32_t pictures = 0;
+  ASSERT_EQ(WritePresetsPage(nullptr, page.c_str(), source.path.string().c_str(), &pictures), kExportDone);
+  EXPECT_EQ(pictures, 3);
+  const std::string html = ReadWholeFile(page);
+  const std::regex tag("src=\"web_images/([^\"]+)\" alt=\"([^\"]+)\\.jpg\"");
+  std::vector<std::string> files;
+  for (std::sregex_iterator it(html.begin(), html.end(), tag), end; it != end; ++it) {
+    std::string file;
+    const std::string escaped = (*it)[1];
+    for (size_t i = 0; i < escaped.size(); ++i) {
+      if (escaped[i] == '%') {
+        file += char(std::stoi(escaped.substr(i + 1, 2), nullptr, 16));
+        i += 2;
+      } else {
+        file += escaped[i];
+      }
+    }
+    files.push_back(file);
+    const std::string shown = (*it)[2];
+    uint8_t shade = 0;
+    for (const auto& preset : presets)
+      if (shown == preset.name) shade = preset.shade;
+    ASSERT_NE(shade, 0) << shown;
+    const std::string bytes = ReadWholeFile((out.path / "web_images" / file).string());
+    ASSERT_FALSE(bytes.empty()) << file;
+    std::vector<uint8_t> rgba(size_t(88) * 88 * 4);
+    PixelRaster picture = {88, 88, 4, rgba.data()};
+    ASSERT_EQ(DecodeJpegBlock(&picture, reinterpret_cast<const uint8_t*>(bytes.data()), int32_t(bytes.size())), 0)
+        << file;
+    EXPECT_NEAR(rgba[size_t(44 * 88 + 44) * 4], shade, 12) << shown << " shows " << file;
+  }
+  ASSERT_EQ(files.size(), 3u);
+  std::vector<std::string> lower;
+  for (std::string file : files) {
+    for (char& c : file) c = char(std::tolower(static_cast<unsigned char>(c)));
+    lower.push_back(file);
+  }
+  std::sort(lower.begin(), lower.end());
+  EXPECT_EQ(std::unique(lower.begin(), lower.end()), lower.end()) << "one file each, whatever the case";
+}
+#endif
 
 TEST(PresetsPage, UnlistableFolderWritesNoPage) {
   TestFolder out("nopage");

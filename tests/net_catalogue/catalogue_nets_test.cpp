@@ -4,11 +4,6 @@
 // matcher that folds the net onto its solid.
 #include <gtest/gtest.h>
 
-// Boost.Geometry trips GCC's uninitialised-use warning inside its own code.
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#include <boost/geometry.hpp>
-#include <boost/geometry/geometries/point_xy.hpp>
-#include <boost/geometry/geometries/polygon.hpp>
 #include <cmath>
 #include <map>
 #include <string>
@@ -17,6 +12,7 @@
 #include "nets/mesh_adjacency.h"
 #include "nets/net_catalogue_tables.h"
 #include "tests/nets/net_fixtures.h"
+#include "tests/support/plane_polygons.h"
 #include "tools/catalogue_net_checks.h"
 
 namespace {
@@ -114,30 +110,23 @@ TEST_P(CatalogueNets, SolidIsSound) {
 
 // Every two net faces overlap by no area (checked by Boost.Geometry).
 TEST_P(CatalogueNets, NetFacesDoNotOverlap) {
-  namespace bg = boost::geometry;
-  using Point = bg::model::d2::point_xy<double>;
-  using Polygon = bg::model::polygon<Point>;
   MeshHolder h(false);
   bool paired = false;
   LoadAndPair(h.mesh, GetParam().net, &paired);
   const PolyMesh* m = h.mesh;
-  std::vector<Polygon> polygons(m->netFaceCount);
+  std::vector<PlanePolygon> polygons(m->netFaceCount);
   double total = 0;
   for (int32_t f = 0; f < m->netFaceCount; ++f) {
     for (int32_t k = 0; k < m->faces[f].netPointCount; ++k) {
       double x, y;
       GetNetPointXY(m->faces[f].netPoint[k], m, &x, &y);
-      bg::append(polygons[f].outer(), Point(x, y));
+      polygons[f].push_back(PlanePoint{x, y});
     }
-    bg::correct(polygons[f]);
-    total += bg::area(polygons[f]);
+    total += PolygonArea(polygons[f]);
   }
   for (int32_t f = 0; f < m->netFaceCount; ++f) {
     for (int32_t g = f + 1; g < m->netFaceCount; ++g) {
-      std::vector<Polygon> common;
-      bg::intersection(polygons[f], polygons[g], common);
-      double area = 0;
-      for (const Polygon& p : common) area += bg::area(p);
+      const double area = IntersectionArea(polygons[f], polygons[g]);
       EXPECT_LT(area, 1e-9 * total) << "net faces " << f << " and " << g;
     }
   }

@@ -70,13 +70,12 @@ TEST_P(CatalogueOutputs, BuildPairedCongruentAndApartWithTabsOutside) {
     OraclePolygon tab;
     for (int32_t k = 0; k <= 3; ++k) {
       const RenderPoint& p = m->renderPoints[tri.points[k % 3]];
-      bg::append(tab.outer(), OraclePoint(p.x, p.y));
+      tab.push_back(OraclePoint{p.x, p.y});
     }
-    bg::correct(tab);
     // On the far side of its edge from its own face. (In a narrow notch of
     // the outline a tab may reach over a neighbouring face, as paper tabs do.)
     const OraclePolygon face = NetFacePolygon(m, tri.netFace, true);
-    EXPECT_LT(IntersectionArea(tab, face), 1e-6 * bg::area(face)) << "tab triangle " << t << " on its face";
+    EXPECT_LT(IntersectionArea(tab, face), 1e-6 * PolygonArea(face)) << "tab triangle " << t << " on its face";
   }
   const bool drawsTabs = c.output < 156 || c.output > 173;
   if (drawsTabs) {

@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "image/image_record.h"
 #include "nets/catalogue_flat_layouts.h"
@@ -182,6 +184,93 @@ TEST(FaceMapTables, LoadAndHoldTheirKnownCells) {
   FreeImageRecord(&grid);
 }
 
+// The corner angles of the triangle a fan table maps (corner 0 at the fan's
+// centre, the right angle at corner 1 or 2), in degrees.
+struct FanTriangle {
+  int32_t table;
+  double angle[3];
+};
+constexpr FanTriangle kFanTriangles[] = {
+    {3, {36, 90, 54}}, {4, {60, 90, 30}}, {5, {30, 60, 90}}, {9, {45, 45, 90}}};
+
+struct Point2 {
+  double x, y;
+};
+
+Point2 NetPoint(const FlatLayoutTables& layout, int32_t face, int32_t k) {
+  const int32_t p = layout.faceLists[4 * face + k] - 1;
+  return Point2{layout.netPoints[2 * p], layout.netPoints[2 * p + 1]};
+}
+
+double Length(Point2 a, Point2 b) { return std::hypot(a.x - b.x, a.y - b.y); }
+
+// The angle at a between the sides to b and c, in degrees.
+double CornerAngle(Point2 a, Point2 b, Point2 c) {
+  const double ux = b.x - a.x, uy = b.y - a.y, vx = c.x - a.x, vy = c.y - a.y;
+  return std::fabs(std::atan2(ux * vy - uy * vx, ux * vx + uy * vy)) * 57.29577951308232;
+}
+
+// Every face of a layout drawn by a fan table is that table's triangle, with
+// its corners in the table's order, and all of one size: a net point moved
+// off its place bends the faces around it. The phenyl cross (68) is the one
+// exception by design: it draws each hexagon with the points of its sides'
+// middles and of its corners traded.
+TEST(FlatLayoutCatalogue, FanLayoutsAreMadeOfTheirTablesTriangle) {
+  for (int32_t i = 0; i < FlatLayoutCount(); ++i) {
+    const FlatLayoutTables& layout = *FlatLayoutAt(i);
+    if (layout.net == 68) continue;
+    const FanTriangle* shape = nullptr;
+    for (const FanTriangle& t : kFanTriangles) shape = t.table == layout.table ? &t : shape;
+    if (shape == nullptr) continue;
+    double side = 0;
+    for (int32_t f = 0; f < layout.faceCount; ++f) {
+      const Point2 p[3] = {NetPoint(layout, f, 0), NetPoint(layout, f, 1), NetPoint(layout, f, 2)};
+      for (int32_t k = 0; k < 3; ++k) {
+        EXPECT_NEAR(CornerAngle(p[k], p[(k + 1) % 3], p[(k + 2) % 3]), shape->angle[k], 1e-5)
+            << "net " << layout.net << " face " << f << " corner " << k;
+      }
+      if (f == 0) side = Length(p[0], p[1]);
+      EXPECT_NEAR(Length(p[0], p[1]), side, 1e-8) << "net " << layout.net << " face " << f;
+    }
+  }
+}
+
+// A star and its polygon are drawn about their centre, the fan's corner 0:
+// turned by a whole number of points' angle, every net point lands on a net
+// point and every face on a face with the same corners.
+TEST(FlatLayoutCatalogue, StarsAndPolygonsTurnOntoThemselves) {
+  struct Star {
+    int32_t net;
+    const char* name;
+    int32_t points;
+  };
+  const Star stars[] = {{30, "5-star", 5}, {31, "pentagon", 5}, {32, "3-star", 3},
+                        {33, "triangle", 3}, {36, "6-star", 6},  {37, "hexagon", 6}};
+  for (const Star& star : stars) {
+    SCOPED_TRACE(star.name);
+    const FlatLayoutTables& layout = *FindFlatLayout(star.net);
+    const Point2 centre = NetPoint(layout, 0, 0);
+    std::vector<std::array<Point2, 3>> faces;
+    for (int32_t f = 0; f < layout.faceCount; ++f) {
+      ASSERT_LT(Length(NetPoint(layout, f, 0), centre) * Length(NetPoint(layout, f, 1), centre), 10.0);
+      faces.push_back({NetPoint(layout, f, 0), NetPoint(layout, f, 1), NetPoint(layout, f, 2)});
+    }
+    const double turn = 2 * 3.141592653589793 / star.points;
+    const auto turned = [&](Point2 p) {
+      const double dx = p.x - centre.x, dy = p.y - centre.y;
+      return Point2{centre.x + dx * std::cos(turn) - dy * std::sin(turn),
+                    centre.y + dx * std::sin(turn) + dy * std::cos(turn)};
+    };
+    for (size_t f = 0; f < faces.size(); ++f) {
+      bool found = false;
+      for (const auto& g : faces) {
+        bool same = true;
+        for (int32_t k = 0; k < 3; ++k) same = same && Length(turned(faces[f][k]), g[k]) < 1e-8;
+        found = found || same;
+      }
+      EXPECT_TRUE(found) << "face " << f << " turned is no face";
+    }
+  }
+}
+
 }  // namespace
-
-

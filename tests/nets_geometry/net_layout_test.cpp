@@ -94,7 +94,7 @@ TEST(Tabs, OneTabPerCutEdgeOnTheOutsideOfThePiece) {
         cy += mesh->renderPoints[p].y / 3.0;
       }
       for (int32_t f = 0; f < mesh->netFaceCount; ++f) {
-        EXPECT_FALSE(bg::within(OraclePoint(cx, cy), NetFacePolygon(mesh, f, true))) << output << " tab " << t;
+        EXPECT_FALSE(PointWithin(OraclePoint{cx, cy}, NetFacePolygon(mesh, f, true))) << output << " tab " << t;
       }
     }
     // Each tab is two triangles; a tetrahedron net has 3 cut edges, a cube 7.
@@ -295,7 +295,7 @@ TEST(Tabs, TabsOfAnUnfoldedSolidLieOutsideToo) {
       cy += m->renderPoints[p].y / 3.0;
     }
     for (int32_t f = 0; f < m->netFaceCount; ++f) {
-      EXPECT_FALSE(bg::within(OraclePoint(cx, cy), NetFacePolygon(m, f, true))) << "tab triangle " << t;
+      EXPECT_FALSE(PointWithin(OraclePoint{cx, cy}, NetFacePolygon(m, f, true))) << "tab triangle " << t;
     }
   }
   EXPECT_EQ(tabs, 14);

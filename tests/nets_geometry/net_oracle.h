@@ -1,23 +1,19 @@
-// Independent checks of built nets: the faces as polygons of Boost.Geometry
-// (intersection areas, containment) and the shapes of net faces against the
-// solid faces they fold onto.
+// Independent checks of built nets: the faces as polygons measured by
+// Boost.Geometry (intersection areas, containment) and the shapes of net
+// faces against the solid faces they fold onto.
 #pragma once
 
 #include <gtest/gtest.h>
-
-#include <boost/geometry.hpp>
-#include <boost/geometry/geometries/point_xy.hpp>
-#include <boost/geometry/geometries/polygon.hpp>
 
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "nets/poly_mesh.h"
+#include "tests/support/plane_polygons.h"
 
-namespace bg = boost::geometry;
-using OraclePoint = bg::model::d2::point_xy<double>;
-using OraclePolygon = bg::model::polygon<OraclePoint>;
+using OraclePoint = PlanePoint;
+using OraclePolygon = PlanePolygon;
 
 // A net face as a polygon, from its net points (render points when asked).
 inline OraclePolygon NetFacePolygon(const PolyMesh* mesh, int32_t f, bool renderPoints = false) {
@@ -32,18 +28,9 @@ inline OraclePolygon NetFacePolygon(const PolyMesh* mesh, int32_t f, bool render
     } else {
       GetNetPointXY(p, mesh, &x, &y);
     }
-    bg::append(polygon.outer(), OraclePoint(x, y));
+    polygon.push_back(OraclePoint{x, y});
   }
-  bg::correct(polygon);
   return polygon;
-}
-
-inline double IntersectionArea(const OraclePolygon& a, const OraclePolygon& b) {
-  std::vector<OraclePolygon> parts;
-  bg::intersection(a, b, parts);
-  double area = 0;
-  for (const OraclePolygon& p : parts) area += bg::area(p);
-  return area;
 }
 
 // No two net faces share area (beyond the rounding of a shared edge).
@@ -54,7 +41,7 @@ inline ::testing::AssertionResult NoFacesOverlap(const PolyMesh* mesh, bool rend
     for (int32_t b = a + 1; b < n; ++b) {
       const OraclePolygon pb = NetFacePolygon(mesh, b, renderPoints);
       const double shared = IntersectionArea(pa, pb);
-      const double scale = std::min(bg::area(pa), bg::area(pb));
+      const double scale = std::min(PolygonArea(pa), PolygonArea(pb));
       if (shared > 1e-6 * scale) {
         return ::testing::AssertionFailure() << "net faces " << a << " and " << b << " share area " << shared;
       }

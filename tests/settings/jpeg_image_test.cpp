@@ -78,3 +78,32 @@ TEST_F(JpegImage, TheJpegWriterPutsTheBlockHeaderFirst) {
   EXPECT_EQ(WriteJpegBlock(nullptr, h, true, 80, 0, nullptr, nullptr, nullptr), 1);
   EXPECT_EQ(WriteJpegBlock(&empty, h, true, 80, 0, nullptr, nullptr, nullptr), 2);
 }
+
+// A JPEG has no transparency: the pages' pictures of a render whose backdrop
+// is see-through must show it over white (not as the black beneath), and flat
+// tones keep their level. Flat 8 x 8 blocks at quality 100 carry only their
+// mean, so they come back within a level.
+TEST_F(JpegImage, SeeThroughPixelsShowOverWhiteAndTonesKeepTheirLevel) {
+  struct Case {
+    uint32_t value, alpha, expected;
+  };
+  const Case cases[] = {{100, 255, 100}, {1, 255, 1}, {254, 255, 254}, {0, 0, 255}, {0, 128, 127}, {200, 0, 255}};
+  for (const Case& c : cases) {
+    Image source(16, 16, PixelRgba8);
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 16; ++x) PutPixelRgba8(x, y, &source.record, 0, c.value, c.value, c.value, c.alpha);
+    std::vector<uint8_t> block(16 * 16 * 6 + 4096);
+    int32_t count = 0;
+    Rect rect = {0, 0, 16, 16};
+    ASSERT_EQ(EncodeJpegToBlock(&source.record, &rect, block.data(), int32_t(block.size()), 100, false, &count, 0,
+                                nullptr, nullptr, nullptr),
+              kJpegOk);
+    Image back(16, 16, PixelRgba8);
+    ASSERT_EQ(DecodeJpegBlock(&back.record, &rect, block.data(), count), kJpegOk);
+    uint32_t r, g, b, a;
+    GetPixelRgba8(5, 9, &back.record, 0, &r, &g, &b, &a);
+    EXPECT_NEAR(int(r), int(c.expected), 1) << "value " << c.value << " alpha " << c.alpha;
+    EXPECT_NEAR(int(g), int(c.expected), 1) << "value " << c.value << " alpha " << c.alpha;
+    EXPECT_NEAR(int(b), int(c.expected), 1) << "value " << c.value << " alpha " << c.alpha;
+  }
+}

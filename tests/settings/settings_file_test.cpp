@@ -151,20 +151,27 @@ TEST(SettingsFile, ANewFileNeverKeepsTheTailOfALongerOldOne) {
 }
 
 #if !defined(_WIN32)
-// A link planted where the save writes its sibling scratch file must not be
-// followed: the file it points to stays as it was.
-TEST(SettingsFile, APlantedLinkAtTheScratchNameIsNotFollowed) {
+// No name beside the file is taken for scratch: a link planted at one is
+// not followed, and a user's own file "NAME~" is neither written nor
+// removed.
+TEST(SettingsFile, NoNameBesideTheFileIsTakenForScratch) {
   ScratchFile file("planted");
   ScratchFile victim("victim");
   WriteAllBytes(victim.path, std::vector<uint8_t>(10, 0x5A));
-  std::string scratch = file.path + "~";
+  const std::string scratch = file.path + "~";
   ASSERT_EQ(::symlink(victim.path.c_str(), scratch.c_str()), 0);
   auto b = DefaultBlock();
   ASSERT_EQ(SaveSettingsFile(b.get(), nullptr, file.path.c_str()), kFileOk);
   EXPECT_EQ(ReadAllBytes(victim.path), std::vector<uint8_t>(10, 0x5A));
   EXPECT_EQ(ReadAllBytes(file.path).size(), 384u);
   struct stat st;
-  EXPECT_NE(::lstat(scratch.c_str(), &st), 0);  // nothing left at the scratch name
+  ASSERT_EQ(::lstat(scratch.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link stays as it was";
+  ASSERT_EQ(::unlink(scratch.c_str()), 0);
+  WriteAllBytes(scratch, std::vector<uint8_t>(7, 0x33));
+  ASSERT_EQ(SaveSettingsFile(b.get(), nullptr, file.path.c_str()), kFileOk);
+  EXPECT_EQ(ReadAllBytes(scratch), std::vector<uint8_t>(7, 0x33)) << "the user's backup stays";
+  ::unlink(scratch.c_str());
 }
 #endif
 

@@ -1,6 +1,7 @@
 // Writes the seed files of the image-reader fuzz targets: small images of
 // every kind the readers take, made with libpng, libjpeg and libtiff
-// directly (not with the readers' own writers), into
+// directly (not with the readers' own writers), and files that announce far
+// more pixels than they can fill (tools/fuzz/hostile_images.h), into
 // OUT/png_reader, OUT/jpeg_reader and OUT/tiff_reader.
 //
 //   make_image_corpus OUT
@@ -12,8 +13,11 @@
 #include <tiffio.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
+
+#include "tools/fuzz/hostile_images.h"
 
 namespace fs = std::filesystem;
 
@@ -213,5 +217,10 @@ int main(int argc, char** argv) {
   Tiff("grey1.tif", 21, 5, {PHOTOMETRIC_MINISBLACK, 1, 1, U, C, COMPRESSION_PACKBITS, 0, false, false, false});
   Tiff("white4.tif", 14, 4, {PHOTOMETRIC_MINISWHITE, 4, 1, U, C, COMPRESSION_NONE, 0, true, false, false});
   Tiff("rgb8_bigtiff.tif", 8, 8, {PHOTOMETRIC_RGB, 8, 3, U, C, COMPRESSION_ADOBE_DEFLATE, 0, false, false, true});
+
+  auto write = [](const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; };
+  write(gOut + "/jpeg_reader/hostile_arithmetic_32767.jpg", hostile_images::ArithmeticJpeg(32767, 32767));
+  write(gOut + "/tiff_reader/hostile_shared_strips.tif", hostile_images::SharedStripTiff(32767, 32767, 512, false));
+  write(gOut + "/png_reader/hostile_one_bit_16384.png", hostile_images::OneBitPng(16384, 16384));
   return 0;
 }

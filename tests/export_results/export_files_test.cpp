@@ -1,0 +1,174 @@
+// The files of one export as a set: committed together or not at all. A
+// commit that fails at any step puts every target back as it was (the very
+// file that was there), a refused commit and a discard change nothing, and
+// no staging folder stays either way.
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "export/export_files.h"
+#include "tests/export_results/results_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void WriteFile(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+// A new file of the set holding `text`.
+int16_t AddText(ExportFileSet* set, const std::string& target, const std::string& text) {
+  FileHandle file = kNoFile;
+  const int16_t opened = OpenExportFile(set, target.c_str(), &file);
+  if (opened != kExportDone) return opened;
+  int32_t count = int32_t(text.size());
+  WriteBlock(file, &count, text.data());
+  return CloseExportFile(set, file, true);
+}
+
+// The entries of a folder with their contents ("<folder>" for folders).
+std::vector<std::string> Listing(const fs::path& folder) {
+  std::vector<std::string> entries;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    entries.push_back(name + "=" + (fs::is_directory(entry.path()) ? "<folder>" : ReadWholeFile(entry.path().string())));
+  }
+  std::sort(entries.begin(), entries.end());
+  return entries;
+}
+
+// The commit's test hooks: a step that fails, or a stop asked before it.
+int gPlacings = 0;
+int gFailingPlacing = 0;
+bool gStopAsked = false;
+bool PlacingHook() { return ++gPlacings != gFailingPlacing; }
+bool CommitHook() { return !gStopAsked; }
+
+struct HookScope {
+  HookScope(int failing, bool stop) {
+    gPlacings = 0;
+    gFailingPlacing = failing;
+    gStopAsked = stop;
+    const ExportScratchWatch watch = {nullptr, nullptr, CommitHook, nullptr, PlacingHook};
+    SetExportScratchWatch(&watch);
+  }
+  ~HookScope() { SetExportScratchWatch(nullptr); }
+};
+
+TEST(ExportFileSets, ACommitThatFailsAtAnyStepPutsEveryTargetBack) {
+  for (int failing = 1; failing <= 4; ++failing) {
+    TestFolder folder("commit");
+    WriteFile(folder / "a.psd", "old a");
+    WriteFile(folder / "c.psd", "old c");
+    WriteFile(folder / "gone.q9q", "old preset");
+    const std::vector<std::string> before = Listing(folder.path);
+    ExportFileSet set;
+    InitExportFileSet(&set, true);
+    ASSERT_EQ(AddText(&set, folder / "a.psd", "new a"), kExportDone);
+    ASSERT_EQ(AddText(&set, folder / "b.psd", "new b"), kExportDone);
+    ASSERT_EQ(AddText(&set, folder / "c.psd", "new c"), kExportDone);
+    ASSERT_EQ(AddExportRemoval(&set, (folder / "gone.q9q").c_str()), kExportDone);
+    HookScope hooks(failing, false);
+    EXPECT_EQ(CommitExportFiles(&set), kExportCannotReplace) << failing;
+    EXPECT_NE(set.failure.find("made to fail"), std::string::npos) << set.failure;
+    EXPECT_EQ(Listing(folder.path), before) << "failing at step " << failing;
+  }
+  // Without a failure every target takes its new file and the removed one goes.
+  TestFolder folder("whole");
+  WriteFile(folder / "a.psd", "old a");
+  WriteFile(folder / "gone.q9q", "old preset");
+  ExportFileSet set;
+  InitExportFileSet(&set, true);
+  ASSERT_EQ(AddText(&set, folder / "a.psd", "new a"), kExportDone);
+  ASSERT_EQ(AddText(&set, folder / "b.psd", "new b"), kExportDone);
+  ASSERT_EQ(AddExportRemoval(&set, (folder / "gone.q9q").c_str()), kExportDone);
+  EXPECT_EQ(CommitExportFiles(&set), kExportDone);
+  EXPECT_EQ(Listing(folder.path), (std::vector<std::string>{"a.psd=new a", "b.psd=new b"}));
+}
+
+TEST(ExportFileSets, AFolderAtATargetOrATakenNameChangesNothing) {
+  TestFolder folder("taken");
+  WriteFile(folder / "a.psd", "old a");
+  fs::create_directories(folder.path / "b.psd");
+  WriteFile(folder / "c.q5q", "old c");
+  const std::vector<std::string> before = Listing(folder.path);
+  {
+    ExportFileSet set;
+    InitExportFileSet(&set, true);
+    ASSERT_EQ(AddText(&set, folder / "a.psd", "new a"), kExportDone);
+    ASSERT_EQ(AddText(&set, folder / "b.psd", "new b"), kExportDone);
+    EXPECT_EQ(CommitExportFiles(&set), kExportCannotReplace);
+    EXPECT_NE(set.failure.find("b.psd"), std::string::npos) << set.failure;
+    EXPECT_EQ(Listing(folder.path), before);
+  }
+  {
+    ExportFileSet set;
+    InitExportFileSet(&set, true);
+    ASSERT_EQ(AddText(&set, folder / "a.psd", "new a"), kExportDone);
+    FileHandle file = kNoFile;
+    ASSERT_EQ(OpenNewExportFile(&set, (folder / "c.q5q").c_str(), &file), kExportDone);
+    ASSERT_EQ(CloseExportFile(&set, file, true), kExportDone);
+    EXPECT_EQ(CommitExportFiles(&set), kExportCannotReplace);
+    EXPECT_NE(set.failure.find("the name is taken"), std::string::npos) << set.failure;
+    EXPECT_EQ(Listing(folder.path), before);
+  }
+  {
+    // One export cannot write one target twice.
+    ExportFileSet set;
+    InitExportFileSet(&set, true);
+    ASSERT_EQ(AddText(&set, folder / "d.psd", "one"), kExportDone);
+    EXPECT_EQ(AddText(&set, folder / "d.psd", "two"), kExportCannotOpen);
+    DiscardExportFiles(&set);
+    EXPECT_EQ(Listing(folder.path), before);
+  }
+}
+
+TEST(ExportFileSets, AStopBeforeTheCommitOrADiscardChangesNothing) {
+  TestFolder folder("stop");
+  WriteFile(folder / "a.psd", "old a");
+  const std::vector<std::string> before = Listing(folder.path);
+  {
+    ExportFileSet set;
+    InitExportFileSet(&set, true);
+    ASSERT_EQ(AddText(&set, folder / "a.psd", "new a"), kExportDone);
+    FileHandle pictureFile = kNoFile;
+    ASSERT_EQ(OpenExportFileIn(&set, folder.path.string().c_str(), "web_images", "p.jpg", &pictureFile), kExportDone);
+    ASSERT_EQ(CloseExportFile(&set, pictureFile, true), kExportDone);
+    HookScope hooks(0, true);
+    EXPECT_EQ(CommitExportFiles(&set), kExportCancelled);
+    EXPECT_EQ(Listing(folder.path), before) << "the picture folder made for the set goes again";
+  }
+  {
+    ExportFileSet set;
+    InitExportFileSet(&set, true);
+    ASSERT_EQ(AddText(&set, folder / "a.psd", "new a"), kExportDone);
+    ASSERT_EQ(AddText(&set, folder / "b.psd", "new b"), kExportDone);
+    DiscardExportFiles(&set);
+    EXPECT_EQ(Listing(folder.path), before);
+  }
+  {
+    // A set that goes out of scope without a commit is discarded.
+    ExportFileSet set;
+    InitExportFileSet(&set, true);
+    ASSERT_EQ(AddText(&set, folder / "b.psd", "new b"), kExportDone);
+  }
+  EXPECT_EQ(Listing(folder.path), before);
+}
+
+#ifndef _WIN32
+TEST(ExportFileSets, APictureFolderThatIsALinkIsRefused) {
+  TestFolder folder("link"), elsewhere("elsewhere");
+  fs::create_directory_symlink(elsewhere.path, folder.path / "web_images");
+  ExportFileSet set;
+  InitExportFileSet(&set, true);
+  FileHandle file = kNoFile;
+  EXPECT_EQ(OpenExportFileIn(&set, folder.path.string().c_str(), "web_images", "p.jpg", &file), kExportFolderIsLink);
+  EXPECT_EQ(file, kNoFile);
+  DiscardExportFiles(&set);
+  EXPECT_TRUE(fs::is_empty(elsewhere.path));
+  EXPECT_TRUE(fs::is_symlink(folder.path / "web_images"));
+}
+#endif
+
+}  // namespace
