@@ -476,7 +476,9 @@ void PrepareBrickRays(BrickGrid* grid, GlobalsRecord* globals) {
   const int32_t sx = grid->sizeX, sy = grid->sizeY, sz = grid->sizeZ;
   ForEachCell(grid, [&](int32_t x, int32_t y, int32_t z) {
     const int64_t i = CellIndex(grid, x, y, z);
-    d[i] = (grid->cells[i].bits & kBrickNearShell) != 0 ? 0 : 255;
+    // A filled cell is near the shell by its own mark; it counts here even
+    // without the mark.
+    d[i] = (grid->cells[i].bits & (kBrickNearShell | kBrickColourBits)) != 0 ? 0 : 255;
   });
   // The distance in the most cells along any axis, by two sweeps over the
   // 3 x 3 x 3 block: first from the neighbours before each cell, then from

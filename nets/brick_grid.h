@@ -57,7 +57,8 @@ struct BrickGrid {
   int32_t cellHeight;
   // The preview's rays: per cell, its distance (the most cells along any
   // axis, at most 255) from the nearest cell where a ray must step finely or
-  // may hit a brick (a cell near the shell); null when not prepared.
+  // may hit a brick (a cell near the shell, or a filled one); null when not
+  // prepared.
   uint8_t* clearance;
   BufferId clearanceSlot;
 };

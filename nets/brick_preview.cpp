@@ -1,6 +1,7 @@
 #include "nets/brick_preview.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "geometry/rotation.h"
 #include "host/band_rects.h"
@@ -98,17 +99,25 @@ AxisMoves MovesOf(const BrickGrid* grid, const Vec3f& step) {
   return moves;
 }
 
-// Steps the ray can take from p and stay in its cell: the fewest steps to the
-// cell's side ahead along any axis, two short of it, which leaves far more
-// room than the rounding of the position and of the steps can take.
-int32_t StepsWithinCell(const BrickGrid* grid, const Vec3f& p, const AxisMoves& moves) {
+// Steps the ray can take from p and stay in `cell` (the cell CellOf gives
+// for p): the fewest steps to the cell's side ahead along any axis, two short
+// of it. A step is at least a few hundred units in the last place of the
+// position, so two steps leave far more room than the rounding of the
+// position and of the steps can take. None where the floor of the position
+// is not the cell (below zero, CellOf's floor is one lower at a whole number
+// and within a unit of it), or where a position is not a number.
+int32_t StepsWithinCell(const BrickGrid* grid, const Vec3f& p, const CellPos& cell, const AxisMoves& moves) {
   const float at[3] = {p.x, p.y, p.z};
   const int32_t sizes[3] = {grid->sizeX, grid->sizeY, grid->sizeZ};
+  const int32_t cells[3] = {cell.x, cell.y, cell.z};
   float fewest = 1e9f;
   for (int32_t a = 0; a < 3; ++a) {
-    if (moves.inverse[a] == 0.0f) continue;
     const float v = (at[a] + 1.0f) * 0.5f * float(sizes[a]);
-    const float within = v - std::floor(v);
+    if (!std::isfinite(v)) return 0;
+    const float whole = std::floor(v);
+    if (whole != float(cells[a])) return 0;
+    if (moves.inverse[a] == 0.0f) continue;
+    const float within = v - whole;
     const float steps = (moves.up[a] ? 1.0f - within : within) * moves.inverse[a];
     fewest = steps < fewest ? steps : fewest;
   }
@@ -182,7 +191,7 @@ bool RayMarchBrickGrid(const BrickGrid* grid, BrickRay ray, PixelMapping* mappin
     // taken as the loop below would take them, without its look at each
     // cell they reach (the look would change nothing).
     if (grid->clearance != nullptr) {
-      int32_t within = StepsWithinCell(grid, p, fineStep ? fineMoves : coarseMoves);
+      int32_t within = StepsWithinCell(grid, p, cell, fineStep ? fineMoves : coarseMoves);
       const Vec3f& step = fineStep ? fine : coarse;
       const float advance = fineStep ? kFineStep : 1.0f;
       while (within > 0 && t + advance < limit) {
