@@ -71,6 +71,9 @@ TriangleShape ShapeOf(const PolyMesh* mesh, int32_t t) {
 // every computed b_k falls below the tolerance and the test fails.
 bool CanPassIn(const TriangleShape& s, const double r[4]) {
   if (!s.known) return true;
+  for (int32_t k = 0; k < 4; ++k) {
+    if (!std::isfinite(r[k])) return true;  // a side cell: taken without a bound
+  }
   const double L = std::max(std::max(r[2], s.x1) - std::min(r[0], s.x0), std::max(r[3], s.y1) - std::min(r[1], s.y0));
   const double error = 4 * 8.4 * kUnitRoundoff * L * L * std::fabs(s.inverse);
   const double limit = -2 * (kTestTolerance + error) / (s.ratio * (1 - 4 * kUnitRoundoff));
@@ -92,15 +95,17 @@ void SetGridShape(TriangleGrid* grid, int32_t columns, int32_t rows, const doubl
   grid->rowScale = float(rows / (box[3] - box[1]));
 }
 
-// The rectangle that holds every point of the box filed in the cell: its
-// share of the box, widened by the slop.
+// The rectangle that holds every point filed in the cell: its share of the
+// box, widened by the slop; a cell on the box's side also takes every point
+// beyond that side (the search clamps such points into it), so its rectangle
+// reaches out to infinity there.
 void CellRectangle(const TriangleGrid& grid, const double box[4], int32_t column, int32_t row, double r[4]) {
   const double slop = kCellSlop * std::max({box[2] - box[0], box[3] - box[1], std::fabs(box[0]), std::fabs(box[1])});
   const double w = 1 / double(grid.columnScale), h = 1 / double(grid.rowScale);
-  r[0] = double(grid.x0) + column * w - slop;
-  r[2] = double(grid.x0) + (column + 1) * w + slop;
-  r[1] = double(grid.y0) + row * h - slop;
-  r[3] = double(grid.y0) + (row + 1) * h + slop;
+  r[0] = column == 0 ? -INFINITY : double(grid.x0) + column * w - slop;
+  r[2] = column == grid.columns - 1 ? INFINITY : double(grid.x0) + (column + 1) * w + slop;
+  r[1] = row == 0 ? -INFINITY : double(grid.y0) + row * h - slop;
+  r[3] = row == grid.rows - 1 ? INFINITY : double(grid.y0) + (row + 1) * h + slop;
 }
 
 // The cells to look at for a triangle: those of its corner bounds widened by
@@ -122,10 +127,13 @@ void CellSpan(const TriangleGrid& grid, const double box[4], const TriangleShape
                         2 * kCellSlop * std::max({box[2] - box[0], box[3] - box[1], std::fabs(box[0]), std::fabs(box[1])});
   if (!std::isfinite(margin)) return;
   const double w = 1 / double(grid.columnScale), h = 1 / double(grid.rowScale);
-  span[0] = std::max(span[0], int32_t(std::floor((s.x0 - margin - double(grid.x0)) / w)) - 1);
-  span[2] = std::min(span[2], int32_t(std::floor((s.x1 + margin - double(grid.x0)) / w)) + 1);
-  span[1] = std::max(span[1], int32_t(std::floor((s.y0 - margin - double(grid.y0)) / h)) - 1);
-  span[3] = std::min(span[3], int32_t(std::floor((s.y1 + margin - double(grid.y0)) / h)) + 1);
+  // Clamped into the grid at both ends: a triangle beyond a side of the box
+  // still lies in the side's cells, which take every point beyond it.
+  auto clampTo = [](double v, int32_t last) { return int32_t(std::min(std::max(v, 0.0), double(last))); };
+  span[0] = clampTo(std::floor((s.x0 - margin - double(grid.x0)) / w) - 1, grid.columns - 1);
+  span[2] = clampTo(std::floor((s.x1 + margin - double(grid.x0)) / w) + 1, grid.columns - 1);
+  span[1] = clampTo(std::floor((s.y0 - margin - double(grid.y0)) / h) - 1, grid.rows - 1);
+  span[3] = clampTo(std::floor((s.y1 + margin - double(grid.y0)) / h) + 1, grid.rows - 1);
 }
 
 // Calls take(cell) for every cell where the triangle's test can pass.
