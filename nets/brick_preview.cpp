@@ -59,12 +59,14 @@ struct CellPos {
 // without looking at the cells they reach: each moves the ray by at most
 // half a cell along every axis (the eye's components are at most 1, a step
 // is the eye over the largest side and a cell two over its side), always the
-// same way, so after j steps it is fewer than j / 2 + 1 cells away. Inside
-// the grid the steps stay clear of the cells near the shell (the clearance)
-// and short of the grid's side ahead of the ray along every axis; outside
-// they stay beyond the layer around the grid (one axis more than one cell
-// past it), where steps are coarse and nothing is hit. None without a
-// clearance.
+// same way, so after j steps it is fewer than j / 2 + 1 cells away. The
+// rounding of the position adds at most half a unit in its last place a
+// step, far below the half cell the count leaves spare. Inside the grid the
+// steps stay clear of the cells near the shell and the filled ones (the
+// clearance) and short of the grid's side ahead of the ray along every
+// axis; outside they stay beyond the layer around the grid (one axis more
+// than one cell past it), where steps are coarse and nothing is hit. None
+// without a clearance.
 int32_t FreeSteps(const BrickGrid* grid, const CellPos& c, bool inside, const Vec3f& step) {
   if (grid->clearance == nullptr) return 0;
   if (!inside) {
@@ -78,50 +80,6 @@ int32_t FreeSteps(const BrickGrid* grid, const CellPos& c, bool inside, const Ve
   const int32_t room = std::min({ahead(step.x, c.x, grid->sizeX), ahead(step.y, c.y, grid->sizeY),
                                  ahead(step.z, c.z, grid->sizeZ)});
   return std::min(2 * clear - 3, 2 * room - 2);
-}
-
-// How far one step moves the ray along each axis, in cells (the cell
-// position being (p + 1) / 2 times the side), as its inverse, and which way.
-struct AxisMoves {
-  float inverse[3];  // 0: no move along that axis
-  bool up[3];
-};
-
-AxisMoves MovesOf(const BrickGrid* grid, const Vec3f& step) {
-  const float along[3] = {step.x, step.y, step.z};
-  const int32_t sizes[3] = {grid->sizeX, grid->sizeY, grid->sizeZ};
-  AxisMoves moves{};
-  for (int32_t a = 0; a < 3; ++a) {
-    const float cells = std::fabs(along[a]) * 0.5f * float(sizes[a]);
-    moves.inverse[a] = cells > 0.0f ? 1.0f / cells : 0.0f;
-    moves.up[a] = along[a] > 0.0f;
-  }
-  return moves;
-}
-
-// Steps the ray can take from p and stay in `cell` (the cell CellOf gives
-// for p): the fewest steps to the cell's side ahead along any axis, two short
-// of it. A step is at least a few hundred units in the last place of the
-// position, so two steps leave far more room than the rounding of the
-// position and of the steps can take. None where the floor of the position
-// is not the cell (below zero, CellOf's floor is one lower at a whole number
-// and within a unit of it), or where a position is not a number.
-int32_t StepsWithinCell(const BrickGrid* grid, const Vec3f& p, const CellPos& cell, const AxisMoves& moves) {
-  const float at[3] = {p.x, p.y, p.z};
-  const int32_t sizes[3] = {grid->sizeX, grid->sizeY, grid->sizeZ};
-  const int32_t cells[3] = {cell.x, cell.y, cell.z};
-  float fewest = 1e9f;
-  for (int32_t a = 0; a < 3; ++a) {
-    const float v = (at[a] + 1.0f) * 0.5f * float(sizes[a]);
-    if (!std::isfinite(v)) return 0;
-    const float whole = std::floor(v);
-    if (whole != float(cells[a])) return 0;
-    if (moves.inverse[a] == 0.0f) continue;
-    const float within = v - whole;
-    const float steps = (moves.up[a] ? 1.0f - within : within) * moves.inverse[a];
-    fewest = steps < fewest ? steps : fewest;
-  }
-  return fewest >= 3.0f ? int32_t(fewest) - 2 : 0;
 }
 
 // The side of the hit cell that the ray crossed coming from the previous cell.
@@ -184,22 +142,10 @@ bool RayMarchBrickGrid(const BrickGrid* grid, BrickRay ray, PixelMapping* mappin
   bool inside = Inside(grid, cell);
   bool fineStep = true;
   float t = 0.0f;
-  const AxisMoves coarseMoves = MovesOf(grid, coarse);
-  const AxisMoves fineMoves = MovesOf(grid, fine);
   for (;;) {
-    // Steps through empty room, and steps that stay in the ray's cell, are
-    // taken as the loop below would take them, without its look at each
-    // cell they reach (the look would change nothing).
-    if (grid->clearance != nullptr) {
-      int32_t within = StepsWithinCell(grid, p, cell, fineStep ? fineMoves : coarseMoves);
-      const Vec3f& step = fineStep ? fine : coarse;
-      const float advance = fineStep ? kFineStep : 1.0f;
-      while (within > 0 && t + advance < limit) {
-        p = Vec3f{p.x + step.x, p.y + step.y, p.z + step.z};
-        t += advance;
-        --within;
-      }
-    }
+    // Steps through empty room are taken as the loop below would take them,
+    // without its look at each cell they reach (the look would change
+    // nothing).
     if (!fineStep) {
       int32_t free = FreeSteps(grid, cell, inside, coarse);
       if (free > 0 && t + 1.0f < limit) {
