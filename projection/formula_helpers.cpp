@@ -3,6 +3,7 @@
 #include "projection/formula_helpers.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cfloat>
 #include <cmath>
@@ -242,6 +243,17 @@ float FirstAtPosition(float p) {
   return t;
 }
 
+// FirstAtPosition of every cache index, worked out once: where each cache
+// interval's reads begin.
+float IntervalStart(int32_t j) {
+  static const std::array<float, kLastCacheIndex + 1> starts = [] {
+    std::array<float, kLastCacheIndex + 1> a{};
+    for (int32_t i = 0; i <= kLastCacheIndex; ++i) a[size_t(i)] = FirstAtPosition(float(i));
+    return a;
+  }();
+  return starts[size_t(j)];
+}
+
 // The least t of [from, to] (bit patterns of non-negative floats, in order)
 // at which the arc length reaches s, or `to` when none does below it; the
 // arc length must not fall over the range. Galloping out from a guess, then
@@ -329,8 +341,8 @@ bool ArcLengthThreshold(const float* cache, float s, float* tau) {
   const int32_t next = j + 1 > kLastCacheIndex ? kLastCacheIndex : j + 1;
   // The intervals after j must lie wholly at or above s.
   if (j < kLastCacheIndex && !(s <= cache[next])) return false;
-  const float start = FirstAtPosition(float(j));
-  const float end = j < kLastCacheIndex ? FirstAtPosition(float(j + 1)) : NextUp(1.0f);
+  const float start = IntervalStart(j);
+  const float end = j < kLastCacheIndex ? IntervalStart(j + 1) : NextUp(1.0f);
   const double rise = double(cache[next]) - double(cache[j]);
   const double at = rise > 0 ? (double(j) + (double(s) - double(cache[j])) / rise) / 399.0 : double(start);
   const float guess = float(std::fmin(std::fmax(at, 0.0), 1.0));
