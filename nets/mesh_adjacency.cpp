@@ -53,19 +53,25 @@ struct CornerEntry {
 
 uint64_t PairKey(int32_t at, int32_t before) { return (uint64_t(uint32_t(at)) << 32) | uint32_t(before); }
 
+// Calls visit(g, j, at, before) for every corner j of every face g below n
+// with its point and the point of the corner before it, faces in order,
+// then corners.
+template <typename Visit>
+void ForEachCornerPair(const PolyMesh* mesh, int32_t n, bool net, Visit visit) {
+  for (int32_t g = 0; g < n; ++g) {
+    const MeshFace& face = mesh->faces[g];
+    const int32_t mg = net ? NetCornerCount(mesh, g) : SolidCornerCount(mesh, g);
+    const int32_t* corners = net ? face.netPoint : face.vertex;
+    for (int32_t j = 0; j < mg; ++j) visit(g, j, corners[j], corners[(j + mg - 1) % mg]);
+  }
+}
+
 std::vector<CornerEntry> IndexCorners(const PolyMesh* mesh, int32_t n, bool net) {
   std::vector<CornerEntry> entries;
-  for (int32_t g = 0; g < n; ++g) {
-    const MeshFace& other = mesh->faces[g];
-    const int32_t mg = net ? NetCornerCount(mesh, g) : SolidCornerCount(mesh, g);
-    const int32_t* corners = net ? other.netPoint : other.vertex;
-    for (int32_t j = 0; j < mg; ++j) {
-      const int32_t before = (j + mg - 1) % mg;
-      // An edge end that names nothing matches no edge.
-      if (corners[j] < 0 || corners[before] < 0) continue;
-      entries.push_back(CornerEntry{PairKey(corners[j], corners[before]), g, j});
-    }
-  }
+  ForEachCornerPair(mesh, n, net, [&](int32_t g, int32_t j, int32_t at, int32_t before) {
+    // An edge end that names nothing matches no edge.
+    if (at >= 0 && before >= 0) entries.push_back(CornerEntry{PairKey(at, before), g, j});
+  });
   std::stable_sort(entries.begin(), entries.end(),
                    [](const CornerEntry& a, const CornerEntry& b) { return a.pair < b.pair; });
   return entries;
@@ -84,15 +90,9 @@ void ForCornersRunning(const PolyMesh* mesh, const std::vector<CornerEntry>* ind
     for (; at != index->end() && at->pair == key; ++at) take(at->face, at->corner);
     return;
   }
-  for (int32_t g = 0; g < n; ++g) {
-    const MeshFace& other = mesh->faces[g];
-    const int32_t mg = net ? NetCornerCount(mesh, g) : SolidCornerCount(mesh, g);
-    const int32_t* corners = net ? other.netPoint : other.vertex;
-    for (int32_t j = 0; j < mg; ++j) {
-      const int32_t before = (j + mg - 1) % mg;
-      if (corners[j] == start && corners[before] == end) take(g, j);
-    }
-  }
+  ForEachCornerPair(mesh, n, net, [&](int32_t g, int32_t j, int32_t at, int32_t before) {
+    if (at == start && before == end) take(g, j);
+  });
 }
 
 // Links face f's net edge k with the faces below n that run it the other way;

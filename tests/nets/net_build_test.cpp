@@ -72,18 +72,6 @@ std::map<int32_t, NetDescriptor> ExpectedDescriptors() {
   return table;
 }
 
-struct MeshBox {
-  std::unique_ptr<PolyMesh> owned = std::make_unique<PolyMesh>();
-  PolyMesh* mesh = owned.get();
-  MeshBox() {
-    std::memset(mesh, 0, sizeof(PolyMesh));
-    ResetPolyMesh(mesh);
-  }
-  // Generated nets own their tables.
-  ~MeshBox() { FreeMeshTables(mesh, nullptr); }
-  MeshBox(const MeshBox&) = delete;
-  MeshBox& operator=(const MeshBox&) = delete;
-};
 
 }  // namespace
 

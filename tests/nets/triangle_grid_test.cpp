@@ -18,20 +18,9 @@
 #include "nets/poly_mesh.h"
 #include "nets/triangle_grid.h"
 #include "projection/mapping_context.h"
+#include "tests/nets/net_fixtures.h"
 
 namespace {
-
-struct MeshBox {
-  std::unique_ptr<PolyMesh> owned = std::make_unique<PolyMesh>();
-  PolyMesh* mesh = owned.get();
-  MeshBox() {
-    std::memset(mesh, 0, sizeof(PolyMesh));
-    ResetPolyMesh(mesh);
-  }
-  ~MeshBox() { FreeMeshTables(mesh, nullptr); }
-  MeshBox(const MeshBox&) = delete;
-  MeshBox& operator=(const MeshBox&) = delete;
-};
 
 std::unique_ptr<NetFaceList> ZeroList() {
   auto list = std::make_unique<NetFaceList>();
