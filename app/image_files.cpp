@@ -457,9 +457,11 @@ int64_t ResampleWorkingBytes(int64_t fromWidth, int64_t fromHeight, int64_t toWi
 namespace {
 
 // Rows are resampled in waves of blocks, the blocks of a wave side by side
-// on the program's threads; `stop` is asked on the calling thread between
-// waves. Every value is computed by one row's own arithmetic, so the result
-// is the same for any thread count.
+// on the program's threads. `stop` is asked on the calling thread once for
+// each row of a wave before the wave starts (as often as a row-by-row pass
+// asks it, and before any of those rows is done). Every value is computed
+// by one row's own arithmetic, so the result is the same for any thread
+// count.
 constexpr int32_t kResampleBlockRows = 8;
 
 // block(y0, y1) resamples rows y0..y1-1.
@@ -473,8 +475,10 @@ IoResult ResampleRows(int32_t rows, const std::function<bool()>& stop, BlockFn b
   const int32_t threads = RenderThreadCount();
   const int32_t waveRows = kResampleBlockRows * std::max(threads, 1) * 4;
   for (int32_t first = 0; first < rows; first += waveRows) {
-    if (stop && stop()) return IoResult::Stopped;
     Wave wave{&block, first, std::min(rows, first + waveRows)};
+    for (int32_t y = first; y < wave.end; ++y) {
+      if (stop && stop()) return IoResult::Stopped;
+    }
     const int32_t blocks = (wave.end - first + kResampleBlockRows - 1) / kResampleBlockRows;
     RunParallel(blocks, threads,
                 [](void* arg, int32_t index) {

@@ -518,11 +518,19 @@ TEST(ImageFiles, ResamplingGivesTheSameBytesOnAnyThreadCount) {
       }
     }
   }
+  // Asked once a row in both passes, and a stop is final.
   const ImageFile image = MakeRamp(400, 900, 3, 8);
+  for (int32_t stopAt : {0, 2, 899, 900, 1200}) {
+    int32_t asked = 0;
+    ImageFile out;
+    EXPECT_EQ(ResampleImageInto(image, 200, 450, [&] { return asked++ == stopAt; }, &out), IoResult::Stopped)
+        << stopAt;
+    EXPECT_EQ(asked, stopAt + 1) << stopAt;
+  }
   int32_t asked = 0;
   ImageFile out;
-  EXPECT_EQ(ResampleImageInto(image, 200, 450, [&] { return ++asked == 2; }, &out), IoResult::Stopped);
-  EXPECT_EQ(asked, 2);
+  EXPECT_EQ(ResampleImageInto(image, 200, 450, [&] { return ++asked < 0; }, &out), IoResult::Ok);
+  EXPECT_EQ(asked, 900 + 450);
 }
 
 TEST(ImageFiles, ResamplingInPlaceMatchesResampling) {
