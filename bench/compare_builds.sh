@@ -159,7 +159,7 @@ for args in "--output 247 --tabs 0" "--output 161 --faces on --edges on" "--outp
   compare_run "$work/in/earth.tif" png $args --size 900x600
 done
 # Face images: the planning measures every face of the net.
-for output in 6 10 70 194 247; do
+for output in 6 10 70 177 247; do
   for program in old new; do
     p=$old yes=$yes_old
     [ "$program" = new ] && p=$new yes=$yes_new
