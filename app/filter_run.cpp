@@ -30,6 +30,7 @@
 
 #include "app/run_signals.h"
 #include "app/settings_file_io.h"
+#include "host/globals_record.h"
 #include "host/parameter_block.h"
 #include "host/phase_handlers.h"
 #include "host/plugin_main.h"
@@ -218,6 +219,15 @@ void LeavePrivateTempFolder(PrivateTempFolder* folder) {
   folder->slot = -1;
 }
 
+// Why the net the run's render built cannot stand (it outgrew its tables);
+// empty when it can, or when the output has no net.
+std::string BuiltNetRefusal(TestHost* host) {
+  const ParameterBlock* block = GetParameterBlock(&host->record);
+  const GlobalsRecord* globals = host->data ? *reinterpret_cast<GlobalsRecord**>(host->data) : nullptr;
+  if (block == nullptr || globals == nullptr || !IsNetOutput(block->outputProjection)) return std::string();
+  return NetCapacityMessage(globals->builtNetNumber, block->outputProjection, globals->builtNetError);
+}
+
 std::string ResultText(HostError result) {
   switch (result) {
     case kMemFullErr: return "not enough memory for the filter";
@@ -331,19 +341,25 @@ bool RunFilterOnImage(ImageFile* image, const FilterRunSettings& settings, Filte
     block->version = kSettingsVersion;
     if (AbortCallback()) result = kUserCanceledErr;
   }
-  // A net that outgrows its tables would render with pieces missing: the
-  // run stops before it starts, saying which net and which table.
+  // A net that outgrows its tables renders with pieces missing: such a run
+  // fails, saying which net and which table. Where nothing the run made is
+  // kept before it ends, the net the render built is checked afterwards
+  // (the net is built once); else it is built here first, at the size the
+  // hook renders at, and the run stops before it starts.
   const int32_t renderWidth = settings.renderWidth > 0 ? settings.renderWidth : image->width;
   const int32_t renderHeight = settings.renderHeight > 0 ? settings.renderHeight : image->height;
-  if (result == kNoErr &&
+  const bool checkBefore = settings.atRenderStart && !settings.hookKeepsNothing;
+  if (result == kNoErr && checkBefore &&
       !NetOutputFitsTables(block->outputProjection, renderWidth, renderHeight, block->tabs, &outcome->message)) {
     result = kFilterBadParameters;
   }
+  std::string netRefusal;
   if (result == kNoErr) {
     MovePixelsIn(image, &doc);
     TestRunOptions runOptions;
     runOptions.withParameters = false;
     result = RunFilterSelectors(&host, PluginMain, runOptions, nullptr);
+    if (!checkBefore) netRefusal = BuiltNetRefusal(&host);
   }
   if (const ParameterBlock* after = GetParameterBlock(&host.record)) outcome->settingsUsed = *after;
   ShutdownTestHost(&host);
@@ -354,6 +370,10 @@ bool RunFilterOnImage(ImageFile* image, const FilterRunSettings& settings, Filte
   LeavePrivateTempFolder(&temp);
   // The filter stopped where the hook ran; that is no failure of the run.
   if (gHookRan && result == kUserCanceledErr) result = kNoErr;
+  if (result == kNoErr && !netRefusal.empty()) {
+    result = kFilterBadParameters;
+    outcome->message = netRefusal;
+  }
 
   outcome->result = result;
   outcome->cancelled = gCancelled || result == kUserCanceledErr;

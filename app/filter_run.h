@@ -45,6 +45,10 @@ struct FilterRunSettings {
   // document's): the nets of net outputs are checked for that size.
   int32_t renderWidth = 0;
   int32_t renderHeight = 0;
+  // The hook keeps nothing outside the run (its result is the caller's to
+  // write once the run succeeded): the net its render builds is checked
+  // after the run, as a render's is, instead of being built first.
+  bool hookKeepsNothing = false;
 };
 
 struct FilterRunOutcome {

@@ -1,5 +1,7 @@
 #include "app/image_files.h"
 
+#include "render/worker_pool.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,6 +18,7 @@
 
 #include "app/image_codecs.h"
 #include "platform/private_files.h"
+#include "render/worker_pool.h"
 
 namespace {
 
@@ -453,67 +456,109 @@ int64_t ResampleWorkingBytes(int64_t fromWidth, int64_t fromHeight, int64_t toWi
 
 namespace {
 
-// The horizontal pass: every source row, made float with premultiplied alpha
-// (so transparent pixels do not bleed colour), filtered across into `middle`.
-IoResult ResampleAcross(const ImageFile& image, const Taps& across, int32_t width, std::vector<float>* middle,
-                        const std::function<bool()>& stop) {
-  const int32_t channels = image.channels;
-  const bool hasAlpha = channels == 2 || channels == 4;
-  const int32_t alphaIndex = channels - 1;
-  std::vector<float> row(size_t(image.width) * size_t(channels));
-  middle->resize(size_t(width) * size_t(image.height) * size_t(channels));
-  for (int32_t y = 0; y < image.height; ++y) {
-    if (stop && stop()) return IoResult::Stopped;
-    const uint8_t* in = image.pixels.data() + size_t(RowBytes(image)) * size_t(y);
-    for (size_t i = 0; i < row.size(); ++i) row[i] = SampleToUnit(in, image.bitsPerChannel, i);
-    if (hasAlpha)
-      for (size_t p = 0; p < row.size(); p += size_t(channels))
-        for (int32_t c = 0; c < alphaIndex; ++c) row[p + size_t(c)] *= row[p + size_t(alphaIndex)];
-    for (int32_t x = 0; x < width; ++x)
-      for (int32_t c = 0; c < channels; ++c) {
-        float sum = 0.0f;
-        for (int32_t k = 0; k < across.count[size_t(x)]; ++k) {
-          int32_t sx = std::clamp(across.first[size_t(x)] + k, 0, image.width - 1);
-          sum += across.weights[across.offset[size_t(x)] + size_t(k)] * row[size_t(sx) * size_t(channels) + size_t(c)];
-        }
-        (*middle)[(size_t(y) * size_t(width) + size_t(x)) * size_t(channels) + size_t(c)] = sum;
-      }
+// Rows are resampled in waves of blocks, the blocks of a wave side by side
+// on the program's threads. `stop` is asked on the calling thread once for
+// each row of a wave before the wave starts (as often as a row-by-row pass
+// asks it, and before any of those rows is done). Every value is computed
+// by one row's own arithmetic, so the result is the same for any thread
+// count.
+constexpr int32_t kResampleBlockRows = 8;
+
+// block(y0, y1) resamples rows y0..y1-1.
+template <typename BlockFn>
+IoResult ResampleRows(int32_t rows, const std::function<bool()>& stop, BlockFn block) {
+  struct Wave {
+    BlockFn* block;
+    int32_t first;
+    int32_t end;
+  };
+  const int32_t threads = RenderThreadCount();
+  const int32_t waveRows = kResampleBlockRows * std::max(threads, 1) * 4;
+  for (int32_t first = 0; first < rows; first += waveRows) {
+    Wave wave{&block, first, std::min(rows, first + waveRows)};
+    for (int32_t y = first; y < wave.end; ++y) {
+      if (stop && stop()) return IoResult::Stopped;
+    }
+    const int32_t blocks = (wave.end - first + kResampleBlockRows - 1) / kResampleBlockRows;
+    RunParallel(blocks, threads,
+                [](void* arg, int32_t index) {
+                  const Wave& w = *static_cast<const Wave*>(arg);
+                  const int32_t y0 = w.first + index * kResampleBlockRows;
+                  (*w.block)(y0, std::min(w.end, y0 + kResampleBlockRows));
+                },
+                &wave);
   }
   return IoResult::Ok;
 }
 
-// The vertical pass from `middle` (sourceHeight rows) into `out`, whose size,
-// channels and depth are set.
-IoResult ResampleDown(const std::vector<float>& middle, int32_t sourceHeight, const Taps& down, ImageFile* out,
-                      const std::function<bool()>& stop) {
+// One source row of the horizontal pass (made float with premultiplied
+// alpha, so transparent pixels do not bleed colour, in the block's `row`),
+// filtered across into its row of `out`.
+void AcrossRow(const ImageFile& image, const Taps& across, int32_t width, int32_t y, float* row, float* out) {
+  const int32_t channels = image.channels;
+  const bool hasAlpha = channels == 2 || channels == 4;
+  const int32_t alphaIndex = channels - 1;
+  const size_t rowSize = size_t(image.width) * size_t(channels);
+  const uint8_t* in = image.pixels.data() + size_t(RowBytes(image)) * size_t(y);
+  for (size_t i = 0; i < rowSize; ++i) row[i] = SampleToUnit(in, image.bitsPerChannel, i);
+  if (hasAlpha)
+    for (size_t p = 0; p < rowSize; p += size_t(channels))
+      for (int32_t c = 0; c < alphaIndex; ++c) row[p + size_t(c)] *= row[p + size_t(alphaIndex)];
+  for (int32_t x = 0; x < width; ++x)
+    for (int32_t c = 0; c < channels; ++c) {
+      float sum = 0.0f;
+      for (int32_t k = 0; k < across.count[size_t(x)]; ++k) {
+        int32_t sx = std::clamp(across.first[size_t(x)] + k, 0, image.width - 1);
+        sum += across.weights[across.offset[size_t(x)] + size_t(k)] * row[size_t(sx) * size_t(channels) + size_t(c)];
+      }
+      out[(size_t(y) * size_t(width) + size_t(x)) * size_t(channels) + size_t(c)] = sum;
+    }
+}
+
+// The horizontal pass: every source row into `middle`.
+IoResult ResampleAcross(const ImageFile& image, const Taps& across, int32_t width, std::vector<float>* middle,
+                        const std::function<bool()>& stop) {
+  middle->resize(size_t(width) * size_t(image.height) * size_t(image.channels));
+  float* const out = middle->data();
+  return ResampleRows(image.height, stop, [&](int32_t y0, int32_t y1) {
+    std::vector<float> row(size_t(image.width) * size_t(image.channels));
+    for (int32_t y = y0; y < y1; ++y) AcrossRow(image, across, width, y, row.data(), out);
+  });
+}
+
+// One row of the vertical pass from `middle` (sourceHeight rows) into `out`.
+void DownRow(const std::vector<float>& middle, int32_t sourceHeight, const Taps& down, int32_t y, ImageFile* out) {
   const int32_t channels = out->channels;
   const int32_t width = out->width;
   const bool hasAlpha = channels == 2 || channels == 4;
   const int32_t alphaIndex = channels - 1;
-  out->pixels.resize(size_t(RowBytes(*out)) * size_t(out->height));
-  std::vector<float> pixel(static_cast<size_t>(channels));
-  for (int32_t y = 0; y < out->height; ++y) {
-    if (stop && stop()) return IoResult::Stopped;
-    for (int32_t x = 0; x < width; ++x) {
-      for (int32_t c = 0; c < channels; ++c) {
-        float sum = 0.0f;
-        for (int32_t k = 0; k < down.count[size_t(y)]; ++k) {
-          int32_t sy = std::clamp(down.first[size_t(y)] + k, 0, sourceHeight - 1);
-          sum += down.weights[down.offset[size_t(y)] + size_t(k)] *
-                 middle[(size_t(sy) * size_t(width) + size_t(x)) * size_t(channels) + size_t(c)];
-        }
-        pixel[size_t(c)] = sum;
+  float pixel[4];
+  for (int32_t x = 0; x < width; ++x) {
+    for (int32_t c = 0; c < channels; ++c) {
+      float sum = 0.0f;
+      for (int32_t k = 0; k < down.count[size_t(y)]; ++k) {
+        int32_t sy = std::clamp(down.first[size_t(y)] + k, 0, sourceHeight - 1);
+        sum += down.weights[down.offset[size_t(y)] + size_t(k)] *
+               middle[(size_t(sy) * size_t(width) + size_t(x)) * size_t(channels) + size_t(c)];
       }
-      if (hasAlpha) {
-        float a = pixel[size_t(alphaIndex)];
-        for (int32_t c = 0; c < alphaIndex; ++c) pixel[size_t(c)] = a > 0.0f ? pixel[size_t(c)] / a : 0.0f;
-      }
-      size_t base = (size_t(y) * size_t(width) + size_t(x)) * size_t(channels);
-      for (int32_t c = 0; c < channels; ++c)
-        StoreUnit(out->pixels.data(), out->bitsPerChannel, base + size_t(c), pixel[size_t(c)]);
+      pixel[c] = sum;
     }
+    if (hasAlpha) {
+      float a = pixel[alphaIndex];
+      for (int32_t c = 0; c < alphaIndex; ++c) pixel[c] = a > 0.0f ? pixel[c] / a : 0.0f;
+    }
+    size_t base = (size_t(y) * size_t(width) + size_t(x)) * size_t(channels);
+    for (int32_t c = 0; c < channels; ++c) StoreUnit(out->pixels.data(), out->bitsPerChannel, base + size_t(c), pixel[c]);
   }
-  return IoResult::Ok;
+}
+
+// The vertical pass into `out`, whose size, channels and depth are set.
+IoResult ResampleDown(const std::vector<float>& middle, int32_t sourceHeight, const Taps& down, ImageFile* out,
+                      const std::function<bool()>& stop) {
+  out->pixels.resize(size_t(RowBytes(*out)) * size_t(out->height));
+  return ResampleRows(out->height, stop, [&](int32_t y0, int32_t y1) {
+    for (int32_t y = y0; y < y1; ++y) DownRow(middle, sourceHeight, down, y, out);
+  });
 }
 
 }  // namespace

@@ -345,6 +345,7 @@ int RunFilter(const RenderCommand& command, ImageFile* image, ImageFile* backdro
     settings.atRenderStartContext = &sized;
     settings.renderWidth = backdrop->width;
     settings.renderHeight = backdrop->height;
+    settings.hookKeepsNothing = true;
   }
   FilterRunOutcome outcome;
   BeginProgressBar("orbalix");

@@ -3,11 +3,16 @@
 # of inputs (8 and 16-bit and float TIFF, 8 and 16-bit PNG, JPEG; grey, RGB,
 # with and without alpha; a noise image that does not compress; a very
 # narrow one) rendered by both into TIFF, PNG and JPEG, on a few outputs,
-# the new build at its default thread count, at 1 and at 3 threads. TIFFs
+# the new build at its default thread count, at 1 and at 3 threads. Then
+# every output from the Earth map at 2048 x 1024 (the new build at its
+# default thread count and at 1 thread), the nets and the brick and tunable
+# outputs with other settings, and face-image exports of a few nets. TIFFs
 # count as the same when their pixels and tags are, however the strips are
 # compressed.
 #
 #   bash bench/compare_builds.sh OLD_ORBALIX NEW_ORBALIX
+#
+# QUICK=1 leaves out the pass over every output.
 set -euo pipefail
 old=$1
 new=$2
@@ -87,7 +92,7 @@ same_output() {
   esac
 }
 # The runs replace their outputs: -y for the builds that ask for it.
-overwrite() { "$1" --help 2>/dev/null | grep -q -- '--overwrite' && echo -y; true; }
+overwrite() { "$1" --help 2>/dev/null | grep -- '--overwrite' >/dev/null && echo -y; true; }
 yes_old=$(overwrite "$old")
 yes_new=$(overwrite "$new")
 compared=0
@@ -113,6 +118,68 @@ for f in "$work"/in/*; do
       done
     done
   done
+done
+
+# One comparison: the old build's run, then the new build's at each thread
+# count given in THREADS (default: its own count and 1). FILE is the output.
+compare_run() {
+  local source=$1 file=$2
+  shift 2
+  # shellcheck disable=SC2086
+  "$old" render "$source" "$work/old.$file" "$@" $yes_old >/dev/null 2>&1 ||
+    { echo "old build failed: $* -> $file"; return; }
+  for threads in "" "--threads 1"; do
+    # shellcheck disable=SC2086
+    if ! "$new" render "$source" "$work/new.$file" "$@" $threads $yes_new >/dev/null 2>&1; then
+      echo "new build failed: $* $threads -> $file"
+      different=$((different + 1))
+      continue
+    fi
+    compared=$((compared + 1))
+    same_output "$work/old.$file" "$work/new.$file" || {
+      echo "different: $* $threads -> $file"
+      different=$((different + 1))
+    }
+  done
+}
+
+if [ -z "${QUICK:-}" ]; then
+  every=0
+  while read -r output; do
+    compare_run "$work/in/earth.tif" tif --output "$output"
+    every=$((every + 1))
+  done < <("$new" list outputs | awk '{ print $1 }')
+  echo "every output: $every outputs"
+fi
+# Nets, tunable and brick outputs with other settings.
+for args in "--output 247 --tabs 0" "--output 161 --faces on --edges on" "--output 194 --tabs 80" \
+  "--output 6 --latitude 30 --spin 20" "--output 73 --fov 60" "--output 74 --fov 170" \
+  "--output 45 --brick-layers 3" "--output 45 --brick-layers 150" "--output 45 --brick-layers 47 --latitude 40"; do
+  # shellcheck disable=SC2086
+  compare_run "$work/in/earth.tif" png $args --size 900x600
+done
+# Face images: the planning measures every face of the net.
+for output in 6 10 70 177 247; do
+  for program in old new; do
+    p=$old yes=$yes_old
+    [ "$program" = new ] && p=$new yes=$yes_new
+    # shellcheck disable=SC2086
+    "$p" export faces "$work/in/earth.tif" "$work/$program-faces.psd" --output "$output" --face-size 48 $yes \
+      >/dev/null 2>&1 || : >"$work/$program-faces.refused"
+  done
+  # An output that has no faces to export is refused by both.
+  if [ -e "$work/old-faces.refused" ] && [ -e "$work/new-faces.refused" ]; then
+    echo "export faces --output $output: refused by both"
+    rm -f "$work"/*-faces.refused
+    continue
+  fi
+  compared=$((compared + 1))
+  [ ! -e "$work/old-faces.refused" ] && [ ! -e "$work/new-faces.refused" ] &&
+    cmp -s "$work/old-faces.psd" "$work/new-faces.psd" || {
+    echo "different: export faces --output $output"
+    different=$((different + 1))
+  }
+  rm -f "$work"/*-faces.psd "$work"/*-faces.refused
 done
 echo "$compared outputs compared, $different different or failed"
 [ "$different" -eq 0 ]

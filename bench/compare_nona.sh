@@ -11,10 +11,17 @@
 # mode one      every program on one thread (one core), the default
 # mode all      every program on all cores (nona through OMP_NUM_THREADS,
 #               ffmpeg with its own thread options, orbalix by default)
+# mode view     a small view on all cores: a 1920 x 1080 rectilinear view
+#               (120 degrees across) of the 4096 x 2048 panorama, orbalix
+#               against nona
 # mode scaling  orbalix on 1, 2, 4 and 8 threads
 # mode memory   peak memory of orbalix rendering 16384 x 8192 on 1 thread and
 #               on all cores, against the size of the document
-# mode every    one, all and scaling
+# mode every    one, all, view and scaling
+#
+# ONE_CORE is the core of the one-thread runs (default 0); ALL_CORES, a
+# taskset list, limits the all-core runs to those cores (default: every
+# core, unpinned), for a machine whose other cores are busy.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-3}
@@ -38,8 +45,14 @@ if [ -z "${ORBALIX:-}" ]; then
 fi
 orbalix=${ORBALIX:-$PWD/build/release/app/orbalix}
 cores=$(nproc)
+one_core=${ONE_CORE:-0}
+all_pin=""
+if [ -n "${ALL_CORES:-}" ]; then
+  all_pin="taskset -c $ALL_CORES"
+  cores=$(taskset -c "$ALL_CORES" nproc)
+fi
 # The runs replace their outputs: -y for the builds that ask for it.
-overwrite() { "$1" --help 2>/dev/null | grep -q -- '--overwrite' && echo -y; true; }
+overwrite() { "$1" --help 2>/dev/null | grep -- '--overwrite' >/dev/null && echo -y; true; }
 yes_new=$(overwrite "$orbalix")
 yes_old=$([ -z "${ORBALIX_OLD:-}" ] || overwrite "$ORBALIX_OLD")
 
@@ -50,6 +63,11 @@ trap 'rm -rf "$work"' EXIT
 "$orbalix" render /usr/share/xplanet/images/earth.jpg "$work/source.tif" --size 4096x2048
 cat >"$work/sinusoidal.pto" <<PTO
 p f7 w4096 h2048 v360 n"TIFF c:NONE"
+m i0
+i w4096 h2048 f4 v360 r0 p0 y0 n"$work/source.tif"
+PTO
+cat >"$work/view.pto" <<PTO
+p f0 w1920 h1080 v120 n"TIFF c:NONE"
 m i0
 i w4096 h2048 f4 v360 r0 p0 y0 n"$work/source.tif"
 PTO
@@ -105,11 +123,27 @@ compare() {
   echo "  ffmpeg v360 lanczos:     ${t_lanczos} s   orbalix / lanczos:  $(ratio "$t_orbalix" "$t_lanczos")"
 }
 
+# The small view: orbalix's rectilinear output at 1920 x 1080 (its field of
+# view, 120 degrees, spans the width as nona's v does), both on all cores.
+view() {
+  local t_orbalix t_nona t_old=""
+  t_orbalix=$(best_time $all_pin "$orbalix" render "$work/source.tif" "$work/view.tif" --output rectilinear \
+    --size 1920x1080 --fov 120 $yes_new)
+  t_nona=$(best_time $all_pin env OMP_NUM_THREADS="$cores" nona -o "$work/nona-view" "$work/view.pto")
+  [ -z "${ORBALIX_OLD:-}" ] || t_old=$(best_time $all_pin "$ORBALIX_OLD" render "$work/source.tif" \
+    "$work/view-old.tif" --output rectilinear --size 1920x1080 --fov 120 $yes_old)
+  [ -s "$work/view.tif" ] || { echo "orbalix wrote no view" >&2; exit 1; }
+  echo "4096 x 2048 equirectangular -> 1920 x 1080 rectilinear (120 degrees), all $cores cores, best of $runs"
+  echo "  orbalix:                 ${t_orbalix} s"
+  [ -z "$t_old" ] || echo "  orbalix (ORBALIX_OLD):   ${t_old} s   new / old: $(ratio "$t_orbalix" "$t_old")"
+  echo "  nona:                    ${t_nona} s   orbalix / nona:    $(ratio "$t_orbalix" "$t_nona")"
+}
+
 scaling() {
   local t1="" t
   echo "orbalix on 1..8 threads (4096 x 2048 sinusoidal, best of $runs):"
   for n in 1 2 4 8; do
-    t=$(best_time "$orbalix" render "$work/source.tif" "$work/orbalix.tif" --output sinusoidal --threads "$n" $yes_new)
+    t=$(best_time $all_pin "$orbalix" render "$work/source.tif" "$work/orbalix.tif" --output sinusoidal --threads "$n" $yes_new)
     [ -n "$t1" ] || t1=$t
     echo "  $n threads: ${t} s   speed-up $(ratio "$t1" "$t")"
   done
@@ -127,16 +161,20 @@ memory() {
 }
 
 echo "load before: $(cut -d' ' -f1-3 /proc/loadavg) on $cores cores"
+one_thread=(compare "one thread" "taskset -c $one_core" 1 "-threads 1 -filter_threads 1" "--threads 1")
+all_cores=(compare "all $cores cores" "$all_pin" "$cores" "" "")
 case "$mode" in
-  one) compare "one thread" "taskset -c 0" 1 "-threads 1 -filter_threads 1" "--threads 1" ;;
-  all) compare "all $cores cores" "" "$cores" "" "" ;;
+  one) "${one_thread[@]}" ;;
+  all) "${all_cores[@]}" ;;
+  view) view ;;
   scaling) scaling ;;
   memory) memory ;;
   every)
-    compare "one thread" "taskset -c 0" 1 "-threads 1 -filter_threads 1" "--threads 1"
-    compare "all $cores cores" "" "$cores" "" ""
+    "${one_thread[@]}"
+    "${all_cores[@]}"
+    view
     scaling
     ;;
-  *) echo "unknown mode $mode (one, all, scaling, memory, every)" >&2; exit 2 ;;
+  *) echo "unknown mode $mode (one, all, view, scaling, memory, every)" >&2; exit 2 ;;
 esac
 echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"

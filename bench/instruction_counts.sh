@@ -8,6 +8,8 @@
 # output shows whether the two builds wrote the same bytes.
 #
 #   bash bench/instruction_counts.sh [WxH] [OTHER_ORBALIX]
+#
+# OUTPUTS="name,name,..." counts these outputs instead (names or numbers).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 size=${1:-2048x1024}
@@ -41,8 +43,10 @@ count() {
 printf '%-18s' "output ($size)"
 for p in "${programs[@]}"; do printf ' %28s' "$(basename "$(dirname "$p")")/$(basename "$p")"; done
 printf '\n'
-for output in equirectangular Mollweide rectilinear "Peirce quincunx"; do
-  tag=$(echo "$output" | tr -cd 'A-Za-z')
+outputs=(equirectangular Mollweide rectilinear "Peirce quincunx")
+[ -z "${OUTPUTS:-}" ] || IFS=, read -r -a outputs <<<"$OUTPUTS"
+for output in "${outputs[@]}"; do
+  tag=o$(echo "$output" | tr -cd 'A-Za-z0-9')
   pids=()
   for i in "${!programs[@]}"; do
     count "${programs[$i]}" "$output" "$tag$i" >"$work/$tag$i.count" &

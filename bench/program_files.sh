@@ -37,7 +37,7 @@ earth=/usr/share/xplanet/images/earth.jpg
 "$orbalix" render "$work/earth4k.png" "$work/earth16k.png" --size 16384x8192
 
 # The runs replace their outputs: -y for the builds that ask for it.
-overwrite() { "$1" --help 2>/dev/null | grep -q -- '--overwrite' && echo -y; true; }
+overwrite() { "$1" --help 2>/dev/null | grep -- '--overwrite' >/dev/null && echo -y; true; }
 
 # "seconds peak-KiB" of one run.
 measure() {

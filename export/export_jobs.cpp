@@ -40,6 +40,10 @@ int16_t WritePsdExportDocuments(GlobalsRecord* globals, const FileSpec* fileSpec
   globals->exportLayersDone = 0;
 
   int16_t result = CheckPlan(&plan);
+  if (plan.cancelled) {
+    if (cancel != nullptr) *cancel = 1;
+    result = kExportCancelled;
+  }
   if (result == kExportDone) {
     if (!plan.separateFiles) {
       result = WritePsdDocument(globals, fileSpec, cancel, &plan, files);

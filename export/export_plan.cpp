@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstring>
 
+#include "host/band_rects.h"
 #include "host/globals_record.h"
 #include "host/parameter_block.h"
 #include "nets/net_build.h"
@@ -27,8 +28,14 @@ void PlanFaceImages(GlobalsRecord* globals, const ParameterBlock* block, ExportP
   mesh->selectedFace = -1;
   BuildNetForOutput(output, mesh, 1.0f, tabWidth, kFitToBox, 0.0f, kBuildNet, procs, fullQuality);
   const int32_t groups = MeshGroupCount(mesh);
-  const float aspect = BuildExportNet(&work->faceExport, output, groups, procs, mesh, tabWidth, fullQuality);
+  // Measuring every face of a large net takes a while: the abort test is
+  // asked before each face.
+  const ExportNetStop stop{[](void* g) { return TestAbort(static_cast<GlobalsRecord*>(g)); }, globals};
+  bool stopped = false;
+  const float aspect =
+      BuildExportNet(&work->faceExport, output, groups, procs, mesh, tabWidth, fullQuality, &stop, &stopped);
   mesh->selectedFace = -1;
+  if (stopped) plan->cancelled = 1;
   if (!(aspect > 0)) return;
   plan->layerCount = groups;
   const int32_t side = block->faceSize;

@@ -30,6 +30,7 @@ struct ExportPlan {
   uint32_t bytesPerChannel; // 1, 2 or 4
   uint8_t separateFiles;    // 1: one document per layer (cube maps)
   int32_t currentLayer;     // separate files: the 1-based layer of the current document; else -1
+  uint8_t cancelled;        // the abort test stopped the planning (no layer is planned then)
   BrickGrid brickGrid;      // built by the brick-plan pass on its first layer, freed after its last
 };
 

@@ -111,6 +111,10 @@ struct GlobalsRecord {
   PolyMesh* inputMesh;
   BufferId inputMeshSlot;
   int32_t startCounter;
+  // The error code and the net number of the last net a render built: a
+  // host program tells from them whether the net outgrew its tables.
+  int32_t builtNetError;
+  int32_t builtNetNumber;
 };
 
 struct WorkRecord {

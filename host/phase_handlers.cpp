@@ -140,6 +140,8 @@ void InitStartState(GlobalsRecord* globals) {
   block->sourceLoaded = 0;
   work->outputCache[0] = 999.0f;  // the cache is not built
   ResetPolyMesh(&work->outputMesh);
+  globals->builtNetError = kMeshNoError;
+  globals->builtNetNumber = 0;
   globals->startCounter = 0;
   for (SettingsSnapshot& slot : work->undoSlots.slots) {
     slot.valid = 0;

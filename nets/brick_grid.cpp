@@ -455,10 +455,60 @@ void BuildBrickGrid(BrickGrid* grid, GlobalsRecord* globals, const RotationRecor
 
 void FreeBrickGrid(BrickGrid* grid, GlobalsRecord* globals) {
   if (grid == nullptr) return;
+  const BufferProcs* procs = globals != nullptr ? RunBufferProcs(globals) : nullptr;
   void* cells = grid->cells;
-  FreeBuffer(&cells, &grid->cellsSlot, globals != nullptr ? RunBufferProcs(globals) : nullptr);
+  FreeBuffer(&cells, &grid->cellsSlot, procs);
   grid->cells = nullptr;
   grid->cellsSlot = 0;
+  void* clearance = grid->clearance;
+  FreeBuffer(&clearance, &grid->clearanceSlot, procs);
+  grid->clearance = nullptr;
+  grid->clearanceSlot = 0;
+}
+
+void PrepareBrickRays(BrickGrid* grid, GlobalsRecord* globals) {
+  if (grid == nullptr || grid->cells == nullptr || grid->clearance != nullptr) return;
+  const int64_t count = BrickGridCellCount(grid);
+  if (count <= 0) return;
+  void* block = AllocBuffer(count, &grid->clearanceSlot, globals != nullptr ? RunBufferProcs(globals) : nullptr);
+  if (block == nullptr) return;
+  uint8_t* d = static_cast<uint8_t*>(block);
+  const int32_t sx = grid->sizeX, sy = grid->sizeY, sz = grid->sizeZ;
+  ForEachCell(grid, [&](int32_t x, int32_t y, int32_t z) {
+    const int64_t i = CellIndex(grid, x, y, z);
+    // A filled cell is near the shell by its own mark; it counts here even
+    // without the mark.
+    d[i] = (grid->cells[i].bits & (kBrickNearShell | kBrickColourBits)) != 0 ? 0 : 255;
+  });
+  // The distance in the most cells along any axis, by two sweeps over the
+  // 3 x 3 x 3 block: first from the neighbours before each cell, then from
+  // those after it.
+  auto sweep = [&](int32_t dir) {
+    const int32_t z0 = dir > 0 ? 0 : sz - 1, y0 = dir > 0 ? 0 : sy - 1, x0 = dir > 0 ? 0 : sx - 1;
+    for (int32_t z = z0; z >= 0 && z < sz; z += dir) {
+      for (int32_t y = y0; y >= 0 && y < sy; y += dir) {
+        for (int32_t x = x0; x >= 0 && x < sx; x += dir) {
+          const int64_t i = CellIndex(grid, x, y, z);
+          int32_t best = d[i];
+          for (int32_t dz = -1; dz <= 1; ++dz) {
+            for (int32_t dy = -1; dy <= 1; ++dy) {
+              for (int32_t dx = -1; dx <= 1; ++dx) {
+                // The neighbours the sweep has passed already.
+                const int32_t order = dir * (dz * 9 + dy * 3 + dx);
+                if (order >= 0 || !InsideGrid(grid, x + dx, y + dy, z + dz)) continue;
+                const int32_t through = d[CellIndex(grid, x + dx, y + dy, z + dz)] + 1;
+                if (through < best) best = through;
+              }
+            }
+          }
+          d[i] = uint8_t(best);
+        }
+      }
+    }
+  };
+  sweep(1);
+  sweep(-1);
+  grid->clearance = d;
 }
 
 void CountBrickCells(const BrickGrid* grid, BrickStatistics* statistics) {

@@ -55,6 +55,12 @@ struct BrickGrid {
   int32_t sample[4];  // build scratch: R, G, B, A of the last sample, then a cell's average
   uint32_t colourMask;  // bit k allows palette colour k + 1
   int32_t cellHeight;
+  // The preview's rays: per cell, its distance (the most cells along any
+  // axis, at most 255) from the nearest cell where a ray must step finely or
+  // may hit a brick (a cell near the shell, or a filled one); null when not
+  // prepared.
+  uint8_t* clearance;
+  BufferId clearanceSlot;
 };
 
 // Cell counts per colour index (index 0 counts empty cells): all cells, and
@@ -82,6 +88,9 @@ bool BrickGridRefused(const BrickGrid* grid);
 void SetBrickViewFrame(BrickGrid* grid, int32_t view, float x, float y, float z);
 // Fills colours and flags from the run's source seen through the rotation.
 void BuildBrickGrid(BrickGrid* grid, GlobalsRecord* globals, const RotationRecord* rotation);
+// Fills the clearance of a built grid for the preview's rays (through the
+// host's buffers; without the memory the rays take every step).
+void PrepareBrickRays(BrickGrid* grid, GlobalsRecord* globals);
 void FreeBrickGrid(BrickGrid* grid, GlobalsRecord* globals);
 
 // Counts the grid's cells into the work record's statistics.

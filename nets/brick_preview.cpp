@@ -1,5 +1,8 @@
 #include "nets/brick_preview.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "geometry/rotation.h"
 #include "host/band_rects.h"
 #include "host/globals_record.h"
@@ -22,7 +25,7 @@ constexpr BrickRgb kHiddenDot = {0, 0, 0};
 
 // The cell index of a grid-space coordinate (-1..1 across the grid); the
 // floor lowers a negative value by one and truncates.
-int32_t CellIndexOf(float p, int32_t size) {
+[[gnu::always_inline]] inline int32_t CellIndexOf(float p, int32_t size) {
   const float v = (p + 1.0f) * 0.5f * float(size);
   return v < 0.0f ? int32_t(v - 1.0f) : int32_t(v);
 }
@@ -31,25 +34,52 @@ struct CellPos {
   int32_t x, y, z;
 };
 
-CellPos CellOf(const BrickGrid* grid, const Vec3f& p) {
+[[gnu::always_inline]] inline CellPos CellOf(const BrickGrid* grid, const Vec3f& p) {
   return CellPos{CellIndexOf(p.x, grid->sizeX), CellIndexOf(p.y, grid->sizeY), CellIndexOf(p.z, grid->sizeZ)};
 }
 
-bool Inside(const BrickGrid* grid, const CellPos& c) {
+[[gnu::always_inline]] inline bool Inside(const BrickGrid* grid, const CellPos& c) {
   return uint32_t(c.x) < uint32_t(grid->sizeX) && uint32_t(c.y) < uint32_t(grid->sizeY) &&
          uint32_t(c.z) < uint32_t(grid->sizeZ);
 }
 
 // Byte 0 of a cell inside the grid.
-uint8_t BitsInside(const BrickGrid* grid, const CellPos& c) {
+[[gnu::always_inline]] inline uint8_t BitsInside(const BrickGrid* grid, const CellPos& c) {
   return grid->cells[(int64_t(c.z) * grid->sizeY + c.y) * grid->sizeX + c.x].bits;
 }
 
 // Fine steps near the shell and on the border layer around the grid.
-bool NeedsFineStep(const BrickGrid* grid, const CellPos& c, bool inside) {
+[[gnu::always_inline]] inline bool NeedsFineStep(const BrickGrid* grid, const CellPos& c, bool inside) {
   if (inside) return (BitsInside(grid, c) & kBrickNearShell) != 0;
   // Outside the grid: fine on the border layer one cell around it.
   return c.x >= -1 && c.x <= grid->sizeX && c.y >= -1 && c.y <= grid->sizeY && c.z >= -1 && c.z <= grid->sizeZ;
+}
+
+// Coarse steps that can be taken from `cell` (where the ray steps coarsely)
+// without looking at the cells they reach: each moves the ray by at most
+// half a cell along every axis (the eye's components are at most 1, a step
+// is the eye over the largest side and a cell two over its side), always the
+// same way, so after j steps it is fewer than j / 2 + 1 cells away. The
+// rounding of the position adds at most half a unit in its last place a
+// step, far below the half cell the count leaves spare. Inside the grid the
+// steps stay clear of the cells near the shell and the filled ones (the
+// clearance) and short of the grid's side ahead of the ray along every
+// axis; outside they stay beyond the layer around the grid (one axis more
+// than one cell past it), where steps are coarse and nothing is hit. None
+// without a clearance.
+int32_t FreeSteps(const BrickGrid* grid, const CellPos& c, bool inside, const Vec3f& step) {
+  if (grid->clearance == nullptr) return 0;
+  if (!inside) {
+    const int32_t beyond =
+        std::max({-1 - c.x, c.x - grid->sizeX, -1 - c.y, c.y - grid->sizeY, -1 - c.z, c.z - grid->sizeZ});
+    return 2 * beyond - 3;
+  }
+  const int32_t clear = grid->clearance[(int64_t(c.z) * grid->sizeY + c.y) * grid->sizeX + c.x];
+  // Whole cells between the ray's cell and the side it moves towards.
+  auto ahead = [](float s, int32_t at, int32_t size) { return s < 0.0f ? at : (s > 0.0f ? size - 1 - at : 255); };
+  const int32_t room = std::min({ahead(step.x, c.x, grid->sizeX), ahead(step.y, c.y, grid->sizeY),
+                                 ahead(step.z, c.z, grid->sizeZ)});
+  return std::min(2 * clear - 3, 2 * room - 2);
 }
 
 // The side of the hit cell that the ray crossed coming from the previous cell.
@@ -113,6 +143,21 @@ bool RayMarchBrickGrid(const BrickGrid* grid, BrickRay ray, PixelMapping* mappin
   bool fineStep = true;
   float t = 0.0f;
   for (;;) {
+    // Steps through empty room are taken as the loop below would take them,
+    // without its look at each cell they reach (the look would change
+    // nothing).
+    if (!fineStep) {
+      int32_t free = FreeSteps(grid, cell, inside, coarse);
+      if (free > 0 && t + 1.0f < limit) {
+        do {
+          p = Vec3f{p.x + coarse.x, p.y + coarse.y, p.z + coarse.z};
+          t += 1.0f;
+        } while (--free > 0 && t + 1.0f < limit);
+        cell = CellOf(grid, p);
+        inside = Inside(grid, cell);
+        fineStep = NeedsFineStep(grid, cell, inside);
+      }
+    }
     const CellPos previous = cell;
     const bool wasInside = inside;
     const Vec3f& step = fineStep ? fine : coarse;

@@ -126,6 +126,7 @@ void PlaceLobedNet(PolyMesh* mesh) {
   if (mesh == nullptr || !mesh->squareLayout) return;
   const Placement* placement = FindPlacement(mesh->netNumber);
   if (placement == nullptr) return;
+  ForgetTriangleGrid(mesh);
   // The points the fit moves: the used net points.
   const int32_t count = mesh->renderPointCount < kMaxRenderPoints ? mesh->renderPointCount : kMaxRenderPoints;
   double x0 = 1e30, x1 = -1e30, y0 = 1e30, y1 = -1e30;

@@ -1,8 +1,10 @@
 #include "nets/mesh_adjacency.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "nets/flat_face.h"
 
@@ -39,56 +41,104 @@ bool EdgeEnds(const int32_t* corners, int32_t count, int32_t k, int32_t* a, int3
   return *a >= 0 && *b >= 0;
 }
 
+// The corners of faces 0..n-1 by the pair (the corner's index, the index of
+// the corner before it) in the net points or in the vertices: the edges that
+// a match looks for, in the order a search of the faces and their corners
+// meets them. The corner lists do not change while edges are matched.
+struct CornerEntry {
+  uint64_t pair;
+  int32_t face;
+  int32_t corner;
+};
+
+uint64_t PairKey(int32_t at, int32_t before) { return (uint64_t(uint32_t(at)) << 32) | uint32_t(before); }
+
+// Calls visit(g, j, at, before) for every corner j of every face g below n
+// with its point and the point of the corner before it, faces in order,
+// then corners.
+template <typename Visit>
+void ForEachCornerPair(const PolyMesh* mesh, int32_t n, bool net, Visit visit) {
+  for (int32_t g = 0; g < n; ++g) {
+    const MeshFace& face = mesh->faces[g];
+    const int32_t mg = net ? NetCornerCount(mesh, g) : SolidCornerCount(mesh, g);
+    const int32_t* corners = net ? face.netPoint : face.vertex;
+    for (int32_t j = 0; j < mg; ++j) visit(g, j, corners[j], corners[(j + mg - 1) % mg]);
+  }
+}
+
+std::vector<CornerEntry> IndexCorners(const PolyMesh* mesh, int32_t n, bool net) {
+  std::vector<CornerEntry> entries;
+  ForEachCornerPair(mesh, n, net, [&](int32_t g, int32_t j, int32_t at, int32_t before) {
+    // An edge end that names nothing matches no edge.
+    if (at >= 0 && before >= 0) entries.push_back(CornerEntry{PairKey(at, before), g, j});
+  });
+  std::stable_sort(entries.begin(), entries.end(),
+                   [](const CornerEntry& a, const CornerEntry& b) { return a.pair < b.pair; });
+  return entries;
+}
+
+// Calls take(g, j) for every corner j of a face g below n whose point is
+// `start` and whose corner before is `end`, faces in order, then corners;
+// through the index when there is one.
+template <typename Take>
+void ForCornersRunning(const PolyMesh* mesh, const std::vector<CornerEntry>* index, int32_t n, bool net,
+                       int32_t start, int32_t end, Take take) {
+  if (index != nullptr) {
+    const uint64_t key = PairKey(start, end);
+    auto at = std::lower_bound(index->begin(), index->end(), key,
+                               [](const CornerEntry& e, uint64_t k) { return e.pair < k; });
+    for (; at != index->end() && at->pair == key; ++at) take(at->face, at->corner);
+    return;
+  }
+  ForEachCornerPair(mesh, n, net, [&](int32_t g, int32_t j, int32_t at, int32_t before) {
+    if (at == start && before == end) take(g, j);
+  });
+}
+
 // Links face f's net edge k with the faces below n that run it the other way;
 // a later match overwrites an earlier one.
-void MatchNetEdge(PolyMesh* mesh, int32_t f, int32_t k, int32_t n) {
+void MatchNetEdge(PolyMesh* mesh, int32_t f, int32_t k, int32_t n, const std::vector<CornerEntry>* index) {
   MeshFace& face = mesh->faces[f];
   const int32_t m = NetCornerCount(mesh, f);
   int32_t start, end;
   if (!EdgeEnds(face.netPoint, m, k, &start, &end)) return;
-  for (int32_t g = 0; g < n; ++g) {
-    if (g == f) continue;
+  ForCornersRunning(mesh, index, n, true, start, end, [&](int32_t g, int32_t j) {
+    if (g == f) return;
     MeshFace& other = mesh->faces[g];
     const int32_t mg = NetCornerCount(mesh, g);
-    for (int32_t j = 0; j < mg; ++j) {
-      const int32_t before = (j + mg - 1) % mg;
-      if (other.netPoint[j] != start || other.netPoint[before] != end) continue;
-      face.netNeighbour[k] = g;
-      face.netNeighbourEdge[k] = j;
-      other.netNeighbour[before] = f;
-      other.netNeighbourEdge[before] = (k + 1) % m;
-    }
-  }
+    const int32_t before = (j + mg - 1) % mg;
+    face.netNeighbour[k] = g;
+    face.netNeighbourEdge[k] = j;
+    other.netNeighbour[before] = f;
+    other.netNeighbourEdge[before] = (k + 1) % m;
+  });
 }
 
-void CountAndMatchNetFace(PolyMesh* mesh, int32_t f, int32_t n) {
+void CountAndMatchNetFace(PolyMesh* mesh, int32_t f, int32_t n, const std::vector<CornerEntry>* index) {
   MeshFace& face = mesh->faces[f];
   const int32_t m = NetCornerCount(mesh, f);
   for (int32_t k = 0; k < m; ++k) {
     const int32_t p = face.netPoint[k];
     if (p >= 0 && p < kMaxNetPoints) ++mesh->netPointUseCount[p];
-    if (face.netNeighbour[k] == -1) MatchNetEdge(mesh, f, k, n);
+    if (face.netNeighbour[k] == -1) MatchNetEdge(mesh, f, k, n, index);
   }
 }
 
-void MatchSolidEdge(PolyMesh* mesh, int32_t f, int32_t k, int32_t n) {
+void MatchSolidEdge(PolyMesh* mesh, int32_t f, int32_t k, int32_t n, const std::vector<CornerEntry>* index) {
   MeshFace& face = mesh->faces[f];
   const int32_t m = SolidCornerCount(mesh, f);
   int32_t start, end;
   if (!EdgeEnds(face.vertex, m, k, &start, &end)) return;
-  for (int32_t g = 0; g < n; ++g) {
-    if (g == f) continue;
+  ForCornersRunning(mesh, index, n, false, start, end, [&](int32_t g, int32_t j) {
+    if (g == f) return;
     MeshFace& other = mesh->faces[g];
     const int32_t mg = SolidCornerCount(mesh, g);
-    for (int32_t j = 0; j < mg; ++j) {
-      const int32_t before = (j + mg - 1) % mg;
-      if (other.vertex[j] != start || other.vertex[before] != end) continue;
-      face.neighbour[k] = g;
-      face.neighbourEdge[k] = j;
-      other.neighbour[before] = f;
-      other.neighbourEdge[before] = (k + 1) % m;
-    }
-  }
+    const int32_t before = (j + mg - 1) % mg;
+    face.neighbour[k] = g;
+    face.neighbourEdge[k] = j;
+    other.neighbour[before] = f;
+    other.neighbourEdge[before] = (k + 1) % m;
+  });
 }
 
 struct EdgeLengths {
@@ -195,7 +245,8 @@ void BuildNetAdjacency(PolyMesh* mesh, int32_t n) {
   SetNetNeighboursNone(mesh, n);
   // A full recount: a build runs this pass more than once.
   std::memset(mesh->netPointUseCount, 0, sizeof mesh->netPointUseCount);
-  for (int32_t f = 0; f < n; ++f) CountAndMatchNetFace(mesh, f, n);
+  const std::vector<CornerEntry> index = IndexCorners(mesh, n, true);
+  for (int32_t f = 0; f < n; ++f) CountAndMatchNetFace(mesh, f, n, &index);
 }
 
 void LinkNetFace(PolyMesh* mesh, int32_t f) {
@@ -203,7 +254,7 @@ void LinkNetFace(PolyMesh* mesh, int32_t f) {
   // Every net face that exists is a candidate, not only the first.
   int32_t n = ClampFaces(mesh->netFaceCount);
   if (n <= f) n = f + 1;
-  CountAndMatchNetFace(mesh, f, n);
+  CountAndMatchNetFace(mesh, f, n, nullptr);
 }
 
 void LayoutNetFaces(PolyMesh* mesh) {
@@ -211,13 +262,14 @@ void LayoutNetFaces(PolyMesh* mesh) {
   const int32_t n = ClampFaces(mesh->faceCount);
   SetFaceNeighboursNone(mesh, n);
   std::memset(mesh->vertexUseCount, 0, sizeof mesh->vertexUseCount);
+  const std::vector<CornerEntry> index = IndexCorners(mesh, n, false);
   for (int32_t f = 0; f < n; ++f) {
     MeshFace& face = mesh->faces[f];
     const int32_t m = SolidCornerCount(mesh, f);
     for (int32_t k = 0; k < m; ++k) {
       const int32_t v = face.vertex[k];
       if (v >= 0 && v < kMaxMeshVertices) ++mesh->vertexUseCount[v];
-      if (face.neighbour[k] == -1) MatchSolidEdge(mesh, f, k, n);
+      if (face.neighbour[k] == -1) MatchSolidEdge(mesh, f, k, n, &index);
     }
   }
   MarkCurveCutEdges(mesh);

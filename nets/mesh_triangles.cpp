@@ -12,6 +12,7 @@ int32_t NetFaces(const PolyMesh* mesh) {
 bool ValidRenderPoint(int32_t p) { return p >= 0 && p < kMaxRenderPoints; }
 
 int32_t AddTabPoint(PolyMesh* mesh, float x, float y) {
+  ForgetTriangleGrid(mesh);
   const int32_t p = mesh->renderPointCount++;
   mesh->renderPoints[p] = RenderPoint{x, y, 1.0f, 1.0f, 1.0f};
   mesh->netPointUsed[p] = 1;
@@ -49,6 +50,7 @@ bool AppendFaceTriangle(int32_t t, PolyMesh* mesh, int32_t face, int32_t c0, int
   for (int32_t c : corners) {
     if (c < 0 || c >= n || !ValidRenderPoint(mesh->faces[face].netPoint[c])) return false;
   }
+  ForgetTriangleGrid(mesh);
   const MeshFace& f = mesh->faces[face];
   RenderTriangle& tri = mesh->renderTriangles[t];
   for (int32_t j = 0; j < 3; ++j) {
@@ -69,6 +71,7 @@ bool AppendFaceTriangle(int32_t t, PolyMesh* mesh, int32_t face, int32_t c0, int
 
 void ComputeTriangleInverseArea(int32_t triangle, PolyMesh* mesh) {
   if (mesh == nullptr || triangle < 0 || triangle >= kMaxMeshTriangles) return;
+  ForgetTriangleGrid(mesh);
   RenderTriangle& t = mesh->renderTriangles[triangle];
   for (int32_t p : t.points) {
     if (!ValidRenderPoint(p)) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "geometry/vector.h"
 #include "host/host_memory.h"
@@ -106,6 +107,7 @@ Vec3 SignedVertex(const PolyMesh* mesh, int32_t v) {
 }
 
 void SetRenderPoints(PolyMesh* mesh, int32_t mode, float angle) {
+  ForgetTriangleGrid(mesh);
   const float c = std::cos(angle), s = std::sin(angle);
   const bool byMap = mesh->flatVertexMap != nullptr || mode == kBuildFlatLayout || mode == kBuildTetraTile;
   const int32_t faces = Clamp(mesh->netFaceCount, kMaxMeshFaces);
@@ -395,6 +397,12 @@ void BuildNetForOutput(int32_t output, PolyMesh* mesh, float aspect, float tabWi
 int32_t BuildNet(PolyMesh* mesh, int32_t net, int32_t mode, int32_t fitMode, float angle,
                  const BufferProcs* bufferProcs, bool fullQuality) {
   if (mesh == nullptr || net == -1) return 0;
+  BuildNetShape(mesh, net, mode, bufferProcs, fullQuality);
+  return LayOutNet(mesh, mode, fitMode, angle, bufferProcs, fullQuality);
+}
+
+void BuildNetShape(PolyMesh* mesh, int32_t net, int32_t mode, const BufferProcs* bufferProcs, bool fullQuality) {
+  if (mesh == nullptr || net == -1) return;
   mesh->maxNetGroup = 0;
   ClearMeshFaces(mesh);
   BuildNetModel(mesh, net, bufferProcs, fullQuality);
@@ -426,7 +434,11 @@ int32_t BuildNet(PolyMesh* mesh, int32_t net, int32_t mode, int32_t fitMode, flo
     // several: the alternation along an outline alone does not promise it.
     if (mesh->tabWidth > 0) BalanceTabsOverEdges(mesh, mode != kBuildFaceExport);
   }
+}
 
+int32_t LayOutNet(PolyMesh* mesh, int32_t mode, int32_t fitMode, float angle, const BufferProcs* bufferProcs,
+                  bool fullQuality) {
+  if (mesh == nullptr) return 0;
   SetRenderPoints(mesh, mode, angle);
   PlaceLobedNet(mesh);
   SetFoldSteps(mesh);
@@ -466,8 +478,71 @@ int32_t BuildNet(PolyMesh* mesh, int32_t net, int32_t mode, int32_t fitMode, flo
 
 // --- face images ------------------------------------------------------------------------------
 
+namespace {
+
+// The record as a net's shape left it, with the contents of its owned
+// tables: each layout of a face export starts from it, as a full build
+// would have left the record at that point.
+struct ShapeSnapshot {
+  PolyMesh* mesh = nullptr;
+  void* block = nullptr;
+  BufferId slot{};
+};
+
+constexpr int64_t kOwnedTableBytes[4] = {kNetPointTableBytes, kVertexTableBytes, kFaceListTableBytes,
+                                         kFaceListTableBytes};
+
+const void* OwnedTable(const PolyMesh* mesh, int32_t i) {
+  const void* tables[4] = {mesh->netPoints, mesh->vertices, mesh->faceNetPointLists, mesh->faceVertexLists};
+  return tables[i];
+}
+
+// Copies the record and its owned tables into `snapshot` (false without the
+// memory for it, or for tables that are not the record's own).
+bool TakeShapeSnapshot(const PolyMesh* mesh, const BufferProcs* bufferProcs, ShapeSnapshot* snapshot) {
+  int64_t bytes = int64_t(sizeof(PolyMesh));
+  if (mesh->tablesOwned) {
+    for (int32_t i = 0; i < 4; ++i) {
+      if (OwnedTable(mesh, i) == nullptr) return false;
+      bytes += kOwnedTableBytes[i];
+    }
+  }
+  snapshot->block = AllocBuffer(bytes, &snapshot->slot, bufferProcs);
+  if (snapshot->block == nullptr) return false;
+  auto* at = static_cast<char*>(snapshot->block);
+  std::memcpy(at, static_cast<const void*>(mesh), sizeof(PolyMesh));
+  snapshot->mesh = reinterpret_cast<PolyMesh*>(at);
+  at += sizeof(PolyMesh);
+  if (mesh->tablesOwned) {
+    for (int32_t i = 0; i < 4; ++i) {
+      std::memcpy(at, OwnedTable(mesh, i), size_t(kOwnedTableBytes[i]));
+      at += kOwnedTableBytes[i];
+    }
+  }
+  return true;
+}
+
+void RestoreShapeSnapshot(const ShapeSnapshot& snapshot, PolyMesh* mesh) {
+  std::memcpy(static_cast<void*>(mesh), static_cast<const void*>(snapshot.mesh), sizeof(PolyMesh));
+  if (!mesh->tablesOwned) return;
+  const char* at = static_cast<const char*>(snapshot.block) + sizeof(PolyMesh);
+  for (int32_t i = 0; i < 4; ++i) {
+    std::memcpy(const_cast<void*>(OwnedTable(mesh, i)), at, size_t(kOwnedTableBytes[i]));
+    at += kOwnedTableBytes[i];
+  }
+}
+
+void FreeShapeSnapshot(ShapeSnapshot* snapshot, const BufferProcs* bufferProcs) {
+  if (snapshot->block != nullptr) FreeBuffer(&snapshot->block, &snapshot->slot, bufferProcs);
+  snapshot->mesh = nullptr;
+}
+
+}  // namespace
+
 float BuildExportNet(FaceExportTables* tables, int32_t output, int32_t faceCount, const BufferProcs* bufferProcs,
-                     PolyMesh* mesh, float tabWidth, bool fullQuality) {
+                     PolyMesh* mesh, float tabWidth, bool fullQuality, const ExportNetStop* stop,
+                     bool* stopped) {
+  if (stopped != nullptr) *stopped = false;
   if (tables == nullptr || mesh == nullptr) return 0.0f;
   PolyMesh* work = mesh;
   BufferId slot{};
@@ -483,34 +558,63 @@ float BuildExportNet(FaceExportTables* tables, int32_t output, int32_t faceCount
   }
   NetDescriptor descriptor;
   NetDescriptorForOutput(target, &descriptor);
-  float widest = 0, tallest = 0;
+  // A net that comes as it is keeps its own turn and build: its first layout
+  // is the only one to measure.
+  const bool ownTurn = descriptor.source == 1;
+  const int32_t mode = ownTurn ? int32_t(descriptor.buildMode) : kBuildFaceExport;
+  // Every face is measured on layouts of one shape: the shape is built once
+  // and each layout starts from a copy of it. Without the memory for the
+  // copy, each layout builds the shape again.
+  auto buildShape = [&]() {
+    FitNetToOutput(work, 1.0f, tabWidth);
+    BuildNetShape(work, descriptor.net, mode, bufferProcs, fullQuality);
+  };
+  buildShape();
+  ShapeSnapshot snapshot;
+  const bool copied = TakeShapeSnapshot(work, bufferProcs, &snapshot);
+  auto layOut = [&](int32_t face, float angle) {
+    if (copied) {
+      RestoreShapeSnapshot(snapshot, work);
+    } else {
+      buildShape();
+    }
+    work->selectedFace = face;
+    LayOutNet(work, mode, kFitKeep, ownTurn ? descriptor.angle : angle, bufferProcs, fullQuality);
+  };
   const int32_t faces = Clamp(faceCount, kMaxMeshFaces);
+  // The unturned layout gives every face its edge angles (and the measure
+  // of a net that keeps its own turn).
+  layOut(0, 0.0f);
+  std::vector<float> edgeAngles(static_cast<size_t>(faces) * kMaxFaceCorners);
+  std::vector<int32_t> corners(static_cast<size_t>(faces));
+  std::vector<float> ownBounds(static_cast<size_t>(faces) * 4);
   for (int32_t i = 0; i < faces; ++i) {
-    work->selectedFace = i;
-    auto build = [&](float angle) {
-      FitNetToOutput(work, 1.0f, tabWidth);
-      if (descriptor.source == 1) {
-        // Measured as built, where the drawing of one face alone takes it from.
-        BuildNet(work, descriptor.net, int32_t(descriptor.buildMode), kFitKeep, descriptor.angle, bufferProcs,
-                 fullQuality);
-      } else {
-        BuildNet(work, descriptor.net, kBuildFaceExport, kFitKeep, angle, bufferProcs, fullQuality);
-      }
-    };
-    build(0.0f);
-    const int32_t n = NetCornerCount(work, i);
-    float edgeAngles[kMaxFaceCorners];
-    for (int32_t k = 0; k < n; ++k) edgeAngles[k] = work->faces[i].edgeAngle[k];
+    corners[size_t(i)] = NetCornerCount(work, i);
+    for (int32_t k = 0; k < corners[size_t(i)]; ++k) edgeAngles[size_t(i) * kMaxFaceCorners + size_t(k)] = work->faces[i].edgeAngle[k];
+    float* b = &ownBounds[size_t(i) * 4];
+    b[0] = b[1] = b[2] = b[3] = 0;
+    RenderTriangleBounds(work, &b[0], &b[1], &b[2], &b[3], i, 0);
+  }
+  float widest = 0, tallest = 0;
+  for (int32_t i = 0; i < faces; ++i) {
+    if (stop != nullptr && stop->test(stop->context)) {
+      if (stopped != nullptr) *stopped = true;
+      break;
+    }
+    const int32_t n = corners[size_t(i)];
     bool have = false;
     float bestWidth = 0, bestHeight = 0, bestAngle = 0, bestX = 0, bestY = 0;
-    // A net that comes as it is keeps its own turn: the first build is the
-    // only one to measure.
-    const bool ownTurn = descriptor.source == 1;
     for (int32_t c = 0; c < (ownTurn ? std::min(2 * n, 1) : 2 * n); ++c) {
-      const float angle = (c % 2 == 0) ? edgeAngles[c / 2] : -edgeAngles[c / 2];
-      if (!ownTurn) build(angle);
+      const float edge = edgeAngles[size_t(i) * kMaxFaceCorners + size_t(c / 2)];
+      const float angle = (c % 2 == 0) ? edge : -edge;
       float xmin = 0, xmax = 0, ymin = 0, ymax = 0;
-      RenderTriangleBounds(work, &xmin, &xmax, &ymin, &ymax, i, 0);
+      if (ownTurn) {
+        const float* b = &ownBounds[size_t(i) * 4];
+        xmin = b[0], xmax = b[1], ymin = b[2], ymax = b[3];
+      } else {
+        layOut(i, angle);
+        RenderTriangleBounds(work, &xmin, &xmax, &ymin, &ymax, i, 0);
+      }
       const float width = xmax - xmin;
       if (!have || width < bestWidth) {
         have = true;
@@ -528,10 +632,12 @@ float BuildExportNet(FaceExportTables* tables, int32_t output, int32_t faceCount
     if (bestWidth > widest) widest = bestWidth;
     if (bestHeight > tallest) tallest = bestHeight;
   }
+  FreeShapeSnapshot(&snapshot, bufferProcs);
   if (block != nullptr) {
     FreeMeshTables(work, bufferProcs);
     FreeBuffer(&block, &slot, bufferProcs);
   }
+  if (stopped != nullptr && *stopped) return 0.0f;
   if (!(widest > 0)) return 0.0f;
   tables->scale = 1.0f / widest;
   return tallest / widest;

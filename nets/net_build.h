@@ -38,16 +38,29 @@ bool IsSphericonNet(int32_t net);
 void BuildNetForOutput(int32_t output, PolyMesh* mesh, float aspect, float tabWidth, int32_t fitMode, float angle,
                        int32_t mode, const BufferProcs* bufferProcs, bool fullQuality);
 // The build pipeline; returns the number of render triangles (0 and the
-// record untouched for net -1).
+// record untouched for net -1). Its two halves: the shape (the model, its
+// unfolding and the tab marks), which no turn or fit changes, then the
+// layout of the net turned by `angle` (render points and triangles, tabs,
+// fit), which reads the shape and sets the render side of the record.
 int32_t BuildNet(PolyMesh* mesh, int32_t net, int32_t mode, int32_t fitMode, float angle,
                  const BufferProcs* bufferProcs, bool fullQuality);
+void BuildNetShape(PolyMesh* mesh, int32_t net, int32_t mode, const BufferProcs* bufferProcs, bool fullQuality);
+int32_t LayOutNet(PolyMesh* mesh, int32_t mode, int32_t fitMode, float angle, const BufferProcs* bufferProcs,
+                  bool fullQuality);
 
 // Face images: the best turn of every face and where it lies.
 struct FaceExportTables {
   float values[3 * kMaxMeshFaces];  // per face: centre x, centre y, angle
   float scale;                      // 1 / the widest face
 };
+// Asked before each face is measured: true stops the measuring.
+struct ExportNetStop {
+  bool (*test)(void* context);
+  void* context;
+};
 // Measures faces 0..faceCount-1 of the output's net; returns the largest
-// height over the largest width (0 when nothing was measured).
+// height over the largest width (0 when nothing was measured). A stop test
+// that answers true ends it early: *stopped is set and 0 returned.
 float BuildExportNet(FaceExportTables* tables, int32_t output, int32_t faceCount, const BufferProcs* bufferProcs,
-                     PolyMesh* mesh, float tabWidth, bool fullQuality);
+                     PolyMesh* mesh, float tabWidth, bool fullQuality, const ExportNetStop* stop = nullptr,
+                     bool* stopped = nullptr);

@@ -244,6 +244,7 @@ void TriangulateNetFace(int32_t netFace, PolyMesh* mesh) {
 void AppendRenderTriangle(PolyMesh* mesh, float x0, float y0, float x1, float y1, float x2, float y2, int32_t face,
                           int32_t id) {
   if (mesh == nullptr) return;
+  ForgetTriangleGrid(mesh);
   if (mesh->renderPointCount < 0 || mesh->renderPointCount + 3 >= kMaxRenderPoints) {
     mesh->errorCode = kMeshRenderPointsFull;
     return;

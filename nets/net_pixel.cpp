@@ -7,6 +7,7 @@
 #include "nets/net_faces.h"
 #include "nets/net_layout.h"
 #include "nets/nets_services_stub.h"
+#include "nets/triangle_grid.h"
 #include "projection/formula_helpers.h"
 #include "projection/mapping_context.h"
 #include "projection/output_pixel.h"
@@ -40,6 +41,40 @@ void TakeInX(const PolyMesh* mesh, int32_t t, NetFaceList* list) {
 
 int32_t Wrapped(int32_t position, int32_t count) { return position >= count ? position - count : position; }
 
+// The face triangles (or the extra triangles) of the grid cell under
+// (x, y); false when the mesh has no grid that holds every triangle the list
+// may hold (the whole list is searched then).
+bool CellCandidates(const PolyMesh* mesh, const NetFaceList* list, float x, float y, bool extra,
+                    const int16_t** first, int32_t* count) {
+  const TriangleGrid& grid = mesh->triangleGrid;
+  if (!grid.ready || (grid.skipId != -1 && grid.skipId != list->skipId)) return false;
+  const int32_t cell = 2 * TriangleGridCell(grid, x, y) + (extra ? 1 : 0);
+  *first = &grid.items[grid.cellStart[cell]];
+  *count = grid.cellStart[cell + 1] - grid.cellStart[cell];
+  return true;
+}
+
+// Calls visit(t, position) for the candidates that stand in the list, in the
+// order a search of the list (the face triangles from entry `first`, or the
+// tabs) from `cursor` meets them, until visit returns true. Both the cell
+// and the list hold their triangles in triangle order: the candidates from
+// the cursor's triangle on come first, then those before it.
+template <typename Visit>
+void ForListedFromCursor(const NetFaceList* list, const int16_t* items, int32_t count, int32_t first, int32_t cursor,
+                         Visit visit) {
+  const int32_t from = list->entries[first + cursor];
+  int32_t split = 0;
+  while (split < count && items[split] < from) ++split;
+  for (int32_t i = split; i < count; ++i) {
+    const int32_t t = items[i];
+    if (list->positions[t] >= 0 && visit(t, list->positions[t])) return;
+  }
+  for (int32_t i = 0; i < split; ++i) {
+    const int32_t t = items[i];
+    if (list->positions[t] >= 0 && visit(t, list->positions[t])) return;
+  }
+}
+
 }  // namespace
 
 void BuildRowFaceList(PolyMesh* mesh, float rowY, int32_t skipId, float margin, NetFaceList* list, float xLeft,
@@ -47,10 +82,13 @@ void BuildRowFaceList(PolyMesh* mesh, float rowY, int32_t skipId, float margin, 
   list->minX = 100;
   list->maxX = -100;
   list->faceCount = 0;
+  list->skipId = skipId;
   const int32_t triangles = mesh != nullptr ? mesh->renderTriangleCount : 0;
   for (int32_t t = 0; t < triangles; ++t) {
     list->slots[t] = -1;
+    list->positions[t] = -1;
     if (mesh->renderTriangles[t].extraTriangle || TriangleLeftOut(mesh, t, rowY, skipId, margin, xLeft, xRight, clip)) continue;
+    list->positions[t] = list->faceCount;
     list->entries[list->faceCount++] = t;
     list->slots[t] = list->faceCount;
     TakeInX(mesh, t, list);
@@ -61,6 +99,7 @@ void BuildRowFaceList(PolyMesh* mesh, float rowY, int32_t skipId, float margin, 
   list->tabCount = 0;
   for (int32_t t = 0; t < triangles; ++t) {
     if (!mesh->renderTriangles[t].extraTriangle || TriangleLeftOut(mesh, t, rowY, skipId, margin, xLeft, xRight, clip)) continue;
+    list->positions[t] = list->tabCount;
     list->entries[list->tabOffset + list->tabCount++] = t;
     list->slots[t] = n;
     TakeInX(mesh, t, list);
@@ -89,32 +128,52 @@ void MapNetPoint(Vec3f* d, PolyMesh* mesh, GlobalsRecord* globals, float x, floa
   }
   *outside = 1;
   int32_t hit = -1;
-  for (int32_t k = 0; k < list->faceCount; ++k) {
-    const int32_t t = list->entries[list->faceCursor + k];
+  const int16_t* candidates = nullptr;
+  int32_t candidateCount = 0;
+  const bool indexed = CellCandidates(mesh, list, x, y, false, &candidates, &candidateCount);
+  // The face triangles from the cursor on, in list order: the first whose
+  // face map takes the point.
+  auto tryFace = [&](int32_t t, int32_t position) {
     float b0, b1, b2;
-    if (!NetTriangleBarycentric(t, x, y, &b0, &b1, &b2, mesh)) continue;
+    if (!NetTriangleBarycentric(t, x, y, &b0, &b1, &b2, mesh)) return false;
     *outside = 0;
     list->found = 1;
     MapNetFace(mesh, b0, b1, b2, t, x, y, globals, d, outside, list);
     if (!*outside) {
       hit = t;
       list->hitTriangle = t;
-      list->faceCursor = Wrapped(list->faceCursor + k, list->faceCount);
-      break;
+      list->faceCursor = position;
+      return true;
     }
     list->found = 0;
+    return false;
+  };
+  if (indexed && list->faceCount >= 1) {
+    ForListedFromCursor(list, candidates, candidateCount, 0, list->faceCursor, tryFace);
+  } else {
+    for (int32_t k = 0; k < list->faceCount; ++k) {
+      if (tryFace(list->entries[list->faceCursor + k], Wrapped(list->faceCursor + k, list->faceCount))) break;
+    }
   }
+  // Else the first tab under the point, from the tab cursor on.
+  auto tryTab = [&](int32_t t, int32_t position) {
+    float b0, b1, b2;
+    if (!NetTriangleBarycentric(t, x, y, &b0, &b1, &b2, mesh)) return false;
+    *d = Vec3f{1, 1, 0};
+    *outside = 1;
+    list->onTab = 1;
+    list->tabFace = mesh->renderTriangles[t].netFace;
+    list->tabCursor = position;
+    return true;
+  };
   if (hit < 0 && list->tabCount >= 1) {
-    for (int32_t k = 0; k < list->tabCount; ++k) {
-      const int32_t t = list->entries[list->tabOffset + list->tabCursor + k];
-      float b0, b1, b2;
-      if (!NetTriangleBarycentric(t, x, y, &b0, &b1, &b2, mesh)) continue;
-      *d = Vec3f{1, 1, 0};
-      *outside = 1;
-      list->onTab = 1;
-      list->tabFace = mesh->renderTriangles[t].netFace;
-      list->tabCursor = Wrapped(list->tabCursor + k, list->tabCount);
-      break;
+    if (indexed) {
+      CellCandidates(mesh, list, x, y, true, &candidates, &candidateCount);
+      ForListedFromCursor(list, candidates, candidateCount, list->tabOffset, list->tabCursor, tryTab);
+    } else {
+      for (int32_t k = 0; k < list->tabCount; ++k) {
+        if (tryTab(list->entries[list->tabOffset + list->tabCursor + k], Wrapped(list->tabCursor + k, list->tabCount))) break;
+      }
     }
   }
   if (mesh->spherePowerFlag) {

@@ -22,6 +22,7 @@ int32_t Wrap(int32_t k, int32_t n) {
 
 // The per-net options every build starts from.
 void SetOptionDefaults(PolyMesh* mesh) {
+  ForgetTriangleGrid(mesh);
   mesh->faceMapStyle = 1;
   mesh->mirrorX = 1;
   mesh->turnHalf = 0;
@@ -75,6 +76,7 @@ void FreeTable(const void* table, BufferId* slot, const BufferProcs* bufferProcs
 }
 
 void MoveUsedRenderPoints(PolyMesh* mesh, float fromX, float fromY, float scale) {
+  ForgetTriangleGrid(mesh);
   const int32_t count = ClampCount(mesh->renderPointCount, kMaxRenderPoints);
   for (int32_t i = 0; i < count; ++i) {
     if (!mesh->netPointUsed[i]) continue;
@@ -223,6 +225,7 @@ void ClearMeshFace(MeshFace* face) {
 
 void ClearMeshFaces(PolyMesh* mesh) {
   if (mesh == nullptr) return;
+  ForgetTriangleGrid(mesh);
   mesh->centreFace = -1;
   mesh->faceCount = 0;
   mesh->netFaceCount = 0;
@@ -253,6 +256,7 @@ void ClearMeshFaces(PolyMesh* mesh) {
 
 void FitNetToOutput(PolyMesh* mesh, float aspect, float tabWidth) {
   if (mesh == nullptr) return;
+  ForgetTriangleGrid(mesh);
   mesh->unitFactorX = mesh->unitFactorY = 1.0f;
   mesh->aspect = aspect;
   mesh->tabWidth = tabWidth;
@@ -362,6 +366,7 @@ void FitMeshLayout(PolyMesh* mesh, int32_t fitMode) {
 
 void SetMeshBounds(PolyMesh* mesh, float xmin, float ymin, float xmax, float ymax) {
   if (mesh == nullptr) return;
+  ForgetTriangleGrid(mesh);
   mesh->renderPoints[0] = RenderPoint{xmin, ymin, 0, 0, 0};
   mesh->renderPoints[1] = RenderPoint{xmax, ymax, 0, 0, 0};
   mesh->netPointUsed[0] = mesh->netPointUsed[1] = 1;

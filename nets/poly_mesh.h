@@ -84,6 +84,33 @@ struct RenderTriangle {
   Vec3 corners[3];  // corner directions (plane points for the flat layouts that keep them there)
 };
 
+// Render triangles by place: the output box cut into cells, each listing (in
+// triangle order, the face triangles first, then the extra triangles) every
+// render triangle whose barycentric test can pass at a point of the cell,
+// so that a point is tested only against those. Like the row lists, it
+// leaves out the triangles of other regions when one face is drawn alone. A
+// triangle's cells cover its bounds widened by the most the test's tolerance
+// and float rounding can reach past them. Built by IndexRenderTriangles once
+// the mesh is final; anything that moves render points or adds triangles
+// clears `ready`, and the search then tests the whole list.
+constexpr int32_t kTriangleGridSide = 64;
+constexpr int32_t kTriangleGridCells = kTriangleGridSide * kTriangleGridSide;
+constexpr int32_t kTriangleGridItems = 8 * kMaxMeshTriangles;
+struct TriangleGrid {
+  uint8_t ready;
+  int32_t skipId;  // the grid holds only the triangles of this region (-1: all), as the row lists do
+  int32_t columns;
+  int32_t rows;
+  float x0;  // the output box's corner
+  float y0;
+  float columnScale;  // cells per unit
+  float rowScale;
+  // Cell c: face triangles from item cellStart[2c], extra triangles from
+  // cellStart[2c + 1], up to cellStart[2c + 2].
+  int32_t cellStart[2 * kTriangleGridCells + 1];
+  int16_t items[kTriangleGridItems];
+};
+
 // Entry i of the face table is solid face i (vertex side) and net face i (net
 // side) at once; a net face names its solid face in `piece`.
 struct MeshFace {
@@ -254,9 +281,14 @@ struct PolyMesh {
   double spherePower;
   int16_t normalise;     // 1: the face map's result is a direction to normalise
   GlobalsRecord* owner;  // the holder of the record, set when a context is attached
+  TriangleGrid triangleGrid;
 };
 
 // --- lifecycle -------------------------------------------------------------------
+
+// Called by whatever moves render points or adds render triangles: the
+// triangle grid no longer holds, until the next IndexRenderTriangles.
+inline void ForgetTriangleGrid(PolyMesh* mesh) { mesh->triangleGrid.ready = 0; }
 
 // Defaults of the per-net options, after freeing the owned tables. Called
 // before each catalogue or generated net.

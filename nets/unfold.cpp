@@ -1,5 +1,6 @@
 #include "nets/unfold.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -80,6 +81,48 @@ void FlatCentre(const FlatFace* flat, double m[2]) {
 // A point strictly inside the face: inside by the ray rule and off its edges.
 bool StrictlyInside(const double m[2], const FlatFace* flat) {
   return !PointNearFlatFaceEdge(m, flat) && PointInFlatFace(m, flat);
+}
+
+// Corner bounds of a face in the plane.
+struct Bounds2 {
+  double x0, y0, x1, y1;
+  bool unordered;  // a coordinate was not a number
+};
+
+Bounds2 NoBounds() { return Bounds2{INFINITY, INFINITY, -INFINITY, -INFINITY, false}; }
+
+void TakeIn(Bounds2* b, double x, double y) {
+  if (std::isnan(x) || std::isnan(y)) b->unordered = true;
+  b->x0 = x < b->x0 ? x : b->x0;
+  b->y0 = y < b->y0 ? y : b->y0;
+  b->x1 = x > b->x1 ? x : b->x1;
+  b->y1 = y > b->y1 ? y : b->y1;
+}
+
+Bounds2 NetFaceBounds(const PolyMesh* mesh, int32_t netFace) {
+  Bounds2 b = NoBounds();
+  const int32_t n = NetCornerCount(mesh, netFace);
+  for (int32_t k = 0; k < n; ++k) {
+    double xy[2];
+    NetPointXY(mesh, mesh->faces[netFace].netPoint[k], xy);
+    TakeIn(&b, xy[0], xy[1]);
+  }
+  return b;
+}
+
+// Faces whose corner bounds lie apart cannot overlap by any of the tests of
+// FaceOverlapsPlaced: a crossing of edges (within 0.001 of neither end, at
+// an angle) lies on both edges; a point inside a face by the ray rule lies
+// within its bounds (the crossings counted on the ray of a point beyond them
+// are none, or all of an even number), and the points tested (edge
+// midpoints, means of corners) lie within the bounds of their own face. The
+// gap asked for is far beyond the rounding of those computations; bounds
+// with a coordinate that is not a number are never apart.
+bool FarApart(const Bounds2& a, const Bounds2& b) {
+  if (a.unordered || b.unordered) return false;
+  const double size = std::max(std::max(std::fabs(a.x0), std::fabs(a.x1)), std::max(std::fabs(a.y0), std::fabs(a.y1)));
+  const double gap = 1e-9 * (1 + size + std::max(a.x1 - a.x0, a.y1 - a.y0));
+  return a.x1 + gap < b.x0 || b.x1 + gap < a.x0 || a.y1 + gap < b.y0 || b.y1 + gap < a.y0;
 }
 
 }  // namespace
@@ -258,8 +301,11 @@ bool OverlapsAnyPlaced(const FlatFace* flat, const PolyMesh* mesh, int32_t skipF
   if (mesh->skipOverlapTest || mesh->netFaceCount <= 0 || flat->cornerCount <= 0) return false;
   const int32_t layer = flat->corners[0].layerTag;
   const int32_t count = NetFaces(mesh);
+  Bounds2 bounds = NoBounds();
+  for (int32_t k = 0; k < flat->cornerCount; ++k) TakeIn(&bounds, flat->corners[k].x, flat->corners[k].y);
   for (int32_t f = 0; f < count; ++f) {
     if (int32_t(mesh->faces[f].netGroup) != layer) continue;
+    if (FarApart(bounds, NetFaceBounds(mesh, f))) continue;
     if (FaceOverlapsPlaced(flat, f, mesh, skipFace, skipEdge)) return true;
   }
   return false;

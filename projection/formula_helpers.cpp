@@ -2,6 +2,10 @@
 // cube faces, the tunable profile and small plane-to-sphere steps.
 #include "projection/formula_helpers.h"
 
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cfloat>
 #include <cmath>
 
 #include "geometry/vector.h"
@@ -222,15 +226,168 @@ float TunableProfileArcLength(float t, float* cache, float k, int32_t mode) {
   return ReadCache(cache, t * 399.0f);
 }
 
+namespace {
+
+// The arc length as TunableProfileArcLength reads a built cache at t in 0..1.
+float CachedArcLength(const float* cache, float t) { return ReadCache(cache, t * 399.0f); }
+
+// The float next above (or below) a non-negative finite float.
+float NextUp(float t) { return std::bit_cast<float>(std::bit_cast<uint32_t>(t) + 1); }
+float NextDown(float t) { return t > 0.0f ? std::bit_cast<float>(std::bit_cast<uint32_t>(t) - 1) : t; }
+
+// The least float t in 0..1 whose cache position t * 399 is at least p.
+float FirstAtPosition(float p) {
+  float t = std::fmin(float(double(p) / 399.0), 1.0f);
+  while (t > 0.0f && NextDown(t) * 399.0f >= p) t = NextDown(t);
+  while (t < 1.0f && t * 399.0f < p) t = NextUp(t);
+  return t;
+}
+
+// FirstAtPosition of every cache index, worked out once: where each cache
+// interval's reads begin.
+float IntervalStart(int32_t j) {
+  static const std::array<float, kLastCacheIndex + 1> starts = [] {
+    std::array<float, kLastCacheIndex + 1> a{};
+    for (int32_t i = 0; i <= kLastCacheIndex; ++i) a[size_t(i)] = FirstAtPosition(float(i));
+    return a;
+  }();
+  return starts[size_t(j)];
+}
+
+// The least t of [from, to] (bit patterns of non-negative floats, in order)
+// at which the arc length reaches s, or `to` when none does below it; the
+// arc length must not fall over the range. Galloping out from a guess, then
+// halving: a handful of reads where the guess is close.
+uint32_t FirstReaching(const float* cache, float s, uint32_t from, uint32_t to, uint32_t guess) {
+  auto reaches = [&](uint32_t bits) { return bits >= to || CachedArcLength(cache, std::bit_cast<float>(bits)) >= s; };
+  uint32_t lo, hi;  // reaches(hi), and lo == from or !reaches(lo)
+  guess = std::min(std::max(guess, from), to);
+  if (reaches(guess)) {
+    hi = guess;
+    uint32_t step = 1;
+    for (;;) {
+      if (hi - from <= step) {
+        lo = from;
+        if (reaches(from)) return from;
+        break;
+      }
+      if (!reaches(hi - step)) {
+        lo = hi - step;
+        break;
+      }
+      hi -= step;
+      step *= 2;
+    }
+  } else {
+    lo = guess;
+    uint32_t step = 1;
+    for (;;) {
+      if (to - lo <= step) {
+        hi = to;
+        break;
+      }
+      if (reaches(lo + step)) {
+        hi = lo + step;
+        break;
+      }
+      lo += step;
+      step *= 2;
+    }
+  }
+  while (hi - lo > 1) {
+    const uint32_t mid = lo + (hi - lo) / 2;
+    if (reaches(mid)) {
+      hi = mid;
+    } else {
+      lo = mid;
+    }
+  }
+  return hi;
+}
+
+// The bisection of TunableProfileInverse asks, at each of its points t,
+// whether s is beyond the arc length there. The arc lengths of a built cache
+// never fall (each is the one before plus a square root, all divided by the
+// total), and a read between two of them lies between them (at most one unit
+// in the last place above the upper one). So the answer is "beyond" for the
+// points before the cache interval that holds s, "not beyond" after it, and
+// within it the arc length is the interval's linear read, which never falls:
+// the answers change once, at a point tau, and each answer is t < tau. Sets
+// tau and answers true when s lies within one interval in this way; false
+// sends the caller to the plain bisection (s not a number, a cache that
+// holds one or an infinity, s in the last unit below an interval's end).
+bool ArcLengthThreshold(const float* cache, float s, float* tau) {
+  if (!(s >= 0.0f && s <= 1.0f) || !(cache[0] >= 0.0f && cache[0] <= cache[kLastCacheIndex]) ||
+      !(cache[kLastCacheIndex] <= FLT_MAX)) {
+    return false;
+  }
+  // The cache is not empty here, so its values are at least 0.
+  auto upper = [&](int32_t i) { return NextUp(cache[i + 1 > kLastCacheIndex ? kLastCacheIndex : i + 1]); };
+  // The first interval whose reads can reach s.
+  int32_t lo = 0, hi = kLastCacheIndex + 1;
+  while (lo < hi) {
+    const int32_t mid = (lo + hi) / 2;
+    if (s <= upper(mid)) {
+      hi = mid;
+    } else {
+      lo = mid + 1;
+    }
+  }
+  const int32_t j = lo;
+  if (j > kLastCacheIndex) {
+    *tau = 2.0f;  // beyond every arc length
+    return true;
+  }
+  const int32_t next = j + 1 > kLastCacheIndex ? kLastCacheIndex : j + 1;
+  // The intervals after j must lie wholly at or above s.
+  if (j < kLastCacheIndex && !(s <= cache[next])) return false;
+  const float start = IntervalStart(j);
+  const float end = j < kLastCacheIndex ? IntervalStart(j + 1) : NextUp(1.0f);
+  const double rise = double(cache[next]) - double(cache[j]);
+  const double at = rise > 0 ? (double(j) + (double(s) - double(cache[j])) / rise) / 399.0 : double(start);
+  const float guess = float(std::fmin(std::fmax(at, 0.0), 1.0));
+  *tau = std::bit_cast<float>(FirstReaching(cache, s, std::bit_cast<uint32_t>(start), std::bit_cast<uint32_t>(end),
+                                            std::bit_cast<uint32_t>(guess)));
+  return true;
+}
+
+}  // namespace
+
 float TunableProfileInverse(float s, float* cache, float k, int32_t mode) {
   if (s < 0.0f) s = 0.0f;
   if (s > 1.0f) s = 1.0f;
   float lo = 0.0f, hi = 1.0f, t = s;
-  for (int32_t step = 0; step < 20; ++step) {
-    if (s > TunableProfileArcLength(t, cache, k, mode)) {
-      lo = t;
+  // The first read builds the cache when it is empty.
+  bool below = s > TunableProfileArcLength(t, cache, k, mode);
+  float tau;
+  if (!ArcLengthThreshold(cache, s, &tau)) {
+    for (int32_t step = 0; step < 20; ++step) {
+      if (step > 0) below = s > TunableProfileArcLength(t, cache, k, mode);
+      if (below) {
+        lo = t;
+      } else {
+        hi = t;
+      }
+      t = (lo + hi) / 2.0f;
+    }
+    return t;
+  }
+  // The same bisection with each answer read off tau, two steps at a time:
+  // the second step's point is worked out for both answers of the first
+  // while that answer is found.
+  for (int32_t step = 0; step < 20; step += 2) {
+    const float ifBelow = (t + hi) / 2.0f;  // the next point when t < tau
+    const float ifNot = (lo + t) / 2.0f;
+    const bool first = t < tau;
+    const float next = first ? ifBelow : ifNot;
+    const float nextLo = first ? t : lo;
+    const float nextHi = first ? hi : t;
+    if (next < tau) {
+      lo = next;
+      hi = nextHi;
     } else {
-      hi = t;
+      lo = nextLo;
+      hi = next;
     }
     t = (lo + hi) / 2.0f;
   }

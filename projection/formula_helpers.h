@@ -66,7 +66,9 @@ void TunableProfilePoint(float t, float out[3], float k, int32_t mode);
 // Normalised arc length of the profile from its bottom to t (cache of 401).
 float TunableProfileArcLength(float t, float* cache, float k, int32_t mode);
 
-// The profile parameter whose normalised arc length is s.
+// The profile parameter whose normalised arc length is s: twenty halvings
+// of 0..1. The cache is empty or built by TunableProfileArcLength (its values
+// never fall, which the search relies on).
 float TunableProfileInverse(float s, float* cache, float k, int32_t mode);
 
 // Output 64: moves the net point (x, y) into the repeating tile.

@@ -11,6 +11,7 @@
 #include "image/channel_scale.h"
 #include "nets/brick_grid.h"
 #include "nets/nets_services_stub.h"
+#include "nets/triangle_grid.h"
 #include "projection/output_pixel.h"
 #include "projection/output_shapes.h"
 
@@ -161,6 +162,7 @@ void PrepareMappingContextFrom(const MappingContextSources* sources, MappingCont
                   uint8_t(settings->brickDiffusion), settings->brickColorset);
     SetRotationFromAngles(context->angleB, context->angleA, context->angleC, &context->rotation);
     BuildBrickGrid(context->brickGrid, sources->globals, &context->rotation);
+    PrepareBrickRays(context->brickGrid, sources->globals);
   }
 
   const float tabScale = settings->tabs * 0.005f;
@@ -231,6 +233,8 @@ void PrepareMappingContextFrom(const MappingContextSources* sources, MappingCont
     SetPlaneBox(&context->planeBox, context->outputAspect, shape.boxMin.re * 0.001 - 0.5,
                 shape.boxMin.im * 0.001 - 0.5, shape.boxMax.re * 0.001 - 0.5, shape.boxMax.im * 0.001 - 0.5);
   }
+  // The mesh is final: the per-pixel search finds its triangles by place.
+  IndexRenderTriangles(mesh);
 }
 
 void ResetBandLists(const MappingContext* context, const BandLists* band) {

@@ -44,6 +44,11 @@ struct NetFaceList {
   // entries from any cursor without wrapping.
   int32_t entries[2 * kMaxRenderTriangles];
   int32_t slots[kMaxRenderTriangles];
+  // Where each triangle stands in its own list (faces or tabs), -1 unlisted:
+  // a search through the mesh's triangle grid takes the candidates in the
+  // order the list would.
+  int32_t positions[kMaxRenderTriangles];
+  int32_t skipId;  // the region the list was built without (-1 none)
   int32_t faceCount;
   int32_t tabOffset;
   int32_t tabCount;

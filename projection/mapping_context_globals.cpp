@@ -110,6 +110,10 @@ void PrepareMappingContext(GlobalsRecord* globals, MappingContext* context) {
   sources.bands = bands;
   sources.bandCount = bandCount;
   PrepareMappingContextFrom(&sources, context);
+  if (context->isNet) {
+    globals->builtNetError = work->outputMesh.errorCode;
+    globals->builtNetNumber = work->outputMesh.netNumber;
+  }
   // A brick preview without the memory for its grid would show only the
   // backdrop: the run fails for want of memory instead.
   if (context->contextMode == 1 && BrickGridRefused(context->brickGrid)) SetResult(globals, kMemFullErr);

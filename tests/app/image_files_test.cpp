@@ -499,6 +499,40 @@ TEST(ImageFiles, ADamagedStripOfALargeTiffIsAnError) {
   }
 }
 
+// The rows are resampled side by side: any thread count gives the bytes of
+// one thread, and a stop asked between waves of rows ends the resample.
+TEST(ImageFiles, ResamplingGivesTheSameBytesOnAnyThreadCount) {
+  for (int32_t bits : {8, 16}) {
+    for (int32_t channels : {1, 4}) {
+      const ImageFile image = MakeRamp(1013, 517, channels, bits);
+      for (auto [w, h] : {std::pair{331, 1100}, {1500, 97}, {1013, 200}}) {
+        SetRenderThreadCount(1);
+        const ImageFile one = ResampleImage(image, w, h);
+        for (int32_t threads : {3, 8}) {
+          SetRenderThreadCount(threads);
+          const ImageFile many = ResampleImage(image, w, h);
+          EXPECT_EQ(many.pixels, one.pixels) << bits << " bits " << channels << " channels " << w << "x" << h << ", "
+                                             << threads << " threads";
+        }
+        SetRenderThreadCount(0);
+      }
+    }
+  }
+  // Asked once a row in both passes, and a stop is final.
+  const ImageFile image = MakeRamp(400, 900, 3, 8);
+  for (int32_t stopAt : {0, 2, 899, 900, 1200}) {
+    int32_t asked = 0;
+    ImageFile out;
+    EXPECT_EQ(ResampleImageInto(image, 200, 450, [&] { return asked++ == stopAt; }, &out), IoResult::Stopped)
+        << stopAt;
+    EXPECT_EQ(asked, stopAt + 1) << stopAt;
+  }
+  int32_t asked = 0;
+  ImageFile out;
+  EXPECT_EQ(ResampleImageInto(image, 200, 450, [&] { return ++asked < 0; }, &out), IoResult::Ok);
+  EXPECT_EQ(asked, 900 + 450);
+}
+
 TEST(ImageFiles, ResamplingInPlaceMatchesResampling) {
   for (int32_t channels : {1, 2, 3, 4}) {
     const ImageFile image = MakeRamp(29, 17, channels, 16);

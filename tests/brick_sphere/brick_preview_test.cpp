@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "host/host_memory.h"
 #include "nets/brick_preview.h"
 #include "projection/output_pixel.h"
 #include "tests/brick_sphere/brick_fixture.h"
@@ -159,6 +160,78 @@ TEST(BrickRayMarch, NoGridNoCellsOrAnEmptyGridMiss) {
 }
 
 // status = colour x 6 + side; each channel trunc(display x shade) / 255.
+// Rays across every view, a little beyond the view's edges, on a fine
+// lattice and at scattered points: with the grid's clearance (which lets a
+// ray take its steps through empty room without looking at each cell) every
+// ray gives what it gives stepping cell by cell. Returns the hits.
+int32_t ExpectClearanceChangesNoRay(BrickGrid* grid, const std::string& what) {
+  uint8_t* clearance = grid->clearance;
+  EXPECT_NE(clearance, nullptr) << what;
+  int32_t differing = 0, hits = 0;
+  auto ray = [&](int32_t view, float px, float py) {
+    bool fastMissed = false, slowMissed = false;
+    grid->clearance = clearance;
+    const PixelMapping fast = March(grid, view, px, py, &fastMissed);
+    grid->clearance = nullptr;
+    const PixelMapping slow = March(grid, view, px, py, &slowMissed);
+    grid->clearance = clearance;
+    if ((fast.status != slow.status || fastMissed != slowMissed) && ++differing <= 5) {
+      ADD_FAILURE() << what << " view " << view << " ray " << px << ", " << py << ": " << fast.status << " against "
+                    << slow.status;
+    }
+    if (!slowMissed) ++hits;
+  };
+  uint32_t state = 12345;
+  auto next = [&] {
+    state = state * 1664525u + 1013904223u;
+    return float(state >> 8) / 16777216.0f;
+  };
+  for (int32_t view = 0; view < 4; ++view) {
+    for (int32_t j = 0; j <= 160; ++j) {
+      for (int32_t i = 0; i <= 160; ++i) ray(view, i / 66.0f - 1.2f, j / 66.0f - 1.2f);
+    }
+    for (int32_t k = 0; k < 20000; ++k) ray(view, 2.6f * next() - 1.3f, 2.6f * next() - 1.3f);
+  }
+  EXPECT_EQ(differing, 0) << what;
+  return hits;
+}
+
+TEST(BrickRayMarch, RaysThroughEmptyRoomFindWhatStepByStepFinds) {
+  struct Case {
+    int32_t layers;
+    bool plates;
+    bool diffuse;
+  };
+  for (const Case& c : {Case{3, false, false}, Case{9, true, false}, Case{20, false, true}, Case{47, true, false},
+                        Case{80, false, false}}) {
+    const std::string what = std::to_string(c.layers) + (c.plates ? " plates" : " bricks");
+    BrickRig rig;
+    // A striped source gives the shell cells of several colours.
+    rig.Source(64, 32, PixelRgba8, [](int32_t x, int32_t y) {
+      return Rgba8{(x / 8) % 2 ? 240 : 20, (y / 4) % 2 ? 200 : 30, 90, 255};
+    });
+    rig.Build(c.layers, c.plates, c.diffuse, kBrickAllColours);
+    PrepareBrickRays(&rig.grid, rig.globals.get());
+    EXPECT_GT(ExpectClearanceChangesNoRay(&rig.grid, what), 1000) << what;
+  }
+}
+
+// A grid made by hand may hold filled cells without the mark of the cells
+// near the shell: the clearance still stops short of them.
+TEST(BrickRayMarch, RaysStopAtFilledCellsWithoutTheNearMark) {
+  HandGrid hand(23, 23, 19);
+  hand.Fill(11, 11, 9, 4, true);
+  hand.Fill(3, 17, 2, 6, true);
+  hand.Fill(20, 2, 15, 2, true);
+  hand.MarkNear(20, 2, 15);
+  PrepareBrickRays(&hand.grid, nullptr);
+  EXPECT_GT(ExpectClearanceChangesNoRay(&hand.grid, "hand grid"), 0);
+  // Only the clearance is the grid's own memory here.
+  void* clearance = hand.grid.clearance;
+  FreeBuffer(&clearance, &hand.grid.clearanceSlot, nullptr);
+  hand.grid.clearance = nullptr;
+}
+
 TEST(BrickDisplay, ShadedDisplayColours) {
   struct Case {
     int32_t status;

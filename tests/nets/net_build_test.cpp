@@ -3,11 +3,14 @@
 // continuity of a net across its folds and cuts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "geometry/fast_math.h"
 #include "nets/net_build.h"
@@ -69,18 +72,6 @@ std::map<int32_t, NetDescriptor> ExpectedDescriptors() {
   return table;
 }
 
-struct MeshBox {
-  std::unique_ptr<PolyMesh> owned = std::make_unique<PolyMesh>();
-  PolyMesh* mesh = owned.get();
-  MeshBox() {
-    std::memset(mesh, 0, sizeof(PolyMesh));
-    ResetPolyMesh(mesh);
-  }
-  // Generated nets own their tables.
-  ~MeshBox() { FreeMeshTables(mesh, nullptr); }
-  MeshBox(const MeshBox&) = delete;
-  MeshBox& operator=(const MeshBox&) = delete;
-};
 
 }  // namespace
 
@@ -349,6 +340,137 @@ TEST(FaceExport, EachFaceIsTurnedToItsNarrowestWidth) {
     RenderTriangleBounds(box.mesh, &xmin, &xmax, &ymin, &ymax, f, 0);
     EXPECT_NEAR((xmin + xmax) / 2, tables->values[3 * f], 1e-5) << f;
     EXPECT_NEAR(xmax - xmin, 1 / tables->scale, 2e-3) << f;
+  }
+}
+
+namespace {
+
+// Each face measured on a net built from nothing for every turn (the
+// measure by definition, however slow): the tables and the ratio that
+// BuildExportNet must give.
+float MeasureFacesOneByOne(FaceExportTables* tables, int32_t output, int32_t faceCount, PolyMesh* work,
+                           float tabWidth) {
+  NetDescriptor descriptor;
+  NetDescriptorForOutput(output, &descriptor);
+  const bool ownTurn = descriptor.source == 1;
+  float widest = 0, tallest = 0;
+  for (int32_t i = 0; i < faceCount; ++i) {
+    work->selectedFace = i;
+    auto build = [&](float angle) {
+      FitNetToOutput(work, 1.0f, tabWidth);
+      BuildNet(work, descriptor.net, ownTurn ? int32_t(descriptor.buildMode) : kBuildFaceExport, kFitKeep,
+               ownTurn ? descriptor.angle : angle, nullptr, true);
+    };
+    build(0.0f);
+    const int32_t n = NetCornerCount(work, i);
+    std::vector<float> edges(work->faces[i].edgeAngle, work->faces[i].edgeAngle + n);
+    bool have = false;
+    float bestWidth = 0, bestHeight = 0, bestAngle = 0, bestX = 0, bestY = 0;
+    for (int32_t c = 0; c < (ownTurn ? std::min(2 * n, 1) : 2 * n); ++c) {
+      const float angle = c % 2 == 0 ? edges[size_t(c / 2)] : -edges[size_t(c / 2)];
+      if (!ownTurn) build(angle);
+      float xmin = 0, xmax = 0, ymin = 0, ymax = 0;
+      RenderTriangleBounds(work, &xmin, &xmax, &ymin, &ymax, i, 0);
+      if (!have || xmax - xmin < bestWidth) {
+        have = true;
+        bestWidth = xmax - xmin;
+        bestHeight = ymax - ymin;
+        bestAngle = angle;
+        bestX = (xmin + xmax) / 2;
+        bestY = (ymin + ymax) / 2;
+      }
+    }
+    if (!have) continue;
+    tables->values[3 * i] = bestX;
+    tables->values[3 * i + 1] = bestY;
+    tables->values[3 * i + 2] = bestAngle;
+    widest = std::max(widest, bestWidth);
+    tallest = std::max(tallest, bestHeight);
+  }
+  if (!(widest > 0)) return 0.0f;
+  tables->scale = 1.0f / widest;
+  return tallest / widest;
+}
+
+}  // namespace
+
+// The measure lays every turn out from one copy of the net's shape: it
+// gives the bits of building the whole net for every turn, for nets that
+// are turned and nets that keep their own turn, with and without tabs.
+TEST(FaceExport, OneShapeForEveryTurnMeasuresAsAFullBuildForEach) {
+  std::vector<int32_t> outputs = {6, 7, 9, 10};
+  // A few nets that keep their own turn, and more of the rest, of a size
+  // the full builds measure in a moment.
+  int32_t ownTurn = 0, turned = 0;
+  for (int32_t output = 0; output < 400 && (ownTurn < 3 || turned < 6); ++output) {
+    if (!IsNetOutput(output)) continue;
+    NetDescriptor descriptor;
+    NetDescriptorForOutput(output, &descriptor);
+    if (descriptor.net < 0) continue;
+    MeshBox probe;
+    BuildNetForOutput(output, probe.mesh, 1.0f, 0.0f, kFitToBox, 0.0f, kBuildNet, nullptr, true);
+    if (probe.mesh->nestedOutput != -1 || MeshGroupCount(probe.mesh) > 40) continue;
+    if (descriptor.source == 1 && ownTurn < 3) {
+      ++ownTurn;
+      outputs.push_back(output);
+    } else if (descriptor.source != 1 && turned < 6) {
+      ++turned;
+      outputs.push_back(output);
+    }
+  }
+  EXPECT_EQ(ownTurn, 3);
+  for (int32_t output : outputs) {
+    for (float tabs : {0.0f, 0.1f}) {
+      SCOPED_TRACE("output " + std::to_string(output) + " tabs " + std::to_string(tabs));
+      MeshBox box;
+      BuildNetForOutput(output, box.mesh, 1.0f, tabs, kFitToBox, 0.0f, kBuildNet, nullptr, true);
+      const int32_t groups = MeshGroupCount(box.mesh);
+      ASSERT_GT(groups, 0);
+      auto fast = std::make_unique<FaceExportTables>();
+      auto full = std::make_unique<FaceExportTables>();
+      std::memset(fast.get(), 0, sizeof(FaceExportTables));
+      std::memset(full.get(), 0, sizeof(FaceExportTables));
+      const float ratio = BuildExportNet(fast.get(), output, groups, nullptr, box.mesh, tabs, true);
+      MeshBox other;
+      const float expected = MeasureFacesOneByOne(full.get(), output, groups, other.mesh, tabs);
+      EXPECT_GT(ratio, 0.0f);
+      EXPECT_EQ(std::bit_cast<uint32_t>(ratio), std::bit_cast<uint32_t>(expected));
+      EXPECT_EQ(std::memcmp(fast.get(), full.get(), sizeof(FaceExportTables)), 0);
+    }
+  }
+}
+
+// The stop test is asked before each face: a stop ends the measure early
+// and says so; a test that never stops changes nothing.
+TEST(FaceExport, TheStopTestEndsTheMeasureBeforeAFace) {
+  struct Counter {
+    int32_t asked = 0;
+    int32_t stopAt = -1;
+  };
+  const ExportNetStop stop{[](void* c) {
+                             auto* counter = static_cast<Counter*>(c);
+                             return counter->asked++ == counter->stopAt;
+                           },
+                           nullptr};
+  for (int32_t stopAt : {-1, 0, 2}) {
+    SCOPED_TRACE(stopAt);
+    MeshBox box;
+    Counter counter;
+    counter.stopAt = stopAt;
+    ExportNetStop asking = stop;
+    asking.context = &counter;
+    auto tables = std::make_unique<FaceExportTables>();
+    bool stopped = true;
+    const float ratio = BuildExportNet(tables.get(), 7, 6, nullptr, box.mesh, 0.0f, true, &asking, &stopped);
+    if (stopAt < 0) {
+      EXPECT_FALSE(stopped);
+      EXPECT_GT(ratio, 0.0f);
+      EXPECT_EQ(counter.asked, 6);
+    } else {
+      EXPECT_TRUE(stopped);
+      EXPECT_EQ(ratio, 0.0f);
+      EXPECT_EQ(counter.asked, stopAt + 1);
+    }
   }
 }
 

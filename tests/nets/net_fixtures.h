@@ -42,6 +42,21 @@ struct MeshHolder {
   }
 };
 
+// A zeroed, reset record without tables of its own: what a net build
+// starts from (a generated net's tables are freed when the box goes).
+struct MeshBox {
+  std::unique_ptr<PolyMesh> owned = std::make_unique<PolyMesh>();
+  PolyMesh* mesh = owned.get();
+  MeshBox() {
+    std::memset(mesh, 0, sizeof(PolyMesh));
+    ResetPolyMesh(mesh);
+  }
+  // Generated nets own their tables.
+  ~MeshBox() { FreeMeshTables(mesh, nullptr); }
+  MeshBox(const MeshBox&) = delete;
+  MeshBox& operator=(const MeshBox&) = delete;
+};
+
 // The corners of the unit cube, numbered by their bits (x 1, y 2, z 4).
 inline void AddCubeVertices(MeshHolder* h) {
   for (int32_t i = 0; i < 8; ++i) h->Vertex(i & 1, (i >> 1) & 1, (i >> 2) & 1);

@@ -2,7 +2,9 @@
 // cube faces, the tunable profile and the small plane-to-sphere steps.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <numbers>
 #include <random>
@@ -229,6 +231,88 @@ TEST(TunableProfile, InverseOfTheNormalisedArcLength) {
   // An unknown mode has no length; its table stays finite.
   std::vector<float> none = FreshCache(kOutputCacheSize);
   EXPECT_EQ(TunableProfileArcLength(0.5f, none.data(), 1.0f, 5), 0.0f);
+}
+
+// The inverse as a plain bisection: twenty halvings, each asking the arc
+// length at its point. The inverse must give these bits for every argument.
+float BisectedInverse(float s, float* cache, float k, int32_t mode) {
+  if (s < 0.0f) s = 0.0f;
+  if (s > 1.0f) s = 1.0f;
+  float lo = 0.0f, hi = 1.0f, t = s;
+  for (int32_t step = 0; step < 20; ++step) {
+    if (s > TunableProfileArcLength(t, cache, k, mode)) {
+      lo = t;
+    } else {
+      hi = t;
+    }
+    t = (lo + hi) / 2.0f;
+  }
+  return t;
+}
+
+float FloatAt(uint32_t bits) { return std::bit_cast<float>(bits); }
+uint32_t BitsOf(float v) { return std::bit_cast<uint32_t>(v); }
+
+// Every argument within a few units in the last place of each cache value
+// (where the reads of two intervals meet), and a sweep over the bit patterns
+// of 0..1 in strides: the inverse's bits are the plain bisection's.
+void ExpectInverseIsTheBisection(std::vector<float>& cache, float k, int32_t mode) {
+  std::vector<float> reference = cache;
+  BisectedInverse(0.5f, reference.data(), k, mode);  // builds the reference cache
+  TunableProfileInverse(0.5f, cache.data(), k, mode);
+  ASSERT_EQ(std::memcmp(cache.data(), reference.data(), cache.size() * sizeof(float)), 0);
+  int32_t differing = 0;
+  auto check = [&](float s) {
+    const float fast = TunableProfileInverse(s, cache.data(), k, mode);
+    const float plain = BisectedInverse(s, reference.data(), k, mode);
+    if (BitsOf(fast) != BitsOf(plain) && ++differing <= 5) {
+      ADD_FAILURE() << "mode " << mode << " k " << k << " s " << s << " (bits " << BitsOf(s) << "): " << fast
+                    << " against " << plain;
+    }
+  };
+  for (int32_t i = 0; i <= 400; ++i) {
+    const float v = cache[size_t(i)];
+    if (!(v >= 0.0f && v <= 1.0f)) continue;
+    for (int32_t d = -12; d <= 12; ++d) {
+      const int64_t bits = int64_t(BitsOf(v)) + d;
+      if (bits >= 0) check(FloatAt(uint32_t(bits)));
+    }
+  }
+  for (uint32_t bits = 0; bits <= BitsOf(1.0f); bits += 4099) check(FloatAt(bits));
+  for (float s : {-1.0f, 0.0f, 1.0f, 2.0f, std::nanf(""), INFINITY, -INFINITY}) check(s);
+  EXPECT_EQ(differing, 0);
+}
+
+TEST(TunableProfile, InverseGivesTheBitsOfThePlainBisection) {
+  for (int32_t mode : {0, 1}) {
+    for (float k : {0.05f, 0.5f, 1.0f, 1.3f, 2.7f, 9.0f}) {
+      std::vector<float> cache = FreshCache(kOutputCacheSize);
+      ExpectInverseIsTheBisection(cache, k, mode);
+    }
+  }
+  // Caches made by hand that never fall, as a built one: flat runs (equal
+  // neighbours) and steep steps; then the empty profile of an unknown mode.
+  std::vector<float> flat(kOutputCacheSize, 0.0f);
+  for (int32_t i = 0; i < 400; ++i) flat[size_t(i)] = float(i / 50) / 7.0f;
+  flat[400] = 1.0f;
+  ExpectInverseIsTheBisection(flat, 101.0f, 0);
+  std::vector<float> steps(kOutputCacheSize, 0.0f);
+  for (int32_t i = 0; i < 400; ++i) steps[size_t(i)] = i < 200 ? 0.0f : (i < 399 ? 0.999f : 1.0f);
+  ExpectInverseIsTheBisection(steps, 102.0f, 0);
+  // Once a step of the profile is not a number (or overflows), every sum
+  // after it is too.
+  for (float tail : {std::nanf(""), INFINITY}) {
+    std::vector<float> broken(kOutputCacheSize, 0.0f);
+    for (int32_t i = 0; i < 401; ++i) broken[size_t(i)] = i < 100 ? float(i) / 399.0f : tail;
+    ExpectInverseIsTheBisection(broken, 104.0f, 0);
+  }
+  // Profiles whose points are not numbers or overflow.
+  for (float k : {std::nanf(""), INFINITY, 3e38f}) {
+    std::vector<float> cache = FreshCache(kOutputCacheSize);
+    ExpectInverseIsTheBisection(cache, k, 1);
+  }
+  std::vector<float> none = FreshCache(kOutputCacheSize);
+  ExpectInverseIsTheBisection(none, 1.0f, 5);
 }
 
 TEST(HalveAngleFromForward, HalvesTheAngleFromTheViewCentre) {
