@@ -54,16 +54,17 @@ leg_done "$(ctest_count build/release) tests"
 
 # The sanitizer builds keep line tables and inlined frames (-g1): their
 # reports name every frame's file and line as with full debug information.
+# Our libraries are built at -O2 there, the test code at -O1.
 leg "sanitizer build"
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORBALIX_SANITIZE=ON \
-  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" >/dev/null
+  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DORBALIX_LIBRARY_FLAGS=-O2 >/dev/null
 cmake --build build/asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_ctest build/asan
 leg_done "$(ctest_count build/asan) tests"
 
 leg "thread sanitizer build: the threaded render"
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORBALIX_TSAN=ON \
-  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" >/dev/null
+  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DORBALIX_LIBRARY_FLAGS=-O2 >/dev/null
 cmake --build build/tsan -j "$jobs" --target test_render_threads test_render_run
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
 build/tsan/test_render_threads --gtest_brief=1 \
