@@ -40,7 +40,7 @@ fi
 # ORBALIX_OLD adds an older build, timed side by side with the same settings.
 if [ -z "${ORBALIX:-}" ]; then
   bash tools/install-deps.sh >/dev/null
-  cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORBALIX_MEASURE_LTO=ON >/dev/null
   cmake --build build/release --target orbalix >/dev/null
 fi
 orbalix=${ORBALIX:-$PWD/build/release/app/orbalix}

@@ -23,7 +23,7 @@ runs=${1:-3}
 size=${2:-4096x2048}
 if [ -z "${ORBALIX:-}" ]; then
   bash tools/install-deps.sh >/dev/null
-  cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORBALIX_MEASURE_LTO=ON >/dev/null
   cmake --build build/release --target orbalix >/dev/null
 fi
 orbalix=${ORBALIX:-$PWD/build/release/app/orbalix}

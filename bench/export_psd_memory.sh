@@ -14,7 +14,7 @@ bash tools/install-deps.sh >/dev/null
 if ! [ -x /usr/bin/time ]; then
   DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends time >/dev/null
 fi
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORBALIX_MEASURE_LTO=ON >/dev/null
 cmake --build build/release --target orbalix >/dev/null
 orbalix=$PWD/build/release/app/orbalix
 

@@ -24,7 +24,7 @@ for tool in pngtopnm djpeg /usr/bin/time; do
   }
 done
 bash tools/install-deps.sh >/dev/null
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORBALIX_MEASURE_LTO=ON >/dev/null
 cmake --build build/release --target orbalix >/dev/null
 orbalix=$PWD/build/release/app/orbalix
 programs=("$orbalix")

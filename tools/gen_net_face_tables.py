@@ -51,7 +51,7 @@ import sys
 import mpmath as mp
 
 import lookup_table_files
-from lookup_table_files import f32
+from lookup_table_files import f32, nearest_start, seed
 
 mp.mp.dps = 25
 N = 50
@@ -117,7 +117,7 @@ class SectorMap:
             r = mp.mpf(i) / 24
             for j in range(1, 24):
                 z = r * mp.expj(self.theta * j / 24)
-                seeds.append((z, self.forward(z)[0]))
+                seeds.append(seed(z, self.forward(z)[0]))
         return seeds
 
     # --- inverse --------------------------------------------------------------
@@ -137,7 +137,7 @@ class SectorMap:
         for corner, image in ((self.c0, mp.mpc(0)), (self.c1, mp.mpc(1)), (self.c2, mp.expj(self.theta))):
             if abs(p - corner) < mp.mpf('1e-15'):
                 return image
-        z = min(self.seeds, key=lambda s: abs(s[1] - p))[0]
+        z = nearest_start(self.seeds, p)
         for _ in range(60):
             value, slope = self.forward(z)
             step = (value - p) / slope
@@ -362,7 +362,7 @@ class SchwarzTriangle:
         self.c = 1 - self.alpha
         self.K = mp.mpf(1)
         self.K = reach / abs(self.at_one())
-        self.seeds = [(u, self.value(mp.exp(u))) for u in
+        self.seeds = [seed(u, self.value(mp.exp(u))) for u in
                       (mp.mpc(x / 2.0, mp.pi * (y + 0.5) / 12) for x in range(-30, 31) for y in range(12))]
 
     def value(self, z):
@@ -389,7 +389,7 @@ class SchwarzTriangle:
         edge = self.inverse_on_side(p)
         if edge is not None:
             return edge
-        u = min(self.seeds, key=lambda s: abs(s[1] - p))[0]
+        u = nearest_start(self.seeds, p)
         for _ in range(80):
             z = mp.exp(u)
             value = self.value(z)

@@ -52,7 +52,7 @@ import sys
 import mpmath as mp
 
 import lookup_table_files
-from lookup_table_files import f32
+from lookup_table_files import f32, nearest_start, seed
 
 mp.mp.dps = 20
 TINY = mp.mpf('1e-30')
@@ -94,7 +94,7 @@ class Frame:
             rho = mp.mpf(10) ** (mp.mpf(i) / 6)
             for j in range(1, 16):
                 z = rho * mp.expj(mp.pi * j / 16)
-                self.seeds.append((z, self.flat(z)))
+                self.seeds.append(seed(z, self.flat(z)))
 
     @staticmethod
     def upper(z):
@@ -118,7 +118,7 @@ class Frame:
 
     def prevertex(self, p):
         """The point of the upper half plane that the flat map takes to p."""
-        z = min(self.seeds, key=lambda s: abs(s[1] - p))[0]
+        z = nearest_start(self.seeds, p)
         error = abs(self.flat(z) - p)
         for _ in range(80):
             step = (self.flat(z) - p) / self.flat_slope(z)

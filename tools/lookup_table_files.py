@@ -13,6 +13,20 @@ def f32(value):
     return struct.unpack('<f', struct.pack('<f', float(value)))[0]
 
 
+def seed(start, value):
+    """A start of Newton's iteration and the value the map takes there, with
+    that value in double precision for finding the nearest seed quickly."""
+    return (start, value, complex(value))
+
+
+def nearest_start(seeds, point):
+    """The start of the seed whose value lies nearest `point`. Measured in
+    double precision: it only picks where the iteration starts, which
+    converges to the same point."""
+    target = complex(point)
+    return min(seeds, key=lambda s: abs(s[2] - target))[0]
+
+
 def float_literal(v):
     value = f32(v)
     if abs(value) < 1e-12:  # rounding residue of values that are 0 (and of the cut offsets)

@@ -46,18 +46,22 @@ gtest_passed() {
   grep -Eo '^\[  PASSED  \] [0-9]+ test' "$@" | grep -Eo '[0-9]+ test' | awk '{s += $1} END {print s + 0}'
 }
 
+# The benchmarks and the reference renders are built, not run: they are
+# linked plainly here (see ORBALIX_MEASURE_LTO).
 leg "native build"
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORBALIX_MEASURE_LTO=OFF >/dev/null
 cmake --build build/release -j "$jobs"
 run_ctest build/release
 leg_done "$(ctest_count build/release) tests"
 
 # The sanitizer builds keep line tables and inlined frames (-g1): their
 # reports name every frame's file and line as with full debug information.
-# Our libraries are built at -O2 there, the test code at -O1.
+# Our libraries are built at -O2 there. The test code of the AddressSanitizer
+# build is at -O0, where the instrumented compile takes half the time of -O1
+# and the suite runs a tenth longer; that of the ThreadSanitizer build at -O1.
 leg "sanitizer build"
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORBALIX_SANITIZE=ON \
-  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DORBALIX_LIBRARY_FLAGS=-O2 >/dev/null
+  -DCMAKE_CXX_FLAGS_DEBUG="-O0 -g1" -DORBALIX_LIBRARY_FLAGS=-O2 >/dev/null
 cmake --build build/asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_ctest build/asan
 leg_done "$(ctest_count build/asan) tests"

@@ -4,6 +4,7 @@
 // output and at points a hair away from every triangle's corners and edges.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -99,8 +100,11 @@ void CompareAcross(Comparison* c, int32_t skipId, int32_t columns, int32_t rows)
   }
 }
 
-// Points at each triangle's corners and edge midpoints, and a few units in
-// the last place around them, searched in a list of every triangle.
+// Points at the triangles' corners and edge midpoints, and a few units in
+// the last place around them, searched in a list of every triangle. The
+// search without the grid goes through the whole list for each point, so a
+// net of many triangles is probed at a spread of some 400 of them (every
+// triangle of the smaller nets).
 void CompareAtEdges(Comparison* c, int32_t skipId) {
   PolyMesh* mesh = c->mesh;
   c->Rows(skipId, 0, 0, 0);
@@ -109,7 +113,8 @@ void CompareAtEdges(Comparison* c, int32_t skipId) {
     return std::bit_cast<float>(v < 0 ? bits - units : bits + units);
   };
   const int32_t count = mesh->renderTriangleCount;
-  for (int32_t t = 0; t < count; ++t) {
+  const int32_t stride = std::max(1, count / 400);
+  for (int32_t t = 0; t < count; t += stride) {
     const RenderTriangle& tri = mesh->renderTriangles[t];
     for (int32_t k = 0; k < 3; ++k) {
       const RenderPoint& p = mesh->renderPoints[tri.points[k]];
