@@ -407,16 +407,28 @@ TEST(PluginDialogs, MainDialogLaysOutTakesInputAndEndsWithOkOrCancel) {
 #endif
 }
 
+#ifdef ORBALIX_CAN_LOAD_PLUGIN
+// A 96 x 48 world map in a host that answers the descriptor suite: the
+// document the export dialogs are driven on.
+struct WorldMapHost {
+  TestDocument doc = MakeTestDocument(96, 48, 3, 8, false);
+  TestHost host;
+  WorldMapHost() {
+    FillWorldMap(doc);
+    InitTestHost(&host, &doc, TestHostOptions{});
+    SetTestHostDescriptor(&host, DescriptorList{}, 1);
+  }
+};
+#endif
+
 TEST(PluginDialogs, PsdWithSizeAsksForAFileAndWritesItInTheProgressDialog) {
 #ifndef ORBALIX_CAN_LOAD_PLUGIN
   GTEST_SKIP() << "Windows build only";
 #else
   ASSERT_NE(Plugin().entry, nullptr);
-  TestDocument doc = MakeTestDocument(96, 48, 3, 8, false);
-  FillWorldMap(doc);
-  TestHost host;
-  InitTestHost(&host, &doc, TestHostOptions{});
-  SetTestHostDescriptor(&host, DescriptorList{}, 1);
+  WorldMapHost world;
+  TestDocument& doc = world.doc;
+  TestHost& host = world.host;
   // Where the export goes, as a Windows path of wine's drive Z:.
   std::string unixPath = std::string(ORBALIX_SHOT_FILE) + ".export.psd";
   std::remove(unixPath.c_str());
@@ -600,11 +612,9 @@ TEST(PluginDialogs, LegoAndFacetTakeTypedValuesAndOkWritesTheFilesCancelNothing)
   GTEST_SKIP() << "Windows build only";
 #else
   ASSERT_NE(Plugin().entry, nullptr);
-  TestDocument doc = MakeTestDocument(96, 48, 3, 8, false);
-  FillWorldMap(doc);
-  TestHost host;
-  InitTestHost(&host, &doc, TestHostOptions{});
-  SetTestHostDescriptor(&host, DescriptorList{}, 1);
+  WorldMapHost world;
+  TestDocument& doc = world.doc;
+  TestHost& host = world.host;
   const ExportPlace statistics("statistics.html");
   const ExportPlace model("model.ldr");
   const ExportPlace geometry("tetra.obj");
@@ -705,11 +715,9 @@ TEST(PluginDialogs, FacetWritesTheImagesOfTheFacesAndTheMapOfFaces) {
   GTEST_SKIP() << "Windows build only";
 #else
   ASSERT_NE(Plugin().entry, nullptr);
-  TestDocument doc = MakeTestDocument(96, 48, 3, 8, false);
-  FillWorldMap(doc);
-  TestHost host;
-  InitTestHost(&host, &doc, TestHostOptions{});
-  SetTestHostDescriptor(&host, DescriptorList{}, 1);
+  WorldMapHost world;
+  TestDocument& doc = world.doc;
+  TestHost& host = world.host;
   const ExportPlace faces("faces.psd");
   const ExportPlace map("map.psd");
   std::vector<int32_t> ticked;
