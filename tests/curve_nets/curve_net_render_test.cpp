@@ -184,7 +184,9 @@ TEST(CurveNetOutputs, TetrahedronRegionsFromFaceGroups) {
       regions.insert(tri.id);
       const int32_t group = m->faces[m->faces[tri.netFace].piece].group;
       const int32_t band = group % 7;
-      if (band == 0 || band % 2 == 1) EXPECT_EQ(tri.id, group / 7) << "group " << group;
+      if (band == 0 || band % 2 == 1) {
+        EXPECT_EQ(tri.id, group / 7) << "group " << group;
+      }
     }
     EXPECT_EQ(regions, (std::set<int32_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9})) << output;
   }

@@ -129,7 +129,9 @@ TEST_P(ExportCommit, AStopOrAFailedCommitLeavesThePreviousExportAsItWas) {
   ProgramRun run = Export("0");
   ASSERT_EQ(run.exitCode, 0) << run.err;
   // A further preset to convert: the second conversion renames it.
-  if (kind.label == std::string("convert-presets")) ASSERT_TRUE(WritePreset(Path("old/c.q9q"), 3));
+  if (kind.label == std::string("convert-presets")) {
+    ASSERT_TRUE(WritePreset(Path("old/c.q9q"), 3));
+  }
   const Snapshot before = Take(dir);
 
   struct Stop {

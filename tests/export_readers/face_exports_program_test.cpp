@@ -417,7 +417,9 @@ void FaceExports::CheckSolid(const Solid& solid, const std::string& name) {
   const int32_t width = std::stoi(read["width"]), height = std::stoi(read["height"]);
   EXPECT_EQ(read["layer_names"].substr(0, 14), "face 1,face 2,");
   EXPECT_EQ(height, kFaceSize);
-  if (solid.widthRatio > 0) EXPECT_NEAR(width, kFaceSize * solid.widthRatio, 1.01);
+  if (solid.widthRatio > 0) {
+    EXPECT_NEAR(width, kFaceSize * solid.widthRatio, 1.01);
+  }
   std::map<std::string, std::string> mapRead = ReadLayers(name + "_map.psd", name + "_map");
   ASSERT_EQ(mapRead["layer_count"], "1");
   EXPECT_EQ(mapRead["magick_max_diff"], "0");

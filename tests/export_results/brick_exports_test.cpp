@@ -58,7 +58,9 @@ std::vector<std::vector<Part>> CheckModel(const std::string& text, int32_t layer
                         (plates ? "3024\\.DAT" : "3005\\.DAT"));
   size_t at = 1;
   for (int32_t k = 1; k <= layers; ++k) {
-    if (k > 1) EXPECT_EQ(lines[at++], "0 STEP") << "before layer " << k;
+    if (k > 1) {
+      EXPECT_EQ(lines[at++], "0 STEP") << "before layer " << k;
+    }
     EXPECT_EQ(lines[at++], "0 Layer " + std::to_string(k) + " of " + std::to_string(layers));
     byLayer.emplace_back();
     std::smatch m;
@@ -68,7 +70,9 @@ std::vector<std::vector<Part>> CheckModel(const std::string& text, int32_t layer
     }
   }
   EXPECT_EQ(at + 1, lines.size()) << "only the closing line follows the layers";
-  if (at < lines.size()) EXPECT_EQ(lines[at], "0");
+  if (at < lines.size()) {
+    EXPECT_EQ(lines[at], "0");
+  }
   return byLayer;
 }
 
@@ -115,7 +119,9 @@ TEST_P(BrickModel, PartLinesMatchTheFilledCells) {
       }
     EXPECT_EQ(written, expected) << "layer " << z + 1;
     parts += written.size();
-    if (side == 1) EXPECT_LE(written.size(), 1u);
+    if (side == 1) {
+      EXPECT_LE(written.size(), 1u);
+    }
   }
   EXPECT_GT(parts, 0u);
 

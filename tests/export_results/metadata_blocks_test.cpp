@@ -127,7 +127,9 @@ TEST(IptcRecords, DatasetsInOrderAndEvenLength) {
     EXPECT_EQ(sets[4].number, 25);
     EXPECT_EQ(sets[4].data, "Orbalix 2");
     EXPECT_EQ(sets.size(), extra[0] != 0 ? 6u : 5u);
-    if (extra[0] != 0) EXPECT_EQ(sets[5].data, extra);
+    if (extra[0] != 0) {
+      EXPECT_EQ(sets[5].data, extra);
+    }
     for (const Dataset& d : sets) EXPECT_EQ(d.record, 2);
     FreeIptcBlock(&block);
   }

@@ -299,7 +299,9 @@ TEST(CatalogueNetPairing, DodoPairsItsPiecesFaceForFace) {
   EXPECT_EQ(m->matchFailed, 0);
   for (int32_t f = 0; f < m->faceCount; ++f) {
     EXPECT_EQ(m->faces[f].piece, f) << "net face " << f;
-    if (f % 6 == 0) EXPECT_EQ(m->faces[f].rotation, 0) << "net face " << f;
+    if (f % 6 == 0) {
+      EXPECT_EQ(m->faces[f].rotation, 0) << "net face " << f;
+    }
   }
   // The fixed rules hold for their nets only.
   MeshHolder other(false);

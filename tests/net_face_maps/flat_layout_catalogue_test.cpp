@@ -177,7 +177,9 @@ TEST(FaceMapTables, LoadAndHoldTheirKnownCells) {
         const Complex p{x / 49.0, y / 49.0};
         const Complex w = LookupGridPair(&p, &grid, table);
         EXPECT_LE(w.re * w.re + w.im * w.im, 1.0 + 1e-5) << "table " << table << " cell " << x << ", " << y;
-        if (table == 5 || table == 9) EXPECT_GE(w.im, -1e-6);
+        if (table == 5 || table == 9) {
+          EXPECT_GE(w.im, -1e-6);
+        }
       }
     }
   }

@@ -92,7 +92,9 @@ TEST(ClosedFormOracle, EveryOutputAgreesWithItsFormula) {
       EXPECT_LT(error, ToleranceFor(output)) << where << " gives (" << hit.d.x << ", " << hit.d.y << ", "
                                              << hit.d.z << "), reference (" << r->d.x << ", " << r->d.y << ", "
                                              << r->d.z << ")";
-      if (r->region >= 0) EXPECT_EQ(hit.region, r->region) << where;
+      if (r->region >= 0) {
+        EXPECT_EQ(hit.region, r->region) << where;
+      }
     }
     ::testing::Test::RecordProperty("worst_" + std::to_string(output) + "_" + std::to_string(int(width)) + "x" +
                                         std::to_string(int(height)) + "_" + std::to_string(int(fov)),
