@@ -90,8 +90,10 @@ cmake -S . -B build/win64 -G Ninja -DCMAKE_BUILD_TYPE=Release \
 cmake --build build/win64 -j "$jobs"
 export WINEPREFIX="$PWD/build/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 # The plug-in's dialogs need a display: a virtual one for the length of the leg.
+# The dialog tests spend most of their time waiting for the dialogs (a minute
+# and a half, a few seconds of it working): one more test runs beside them.
 xvfb-run -a -s "-screen 0 1280x1024x24" bash -c \
-  "wineboot -i >/dev/null 2>&1 || true; ctest --test-dir build/win64 -j $jobs --output-on-failure" \
+  "wineboot -i >/dev/null 2>&1 || true; ctest --test-dir build/win64 -j $((jobs + 1)) --output-on-failure" \
   | tee build/win64/ctest-output.txt
 # Each executable is one ctest test there: its log holds its GoogleTest cases.
 leg_done "$(ctest_count build/win64) tests ($(gtest_passed build/win64/Testing/Temporary/LastTest.log) GoogleTest cases)"
