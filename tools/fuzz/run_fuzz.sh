@@ -76,14 +76,30 @@ done
 
 # A memory file system keeps the one-file-per-input reads fast.
 if [ -d /dev/shm ]; then export TMPDIR=/dev/shm; fi
-for target in "${targets[@]}"; do
-  echo "== fuzzing $target for ${seconds}s"
+# Each fuzzer is one process on one core: as many run at once as there are
+# cores, each for the whole time. Their reports follow in the targets' order.
+fuzz() {
+  local target=$1 status=0
   mkdir -p "$out/corpus_$target"
-  status=0
   "$out/${target}_fuzz" -max_total_time="$seconds" -max_len=70000 -timeout=10 -rss_limit_mb=2048 \
     -seed="${FUZZ_SEED:-0}" -print_final_stats=1 -artifact_prefix="$out/" \
     "$out/corpus_$target" "tools/fuzz/corpus/$target" >"$out/$target.log" 2>&1 || status=$?
+  echo "$status" >"$out/$target.status"
+}
+running=0
+for target in "${targets[@]}"; do
+  fuzz "$target" &
+  running=$((running + 1))
+  if [ "$running" -ge "$(nproc)" ]; then
+    wait -n
+    running=$((running - 1))
+  fi
+done
+wait
+for target in "${targets[@]}"; do
+  echo "== fuzzing $target for ${seconds}s"
   grep -E "^stat::number_of_executed_units|ERROR|SUMMARY|runtime error|Test unit written" "$out/$target.log" || true
+  status=$(cat "$out/$target.status")
   if [ "$status" -ne 0 ]; then
     tail -40 "$out/$target.log"
     exit "$status"
