@@ -71,11 +71,25 @@ cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORBALIX_TSAN=ON \
   -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DORBALIX_LIBRARY_FLAGS=-O2 >/dev/null
 cmake --build build/tsan -j "$jobs" --target test_render_threads test_render_run
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
-build/tsan/test_render_threads --gtest_brief=1 \
-  --gtest_filter='Cases/RenderThreads.EveryThreadCount*:RenderThreadsCheck.*' | tee build/tsan/threads-output.txt
-build/tsan/test_render_run --gtest_brief=1 --gtest_filter='RunState.*:RenderRun*' | tee build/tsan/run-output.txt
+# The threaded render's cases in shards (one a core, at most four: each
+# instrumented process is large), the run's cases beside them.
+shards=$(( jobs < 4 ? jobs : 4 ))
+rm -f build/tsan/threads-output-*.txt
+pids=()
+for shard in $(seq 0 $((shards - 1))); do
+  GTEST_TOTAL_SHARDS=$shards GTEST_SHARD_INDEX=$shard build/tsan/test_render_threads --gtest_brief=1 \
+    --gtest_filter='Cases/RenderThreads.EveryThreadCount*:RenderThreadsCheck.*' \
+    >"build/tsan/threads-output-$shard.txt" 2>&1 &
+  pids+=($!)
+done
+build/tsan/test_render_run --gtest_brief=1 --gtest_filter='RunState.*:RenderRun*' >build/tsan/run-output.txt 2>&1 &
+pids+=($!)
+tsan_status=0
+for pid in "${pids[@]}"; do wait "$pid" || tsan_status=1; done
+cat build/tsan/threads-output-*.txt build/tsan/run-output.txt
+[ "$tsan_status" -eq 0 ]
 unset TSAN_OPTIONS
-leg_done "$(gtest_passed build/tsan/threads-output.txt build/tsan/run-output.txt) tests"
+leg_done "$(gtest_passed build/tsan/threads-output-*.txt build/tsan/run-output.txt) tests"
 
 leg "fuzz targets under clang's sanitizers, a short run of each"
 FUZZ_SEED=1 bash tools/fuzz/run_fuzz.sh 10 | tee build/fuzz-output.txt
