@@ -356,6 +356,7 @@ class SchwarzTriangle:
     def __init__(self, alpha, beta, gamma, reach, far_corner):
         self.far_corner = far_corner  # the image of infinity, known from the geometry
         self.far_side = None          # test: does a point lie on the far side
+        self.last = None              # the last preimage found by iteration, as a seed
         self.alpha = mp.mpf(alpha)
         self.a = (1 - self.alpha - beta + gamma) / 2
         self.b = (1 - self.alpha - beta - gamma) / 2
@@ -389,7 +390,14 @@ class SchwarzTriangle:
         edge = self.inverse_on_side(p)
         if edge is not None:
             return edge
-        u = nearest_start(self.seeds, p)
+        # The iteration starts at the nearest seed, or at the point solved
+        # last when that lies nearer: cells come row by row, and a
+        # neighbour's preimage is a few steps closer.
+        target = complex(p)
+        start = min(self.seeds, key=lambda s: abs(s[2] - target))
+        if self.last is not None and abs(self.last[2] - target) < abs(start[2] - target):
+            start = self.last
+        u = start[0]
         for _ in range(80):
             z = mp.exp(u)
             value = self.value(z)
@@ -407,6 +415,7 @@ class SchwarzTriangle:
             u = nu
         if abs(self.value(mp.exp(u)) - p) > mp.mpf('1e-10') * max(1, abs(p)):
             sys.exit('no preimage of %s' % p)
+        self.last = seed(u, p)
         return u
 
     def inverse_on_side(self, p):
