@@ -243,16 +243,15 @@ float FirstAtPosition(float p) {
   return t;
 }
 
-// FirstAtPosition of every cache index, worked out once: where each cache
-// interval's reads begin.
-float IntervalStart(int32_t j) {
-  static const std::array<float, kLastCacheIndex + 1> starts = [] {
-    std::array<float, kLastCacheIndex + 1> a{};
-    for (int32_t i = 0; i <= kLastCacheIndex; ++i) a[size_t(i)] = FirstAtPosition(float(i));
-    return a;
-  }();
-  return starts[size_t(j)];
-}
+// FirstAtPosition of every cache index, worked out once at start-up (no
+// guard to test on each read): where each cache interval's reads begin.
+const std::array<float, kLastCacheIndex + 1> kIntervalStarts = [] {
+  std::array<float, kLastCacheIndex + 1> a{};
+  for (int32_t i = 0; i <= kLastCacheIndex; ++i) a[size_t(i)] = FirstAtPosition(float(i));
+  return a;
+}();
+
+float IntervalStart(int32_t j) { return kIntervalStarts[size_t(j)]; }
 
 // The least t of [from, to] (bit patterns of non-negative floats, in order)
 // at which the arc length reaches s, or `to` when none does below it; the
@@ -345,10 +344,22 @@ bool ArcLengthThreshold(const float* cache, float s, float* tau) {
   const float end = j < kLastCacheIndex ? IntervalStart(j + 1) : NextUp(1.0f);
   const double rise = double(cache[next]) - double(cache[j]);
   const double at = rise > 0 ? (double(j) + (double(s) - double(cache[j])) / rise) / 399.0 : double(start);
-  const float guess = float(std::fmin(std::fmax(at, 0.0), 1.0));
+  // at is finite here; the comparisons clamp it as fmax and fmin would.
+  const float guess = float(at > 0.0 ? (at < 1.0 ? at : 1.0) : 0.0);
   *tau = std::bit_cast<float>(FirstReaching(cache, s, std::bit_cast<uint32_t>(start), std::bit_cast<uint32_t>(end),
                                             std::bit_cast<uint32_t>(guess)));
   return true;
+}
+
+}  // namespace
+
+namespace {
+
+// a where pick holds, else b, chosen without a branch: the bisection's
+// answers follow no pattern that a branch predictor could learn.
+float Pick(bool pick, float a, float b) {
+  const uint32_t mask = 0u - uint32_t(pick);
+  return std::bit_cast<float>((std::bit_cast<uint32_t>(a) & mask) | (std::bit_cast<uint32_t>(b) & ~mask));
 }
 
 }  // namespace
@@ -358,12 +369,11 @@ float TunableProfileInverse(float s, float* cache, float k, int32_t mode) {
   if (s > 1.0f) s = 1.0f;
   float lo = 0.0f, hi = 1.0f, t = s;
   // The first read builds the cache when it is empty.
-  bool below = s > TunableProfileArcLength(t, cache, k, mode);
+  if (cache[0] == kCacheNotBuilt) TunableProfileArcLength(t, cache, k, mode);
   float tau;
   if (!ArcLengthThreshold(cache, s, &tau)) {
     for (int32_t step = 0; step < 20; ++step) {
-      if (step > 0) below = s > TunableProfileArcLength(t, cache, k, mode);
-      if (below) {
+      if (s > TunableProfileArcLength(t, cache, k, mode)) {
         lo = t;
       } else {
         hi = t;
@@ -379,16 +389,12 @@ float TunableProfileInverse(float s, float* cache, float k, int32_t mode) {
     const float ifBelow = (t + hi) / 2.0f;  // the next point when t < tau
     const float ifNot = (lo + t) / 2.0f;
     const bool first = t < tau;
-    const float next = first ? ifBelow : ifNot;
-    const float nextLo = first ? t : lo;
-    const float nextHi = first ? hi : t;
-    if (next < tau) {
-      lo = next;
-      hi = nextHi;
-    } else {
-      lo = nextLo;
-      hi = next;
-    }
+    const float next = Pick(first, ifBelow, ifNot);
+    const float nextLo = Pick(first, t, lo);
+    const float nextHi = Pick(first, hi, t);
+    const bool second = next < tau;
+    lo = Pick(second, next, nextLo);
+    hi = Pick(second, nextHi, next);
     t = (lo + hi) / 2.0f;
   }
   return t;
