@@ -8,6 +8,8 @@
 #include <cfloat>
 #include <cmath>
 
+#include <xmmintrin.h>
+
 #include "geometry/vector.h"
 #include "nets/poly_mesh.h"
 #include "projection/mapping_context.h"
@@ -355,12 +357,10 @@ bool ArcLengthThreshold(const float* cache, float s, float* tau) {
 
 namespace {
 
-// a where pick holds, else b, chosen without a branch: the bisection's
-// answers follow no pattern that a branch predictor could learn.
-float Pick(bool pick, float a, float b) {
-  const uint32_t mask = 0u - uint32_t(pick);
-  return std::bit_cast<float>((std::bit_cast<uint32_t>(a) & mask) | (std::bit_cast<uint32_t>(b) & ~mask));
-}
+// a in the lanes where mask is set, else b: the bisection's answers follow
+// no pattern that a branch predictor could learn, and the choice stays in
+// the vector registers the arithmetic uses.
+__m128 Pick(__m128 mask, __m128 a, __m128 b) { return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b)); }
 
 }  // namespace
 
@@ -384,20 +384,23 @@ float TunableProfileInverse(float s, float* cache, float k, int32_t mode) {
   }
   // The same bisection with each answer read off tau, two steps at a time:
   // the second step's point is worked out for both answers of the first
-  // while that answer is found.
+  // while that answer is found. Halving is multiplying by one half, exactly.
+  const __m128 half = _mm_set_ss(0.5f);
+  const __m128 threshold = _mm_set_ss(tau);
+  __m128 lower = _mm_set_ss(lo), upper = _mm_set_ss(hi), point = _mm_set_ss(t);
   for (int32_t step = 0; step < 20; step += 2) {
-    const float ifBelow = (t + hi) / 2.0f;  // the next point when t < tau
-    const float ifNot = (lo + t) / 2.0f;
-    const bool first = t < tau;
-    const float next = Pick(first, ifBelow, ifNot);
-    const float nextLo = Pick(first, t, lo);
-    const float nextHi = Pick(first, hi, t);
-    const bool second = next < tau;
-    lo = Pick(second, next, nextLo);
-    hi = Pick(second, nextHi, next);
-    t = (lo + hi) / 2.0f;
+    const __m128 ifBelow = _mm_mul_ss(_mm_add_ss(point, upper), half);  // the next point when t < tau
+    const __m128 ifNot = _mm_mul_ss(_mm_add_ss(lower, point), half);
+    const __m128 first = _mm_cmplt_ss(point, threshold);
+    const __m128 next = Pick(first, ifBelow, ifNot);
+    const __m128 nextLo = Pick(first, point, lower);
+    const __m128 nextHi = Pick(first, upper, point);
+    const __m128 second = _mm_cmplt_ss(next, threshold);
+    lower = Pick(second, next, nextLo);
+    upper = Pick(second, nextHi, next);
+    point = _mm_mul_ss(_mm_add_ss(lower, upper), half);
   }
-  return t;
+  return _mm_cvtss_f32(point);
 }
 
 namespace {
