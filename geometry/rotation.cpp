@@ -119,6 +119,35 @@ void MobiusTiltSphere(Vec3* v, double t) {
   *v = p;
 }
 
+bool PowerWedgeOutsideByAngle(const Complex& u, double p) {
+  // The point's turn, measured from the seam, times the power must stay
+  // within one full turn. The pole itself (u = 0) has no turn and stays in
+  // place, so it is never outside.
+  if (u.re == 0.0 && u.im == 0.0) return false;
+  const double alpha =
+      static_cast<double>(AngleAroundOrigin(static_cast<float>(u.re), static_cast<float>(u.im))) / kTwoPi + 0.75;
+  const double f = alpha - std::floor(alpha);
+  const double wedge = (f - 0.5) * 2.0 * p;
+  return wedge < -1.0 || wedge > 1.0;
+}
+
+bool PowerWedgeOutside(const Complex& u, double p) {
+  // For the square (p = 2) the wedge ends where the angle's arc tangent
+  // passes 0: the turns of the half plane x < 0 are outside, the others
+  // inside. Away from x = 0 (|x| at least 1/1000 of |y|, so that the arc
+  // tangent is at least about 1e-3 from 0, far beyond its rounding) the
+  // sign tells the answer without the arc tangent; on and near the line,
+  // at y = 0 and for numbers beyond the finite the angle decides.
+  if (p == 2.0) {
+    const float x = static_cast<float>(u.re), y = static_cast<float>(u.im);
+    if (y != 0.0f && std::isfinite(x) && std::isfinite(y) &&
+        std::fabs(double(x)) >= 1e-3 * std::fabs(double(y))) {
+      return x < 0.0f;
+    }
+  }
+  return PowerWedgeOutsideByAngle(u, p);
+}
+
 void MapSpherePower(Vec3* v, double k, uint8_t* outside, double tilt) {
   const double p = 1.0 / k;
   Vec3 q{v->x, v->z, -v->y};
@@ -129,16 +158,7 @@ void MapSpherePower(Vec3* v, double k, uint8_t* outside, double tilt) {
   }
   const Complex w = SphereToPlane(&q);
   const Complex u{-w.im, w.re};
-  // The wedge test: the point's turn, measured from the seam, times the power
-  // must stay within one full turn. The pole itself (u = 0) has no turn and
-  // stays in place, so it is never outside.
-  if (u.re != 0.0 || u.im != 0.0) {
-    const double alpha =
-        static_cast<double>(AngleAroundOrigin(static_cast<float>(u.re), static_cast<float>(u.im))) / kTwoPi + 0.75;
-    const double f = alpha - std::floor(alpha);
-    const double wedge = (f - 0.5) * 2.0 * p;
-    if (wedge < -1.0 || wedge > 1.0) *outside = 1;
-  }
+  if (PowerWedgeOutside(u, p)) *outside = 1;
   Complex raised;
   ComplexPow(&raised, &u, p);
   const Vec3 r = PlaneToSphere(&raised);

@@ -113,6 +113,12 @@ void MobiusTiltSphere(Vec3* v, double t);
 // (0, +-1, 0) are fixed for every k. Sets *outside when the point's wedge
 // falls beyond the image of the full turn.
 void MapSpherePower(Vec3* v, double k, uint8_t* outside, double tilt);
+// MapSpherePower's wedge test of the plane point u (before the power p):
+// true where u's turn times p passes beyond a full turn. ByAngle always
+// measures the angle; PowerWedgeOutside answers the same, by the sign of u
+// where that is certain.
+bool PowerWedgeOutside(const Complex& u, double p);
+bool PowerWedgeOutsideByAngle(const Complex& u, double p);
 void MapSpherePowerNoTilt(Vec3* v, double k, uint8_t* outside);
 // The power map about the z axis instead of y.
 void MapSpherePowerAboutZ(Vec3* v, double k, uint8_t* outside);

@@ -8,6 +8,8 @@
 #include <cfloat>
 #include <cmath>
 
+#include <xmmintrin.h>
+
 #include "geometry/vector.h"
 #include "nets/poly_mesh.h"
 #include "projection/mapping_context.h"
@@ -243,16 +245,15 @@ float FirstAtPosition(float p) {
   return t;
 }
 
-// FirstAtPosition of every cache index, worked out once: where each cache
-// interval's reads begin.
-float IntervalStart(int32_t j) {
-  static const std::array<float, kLastCacheIndex + 1> starts = [] {
-    std::array<float, kLastCacheIndex + 1> a{};
-    for (int32_t i = 0; i <= kLastCacheIndex; ++i) a[size_t(i)] = FirstAtPosition(float(i));
-    return a;
-  }();
-  return starts[size_t(j)];
-}
+// FirstAtPosition of every cache index, worked out once at start-up (no
+// guard to test on each read): where each cache interval's reads begin.
+const std::array<float, kLastCacheIndex + 1> kIntervalStarts = [] {
+  std::array<float, kLastCacheIndex + 1> a{};
+  for (int32_t i = 0; i <= kLastCacheIndex; ++i) a[size_t(i)] = FirstAtPosition(float(i));
+  return a;
+}();
+
+float IntervalStart(int32_t j) { return kIntervalStarts[size_t(j)]; }
 
 // The least t of [from, to] (bit patterns of non-negative floats, in order)
 // at which the arc length reaches s, or `to` when none does below it; the
@@ -345,11 +346,21 @@ bool ArcLengthThreshold(const float* cache, float s, float* tau) {
   const float end = j < kLastCacheIndex ? IntervalStart(j + 1) : NextUp(1.0f);
   const double rise = double(cache[next]) - double(cache[j]);
   const double at = rise > 0 ? (double(j) + (double(s) - double(cache[j])) / rise) / 399.0 : double(start);
-  const float guess = float(std::fmin(std::fmax(at, 0.0), 1.0));
+  // at is finite here; the comparisons clamp it as fmax and fmin would.
+  const float guess = float(at > 0.0 ? (at < 1.0 ? at : 1.0) : 0.0);
   *tau = std::bit_cast<float>(FirstReaching(cache, s, std::bit_cast<uint32_t>(start), std::bit_cast<uint32_t>(end),
                                             std::bit_cast<uint32_t>(guess)));
   return true;
 }
+
+}  // namespace
+
+namespace {
+
+// a in the lanes where mask is set, else b: the bisection's answers follow
+// no pattern that a branch predictor could learn, and the choice stays in
+// the vector registers the arithmetic uses.
+__m128 Pick(__m128 mask, __m128 a, __m128 b) { return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b)); }
 
 }  // namespace
 
@@ -358,12 +369,11 @@ float TunableProfileInverse(float s, float* cache, float k, int32_t mode) {
   if (s > 1.0f) s = 1.0f;
   float lo = 0.0f, hi = 1.0f, t = s;
   // The first read builds the cache when it is empty.
-  bool below = s > TunableProfileArcLength(t, cache, k, mode);
+  if (cache[0] == kCacheNotBuilt) TunableProfileArcLength(t, cache, k, mode);
   float tau;
   if (!ArcLengthThreshold(cache, s, &tau)) {
     for (int32_t step = 0; step < 20; ++step) {
-      if (step > 0) below = s > TunableProfileArcLength(t, cache, k, mode);
-      if (below) {
+      if (s > TunableProfileArcLength(t, cache, k, mode)) {
         lo = t;
       } else {
         hi = t;
@@ -374,24 +384,23 @@ float TunableProfileInverse(float s, float* cache, float k, int32_t mode) {
   }
   // The same bisection with each answer read off tau, two steps at a time:
   // the second step's point is worked out for both answers of the first
-  // while that answer is found.
+  // while that answer is found. Halving is multiplying by one half, exactly.
+  const __m128 half = _mm_set_ss(0.5f);
+  const __m128 threshold = _mm_set_ss(tau);
+  __m128 lower = _mm_set_ss(lo), upper = _mm_set_ss(hi), point = _mm_set_ss(t);
   for (int32_t step = 0; step < 20; step += 2) {
-    const float ifBelow = (t + hi) / 2.0f;  // the next point when t < tau
-    const float ifNot = (lo + t) / 2.0f;
-    const bool first = t < tau;
-    const float next = first ? ifBelow : ifNot;
-    const float nextLo = first ? t : lo;
-    const float nextHi = first ? hi : t;
-    if (next < tau) {
-      lo = next;
-      hi = nextHi;
-    } else {
-      lo = nextLo;
-      hi = next;
-    }
-    t = (lo + hi) / 2.0f;
+    const __m128 ifBelow = _mm_mul_ss(_mm_add_ss(point, upper), half);  // the next point when t < tau
+    const __m128 ifNot = _mm_mul_ss(_mm_add_ss(lower, point), half);
+    const __m128 first = _mm_cmplt_ss(point, threshold);
+    const __m128 next = Pick(first, ifBelow, ifNot);
+    const __m128 nextLo = Pick(first, point, lower);
+    const __m128 nextHi = Pick(first, upper, point);
+    const __m128 second = _mm_cmplt_ss(next, threshold);
+    lower = Pick(second, next, nextLo);
+    upper = Pick(second, nextHi, next);
+    point = _mm_mul_ss(_mm_add_ss(lower, upper), half);
   }
-  return t;
+  return _mm_cvtss_f32(point);
 }
 
 namespace {

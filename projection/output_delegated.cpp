@@ -127,7 +127,7 @@ void MapDelegatedOutput(int32_t output, const OutputPoint& p, MappingContext* co
     }
     case 121: {
       Vec3 v{0, 0, 1};
-      InverseEllipse(p.planeX, p.planeY, r.outside, &v, grid);
+      InverseEllipse(p.planeX, p.planeY, r.outside, &v, grid, true);
       if (!*r.outside) *r.d = ToVec3f(v);
       break;
     }

@@ -265,6 +265,9 @@ bool MappedAreaIsConvex(int32_t output) {
 }  // namespace
 
 bool PointMappingLeavesNoTrace(const MappingContext* context) {
+  // The brick preview's ray reads the grid and writes the point's own
+  // mapping; the face list fields it clears are cleared by every point.
+  if (context->contextMode == 1) return true;
   return IsPlainOutput(context) && HasClosedFormNumber(context->outputProjection) &&
          InputKeepsStatus(context->inputProjection);
 }

@@ -91,8 +91,9 @@ void MapOutputPointWithLists(float nx, float ny, MappingContext* context, PixelM
                              bool statusOnly = false);
 // True when mapping a point leaves nothing behind that the mapping of a
 // later point reads (no overlay search, no net face list; the row memos it
-// fills are caches): a plain closed-form output over an input that keeps
-// the status. A point mapped only to be thrown away can then be left out.
+// fills are caches): the brick preview, or a plain closed-form output over
+// an input that keeps the status. A point mapped only to be thrown away can
+// then be left out.
 bool PointMappingLeavesNoTrace(const MappingContext* context);
 // True when a pixel whose four corners are mapped (kPixelMapped, the whole
 // source as sub-image) has its centre mapped too, so that the centre's test

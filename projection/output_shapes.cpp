@@ -308,7 +308,7 @@ void MapShapedOutputPoint(Complex planePoint, uint8_t* outside, Vec3* out, Image
     }
     case 2:
       *outside = 0;
-      InverseEllipse(-u.im, u.re - 0.4343354807430048, outside, out, grid);
+      InverseEllipse(-u.im, u.re - 0.4343354807430048, outside, out, grid, false);
       h *= 2;
       break;
     case 3: {
@@ -321,7 +321,7 @@ void MapShapedOutputPoint(Complex planePoint, uint8_t* outside, Vec3* out, Image
     case 4: {
       *outside = 0;
       Vec3 e{1, 0, 0};
-      InverseEllipse(u.re, u.im, outside, &e, grid);
+      InverseEllipse(u.re, u.im, outside, &e, grid, false);
       *out = Vec3{e.x, e.z, -e.y};
       break;
     }

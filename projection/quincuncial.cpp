@@ -177,14 +177,14 @@ void InverseWideRect(double x, double y, uint8_t* outside, Vec3* v, ImageRecord*
   MobiusTiltSphere(v, 0.17162937594758676);
 }
 
-void InverseEllipse(double x, double y, uint8_t* outside, Vec3* v, ImageRecord* grid) {
+void InverseEllipse(double x, double y, uint8_t* outside, Vec3* v, ImageRecord* grid, bool outsideUnused) {
   Complex p{2.0 * x, 2.0 * y};
   ComplexAsin(&p, &p);
   ComplexScale(&p, 0.3183098861837907, &p);
-  InverseEllipseCore(p.re, p.im, outside, v, grid);
+  InverseEllipseCore(p.re, p.im, outside, v, grid, outsideUnused);
 }
 
-void InverseEllipseCore(double x, double y, uint8_t* outside, Vec3* v, ImageRecord* grid) {
+void InverseEllipseCore(double x, double y, uint8_t* outside, Vec3* v, ImageRecord* grid, bool outsideUnused) {
   const Complex q{y + 0.5, -x + 0.5};
   if (InUnitSquare(&q)) {
     *outside = 0;
@@ -192,6 +192,9 @@ void InverseEllipseCore(double x, double y, uint8_t* outside, Vec3* v, ImageReco
     DiscToSphereSquared(&q, v, outside, grid, &r);
   } else {
     *outside = 1;
+    // The steps below never clear the flag: a caller that drops the
+    // direction of an outside point need not have it turned.
+    if (outsideUnused) return;
   }
   *v = Vec3{-v->y, v->z, -v->x};
   MobiusTiltSphere(v, 0.08645612373948097);

@@ -44,8 +44,10 @@ void InverseGuyou(double x, double y, uint8_t* outside, Vec3f* v, ImageRecord* g
 void InverseWideRect(double x, double y, uint8_t* outside, Vec3* v, ImageRecord* grid);
 
 // Output 121 and the pieces of shaped outputs.
-void InverseEllipse(double x, double y, uint8_t* outside, Vec3* v, ImageRecord* grid);
-void InverseEllipseCore(double x, double y, uint8_t* outside, Vec3* v, ImageRecord* grid);
+// outsideUnused: the caller drops v when *outside is set, so an outside point
+// leaves v as it was.
+void InverseEllipse(double x, double y, uint8_t* outside, Vec3* v, ImageRecord* grid, bool outsideUnused);
+void InverseEllipseCore(double x, double y, uint8_t* outside, Vec3* v, ImageRecord* grid, bool outsideUnused);
 
 // Output 140: the equal-area square (table 12); centre +z, corners -z.
 void InverseEqualSquarea(double x, double y, uint8_t* outside, float v[3], ImageRecord* grid);

@@ -3,12 +3,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "host/host_memory.h"
 #include "nets/brick_preview.h"
+#include "nets/nets_services_stub.h"
+#include "nets/poly_mesh.h"
+#include "projection/mapping_context.h"
 #include "projection/output_pixel.h"
 #include "tests/brick_sphere/brick_fixture.h"
 #include "ui/dialog_services.h"
@@ -230,6 +235,68 @@ TEST(BrickRayMarch, RaysStopAtFilledCellsWithoutTheNearMark) {
   void* clearance = hand.grid.clearance;
   FreeBuffer(&clearance, &hand.grid.clearanceSlot, nullptr);
   hand.grid.clearance = nullptr;
+}
+
+// A split pixel of the preview maps no neighbours for its sub-samples (their
+// flat colours read no footprint): that holds only while mapping a point of
+// the preview leaves nothing behind for the next point. Between two mappings
+// of a point, other points of the preview (hits and misses, all four views)
+// change neither the context nor the face lists, and the point maps as
+// before.
+TEST(BrickPreviewPoint, MappingAPointLeavesNoTrace) {
+  BrickRig rig;
+  rig.Source(64, 32, PixelRgba8, [](int32_t x, int32_t y) {
+    return Rgba8{(x / 8) % 2 ? 240 : 20, (y / 4) % 2 ? 200 : 30, 90, 255};
+  });
+  rig.Build(12, false, false, kBrickAllColours);
+  PrepareBrickRays(&rig.grid, rig.globals.get());
+  auto context = std::make_unique<MappingContext>();
+  auto mesh = std::make_unique<PolyMesh>();
+  auto outputFaces = std::make_unique<NetFaceList>();
+  auto inputFaces = std::make_unique<NetFaceList>();
+  std::memset(context.get(), 0, sizeof(MappingContext));
+  std::memset(mesh.get(), 0, sizeof(PolyMesh));
+  std::memset(outputFaces.get(), 0, sizeof(NetFaceList));
+  std::memset(inputFaces.get(), 0, sizeof(NetFaceList));
+  mesh->layoutScale = 1.0f;
+  mesh->centreX = 0.5f;
+  context->contextMode = 1;
+  context->outputProjection = 45;
+  context->outputAspect = 0.5f;
+  context->outputMesh = mesh.get();
+  context->brickGrid = &rig.grid;
+  EXPECT_TRUE(PointMappingLeavesNoTrace(context.get()));
+  int32_t dotCursor = 0;
+  auto map = [&](float nx, float ny) {
+    PixelMapping m;
+    std::memset(&m, 0, sizeof(PixelMapping));  // padding too, for the byte comparison
+    MapOutputPointWithLists(nx, ny, context.get(), &m, outputFaces.get(), inputFaces.get(), &dotCursor);
+    return m;
+  };
+  std::set<int32_t> statuses;
+  for (int32_t i = 1; i < 40; ++i) {
+    for (int32_t j = 1; j < 40; ++j) {
+      const float nx = float(i) / 40, ny = float(j) / 40;
+      const PixelMapping first = map(nx, ny);
+      statuses.insert(first.status);
+      const auto contextBefore = std::make_unique<MappingContext>(*context);
+      const NetFaceList outputBefore = *outputFaces, inputBefore = *inputFaces;
+      const int32_t cursorBefore = dotCursor;
+      for (float d : {0.013f, -0.013f}) {
+        map(nx + d, ny + d);
+        map(nx + d, ny - d);
+      }
+      ASSERT_EQ(std::memcmp(contextBefore.get(), context.get(), sizeof(MappingContext)), 0) << nx << "," << ny;
+      ASSERT_EQ(std::memcmp(&outputBefore, outputFaces.get(), sizeof(NetFaceList)), 0) << nx << "," << ny;
+      ASSERT_EQ(std::memcmp(&inputBefore, inputFaces.get(), sizeof(NetFaceList)), 0) << nx << "," << ny;
+      ASSERT_EQ(cursorBefore, dotCursor);
+      const PixelMapping again = map(nx, ny);
+      ASSERT_EQ(std::memcmp(&first, &again, sizeof(PixelMapping)), 0) << nx << "," << ny;
+    }
+  }
+  // Misses and bricks of several colours and sides were mapped.
+  EXPECT_GT(statuses.size(), 6u);
+  EXPECT_EQ(statuses.count(kPixelOffMap), 1u);
 }
 
 TEST(BrickDisplay, ShadedDisplayColours) {

@@ -378,6 +378,47 @@ TEST(SpherePower, ExponentsKAndOneOverKUndoEachOtherInsideTheWedge) {
   }
 }
 
+// The wedge test read off the sign of the point gives the measured angle's
+// answer: around the whole turn, next to the line x = 0 (a few units in the
+// last place either side, at every scale), about the line |x| = |y| / 1000
+// where the shortcut begins, on y = 0, and for numbers beyond the finite.
+TEST(SpherePower, WedgeBySignAnswersAsTheMeasuredAngle) {
+  std::vector<Complex> points;
+  for (int32_t i = 0; i < 200000; ++i) {
+    const double a = 2 * kPi * i / 200000.0;
+    for (double r : {1e-30, 0.37, 1.0, 3.0, 1e20}) points.push_back(Complex{r * std::cos(a), r * std::sin(a)});
+  }
+  for (double y : {-1e-40, -1e-30, -2.5, -1.0, -1e-3, 1e-45, 1e-38, 1e-3, 0.75, 1.0, 7.0, 1e30}) {
+    for (int32_t steps = -40; steps <= 40; ++steps) {
+      const float step = std::nextafter(0.0f, 1.0f);
+      points.push_back(Complex{double(steps * step), y});
+      points.push_back(Complex{double(steps) * 1e-9 * y, y});
+      for (double edge : {1e-3, -1e-3}) {
+        float x = float(edge * y);
+        for (int32_t k = 0; k < std::abs(steps); ++k) x = std::nextafter(x, steps < 0 ? -INFINITY : INFINITY);
+        points.push_back(Complex{double(x), y});
+      }
+    }
+    points.push_back(Complex{y, 0.0});
+  }
+  const double special[] = {0.0, -0.0, 1.0, -1.0, 1e300, -1e300, INFINITY, -INFINITY, std::nan("")};
+  for (double x : special) {
+    for (double y : special) points.push_back(Complex{x, y});
+  }
+  int32_t outside = 0, differing = 0;
+  for (double p : {2.0, 3.0, 0.5}) {
+    for (const Complex& u : points) {
+      const bool plain = PowerWedgeOutsideByAngle(u, p);
+      outside += plain ? 1 : 0;
+      if (PowerWedgeOutside(u, p) != plain && ++differing <= 5) {
+        ADD_FAILURE() << "p " << p << " u (" << u.re << ", " << u.im << "): " << !plain << " against " << plain;
+      }
+    }
+  }
+  EXPECT_EQ(differing, 0);
+  EXPECT_GT(outside, 0);
+}
+
 TEST(SpherePower, ForwardTurnsToBackUnderSquaring) {
   struct Case {
     Vec3 in, expected;

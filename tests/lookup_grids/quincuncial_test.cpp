@@ -3,6 +3,7 @@
 // transform of the plane and the sphere, and the equal-area property.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <fstream>
 #include <map>
@@ -218,13 +219,39 @@ TEST_F(GridTest, WideRectangleAndEllipseMapTheirCentresOntoTheSphere) {
   }
   uint8_t outside = 7;
   Vec3 v{0, 0, 1};
-  InverseEllipse(0.0, 0.0, &outside, &v, &grid);
+  InverseEllipse(0.0, 0.0, &outside, &v, &grid, false);
   EXPECT_EQ(outside, 0);
   EXPECT_NEAR(std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z), 1.0, 1e-9);
   // neighbouring points stay neighbours
   Vec3 w{0, 0, 1};
-  InverseEllipse(0.001, 0.0005, &outside, &w, &grid);
+  InverseEllipse(0.001, 0.0005, &outside, &w, &grid, false);
   EXPECT_LT(AngleBetween(v, w), 0.01);
+}
+
+// Dropping the turn of outside points changes no flag and no inside direction.
+TEST_F(GridTest, EllipseSkipsOnlyTheDirectionsOfOutsidePoints) {
+  int32_t insideCount = 0, outsideCount = 0;
+  for (int32_t i = 0; i <= 60; ++i) {
+    for (int32_t j = 0; j <= 40; ++j) {
+      const double x = -0.6 + 1.2 * i / 60.0, y = -0.4 + 0.8 * j / 40.0;
+      uint8_t plainOutside = 7, shortOutside = 7;
+      Vec3 plain{0, 0, 1}, shortened{0, 0, 1};
+      InverseEllipse(x, y, &plainOutside, &plain, &grid, false);
+      InverseEllipse(x, y, &shortOutside, &shortened, &grid, true);
+      ASSERT_EQ(plainOutside, shortOutside) << x << "," << y;
+      if (plainOutside) {
+        ++outsideCount;
+        continue;
+      }
+      ++insideCount;
+      EXPECT_EQ(std::bit_cast<uint64_t>(plain.x), std::bit_cast<uint64_t>(shortened.x)) << x << "," << y;
+      EXPECT_EQ(std::bit_cast<uint64_t>(plain.y), std::bit_cast<uint64_t>(shortened.y)) << x << "," << y;
+      EXPECT_EQ(std::bit_cast<uint64_t>(plain.z), std::bit_cast<uint64_t>(shortened.z)) << x << "," << y;
+    }
+  }
+  // The box reaches past the ellipse on every side.
+  EXPECT_GT(insideCount, 0);
+  EXPECT_GT(outsideCount, 0);
 }
 
 TEST_F(GridTest, WinkelTripelCentreAndOutline) {

@@ -279,7 +279,7 @@ void ExpectInverseIsTheBisection(std::vector<float>& cache, float k, int32_t mod
     }
   }
   for (uint32_t bits = 0; bits <= BitsOf(1.0f); bits += 4099) check(FloatAt(bits));
-  for (float s : {-1.0f, 0.0f, 1.0f, 2.0f, std::nanf(""), INFINITY, -INFINITY}) check(s);
+  for (float s : {-1.0f, -0.0f, 0.0f, 1.0f, 2.0f, std::nanf(""), INFINITY, -INFINITY}) check(s);
   EXPECT_EQ(differing, 0);
 }
 
