@@ -44,6 +44,7 @@ projection/tables/lookup_table_NN.cpp. Reruns write the same bytes.
 Usage: python3 tools/gen_net_face_tables.py [output folder]. Needs mpmath.
 """
 
+import itertools
 import math
 import os
 import sys
@@ -51,7 +52,7 @@ import sys
 import mpmath as mp
 
 import lookup_table_files
-from lookup_table_files import f32, nearest_start, seed
+from lookup_table_files import f32, nearest_seed, nearest_start, seed
 
 mp.mp.dps = 25
 N = 50
@@ -393,10 +394,8 @@ class SchwarzTriangle:
         # The iteration starts at the nearest seed, or at the point solved
         # last when that lies nearer: cells come row by row, and a
         # neighbour's preimage is a few steps closer.
-        target = complex(p)
-        start = min(self.seeds, key=lambda s: abs(s[2] - target))
-        if self.last is not None and abs(self.last[2] - target) < abs(start[2] - target):
-            start = self.last
+        candidates = self.seeds if self.last is None else itertools.chain(self.seeds, (self.last,))
+        start = nearest_seed(candidates, p)
         u = start[0]
         for _ in range(80):
             z = mp.exp(u)

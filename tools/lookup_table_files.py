@@ -19,12 +19,17 @@ def seed(start, value):
     return (start, value, complex(value))
 
 
-def nearest_start(seeds, point):
-    """The start of the seed whose value lies nearest `point`. Measured in
-    double precision: it only picks where the iteration starts, which
-    converges to the same point."""
+def nearest_seed(seeds, point):
+    """The seed whose value lies nearest `point` (the first of equals).
+    Measured in double precision: it only picks where the iteration starts,
+    which converges to the same point."""
     target = complex(point)
-    return min(seeds, key=lambda s: abs(s[2] - target))[0]
+    return min(seeds, key=lambda s: abs(s[2] - target))
+
+
+def nearest_start(seeds, point):
+    """The start of the seed whose value lies nearest `point`."""
+    return nearest_seed(seeds, point)[0]
 
 
 def float_literal(v):
