@@ -53,20 +53,24 @@ constexpr int32_t kMemoEquiLatitude = 6;
   return entry->value;
 }
 
+// Equi(u, w) in two steps: the latitude terms of w (its sine s and cosine
+// c), then the direction of u on that latitude.
+[[gnu::always_inline]] inline void EquiLatitude(float w, float* s, float* c) {
+  *s = std::sin((w - 0.5f) * -3.1415927f);
+  *c = std::sqrt(1.0f - *s * *s);
+}
+[[gnu::always_inline]] inline Vec3f EquiOnLatitude(float u, float s, float c) {
+  const float a = (u - 0.5f) * 6.2831855f;
+  return Vec3f{std::sin(a) * c, s, std::cos(a) * c};
+}
+
 // Equi(u, w), its latitude terms (which all pixels of a row share) taken
 // from the context's memo 1.
 [[gnu::always_inline]] inline Vec3f EquiRow(MappingContext* context, float u, float w) {
   bool held;
   float* row = MemoValues(&context->rowMemo[1], kMemoEquiLatitude, w, &held);
-  if (!held) {
-    const float s = std::sin((w - 0.5f) * -3.1415927f);
-    row[0] = s;
-    row[1] = std::sqrt(1.0f - s * s);
-  }
-  const float s = row[0];
-  const float c = row[1];
-  const float a = (u - 0.5f) * 6.2831855f;
-  return Vec3f{std::sin(a) * c, s, std::cos(a) * c};
+  if (!held) EquiLatitude(w, &row[0], &row[1]);
+  return EquiOnLatitude(u, row[0], row[1]);
 }
 
 // The equirectangular strip: latitude -2*pi*Y (or from ny), longitude L; the
@@ -100,24 +104,57 @@ void MapEquiTall(const OutputPoint& p, MappingContext* context, const OutputResu
   *r.d = StripDirection(context, -(p.ny - 0.5f) * kPiF, kTwoPiF * (p.nx - 0.5f));
 }
 
+// The sinusoidal's latitude phi of the plane's Y: false beyond the poles.
+[[gnu::always_inline]] inline bool SinusoidalLatitude(float planeY, float* phi) {
+  *phi = kTwoPiF * planeY;
+  return *phi > -kHalfPiF && *phi < kHalfPiF;
+}
+
+// The longitude of X on the latitude whose cosine is cosPhi, as Equi's u:
+// false beyond the sinusoid.
+[[gnu::always_inline]] inline bool SinusoidalLongitude(float planeX, float cosPhi, float* u) {
+  float lambda = -kTwoPiF * planeX / cosPhi;
+  if (!(lambda > -kPiF && lambda < kPiF)) return false;
+  lambda = lambda + kPiF;
+  if (lambda >= kPiF) lambda = lambda - kTwoPiF;
+  *u = lambda / kTwoPiF;
+  return true;
+}
+
 void MapSinusoidal(const OutputPoint& p, MappingContext* context, const OutputResult& r) {
-  const float phi = kTwoPiF * p.planeY;
-  if (!(phi > -kHalfPiF && phi < kHalfPiF)) {
+  float phi;
+  if (!SinusoidalLatitude(p.planeY, &phi)) {
     *r.outside = 1;
     return;
   }
   bool held;
   float* row = MemoValues(&context->rowMemo[0], kMemoSinusoidalCos, phi, &held);
   if (!held) row[0] = std::cos(phi);
-  float lambda = -kTwoPiF * p.planeX / row[0];
-  if (!(lambda > -kPiF && lambda < kPiF)) {
+  float u;
+  if (!SinusoidalLongitude(p.planeX, row[0], &u)) {
     *r.outside = 1;
     return;
   }
   if (r.directionUnused) return;
-  lambda = lambda + kPiF;
-  if (lambda >= kPiF) lambda = lambda - kTwoPiF;
-  *r.d = EquiRow(context, lambda / kTwoPiF, phi / kPiF + 0.5f);
+  *r.d = EquiRow(context, u, phi / kPiF + 0.5f);
+}
+
+// MapSinusoidal at points of one row: the latitude's terms once.
+void MapSinusoidalRow(const OutputPoint* points, int32_t count, Vec3f* d, uint8_t* outside) {
+  float phi;
+  if (count <= 0) return;
+  if (!SinusoidalLatitude(points[0].planeY, &phi)) {
+    for (int32_t i = 0; i < count; ++i) outside[i] = 1;
+    return;
+  }
+  const float cosPhi = std::cos(phi);
+  float s, c;
+  EquiLatitude(phi / kPiF + 0.5f, &s, &c);
+  for (int32_t i = 0; i < count; ++i) {
+    float u;
+    outside[i] = SinusoidalLongitude(points[i].planeX, cosPhi, &u) ? 0 : 1;
+    if (outside[i] == 0) d[i] = EquiOnLatitude(u, s, c);
+  }
 }
 
 void MapCylinder(const OutputPoint& p, const MappingContext* context, const OutputResult& r) {
@@ -265,5 +302,12 @@ void MapCylindricalOutput(int32_t output, const OutputPoint& p, MappingContext* 
     case 80: MapRobinson(p, context, r); break;
     case 35: MapWinkelTripel(p, context, r); break;
     default: break;
+  }
+}
+
+bool MapCylindricalRow(int32_t output, const OutputPoint* points, int32_t count, Vec3f* d, uint8_t* outside) {
+  switch (output) {
+    case 13: MapSinusoidalRow(points, count, d, outside); return true;
+    default: return false;
   }
 }

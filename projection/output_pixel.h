@@ -5,6 +5,7 @@
 // preparation of net face lists and lookup grids.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "geometry/vector.h"
@@ -106,6 +107,21 @@ bool CentreStatusFollowsCorners(const MappingContext* context);
 // other fields are not filled).
 void MapOutputPixelStatus(float px, float py, int32_t zoom, int32_t offX, int32_t offY, ImageRecord* target,
                           MappingContext* context, PixelMapping* out, BandRecord* band);
+// True when MapOutputPointRun serves the context: a plain closed-form output
+// (PointMappingLeavesNoTrace's kind, no half-angle step or power map) over
+// an equirectangular source.
+bool PointsMapInRuns(const MappingContext* context);
+// MapOutputPointWithLists(nx[i], ny, ...) for i < count into the records
+// first + i * stride (in bytes), for a context where PointsMapInRuns holds:
+// the same records, bit for bit; the rotations and source positions of the
+// points are formed side by side.
+void MapOutputPointRun(const float* nx, float ny, int32_t count, MappingContext* context, PixelMapping* first,
+                       ptrdiff_t stride, NetFaceList* outputFaces);
+// MapOutputPixel(firstX + i, py, ...) for i < count into the records
+// first + i * stride (in bytes), by MapOutputPointRun where it serves.
+void MapOutputPixelRun(float firstX, int32_t count, float py, int32_t zoom, int32_t offX, int32_t offY,
+                       ImageRecord* target, MappingContext* context, PixelMapping* first, ptrdiff_t stride,
+                       BandRecord* band);
 // PrepareRowFaceLists over the given bands, with the settings' preview
 // scale and pan.
 void PrepareRowFaceListsForBands(MappingContext* context, int32_t row, int32_t zoom, int32_t offX, int32_t offY,

@@ -27,6 +27,38 @@ void MapOutputPixel(float px, float py, int32_t zoom, int32_t offX, int32_t offY
   MapOutputPoint(nx, ny, context, out, band);
 }
 
+void MapOutputPixelRun(float firstX, int32_t count, float py, int32_t zoom, int32_t offX, int32_t offY,
+                       ImageRecord* target, MappingContext* context, PixelMapping* first, ptrdiff_t stride,
+                       BandRecord* band) {
+  auto record = [&](int32_t i) {
+    return reinterpret_cast<PixelMapping*>(reinterpret_cast<char*>(first) + stride * i);
+  };
+  if (!PointsMapInRuns(context)) {
+    for (int32_t i = 0; i < count; ++i) {
+      MapOutputPixel(firstX + float(i), py, zoom, offX, offY, target, context, record(i), band);
+    }
+    return;
+  }
+  constexpr int32_t kPart = 256;
+  float nx[kPart];
+  float ny = 0;
+  for (int32_t start = 0; start < count; start += kPart) {
+    const int32_t size = count - start < kPart ? count - start : kPart;
+    for (int32_t i = 0; i < size; ++i) {
+      const float px = firstX + float(start + i);
+      float cx, cy;
+      PixelToNormalized(px, py, float(zoom), float(offX), float(offY), target, &nx[i], &ny, &cx, &cy, nullptr);
+      PixelMapping* out = record(start + i);
+      out->subImage = 0;
+      out->outX = nx[i];
+      out->outY = ny;
+      out->pixelX = px;
+      out->pixelY = py;
+    }
+    MapOutputPointRun(nx, ny, size, context, record(start), stride, OutputFaces(band));
+  }
+}
+
 void MapOutputPixelStatus(float px, float py, int32_t zoom, int32_t offX, int32_t offY, ImageRecord* target,
                           MappingContext* context, PixelMapping* out, BandRecord* band) {
   float nx, ny, cx, cy;

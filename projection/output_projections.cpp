@@ -17,11 +17,35 @@ void TiltDirectionForSemicircle(Vec3f* d) {
   d->y = float(r.im);
 }
 
-void PlaneToSphereForOutput(float nx, float ny, MappingContext* context, PixelMapping* out, NetFaceList* faceList,
-                            Vec3f* d, uint8_t* outside, int32_t* region, bool directionUnused) {
+namespace {
+
+// The inverses' point of the normalised point (nx, ny) of the context.
+OutputPoint OutputPointAt(float nx, float ny, const MappingContext* context) {
   const PolyMesh* mesh = context->outputMesh;
   const float s = mesh->layoutScale;
-  const OutputPoint p{nx, ny, (nx - mesh->centreX) * s, (ny - 0.5f) * s * context->outputAspect, s};
+  return OutputPoint{nx, ny, (nx - mesh->centreX) * s, (ny - 0.5f) * s * context->outputAspect, s};
+}
+
+}  // namespace
+
+bool PlaneToSphereRowForOutput(const float* nx, float ny, int32_t count, MappingContext* context, Vec3f* d,
+                               uint8_t* outside) {
+  if (count > kPlaneRowPoints) return false;
+  const int32_t output = context->outputProjection;
+  switch (output) {
+    case 13: {
+      OutputPoint points[kPlaneRowPoints];
+      for (int32_t i = 0; i < count; ++i) points[i] = OutputPointAt(nx[i], ny, context);
+      return MapCylindricalRow(output, points, count, d, outside);
+    }
+    default:
+      return false;
+  }
+}
+
+void PlaneToSphereForOutput(float nx, float ny, MappingContext* context, PixelMapping* out, NetFaceList* faceList,
+                            Vec3f* d, uint8_t* outside, int32_t* region, bool directionUnused) {
+  const OutputPoint p = OutputPointAt(nx, ny, context);
   const OutputResult r{d, outside, region, out, faceList, directionUnused};
   const int32_t output = context->outputProjection;
   switch (output) {
