@@ -110,15 +110,16 @@ void MapEquiTall(const OutputPoint& p, MappingContext* context, const OutputResu
   return *phi > -kHalfPiF && *phi < kHalfPiF;
 }
 
-// The longitude of X on the latitude whose cosine is cosPhi, as Equi's u:
-// false beyond the sinusoid.
-[[gnu::always_inline]] inline bool SinusoidalLongitude(float planeX, float cosPhi, float* u) {
-  float lambda = -kTwoPiF * planeX / cosPhi;
-  if (!(lambda > -kPiF && lambda < kPiF)) return false;
+// The longitude of X on the latitude whose cosine is cosPhi, as Equi's u,
+// and whether it lies within the sinusoid (F float or Float4, M bool or
+// Lanes4).
+template <typename F, typename M>
+[[gnu::always_inline]] inline F SinusoidalLongitudeOf(F planeX, float cosPhi, M* inside) {
+  F lambda = -kTwoPiF * planeX / cosPhi;
+  *inside = (lambda > -kPiF) & (lambda < kPiF);
   lambda = lambda + kPiF;
-  if (lambda >= kPiF) lambda = lambda - kTwoPiF;
-  *u = lambda / kTwoPiF;
-  return true;
+  lambda = Select(lambda >= kPiF, lambda - kTwoPiF, lambda);
+  return lambda / kTwoPiF;
 }
 
 void MapSinusoidal(const OutputPoint& p, MappingContext* context, const OutputResult& r) {
@@ -130,8 +131,9 @@ void MapSinusoidal(const OutputPoint& p, MappingContext* context, const OutputRe
   bool held;
   float* row = MemoValues(&context->rowMemo[0], kMemoSinusoidalCos, phi, &held);
   if (!held) row[0] = std::cos(phi);
-  float u;
-  if (!SinusoidalLongitude(p.planeX, row[0], &u)) {
+  bool inside;
+  const float u = SinusoidalLongitudeOf(p.planeX, row[0], &inside);
+  if (!inside) {
     *r.outside = 1;
     return;
   }
@@ -139,21 +141,25 @@ void MapSinusoidal(const OutputPoint& p, MappingContext* context, const OutputRe
   *r.d = EquiRow(context, u, phi / kPiF + 0.5f);
 }
 
-// MapSinusoidal at points of one row: the latitude's terms once.
-void MapSinusoidalRow(const OutputPoint* points, int32_t count, Vec3f* d, uint8_t* outside) {
+// MapSinusoidal at points of one row: the latitude's terms once, the
+// longitudes four at a time.
+void MapSinusoidalRow(const float* planeX, float planeY, int32_t count, Vec3f* d, uint8_t* outside) {
   float phi;
-  if (count <= 0) return;
-  if (!SinusoidalLatitude(points[0].planeY, &phi)) {
+  if (!SinusoidalLatitude(planeY, &phi)) {
     for (int32_t i = 0; i < count; ++i) outside[i] = 1;
     return;
   }
   const float cosPhi = std::cos(phi);
   float s, c;
   EquiLatitude(phi / kPiF + 0.5f, &s, &c);
-  for (int32_t i = 0; i < count; ++i) {
-    float u;
-    outside[i] = SinusoidalLongitude(points[i].planeX, cosPhi, &u) ? 0 : 1;
-    if (outside[i] == 0) d[i] = EquiOnLatitude(u, s, c);
+  for (int32_t i = 0; i < count; i += 4) {
+    Lanes4 inside;
+    float u[4];
+    StoreFloat4(u, SinusoidalLongitudeOf(LoadFloat4(planeX + i), cosPhi, &inside));
+    for (int32_t k = 0; k < 4 && i + k < count; ++k) {
+      outside[i + k] = inside[k] != 0 ? 0 : 1;
+      if (inside[k] != 0) d[i + k] = EquiOnLatitude(u[k], s, c);
+    }
   }
 }
 
@@ -305,9 +311,10 @@ void MapCylindricalOutput(int32_t output, const OutputPoint& p, MappingContext* 
   }
 }
 
-bool MapCylindricalRow(int32_t output, const OutputPoint* points, int32_t count, Vec3f* d, uint8_t* outside) {
+bool MapCylindricalRow(int32_t output, const float* planeX, float planeY, int32_t count, Vec3f* d,
+                       uint8_t* outside) {
   switch (output) {
-    case 13: MapSinusoidalRow(points, count, d, outside); return true;
+    case 13: MapSinusoidalRow(planeX, planeY, count, d, outside); return true;
     default: return false;
   }
 }

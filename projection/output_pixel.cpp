@@ -543,13 +543,23 @@ void MapOutputPointRun(const float* nx, float ny, int32_t count, MappingContext*
     // denormal or NaN that could slow them down.
     for (int32_t k = mapped; k % 4 != 0; ++k) x[k] = y[k] = z[k] = 0.0f;
     RotateColumns(context->rotation, x, y, z, mapped);
+    // MapEquirectSource and KeepSourcePoint four at a time, the angle
+    // from the library one by one.
+    float angle[kRunBatch], srcX[kRunBatch], srcY[kRunBatch];
+    for (int32_t k = 0; k < mapped; ++k) angle[k] = std::atan2(x[k], z[k]);
+    for (int32_t k = mapped; k % 4 != 0; ++k) angle[k] = 0.0f;
+    for (int32_t k = 0; k < mapped; k += 4) {
+      const Float4 column = EquirectSourceColumnOf(EquirectColumnOf(LoadFloat4(angle + k)), context->flip);
+      StoreFloat4(srcX + k, Select(NanLanes(column), Float4{}, column));
+      StoreFloat4(srcY + k, EquirectRowOf(LoadFloat4(y + k)));
+    }
     for (int32_t k = 0; k < mapped; ++k) {
       PixelMapping* out = RunMapping(first, stride, index[k]);
-      const Vec3f d{x[k], y[k], z[k]};
-      MapEquirectSource(&d, context->flip, &out->srcX, &out->srcY);
+      out->srcX = srcX[k];
+      out->srcY = srcY[k];
       out->inputFace = -1;
       out->subImage = kWholeSourceSubImage;
-      KeepSourcePoint(out, d);
+      out->direction = Vec3f{x[k], y[k], z[k]};
     }
   }
 }

@@ -58,12 +58,20 @@ static_assert(sizeof(PixelMapping) == 116);
 void MapOutputPixel(float px, float py, int32_t zoom, int32_t offX, int32_t offY, ImageRecord* target,
                     MappingContext* context, PixelMapping* out, BandRecord* band);
 // Defined here so that the per-pixel callers inline it.
+// The normalised coordinate of pixel position p on an axis of `size` pixels
+// (float or Float4). The half is added in single precision: a sum of two
+// floats formed in double and rounded to float is the float sum (double's
+// 53 bits are more than twice float's 24 plus 2, so the second rounding
+// never strays), the same bits as float(double(t) + 0.5).
+template <typename F>
+inline F NormalizedCoordinate(F p, float zoom, float offset, float size) {
+  const F t = (p * zoom + offset) + 0.5f;
+  return (2.0f * t + 1.0f) / (2.0f * size);
+}
 inline void PixelToNormalized(float px, float py, float zoom, float offX, float offY, const ImageRecord* image,
                               float* nx, float* ny, float* cx, float* cy, const float* origin) {
-  const float tx = float(double(px * zoom + offX) + 0.5);
-  const float ty = float(double(py * zoom + offY) + 0.5);
-  *nx = (2 * tx + 1) / (2 * float(image->levelWidth[0]));
-  *ny = (2 * ty + 1) / (2 * float(image->levelHeight[0]));
+  *nx = NormalizedCoordinate(px, zoom, offX, float(image->levelWidth[0]));
+  *ny = NormalizedCoordinate(py, zoom, offY, float(image->levelHeight[0]));
   const float shiftX = origin != nullptr ? origin[3] : 0.0f;
   const float shiftY = origin != nullptr ? origin[4] : 0.0f;
   *cx = (*nx - shiftX - 0.5f) * image->aspectX;

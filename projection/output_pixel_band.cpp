@@ -2,6 +2,7 @@
 // and per row.
 #include <cstdint>
 
+#include "geometry/float_lanes.h"
 #include "nets/nets_services_stub.h"
 #include "projection/formula_helpers.h"
 #include "projection/mapping_context.h"
@@ -41,18 +42,24 @@ void MapOutputPixelRun(float firstX, int32_t count, float py, int32_t zoom, int3
   }
   constexpr int32_t kPart = 256;
   float nx[kPart];
-  float ny = 0;
+  float ny, cx, cy, unused;
+  PixelToNormalized(0, py, float(zoom), float(offX), float(offY), target, &unused, &ny, &cx, &cy, nullptr);
+  const float width = float(target->levelWidth[0]);
+  const Float4 steps{0, 1, 2, 3};
   for (int32_t start = 0; start < count; start += kPart) {
     const int32_t size = count - start < kPart ? count - start : kPart;
+    // The columns' positions and normalised points, four at a time (past
+    // the last point too: nx has room for it).
+    for (int32_t i = 0; i < size; i += 4) {
+      const Float4 px = firstX + (float(start + i) + steps);
+      StoreFloat4(nx + i, NormalizedCoordinate(px, float(zoom), float(offX), width));
+    }
     for (int32_t i = 0; i < size; ++i) {
-      const float px = firstX + float(start + i);
-      float cx, cy;
-      PixelToNormalized(px, py, float(zoom), float(offX), float(offY), target, &nx[i], &ny, &cx, &cy, nullptr);
       PixelMapping* out = record(start + i);
       out->subImage = 0;
       out->outX = nx[i];
       out->outY = ny;
-      out->pixelX = px;
+      out->pixelX = firstX + float(start + i);
       out->pixelY = py;
     }
     MapOutputPointRun(nx, ny, size, context, record(start), stride, OutputFaces(band));
