@@ -509,6 +509,35 @@ bool PointsMapInRuns(const MappingContext* context) {
          context->halfAngleOrder != 2 && !powerMap;
 }
 
+bool PointIsPlain(const MappingContext* context) {
+  return IsPlainOutput(context) && HasClosedFormNumber(context->outputProjection);
+}
+
+bool PointStatusIsPlain(const MappingContext* context) {
+  return PointIsPlain(context) && InputKeepsStatus(context->inputProjection);
+}
+
+void MapPlainPoint(float nx, float ny, MappingContext* context, PixelMapping* out, NetFaceList* outputFaces,
+                   NetFaceList* inputFaces) {
+  StartPoint(out, outputFaces, true);
+  outputFaces->onTab = 0;
+  Vec3f d{0, 0, 1};
+  uint8_t outside = 0;
+  int32_t region = -1;
+  PlaneToSphereForOutput(nx, ny, context, out, outputFaces, &d, &outside, &region, false);
+  FinishPlainPoint(context, out, outputFaces, inputFaces, d, outside != 0, region, false);
+}
+
+void MapPlainPointStatus(float nx, float ny, MappingContext* context, PixelMapping* out, NetFaceList* outputFaces) {
+  StartPoint(out, outputFaces, false);
+  outputFaces->onTab = 0;
+  Vec3f d{0, 0, 1};
+  uint8_t outside = 0;
+  int32_t region = -1;
+  PlaneToSphereForOutput(nx, ny, context, out, outputFaces, &d, &outside, &region, true);
+  PlainPointStatus(context, out, outputFaces, outside != 0, region, true);
+}
+
 void MapOutputPointRun(const float* nx, float ny, int32_t count, MappingContext* context, PixelMapping* first,
                        ptrdiff_t stride, NetFaceList* outputFaces) {
   for (int32_t start = 0; start < count; start += kRunBatch) {

@@ -125,6 +125,19 @@ bool PointsMapInRuns(const MappingContext* context);
 // points are formed side by side.
 void MapOutputPointRun(const float* nx, float ny, int32_t count, MappingContext* context, PixelMapping* first,
                        ptrdiff_t stride, NetFaceList* outputFaces);
+// True when MapPlainPoint serves the context: a plain closed-form output
+// (PointMappingLeavesNoTrace's kind of output, over any input).
+bool PointIsPlain(const MappingContext* context);
+// MapOutputPointWithLists where PointIsPlain holds, without the general
+// road's tests.
+void MapPlainPoint(float nx, float ny, MappingContext* context, PixelMapping* out, NetFaceList* outputFaces,
+                   NetFaceList* inputFaces);
+// True when MapPlainPointStatus serves the context: PointIsPlain and an
+// input that keeps the status.
+bool PointStatusIsPlain(const MappingContext* context);
+// MapOutputPointWithLists(..., statusOnly = true) where PointStatusIsPlain
+// holds, without the general road's tests.
+void MapPlainPointStatus(float nx, float ny, MappingContext* context, PixelMapping* out, NetFaceList* outputFaces);
 // MapOutputPixel(firstX + i, py, ...) for i < count into the records
 // first + i * stride (in bytes), by MapOutputPointRun where it serves.
 void MapOutputPixelRun(float firstX, int32_t count, float py, int32_t zoom, int32_t offX, int32_t offY,

@@ -25,6 +25,10 @@ void MapOutputPixel(float px, float py, int32_t zoom, int32_t offX, int32_t offY
   out->outY = ny;
   out->pixelX = px;
   out->pixelY = py;
+  if (PointIsPlain(context)) {
+    MapPlainPoint(nx, ny, context, out, OutputFaces(band), InputFaces(band));
+    return;
+  }
   MapOutputPoint(nx, ny, context, out, band);
 }
 
@@ -72,6 +76,10 @@ void MapOutputPixelStatus(float px, float py, int32_t zoom, int32_t offX, int32_
   PixelToNormalized(px, py, float(zoom), float(offX), float(offY), target, &nx, &ny, &cx, &cy, nullptr);
   // A point outside leaves the sub-image as it is.
   out->subImage = 0;
+  if (PointStatusIsPlain(context)) {
+    MapPlainPointStatus(nx, ny, context, out, OutputFaces(band));
+    return;
+  }
   MapOutputPointWithLists(nx, ny, context, out, OutputFaces(band), InputFaces(band), &band->nearestDot, true);
 }
 

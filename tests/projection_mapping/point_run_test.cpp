@@ -1,7 +1,8 @@
 // A run of output points mapped together (MapOutputPointRun and the row form
-// of the inverses) against the same points mapped one by one: the records
-// must agree bit for bit, whatever the output, the view's turn, the flip
-// and the preview's scale and pan.
+// of the inverses), and the plain outputs' short roads for single points,
+// against the same points on MapOutputPointWithLists' general road: the
+// records must agree bit for bit, whatever the output, the source, the
+// view's turn, the flip and the preview's scale and pan.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -38,6 +39,25 @@ std::string Describe(const RunCase& c, int32_t row, int32_t column) {
   return std::string(c.name) + " row " + std::to_string(row) + " column " + std::to_string(column);
 }
 
+// The point (px, py) of the pixel grid on MapOutputPointWithLists' general
+// road, with the fields MapOutputPixel fills before it.
+PixelMapping GeneralRoad(MappingFixture& f, float px, float py, const RunCase& c, const ImageRecord& target,
+                         bool statusOnly) {
+  PixelMapping out;
+  std::memset(&out, 0, sizeof out);
+  float nx, ny, cx, cy;
+  PixelToNormalized(px, py, float(c.zoom), float(c.panX), float(c.panY), &target, &nx, &ny, &cx, &cy, nullptr);
+  if (!statusOnly) {
+    out.outX = nx;
+    out.outY = ny;
+    out.pixelX = px;
+    out.pixelY = py;
+  }
+  MapOutputPointWithLists(nx, ny, f.context.get(), &out, f.outputFaces.get(), f.inputFaces.get(), &f.dotCursor,
+                          statusOnly);
+  return out;
+}
+
 TEST(PointRuns, RunsMapAsSinglePointsBitForBit) {
   const RunCase cases[] = {
       {"sinusoidal", 13, 1, 0, 0, 0, 0, 0, 1, 0, 0, true},
@@ -59,6 +79,8 @@ TEST(PointRuns, RunsMapAsSinglePointsBitForBit) {
       {"sinusoidal, half angle last", 13, 1, 10, 0, 0, 0, 2, 1, 0, 0, false},
       {"power map output", 134, 1, 0, 0, 0, 0, 0, 1, 0, 0, false},
       {"mirror ball source", 13, 2, 0, 0, 0, 0, 0, 1, 0, 0, false},
+      {"a source without the back", 13, 4, 0, 150, 0, 0, 0, 1, 0, 0, false},
+      {"Hammer, a source without the back", 11, 4, 20, 0, 0, 0, 0, 1, 0, 0, false},
   };
   // 97 corner columns: one full batch of points and a part of one.
   const int32_t width = 96, height = 48;
@@ -85,12 +107,21 @@ TEST(PointRuns, RunsMapAsSinglePointsBitForBit) {
       MapOutputPixelRun(-1.0f, width + 1, float(row), c.zoom, c.panX, c.panY, &target, f.context.get(),
                         &run[0].mapping, sizeof(SpacedMapping), &band);
       for (int32_t column = -1; column < width; ++column) {
-        PixelMapping single;
-        std::memset(&single, 0, sizeof single);
-        MapOutputPixel(float(column), float(row), c.zoom, c.panX, c.panY, &target, f.context.get(), &single, &band);
+        const PixelMapping single = GeneralRoad(f, float(column), float(row), c, target, false);
         const PixelMapping& fromRun = run[size_t(column + 1)].mapping;
         ASSERT_EQ(std::memcmp(&single, &fromRun, sizeof single), 0) << Describe(c, row, column);
         if (single.status == kPixelMapped) ++mapped;
+        // The pixel road's single points: a corner, and a pixel centre's
+        // status (which fills the status and the sub-image only).
+        PixelMapping point;
+        std::memset(&point, 0, sizeof point);
+        MapOutputPixel(float(column), float(row), c.zoom, c.panX, c.panY, &target, f.context.get(), &point, &band);
+        ASSERT_EQ(std::memcmp(&single, &point, sizeof single), 0) << Describe(c, row, column);
+        const float x = float(column) + 0.5f, y = float(row) + 0.5f;
+        const PixelMapping centre = GeneralRoad(f, x, y, c, target, true);
+        std::memset(&point, 0, sizeof point);
+        MapOutputPixelStatus(x, y, c.zoom, c.panX, c.panY, &target, f.context.get(), &point, &band);
+        ASSERT_EQ(std::memcmp(&centre, &point, sizeof centre), 0) << Describe(c, row, column) << " centre";
       }
     }
     EXPECT_GT(mapped, width * height / 8) << c.name;
