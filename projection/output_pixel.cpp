@@ -517,25 +517,33 @@ bool PointStatusIsPlain(const MappingContext* context) {
   return PointIsPlain(context) && InputKeepsStatus(context->inputProjection);
 }
 
-void MapPlainPoint(float nx, float ny, MappingContext* context, PixelMapping* out, NetFaceList* outputFaces,
-                   NetFaceList* inputFaces) {
-  StartPoint(out, outputFaces, true);
+namespace {
+
+// MapOutputPointWithLists' road for a plain closed-form output, on the
+// status road or the full one.
+[[gnu::always_inline]] inline void MapPlainPointOn(float nx, float ny, MappingContext* context, PixelMapping* out,
+                                                   NetFaceList* outputFaces, NetFaceList* inputFaces,
+                                                   bool statusRoad) {
+  StartPoint(out, outputFaces, !statusRoad);
   outputFaces->onTab = 0;
   Vec3f d{0, 0, 1};
   uint8_t outside = 0;
   int32_t region = -1;
-  PlaneToSphereForOutput(nx, ny, context, out, outputFaces, &d, &outside, &region, false);
-  FinishPlainPoint(context, out, outputFaces, inputFaces, d, outside != 0, region, false);
+  PlaneToSphereForOutput(nx, ny, context, out, outputFaces, &d, &outside, &region, statusRoad);
+  FinishPlainPoint(context, out, outputFaces, inputFaces, d, outside != 0, region, statusRoad);
+}
+
+}  // namespace
+
+void MapPlainPoint(float nx, float ny, MappingContext* context, PixelMapping* out, NetFaceList* outputFaces,
+                   NetFaceList* inputFaces) {
+  MapPlainPointOn(nx, ny, context, out, outputFaces, inputFaces, false);
 }
 
 void MapPlainPointStatus(float nx, float ny, MappingContext* context, PixelMapping* out, NetFaceList* outputFaces) {
-  StartPoint(out, outputFaces, false);
-  outputFaces->onTab = 0;
-  Vec3f d{0, 0, 1};
-  uint8_t outside = 0;
-  int32_t region = -1;
-  PlaneToSphereForOutput(nx, ny, context, out, outputFaces, &d, &outside, &region, true);
-  PlainPointStatus(context, out, outputFaces, outside != 0, region, true);
+  // The status road stops before the source, which alone reads the input's
+  // face list.
+  MapPlainPointOn(nx, ny, context, out, outputFaces, nullptr, true);
 }
 
 void MapOutputPointRun(const float* nx, float ny, int32_t count, MappingContext* context, PixelMapping* first,
