@@ -75,28 +75,63 @@ constexpr int32_t kMemoEquiLatitude = 6;
 
 // The equirectangular strip: latitude -2*pi*Y (or from ny), longitude L; the
 // latitude's sine and cosine are kept in memo 1 for the row.
+// StripDirection in two steps: the latitude's sine and cosine, then the
+// direction of the longitude on that latitude.
+[[gnu::always_inline]] inline void StripLatitude(float latitudeArgument, float* sinLatitude, float* r) {
+  *sinLatitude = std::sin(latitudeArgument);
+  *r = std::sqrt(1 - *sinLatitude * *sinLatitude);
+}
+[[gnu::always_inline]] inline Vec3f StripOnLatitude(float longitude, float sinLatitude, float r) {
+  return Vec3f{-std::sin(longitude) * r, sinLatitude, std::cos(longitude) * r};
+}
+
 [[gnu::always_inline]] inline Vec3f StripDirection(MappingContext* context, float latitudeArgument,
                                                   float longitude) {
   bool held;
   float* row = MemoValues(&context->rowMemo[1], kMemoStripLatitude, latitudeArgument, &held);
-  if (!held) {
-    const float sinLatitude = std::sin(latitudeArgument);
-    row[0] = sinLatitude;
-    row[1] = std::sqrt(1 - sinLatitude * sinLatitude);
-  }
-  const float sinLatitude = row[0];
-  const float r = row[1];
-  return Vec3f{-std::sin(longitude) * r, sinLatitude, std::cos(longitude) * r};
+  if (!held) StripLatitude(latitudeArgument, &row[0], &row[1]);
+  return StripOnLatitude(longitude, row[0], row[1]);
+}
+
+// The equirectangular output's band of rows and its columns: whether Y and
+// X lie within them (F float or Float4, M bool or Lanes4).
+[[gnu::always_inline]] inline bool EquirectangularRowInside(float planeY) {
+  const float y2 = 2 * planeY;
+  return !(y2 < -0.5f || y2 > 0.5f);
+}
+template <typename F>
+[[gnu::always_inline]] inline auto EquirectangularColumnInside(F planeX) {
+  return !((planeX < -0.5f) | (planeX > 0.5f));
 }
 
 void MapEquirectangular(const OutputPoint& p, MappingContext* context, const OutputResult& r) {
-  const float y2 = 2 * p.planeY;
-  if (y2 < -0.5f || y2 > 0.5f || p.planeX < -0.5f || p.planeX > 0.5f) {
+  if (!EquirectangularRowInside(p.planeY) || !EquirectangularColumnInside(p.planeX)) {
     *r.outside = 1;
     return;
   }
   if (r.directionUnused) return;
   *r.d = StripDirection(context, -kTwoPiF * p.planeY, kTwoPiF * p.planeX);
+}
+
+// MapEquirectangular at points of one row: the latitude's terms once, the
+// columns' tests and longitudes four at a time.
+void MapEquirectangularRow(const float* planeX, float planeY, int32_t count, Vec3f* d, uint8_t* outside) {
+  if (!EquirectangularRowInside(planeY)) {
+    for (int32_t i = 0; i < count; ++i) outside[i] = 1;
+    return;
+  }
+  float sinLatitude, r;
+  StripLatitude(-kTwoPiF * planeY, &sinLatitude, &r);
+  for (int32_t i = 0; i < count; i += 4) {
+    const Float4 x = LoadFloat4(planeX + i);
+    const Lanes4 inside = EquirectangularColumnInside(x);
+    float longitude[4];
+    StoreFloat4(longitude, kTwoPiF * x);
+    for (int32_t k = 0; k < 4 && i + k < count; ++k) {
+      outside[i + k] = inside[k] != 0 ? 0 : 1;
+      if (inside[k] != 0) d[i + k] = StripOnLatitude(longitude[k], sinLatitude, r);
+    }
+  }
 }
 
 void MapEquiTall(const OutputPoint& p, MappingContext* context, const OutputResult& r) {
@@ -315,6 +350,7 @@ bool MapCylindricalRow(int32_t output, const float* planeX, float planeY, int32_
                        uint8_t* outside) {
   switch (output) {
     case 13: MapSinusoidalRow(planeX, planeY, count, d, outside); return true;
+    case 1: MapEquirectangularRow(planeX, planeY, count, d, outside); return true;
     default: return false;
   }
 }

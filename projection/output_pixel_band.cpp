@@ -44,7 +44,8 @@ void MapOutputPixelRun(float firstX, int32_t count, float py, int32_t zoom, int3
     }
     return;
   }
-  constexpr int32_t kPart = 256;
+  // A part's records stay in the nearest cache between the passes over them.
+  constexpr int32_t kPart = 64;
   float nx[kPart];
   float ny, cx, cy, unused;
   PixelToNormalized(0, py, float(zoom), float(offX), float(offY), target, &unused, &ny, &cx, &cy, nullptr);

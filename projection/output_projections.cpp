@@ -40,6 +40,7 @@ bool PlaneToSphereRowForOutput(const float* nx, float ny, int32_t count, Mapping
   if (count > kPlaneRowPoints) return false;
   const int32_t output = context->outputProjection;
   switch (output) {
+    case 1:
     case 13: {
       // Four at a time; the lanes past the last point read zeros.
       float planeX[kPlaneRowPoints];

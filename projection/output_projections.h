@@ -22,7 +22,7 @@ void PlaneToSphereForOutput(float nx, float ny, MappingContext* context, PixelMa
 
 // PlaneToSphereForOutput(nx[i], ny, ...) for i < count (at most
 // kPlaneRowPoints), for the outputs whose points of one row share terms
-// (the sinusoidal): fills d[i] where inside and outside[i] (0 or 1), the
+// (the equirectangular and the sinusoidal): fills d[i] where inside and outside[i] (0 or 1), the
 // same bits, and returns true; false, with nothing filled, for the others.
 // Their inverses leave the region, the mapping and the face list alone.
 constexpr int32_t kPlaneRowPoints = 64;
