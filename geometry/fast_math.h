@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "geometry/float_lanes.h"
 #include "geometry/vector.h"
 
 // Square root by the reciprocal-square-root bit estimate and two Newton steps:
@@ -32,14 +33,18 @@ inline float FastSqrtf(float x) {
 // Arc cosine in radians by a cubic polynomial times sqrt(1 - |x|): absolute
 // error below 7e-5 over [-1, 1], largest near 0 (FastAcos(0) is 1.5707288).
 // Arguments beyond [-1, 1] are clamped to it.
-inline float FastAcos(float x) {
-  if (x > 1.0f) x = 1.0f;
-  if (x < -1.0f) x = -1.0f;
-  const float a = x < 0.0f ? -x : x;
-  const float poly = ((-0.0187293f * a + 0.074261f) * a - 0.2121144f) * a + 1.5707288f;
-  const float r = std::sqrt(1.0f - a) * poly;
-  return x < 0.0f ? 3.1415927f - r : r;
+// F is float or Float4 (lane for lane the same bits).
+template <typename F>
+inline F FastAcosOf(F x) {
+  const F one = F{} + 1.0f;
+  x = Select(x > 1.0f, one, x);
+  x = Select(x < -1.0f, -one, x);
+  const F a = Select(x < 0.0f, -x, x);
+  const F poly = ((-0.0187293f * a + 0.074261f) * a - 0.2121144f) * a + 1.5707288f;
+  const F r = SqrtLanes(1.0f - a) * poly;
+  return Select(x < 0.0f, 3.1415927f - r, r);
 }
+inline float FastAcos(float x) { return FastAcosOf(x); }
 
 // atan2(p, q) + pi in [0, 2pi]; the FIRST argument is the numerator. q = 0
 // gives 3pi/2 for p > 0 and pi/2 otherwise. The seam lies along p = 0, q < 0:
@@ -59,12 +64,22 @@ void PlaneToPolar(float x, float y, float* angle, float* radius);
 // x = cos(angle)*radius, y = sin(angle)*radius.
 void PolarToPlane(float* x, float* y, float angle, float radius);
 
+// Vec3fToEquirect's two halves, for float or Float4: w from the direction's
+// y (0 where that is NaN), u from the angle atan2(x, z).
+template <typename F>
+inline F EquirectRowOf(F y) {
+  const F lat = FastAcosOf(y) * 0.31830987f;
+  return Select(NanLanes(lat), F{}, lat);
+}
+template <typename F>
+inline F EquirectColumnOf(F angle) {
+  return (angle + 3.1415927f) * 0.15915494f;
+}
+
 // Unit direction to equirectangular (u, w), in single precision with FastAcos.
 inline void Vec3fToEquirect(const Vec3f* v, float* u, float* w) {
-  float lat = FastAcos(v->y) * 0.31830987f;
-  if (std::isnan(lat)) lat = 0.0f;
-  *w = lat;
-  *u = (std::atan2(v->x, v->z) + 3.1415927f) * 0.15915494f;
+  *w = EquirectRowOf(v->y);
+  *u = EquirectColumnOf(std::atan2(v->x, v->z));
 }
 
 inline void EquirectToVec3f(float u, float w, Vec3f* out) {

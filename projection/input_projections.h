@@ -49,11 +49,16 @@ inline bool InputKeepsStatus(int32_t inputProjection) {
 // Input 1, the equirectangular source, as MapDirectionToSource maps it: the
 // whole source (sub-image kWholeSourceSubImage, no cube face), never "no
 // source". Inline for the per-pixel road of the commonest source.
+// The source column of Vec3fToEquirect's u (float or Float4).
+template <typename F>
+inline F EquirectSourceColumnOf(F u, int32_t flip) {
+  const F x = 1.0f - u;
+  return flip != 0 ? 1.0f - x : x;
+}
 inline void MapEquirectSource(const Vec3f* d, int32_t flip, float* srcX, float* srcY) {
   float u = 0.0f;
   float v = 0.0f;
   Vec3fToEquirect(d, &u, &v);
-  *srcX = 1.0f - u;
-  if (flip != 0) *srcX = 1.0f - *srcX;
+  *srcX = EquirectSourceColumnOf(u, flip);
   *srcY = v;
 }

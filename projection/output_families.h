@@ -75,6 +75,12 @@ inline float Ang(float a, float b) { return AngleAroundOrigin(a, b); }
 // The families. Each handles the output numbers listed with it.
 // 1, 11, 13, 17, 20, 35, 46, 62, 80, 81, 138
 void MapCylindricalOutput(int32_t output, const OutputPoint& p, MappingContext* context, const OutputResult& r);
+// MapCylindricalOutput at the points (planeX[i], planeY) of one row, for the
+// outputs that have a row form: fills d[i] (where inside) and outside[i] (0
+// or 1) and returns true; false, with nothing filled, for the others.
+// planeX holds count rounded up to a multiple of 4 values.
+bool MapCylindricalRow(int32_t output, const float* planeX, float planeY, int32_t count, Vec3f* d,
+                       uint8_t* outside);
 // 2, 3, 4, 5, 12, 15, 16, 19, 22, 23, 24, 39, 40, 43, 50, 59, 82, 85, 134, 139, 143, 10054
 void MapAzimuthalOutput(int32_t output, const OutputPoint& p, MappingContext* context, const OutputResult& r);
 // 48, 49

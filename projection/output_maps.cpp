@@ -53,41 +53,59 @@ constexpr int32_t kMemoEquiLatitude = 6;
   return entry->value;
 }
 
+// Equi(u, w) in two steps: the latitude terms of w (its sine s and cosine
+// c), then the direction of u on that latitude.
+[[gnu::always_inline]] inline void EquiLatitude(float w, float* s, float* c) {
+  *s = std::sin((w - 0.5f) * -3.1415927f);
+  *c = std::sqrt(1.0f - *s * *s);
+}
+[[gnu::always_inline]] inline Vec3f EquiOnLatitude(float u, float s, float c) {
+  const float a = (u - 0.5f) * 6.2831855f;
+  return Vec3f{std::sin(a) * c, s, std::cos(a) * c};
+}
+
 // Equi(u, w), its latitude terms (which all pixels of a row share) taken
 // from the context's memo 1.
 [[gnu::always_inline]] inline Vec3f EquiRow(MappingContext* context, float u, float w) {
   bool held;
   float* row = MemoValues(&context->rowMemo[1], kMemoEquiLatitude, w, &held);
-  if (!held) {
-    const float s = std::sin((w - 0.5f) * -3.1415927f);
-    row[0] = s;
-    row[1] = std::sqrt(1.0f - s * s);
-  }
-  const float s = row[0];
-  const float c = row[1];
-  const float a = (u - 0.5f) * 6.2831855f;
-  return Vec3f{std::sin(a) * c, s, std::cos(a) * c};
+  if (!held) EquiLatitude(w, &row[0], &row[1]);
+  return EquiOnLatitude(u, row[0], row[1]);
 }
 
 // The equirectangular strip: latitude -2*pi*Y (or from ny), longitude L; the
 // latitude's sine and cosine are kept in memo 1 for the row.
+// StripDirection in two steps: the latitude's sine and cosine, then the
+// direction of the longitude on that latitude.
+[[gnu::always_inline]] inline void StripLatitude(float latitudeArgument, float* sinLatitude, float* r) {
+  *sinLatitude = std::sin(latitudeArgument);
+  *r = std::sqrt(1 - *sinLatitude * *sinLatitude);
+}
+[[gnu::always_inline]] inline Vec3f StripOnLatitude(float longitude, float sinLatitude, float r) {
+  return Vec3f{-std::sin(longitude) * r, sinLatitude, std::cos(longitude) * r};
+}
+
 [[gnu::always_inline]] inline Vec3f StripDirection(MappingContext* context, float latitudeArgument,
                                                   float longitude) {
   bool held;
   float* row = MemoValues(&context->rowMemo[1], kMemoStripLatitude, latitudeArgument, &held);
-  if (!held) {
-    const float sinLatitude = std::sin(latitudeArgument);
-    row[0] = sinLatitude;
-    row[1] = std::sqrt(1 - sinLatitude * sinLatitude);
-  }
-  const float sinLatitude = row[0];
-  const float r = row[1];
-  return Vec3f{-std::sin(longitude) * r, sinLatitude, std::cos(longitude) * r};
+  if (!held) StripLatitude(latitudeArgument, &row[0], &row[1]);
+  return StripOnLatitude(longitude, row[0], row[1]);
+}
+
+// The equirectangular output's band of rows and its columns: whether Y and
+// X lie within them (F float or Float4, M bool or Lanes4).
+[[gnu::always_inline]] inline bool EquirectangularRowInside(float planeY) {
+  const float y2 = 2 * planeY;
+  return !(y2 < -0.5f || y2 > 0.5f);
+}
+template <typename F>
+[[gnu::always_inline]] inline auto EquirectangularColumnInside(F planeX) {
+  return !((planeX < -0.5f) | (planeX > 0.5f));
 }
 
 void MapEquirectangular(const OutputPoint& p, MappingContext* context, const OutputResult& r) {
-  const float y2 = 2 * p.planeY;
-  if (y2 < -0.5f || y2 > 0.5f || p.planeX < -0.5f || p.planeX > 0.5f) {
+  if (!EquirectangularRowInside(p.planeY) || !EquirectangularColumnInside(p.planeX)) {
     *r.outside = 1;
     return;
   }
@@ -95,29 +113,89 @@ void MapEquirectangular(const OutputPoint& p, MappingContext* context, const Out
   *r.d = StripDirection(context, -kTwoPiF * p.planeY, kTwoPiF * p.planeX);
 }
 
+// MapEquirectangular at points of one row: the latitude's terms once, the
+// columns' tests and longitudes four at a time.
+void MapEquirectangularRow(const float* planeX, float planeY, int32_t count, Vec3f* d, uint8_t* outside) {
+  if (!EquirectangularRowInside(planeY)) {
+    for (int32_t i = 0; i < count; ++i) outside[i] = 1;
+    return;
+  }
+  float sinLatitude, r;
+  StripLatitude(-kTwoPiF * planeY, &sinLatitude, &r);
+  for (int32_t i = 0; i < count; i += 4) {
+    const Float4 x = LoadFloat4(planeX + i);
+    const Lanes4 inside = EquirectangularColumnInside(x);
+    float longitude[4];
+    StoreFloat4(longitude, kTwoPiF * x);
+    for (int32_t k = 0; k < 4 && i + k < count; ++k) {
+      outside[i + k] = inside[k] != 0 ? 0 : 1;
+      if (inside[k] != 0) d[i + k] = StripOnLatitude(longitude[k], sinLatitude, r);
+    }
+  }
+}
+
 void MapEquiTall(const OutputPoint& p, MappingContext* context, const OutputResult& r) {
   if (r.directionUnused) return;
   *r.d = StripDirection(context, -(p.ny - 0.5f) * kPiF, kTwoPiF * (p.nx - 0.5f));
 }
 
+// The sinusoidal's latitude phi of the plane's Y: false beyond the poles.
+[[gnu::always_inline]] inline bool SinusoidalLatitude(float planeY, float* phi) {
+  *phi = kTwoPiF * planeY;
+  return *phi > -kHalfPiF && *phi < kHalfPiF;
+}
+
+// The longitude of X on the latitude whose cosine is cosPhi, as Equi's u,
+// and whether it lies within the sinusoid (F float or Float4, M bool or
+// Lanes4).
+template <typename F, typename M>
+[[gnu::always_inline]] inline F SinusoidalLongitudeOf(F planeX, float cosPhi, M* inside) {
+  F lambda = -kTwoPiF * planeX / cosPhi;
+  *inside = (lambda > -kPiF) & (lambda < kPiF);
+  lambda = lambda + kPiF;
+  lambda = Select(lambda >= kPiF, lambda - kTwoPiF, lambda);
+  return lambda / kTwoPiF;
+}
+
 void MapSinusoidal(const OutputPoint& p, MappingContext* context, const OutputResult& r) {
-  const float phi = kTwoPiF * p.planeY;
-  if (!(phi > -kHalfPiF && phi < kHalfPiF)) {
+  float phi;
+  if (!SinusoidalLatitude(p.planeY, &phi)) {
     *r.outside = 1;
     return;
   }
   bool held;
   float* row = MemoValues(&context->rowMemo[0], kMemoSinusoidalCos, phi, &held);
   if (!held) row[0] = std::cos(phi);
-  float lambda = -kTwoPiF * p.planeX / row[0];
-  if (!(lambda > -kPiF && lambda < kPiF)) {
+  bool inside;
+  const float u = SinusoidalLongitudeOf(p.planeX, row[0], &inside);
+  if (!inside) {
     *r.outside = 1;
     return;
   }
   if (r.directionUnused) return;
-  lambda = lambda + kPiF;
-  if (lambda >= kPiF) lambda = lambda - kTwoPiF;
-  *r.d = EquiRow(context, lambda / kTwoPiF, phi / kPiF + 0.5f);
+  *r.d = EquiRow(context, u, phi / kPiF + 0.5f);
+}
+
+// MapSinusoidal at points of one row: the latitude's terms once, the
+// longitudes four at a time.
+void MapSinusoidalRow(const float* planeX, float planeY, int32_t count, Vec3f* d, uint8_t* outside) {
+  float phi;
+  if (!SinusoidalLatitude(planeY, &phi)) {
+    for (int32_t i = 0; i < count; ++i) outside[i] = 1;
+    return;
+  }
+  const float cosPhi = std::cos(phi);
+  float s, c;
+  EquiLatitude(phi / kPiF + 0.5f, &s, &c);
+  for (int32_t i = 0; i < count; i += 4) {
+    Lanes4 inside;
+    float u[4];
+    StoreFloat4(u, SinusoidalLongitudeOf(LoadFloat4(planeX + i), cosPhi, &inside));
+    for (int32_t k = 0; k < 4 && i + k < count; ++k) {
+      outside[i + k] = inside[k] != 0 ? 0 : 1;
+      if (inside[k] != 0) d[i + k] = EquiOnLatitude(u[k], s, c);
+    }
+  }
 }
 
 void MapCylinder(const OutputPoint& p, const MappingContext* context, const OutputResult& r) {
@@ -265,5 +343,14 @@ void MapCylindricalOutput(int32_t output, const OutputPoint& p, MappingContext* 
     case 80: MapRobinson(p, context, r); break;
     case 35: MapWinkelTripel(p, context, r); break;
     default: break;
+  }
+}
+
+bool MapCylindricalRow(int32_t output, const float* planeX, float planeY, int32_t count, Vec3f* d,
+                       uint8_t* outside) {
+  switch (output) {
+    case 13: MapSinusoidalRow(planeX, planeY, count, d, outside); return true;
+    case 1: MapEquirectangularRow(planeX, planeY, count, d, outside); return true;
+    default: return false;
   }
 }

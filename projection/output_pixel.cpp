@@ -3,6 +3,10 @@
 
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
+
 #include "nets/brick_preview.h"
 #include "nets/nets_services_stub.h"
 #include "projection/mapping_context.h"
@@ -278,29 +282,55 @@ bool CentreStatusFollowsCorners(const MappingContext* context) {
 
 namespace {
 
-// The rest of MapOutputPointWithLists after the closed-form inverse of a
-// plain output: the same steps in the same order, without the tests whose
-// outcome the output kind fixes.
-[[gnu::always_inline]] inline void FinishPlainPoint(MappingContext* context, PixelMapping* out,
-                                                    NetFaceList* outputFaces, NetFaceList* inputFaces, Vec3f d,
-                                                    bool outside, int32_t region, bool statusRoad) {
+// The status of a plain output's point after its closed-form inverse (the
+// same steps as MapOutputPointWithLists' general road, without the tests
+// whose outcome the output kind fixes): true when the point goes on to the
+// rotation and the source.
+[[gnu::always_inline]] inline bool PlainPointStatus(const MappingContext* context, PixelMapping* out,
+                                                    const NetFaceList* outputFaces, bool outside, int32_t region,
+                                                    bool statusRoad) {
   if (outside) {
     out->status = outputFaces->onTab ? kPixelOffMapTab : kPixelOffMap;
-    return;
+    return false;
   }
   // A shaped output may report a hit on its pieces.
   if (outputFaces->found == 0 || (out->status >= 0 && !context->keepRegions)) out->status = kPixelMapped;
   if (region != -1) out->status = region;
   out->face = -1;
-  if (statusRoad) {
-    if (region == -1) out->status = kPixelMapped;
-    out->subImage = kWholeSourceSubImage;
-    return;
-  }
-  RotateToSource(context, &d);
   if (region == -1) out->status = kPixelMapped;
+  if (statusRoad) {
+    out->subImage = kWholeSourceSubImage;
+    return false;
+  }
+  return true;
+}
+
+// The rest of MapOutputPointWithLists after the closed-form inverse of a
+// plain output.
+[[gnu::always_inline]] inline void FinishPlainPoint(MappingContext* context, PixelMapping* out,
+                                                    NetFaceList* outputFaces, NetFaceList* inputFaces, Vec3f d,
+                                                    bool outside, int32_t region, bool statusRoad) {
+  if (!PlainPointStatus(context, out, outputFaces, outside, region, statusRoad)) return;
+  RotateToSource(context, &d);
   MapSourcePoint(context, &d, out, inputFaces);
   KeepSourcePoint(out, d);
+}
+
+// The first values of a point's record and of the output face list's
+// per-point fields.
+[[gnu::always_inline]] inline void StartPoint(PixelMapping* out, NetFaceList* outputFaces, bool fillAll) {
+  out->status = kPixelOffMap;
+  if (fillAll) {
+    out->srcX = out->srcY = -1.0f;
+    out->latU = out->latV = -1.0f;
+    out->dotDist = out->faceCentreDist = 1.0f;
+    out->viewNormal = Vec3f{0, 0, 1};
+  }
+  outputFaces->shapePiece = -1;
+  outputFaces->shapeLobe = 0;
+  // A hit belongs to this point only: a stale one from an earlier point
+  // must not give a non-net output a region.
+  outputFaces->found = 0;
 }
 
 }  // namespace
@@ -313,18 +343,7 @@ void MapOutputPointWithLists(float nx, float ny, MappingContext* context, PixelM
   // first values there.
   const bool statusRoad = statusOnly && InputKeepsStatus(context->inputProjection) && !context->dotOverlay &&
                           !context->faceCentreOverlay;
-  out->status = kPixelOffMap;
-  if (!statusRoad || context->contextMode == 1) {
-    out->srcX = out->srcY = -1.0f;
-    out->latU = out->latV = -1.0f;
-    out->dotDist = out->faceCentreDist = 1.0f;
-    out->viewNormal = Vec3f{0, 0, 1};
-  }
-  outputFaces->shapePiece = -1;
-  outputFaces->shapeLobe = 0;
-  // A hit belongs to this point only: a stale one from an earlier point
-  // must not give a non-net output a region.
-  outputFaces->found = 0;
+  StartPoint(out, outputFaces, !statusRoad || context->contextMode == 1);
   uint8_t outside = 0;
   int32_t region = -1;
 
@@ -421,6 +440,165 @@ void MapOutputPointWithLists(float nx, float ny, MappingContext* context, PixelM
     }
   }
   KeepSourcePoint(out, d);
+}
+
+namespace {
+
+// Points of a run mapped together: their closed-form inverses one by one,
+// then the rotation and the source mapping of the mapped ones side by side.
+constexpr int32_t kRunBatch = kPlaneRowPoints;
+
+PixelMapping* RunMapping(PixelMapping* first, ptrdiff_t stride, int32_t i) {
+  return reinterpret_cast<PixelMapping*>(reinterpret_cast<char*>(first) + stride * i);
+}
+
+// The directions (x[k], y[k], z[k]) for k < count, rounded up to a multiple
+// of 4 (the arrays hold that many), turned by the rotation as ApplyRotation
+// turns one: each lane forms TransformVec3fByMatrix's sums in its order, so
+// the bits agree.
+void RotateColumns(const RotationRecord& rotation, float* x, float* y, float* z, int32_t count) {
+#if defined(__SSE2__)
+  struct Turn {
+    __m128 m[9];
+  };
+  auto load = [](const Matrix4f& matrix) {
+    Turn t;
+    for (int32_t row = 0; row < 3; ++row) {
+      for (int32_t column = 0; column < 3; ++column) t.m[3 * row + column] = _mm_set1_ps(matrix.m[4 * row + column]);
+    }
+    return t;
+  };
+  const Turn turns[3] = {load(rotation.matrixA), load(rotation.matrixB), load(rotation.matrixC)};
+  for (int32_t k = 0; k < count; k += 4) {
+    __m128 a = _mm_loadu_ps(x + k);
+    __m128 b = _mm_loadu_ps(y + k);
+    __m128 c = _mm_loadu_ps(z + k);
+    for (const Turn& t : turns) {
+      const __m128 na = _mm_add_ps(_mm_add_ps(_mm_mul_ps(a, t.m[0]), _mm_mul_ps(b, t.m[3])), _mm_mul_ps(c, t.m[6]));
+      const __m128 nb = _mm_add_ps(_mm_add_ps(_mm_mul_ps(a, t.m[1]), _mm_mul_ps(b, t.m[4])), _mm_mul_ps(c, t.m[7]));
+      const __m128 nc = _mm_add_ps(_mm_add_ps(_mm_mul_ps(a, t.m[2]), _mm_mul_ps(b, t.m[5])), _mm_mul_ps(c, t.m[8]));
+      a = na;
+      b = nb;
+      c = nc;
+    }
+    _mm_storeu_ps(x + k, a);
+    _mm_storeu_ps(y + k, b);
+    _mm_storeu_ps(z + k, c);
+  }
+#else
+  for (int32_t k = 0; k < count; ++k) {
+    Vec3f d{x[k], y[k], z[k]};
+    Vec3f t;
+    TransformVec3fByMatrix(&d, &rotation.matrixA, &t);
+    TransformVec3fByMatrix(&t, &rotation.matrixB, &d);
+    TransformVec3fByMatrix(&d, &rotation.matrixC, &t);
+    x[k] = t.x;
+    y[k] = t.y;
+    z[k] = t.z;
+  }
+#endif
+}
+
+}  // namespace
+
+bool PointsMapInRuns(const MappingContext* context) {
+  const uint32_t output = uint32_t(context->outputProjection);
+  const bool powerMap = output == kOutputGilbert || output == kOutputSquareFish2 || output == kOutputGilbertGlobe;
+  return IsPlainOutput(context) && HasClosedFormNumber(context->outputProjection) &&
+         context->inputProjection == kEquirectInput && context->halfAngleOrder != 1 &&
+         context->halfAngleOrder != 2 && !powerMap;
+}
+
+bool PointIsPlain(const MappingContext* context) {
+  return IsPlainOutput(context) && HasClosedFormNumber(context->outputProjection);
+}
+
+bool PointStatusIsPlain(const MappingContext* context) {
+  return PointIsPlain(context) && InputKeepsStatus(context->inputProjection);
+}
+
+namespace {
+
+// MapOutputPointWithLists' road for a plain closed-form output, on the
+// status road or the full one.
+[[gnu::always_inline]] inline void MapPlainPointOn(float nx, float ny, MappingContext* context, PixelMapping* out,
+                                                   NetFaceList* outputFaces, NetFaceList* inputFaces,
+                                                   bool statusRoad) {
+  StartPoint(out, outputFaces, !statusRoad);
+  outputFaces->onTab = 0;
+  Vec3f d{0, 0, 1};
+  uint8_t outside = 0;
+  int32_t region = -1;
+  PlaneToSphereForOutput(nx, ny, context, out, outputFaces, &d, &outside, &region, statusRoad);
+  FinishPlainPoint(context, out, outputFaces, inputFaces, d, outside != 0, region, statusRoad);
+}
+
+}  // namespace
+
+void MapPlainPoint(float nx, float ny, MappingContext* context, PixelMapping* out, NetFaceList* outputFaces,
+                   NetFaceList* inputFaces) {
+  MapPlainPointOn(nx, ny, context, out, outputFaces, inputFaces, false);
+}
+
+void MapPlainPointStatus(float nx, float ny, MappingContext* context, PixelMapping* out, NetFaceList* outputFaces) {
+  // The status road stops before the source, which alone reads the input's
+  // face list.
+  MapPlainPointOn(nx, ny, context, out, outputFaces, nullptr, true);
+}
+
+void MapOutputPointRun(const float* nx, float ny, int32_t count, MappingContext* context, PixelMapping* first,
+                       ptrdiff_t stride, NetFaceList* outputFaces) {
+  for (int32_t start = 0; start < count; start += kRunBatch) {
+    const int32_t size = count - start < kRunBatch ? count - start : kRunBatch;
+    float x[kRunBatch], y[kRunBatch], z[kRunBatch];
+    int32_t index[kRunBatch];
+    int32_t mapped = 0;
+    Vec3f rowDirections[kRunBatch];
+    uint8_t rowOutside[kRunBatch];
+    const bool rowForm = PlaneToSphereRowForOutput(nx + start, ny, size, context, rowDirections, rowOutside);
+    for (int32_t i = start; i < start + size; ++i) {
+      PixelMapping* out = RunMapping(first, stride, i);
+      StartPoint(out, outputFaces, true);
+      outputFaces->onTab = 0;
+      Vec3f d{0, 0, 1};
+      uint8_t outside = 0;
+      int32_t region = -1;
+      if (rowForm) {
+        outside = rowOutside[i - start];
+        if (outside == 0) d = rowDirections[i - start];
+      } else {
+        PlaneToSphereForOutput(nx[i], ny, context, out, outputFaces, &d, &outside, &region, false);
+      }
+      if (!PlainPointStatus(context, out, outputFaces, outside != 0, region, false)) continue;
+      x[mapped] = d.x;
+      y[mapped] = d.y;
+      z[mapped] = d.z;
+      index[mapped] = i;
+      ++mapped;
+    }
+    // The lanes past the last mapped point turn too: zeros, never a
+    // denormal or NaN that could slow them down.
+    for (int32_t k = mapped; k % 4 != 0; ++k) x[k] = y[k] = z[k] = 0.0f;
+    RotateColumns(context->rotation, x, y, z, mapped);
+    // MapEquirectSource and KeepSourcePoint four at a time, the angle
+    // from the library one by one.
+    float angle[kRunBatch], srcX[kRunBatch], srcY[kRunBatch];
+    for (int32_t k = 0; k < mapped; ++k) angle[k] = std::atan2(x[k], z[k]);
+    for (int32_t k = mapped; k % 4 != 0; ++k) angle[k] = 0.0f;
+    for (int32_t k = 0; k < mapped; k += 4) {
+      const Float4 column = EquirectSourceColumnOf(EquirectColumnOf(LoadFloat4(angle + k)), context->flip);
+      StoreFloat4(srcX + k, Select(NanLanes(column), Float4{}, column));
+      StoreFloat4(srcY + k, EquirectRowOf(LoadFloat4(y + k)));
+    }
+    for (int32_t k = 0; k < mapped; ++k) {
+      PixelMapping* out = RunMapping(first, stride, index[k]);
+      out->srcX = srcX[k];
+      out->srcY = srcY[k];
+      out->inputFace = -1;
+      out->subImage = kWholeSourceSubImage;
+      out->direction = Vec3f{x[k], y[k], z[k]};
+    }
+  }
 }
 
 void WarmLookupGridsFor(MappingContext* context, NetFaceList* outputFaces) {

@@ -5,6 +5,7 @@
 // preparation of net face lists and lookup grids.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "geometry/vector.h"
@@ -57,12 +58,20 @@ static_assert(sizeof(PixelMapping) == 116);
 void MapOutputPixel(float px, float py, int32_t zoom, int32_t offX, int32_t offY, ImageRecord* target,
                     MappingContext* context, PixelMapping* out, BandRecord* band);
 // Defined here so that the per-pixel callers inline it.
+// The normalised coordinate of pixel position p on an axis of `size` pixels
+// (float or Float4). The half is added in single precision: a sum of two
+// floats formed in double and rounded to float is the float sum (double's
+// 53 bits are more than twice float's 24 plus 2, so the second rounding
+// never strays), the same bits as float(double(t) + 0.5).
+template <typename F>
+inline F NormalizedCoordinate(F p, float zoom, float offset, float size) {
+  const F t = (p * zoom + offset) + 0.5f;
+  return (2.0f * t + 1.0f) / (2.0f * size);
+}
 inline void PixelToNormalized(float px, float py, float zoom, float offX, float offY, const ImageRecord* image,
                               float* nx, float* ny, float* cx, float* cy, const float* origin) {
-  const float tx = float(double(px * zoom + offX) + 0.5);
-  const float ty = float(double(py * zoom + offY) + 0.5);
-  *nx = (2 * tx + 1) / (2 * float(image->levelWidth[0]));
-  *ny = (2 * ty + 1) / (2 * float(image->levelHeight[0]));
+  *nx = NormalizedCoordinate(px, zoom, offX, float(image->levelWidth[0]));
+  *ny = NormalizedCoordinate(py, zoom, offY, float(image->levelHeight[0]));
   const float shiftX = origin != nullptr ? origin[3] : 0.0f;
   const float shiftY = origin != nullptr ? origin[4] : 0.0f;
   *cx = (*nx - shiftX - 0.5f) * image->aspectX;
@@ -106,6 +115,34 @@ bool CentreStatusFollowsCorners(const MappingContext* context);
 // other fields are not filled).
 void MapOutputPixelStatus(float px, float py, int32_t zoom, int32_t offX, int32_t offY, ImageRecord* target,
                           MappingContext* context, PixelMapping* out, BandRecord* band);
+// True when MapOutputPointRun serves the context: a plain closed-form output
+// (PointMappingLeavesNoTrace's kind, no half-angle step or power map) over
+// an equirectangular source.
+bool PointsMapInRuns(const MappingContext* context);
+// MapOutputPointWithLists(nx[i], ny, ...) for i < count into the records
+// first + i * stride (in bytes), for a context where PointsMapInRuns holds:
+// the same records, bit for bit; the rotations and source positions of the
+// points are formed side by side.
+void MapOutputPointRun(const float* nx, float ny, int32_t count, MappingContext* context, PixelMapping* first,
+                       ptrdiff_t stride, NetFaceList* outputFaces);
+// True when MapPlainPoint serves the context: a plain closed-form output
+// (PointMappingLeavesNoTrace's kind of output, over any input).
+bool PointIsPlain(const MappingContext* context);
+// MapOutputPointWithLists where PointIsPlain holds, without the general
+// road's tests.
+void MapPlainPoint(float nx, float ny, MappingContext* context, PixelMapping* out, NetFaceList* outputFaces,
+                   NetFaceList* inputFaces);
+// True when MapPlainPointStatus serves the context: PointIsPlain and an
+// input that keeps the status.
+bool PointStatusIsPlain(const MappingContext* context);
+// MapOutputPointWithLists(..., statusOnly = true) where PointStatusIsPlain
+// holds, without the general road's tests.
+void MapPlainPointStatus(float nx, float ny, MappingContext* context, PixelMapping* out, NetFaceList* outputFaces);
+// MapOutputPixel(firstX + i, py, ...) for i < count into the records
+// first + i * stride (in bytes), by MapOutputPointRun where it serves.
+void MapOutputPixelRun(float firstX, int32_t count, float py, int32_t zoom, int32_t offX, int32_t offY,
+                       ImageRecord* target, MappingContext* context, PixelMapping* first, ptrdiff_t stride,
+                       BandRecord* band);
 // PrepareRowFaceLists over the given bands, with the settings' preview
 // scale and pan.
 void PrepareRowFaceListsForBands(MappingContext* context, int32_t row, int32_t zoom, int32_t offX, int32_t offY,

@@ -2,6 +2,7 @@
 // and per row.
 #include <cstdint>
 
+#include "geometry/float_lanes.h"
 #include "nets/nets_services_stub.h"
 #include "projection/formula_helpers.h"
 #include "projection/mapping_context.h"
@@ -24,7 +25,50 @@ void MapOutputPixel(float px, float py, int32_t zoom, int32_t offX, int32_t offY
   out->outY = ny;
   out->pixelX = px;
   out->pixelY = py;
+  if (PointIsPlain(context)) {
+    MapPlainPoint(nx, ny, context, out, OutputFaces(band), InputFaces(band));
+    return;
+  }
   MapOutputPoint(nx, ny, context, out, band);
+}
+
+void MapOutputPixelRun(float firstX, int32_t count, float py, int32_t zoom, int32_t offX, int32_t offY,
+                       ImageRecord* target, MappingContext* context, PixelMapping* first, ptrdiff_t stride,
+                       BandRecord* band) {
+  auto record = [&](int32_t i) {
+    return reinterpret_cast<PixelMapping*>(reinterpret_cast<char*>(first) + stride * i);
+  };
+  if (!PointsMapInRuns(context)) {
+    for (int32_t i = 0; i < count; ++i) {
+      MapOutputPixel(firstX + float(i), py, zoom, offX, offY, target, context, record(i), band);
+    }
+    return;
+  }
+  // A part's records stay in the nearest cache between the passes over them.
+  constexpr int32_t kPart = 64;
+  float nx[kPart];
+  float ny, cx, cy, unused;
+  PixelToNormalized(0, py, float(zoom), float(offX), float(offY), target, &unused, &ny, &cx, &cy, nullptr);
+  const float width = float(target->levelWidth[0]);
+  const Float4 steps{0, 1, 2, 3};
+  for (int32_t start = 0; start < count; start += kPart) {
+    const int32_t size = count - start < kPart ? count - start : kPart;
+    // The columns' positions and normalised points, four at a time (past
+    // the last point too: nx has room for it).
+    for (int32_t i = 0; i < size; i += 4) {
+      const Float4 px = firstX + (float(start + i) + steps);
+      StoreFloat4(nx + i, NormalizedCoordinate(px, float(zoom), float(offX), width));
+    }
+    for (int32_t i = 0; i < size; ++i) {
+      PixelMapping* out = record(start + i);
+      out->subImage = 0;
+      out->outX = nx[i];
+      out->outY = ny;
+      out->pixelX = firstX + float(start + i);
+      out->pixelY = py;
+    }
+    MapOutputPointRun(nx, ny, size, context, record(start), stride, OutputFaces(band));
+  }
 }
 
 void MapOutputPixelStatus(float px, float py, int32_t zoom, int32_t offX, int32_t offY, ImageRecord* target,
@@ -33,6 +77,10 @@ void MapOutputPixelStatus(float px, float py, int32_t zoom, int32_t offX, int32_
   PixelToNormalized(px, py, float(zoom), float(offX), float(offY), target, &nx, &ny, &cx, &cy, nullptr);
   // A point outside leaves the sub-image as it is.
   out->subImage = 0;
+  if (PointStatusIsPlain(context)) {
+    MapPlainPointStatus(nx, ny, context, out, OutputFaces(band));
+    return;
+  }
   MapOutputPointWithLists(nx, ny, context, out, OutputFaces(band), InputFaces(band), &band->nearestDot, true);
 }
 

@@ -20,6 +20,15 @@ struct PixelMapping;
 void PlaneToSphereForOutput(float nx, float ny, MappingContext* context, PixelMapping* out, NetFaceList* faceList,
                             Vec3f* d, uint8_t* outside, int32_t* region, bool directionUnused = false);
 
+// PlaneToSphereForOutput(nx[i], ny, ...) for i < count (at most
+// kPlaneRowPoints), for the outputs whose points of one row share terms
+// (the equirectangular and the sinusoidal): fills d[i] where inside and outside[i] (0 or 1), the
+// same bits, and returns true; false, with nothing filled, for the others.
+// Their inverses leave the region, the mapping and the face list alone.
+constexpr int32_t kPlaneRowPoints = 64;
+bool PlaneToSphereRowForOutput(const float* nx, float ny, int32_t count, MappingContext* context, Vec3f* d,
+                               uint8_t* outside);
+
 // The last step of "semicircle": negates d.x and d.y, then turns (z, y), read
 // as the complex number z + i*y, by -45 degrees.
 void TiltDirectionForSemicircle(Vec3f* d);

@@ -204,14 +204,21 @@ void MapRowCorners(RenderBand* band) {
   MappingContext* context = &band->context;
   const int32_t p = context->rowSlot & 1;
   const float row = float(jobs.row);
-  for (int32_t c = jobs.firstColumn; c <= jobs.lastColumn; ++c) {
-    ColumnRecord& record = band->columns[size_t(c + 1)];
-    record.cornerX[p] = float(c);
-    record.cornerY[p] = row;
-    PixelMapping& mapping = record.mapping[p];
-    MapOutputPixel(float(c), row, s.zoom, s.panX, s.panY, jobs.target, context, &mapping, &jobs);
-    const bool outside = mapping.srcX < 0.0f || mapping.srcX > 1.0f || mapping.srcY < 0.0f || mapping.srcY > 1.0f;
-    record.outside[p] = outside ? 1.0f : 0.0f;
+  // The row in parts whose records stay in the nearest cache.
+  constexpr int32_t kPart = 64;
+  for (int32_t start = jobs.firstColumn; start <= jobs.lastColumn; start += kPart) {
+    const int32_t end = jobs.lastColumn - start < kPart ? jobs.lastColumn + 1 : start + kPart;
+    ColumnRecord* first = &band->columns[size_t(start + 1)];
+    MapOutputPixelRun(float(start), end - start, row, s.zoom, s.panX, s.panY, jobs.target, context,
+                      &first->mapping[p], sizeof(ColumnRecord), &jobs);
+    for (int32_t c = start; c < end; ++c) {
+      ColumnRecord& record = band->columns[size_t(c + 1)];
+      record.cornerX[p] = float(c);
+      record.cornerY[p] = row;
+      const PixelMapping& mapping = record.mapping[p];
+      const bool outside = mapping.srcX < 0.0f || mapping.srcX > 1.0f || mapping.srcY < 0.0f || mapping.srcY > 1.0f;
+      record.outside[p] = outside ? 1.0f : 0.0f;
+    }
   }
 }
 
