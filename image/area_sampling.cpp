@@ -564,6 +564,37 @@ constexpr int32_t kMostTaps = 20;
   }
 }
 
+// The taps of a plan placed as PlaceTaps places them when the edge mode
+// leaves every tap alone, which is so when the first and the last tap lie
+// inside the unit square: the taps in between lie between those two on each
+// axis (adding a step of one sign and rounding never turns back), and a NaN
+// that the steps bring in reads as inside as in OutsideUnitSquare. True
+// then, with the taps at *samples on (which moves on); false (nothing kept)
+// otherwise.
+[[gnu::always_inline]] inline bool PlaceTapRun(int32_t taps, float u, float v, float stepU, float stepV, float* tapU,
+                                               float* tapV, int32_t* samples) {
+  const float firstU = u, firstV = v;
+  float* toU = tapU + *samples;
+  float* toV = tapV + *samples;
+  for (int32_t t = 0; t < taps; ++t) {
+    toU[t] = u;
+    toV[t] = v;
+    u += stepU;
+    v += stepV;
+  }
+  if (OutsideUnitSquare(firstU, firstV) | OutsideUnitSquare(toU[taps - 1], toV[taps - 1])) return false;
+  *samples += taps;
+  return true;
+}
+
+// The mean of a plan's taps whose kernel samples follow one another from
+// `first` on: SumPlacedTaps where no tap is dropped.
+[[gnu::always_inline]] inline void SumTapRun(int32_t taps, const float (*first)[4], float rgba[4]) {
+  TapSum sum;
+  for (int32_t t = 0; t < taps; ++t) sum.Add(first[t]);
+  sum.Mean(taps, rgba);
+}
+
 // The mean of placed taps, summed in tap order; a dropped tap adds zero and
 // still counts.
 [[gnu::always_inline]] inline void SumPlacedTaps(int32_t taps, const int32_t* slot, const float (*kernels)[4],
@@ -679,11 +710,13 @@ namespace {
 
 static_assert(kMostPlannedTaps >= kMostPlannedPixels * kMostTaps);
 
-// Where a plan's taps (one for a single sample) stand among the batch's
-// taps: from `first` on, each holding the index of its kernel sample, or -1
-// where the edge mode drops the tap.
+// Where a plan's taps (one for a single sample) stand: with `run`, their
+// kernel samples follow one another from sample `first` on; otherwise the
+// batch's slots from `first` on each hold the index of a tap's kernel
+// sample, or -1 where the edge mode drops the tap.
 struct PlanTaps {
   bool batched;
+  bool run;
   int32_t first;
 };
 
@@ -719,15 +752,19 @@ void SampleAreaPlans(const ImageRecord* image, int32_t count, const AreaSamplePl
   for (int32_t i = 0; i < count; ++i) {
     const AreaSamplePlan& plan = plans[i];
     where[i].batched = plan.kind != AreaSkip && plan.level == level && plan.frac == frac;
-    where[i].first = taps;
+    where[i].run = true;
+    where[i].first = samples;
     if (!where[i].batched) continue;
     if (plan.kind == AreaSingleNoEdge) {
       tapU[samples] = plan.u;
       tapV[samples] = plan.v;
-      slot[taps++] = samples++;
+      ++samples;
       continue;
     }
     const int32_t n = plan.kind == AreaTaps ? plan.taps : 1;
+    if (PlaceTapRun(n, plan.u, plan.v, plan.stepU, plan.stepV, tapU, tapV, &samples)) continue;
+    where[i].run = false;
+    where[i].first = taps;
     PlaceTaps(image, level, frac, n, plan.u, plan.v, plan.stepU, plan.stepV, tapU, tapV, slot + taps, &samples);
     taps += n;
   }
@@ -738,6 +775,14 @@ void SampleAreaPlans(const ImageRecord* image, int32_t count, const AreaSamplePl
     float* out = rgba[i];
     if (!where[i].batched) {
       SampleAreaPlanned(plan, image, out);
+      continue;
+    }
+    if (where[i].run) {
+      if (plan.kind == AreaTaps) {
+        SumTapRun(plan.taps, kernels + where[i].first, out);
+      } else {
+        for (int32_t k = 0; k < 4; ++k) out[k] = kernels[where[i].first][k];
+      }
       continue;
     }
     const int32_t* s = slot + where[i].first;

@@ -600,10 +600,12 @@ template <typename Kernel>
 #if defined(KERNEL_WIDE_TAPS)
 // float(double(m) - 0.5) (the position in the level), then
 // float(double(that) + 0.5) (TapPosition's first step), of four coordinates.
+// Each step in float gives the same bits: a sum of two floats worked out in
+// double and then rounded to float is the sum rounded once, double having
+// more than twice float's precision plus two bits.
 [[gnu::target("avx2"), gnu::always_inline]] inline __m128 HalfPixelShifts(__m128 m) {
-  const __m256d half = _mm256_set1_pd(0.5);
-  const __m128 x = _mm256_cvtpd_ps(_mm256_sub_pd(_mm256_cvtps_pd(m), half));
-  return _mm256_cvtpd_ps(_mm256_add_pd(_mm256_cvtps_pd(x), half));
+  const __m128 half = _mm_set1_ps(0.5f);
+  return _mm_add_ps(_mm_sub_ps(m, half), half);
 }
 
 // The tap positions of four taps of a level, TapPosition's steps side by
