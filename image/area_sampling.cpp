@@ -754,28 +754,35 @@ void PlanAreaQuality(float uA, float vA, float uB, float vB, float uRef, float v
 
 void PlanAreaQualities(const ImageRecord* image, int32_t count, const float (*points)[8], float sharpness,
                        LevelHint* hint, AreaSamplePlan* plans) {
-  for (int32_t first = 0; first < count; first += 4) {
+  if (count > kMostPlannedPixels) {
+    PlanAreaQualities(image, kMostPlannedPixels, points, sharpness, hint, plans);
+    PlanAreaQualities(image, count - kMostPlannedPixels, points + kMostPlannedPixels, sharpness, hint,
+                      plans + kMostPlannedPixels);
+    return;
+  }
+  // Every ellipse first, four at a time: the groups do not wait on each
+  // other, nor on the plans.
+  int32_t masks[kMostPlannedPixels + 3];
+  FootprintEllipse ellipses[kMostPlannedPixels + 3];
+  for (int32_t first = 0; first < count && image != nullptr; first += 4) {
     const int32_t n = count - first < 4 ? count - first : 4;
-    int32_t masks[4] = {3, 3, 3, 3};
-    FootprintEllipse ellipses[4];
 #if defined(__SSE2__)
-    if (image != nullptr) MeasurePixelFootprints4(image, points + first, n, sharpness, masks, ellipses);
+    MeasurePixelFootprints4(image, points + first, n, sharpness, masks + first, ellipses + first);
 #else
-    for (int32_t j = 0; j < n && image != nullptr; ++j) {
-      const float* p = points[first + j];
+    for (int32_t j = first; j < first + n; ++j) {
+      const float* p = points[j];
       float du1, dv1, du2, dv2;
       DifferenceVectors(p[0], p[1], p[2], p[3], p[4], p[5], &du1, &dv1, &du2, &dv2, &masks[j]);
       ellipses[j] = MeasureFootprint(AdjustedFootprint(image, du1, dv1, du2, dv2), sharpness);
     }
 #endif
-    // The rest in pixel order: it moves the hint.
-    for (int32_t j = 0; j < n; ++j) {
-      AreaSamplePlan* plan = &plans[first + j];
-      *plan = AreaSamplePlan{};
-      if (!image) continue;
-      const float* p = points[first + j];
-      FinishPlan(masks[j] == 3 ? nullptr : &ellipses[j], p[6], p[7], image, hint, plan);
-    }
+  }
+  // The rest in pixel order: it moves the hint.
+  for (int32_t i = 0; i < count; ++i) {
+    AreaSamplePlan* plan = &plans[i];
+    *plan = AreaSamplePlan{};
+    if (!image) continue;
+    FinishPlan(masks[i] == 3 ? nullptr : &ellipses[i], points[i][6], points[i][7], image, hint, plan);
   }
 }
 
