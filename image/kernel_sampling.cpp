@@ -410,11 +410,11 @@ template <bool kDot>
   const __m256i zero = _mm256_setzero_si256();
   __m256i column[5] = {zero, zero, zero, zero, zero};
   AddRowPairWide<kDot>(WideHead(a, b, 0), WideShifted(a, b, 0), WideHead(a, b, 1), WideShifted(a, b, 1),
-                 Lanes(a.vp, b.vp), column);
+                       Lanes(a.vp, b.vp), column);
   AddRowPairWide<kDot>(WideHead(a, b, 2), WideShifted(a, b, 2), WideHead(a, b, 3), WideShifted(a, b, 3),
-                 Lanes(a.vp + kFilterPairLanes, b.vp + kFilterPairLanes), column);
+                       Lanes(a.vp + kFilterPairLanes, b.vp + kFilterPairLanes), column);
   AddRowPairWide<kDot>(WideHead(a, b, 4), WideShifted(a, b, 4), zero, zero,
-                 Lanes(a.vp + 2 * kFilterPairLanes, b.vp + 2 * kFilterPairLanes), column);
+                       Lanes(a.vp + 2 * kFilterPairLanes, b.vp + 2 * kFilterPairLanes), column);
 
   // (Written out: the loop is not unrolled otherwise.)
   const __m256i low[5] = {LowHalf(column[0]), LowHalf(column[1]), LowHalf(column[2]), LowHalf(column[3]),

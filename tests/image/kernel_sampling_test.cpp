@@ -324,6 +324,25 @@ TEST(KernelSampling, ConstantImagesReproduceTheirValue) {
   }
 }
 
+// The vector roads take a float sum that the plain code works out in double
+// and rounds to float (a position's half-pixel shifts, a wrapped footprint
+// difference) as one float sum: the same bits for any float and the steps
+// of 0.5 and 1, NaN aside, since double holds more than twice float's
+// precision. Checked across the bit patterns of every exponent, with the
+// double sum kept from being turned into the float one.
+TEST(KernelSampling, FloatSumsRoundedOnceMatchTheDoubleSums) {
+  volatile double steps[] = {0.5, 1.0};
+  for (volatile double& step : steps) {
+    const float fstep = float(step);
+    for (uint64_t pattern = 0; pattern < (uint64_t(1) << 32); pattern += 251) {
+      const float x = BitsToFloat(uint32_t(pattern));
+      if (std::isnan(x)) continue;
+      ASSERT_EQ(FloatBits(float(double(x) - step)), FloatBits(x - fstep)) << x << " - " << fstep;
+      ASSERT_EQ(FloatBits(float(double(x) + step)), FloatBits(x + fstep)) << x << " + " << fstep;
+    }
+  }
+}
+
 TEST(KernelSampling, TapGeometry) {
   ScopedImage image;
   InitImageRecord(image.get(), nullptr, Tables());
