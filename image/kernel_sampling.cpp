@@ -854,6 +854,7 @@ void SampleKernelTapsOnRoad(const KernelLevelPair& pair, int32_t count, const fl
     return SampleRgba8TapsWide<false>(pair.levels[0], pair.scale, count, u, v, out);
   }
 #endif
+  (void)road;
   for (int32_t i = 0; i < count; ++i) SampleKernelPair(pair, u[i], v[i], out[i]);
 }
 
