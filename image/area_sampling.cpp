@@ -339,12 +339,10 @@ struct FootprintEllipse {
   return root;
 }
 
-// MeasureFootprint of four footprints side by side.
-void MeasureFootprints4(const SampleFootprint f[4], float sharpness, FootprintEllipse e[4]) {
-  const __m128 du1 = _mm_setr_ps(f[0].du1, f[1].du1, f[2].du1, f[3].du1);
-  const __m128 dv1 = _mm_setr_ps(f[0].dv1, f[1].dv1, f[2].dv1, f[3].dv1);
-  const __m128 du2 = _mm_setr_ps(f[0].du2, f[1].du2, f[2].du2, f[3].du2);
-  const __m128 dv2 = _mm_setr_ps(f[0].dv2, f[1].dv2, f[2].dv2, f[3].dv2);
+// MeasureFootprint of four adjusted footprints side by side; bit i of
+// `crosses` is footprint i's crossesEdge.
+void MeasureFootprints4(__m128 du1, __m128 dv1, __m128 du2, __m128 dv2, int32_t crosses, float sharpness,
+                        FootprintEllipse e[4]) {
   const __m128 one = _mm_set1_ps(1.0f);
   const __m128 least = _mm_set1_ps(1e-6f);
   // _mm_max_ps(x, bound) is AtLeast(x, bound): x when x > bound, else bound.
@@ -370,8 +368,85 @@ void MeasureFootprints4(const SampleFootprint f[4], float sharpness, FootprintEl
   _mm_store_ps(out[3], major);
   _mm_store_ps(out[4], minor);
   for (int32_t i = 0; i < 4; ++i) {
-    e[i] = FootprintEllipse{out[0][i], out[1][i], out[2][i], out[3][i], out[4][i], f[i].crossesEdge != 0};
+    e[i] = FootprintEllipse{out[0][i], out[1][i], out[2][i], out[3][i], out[4][i], (crosses >> i & 1) != 0};
   }
+}
+
+// `when` ? a : b, lane by lane (`when` all ones or all zeros in each lane).
+[[gnu::always_inline]] inline __m128 Select(__m128 when, __m128 a, __m128 b) {
+  return _mm_or_ps(_mm_and_ps(when, a), _mm_andnot_ps(when, b));
+}
+
+// WrapDifference and Exceeds of sample_edge.cpp, lane by lane. The wrap's
+// double steps give the float sums' bits: a sum of two floats worked out in
+// double and rounded to float is the sum rounded once.
+[[gnu::always_inline]] inline __m128 WrapDifferences(__m128 c) {
+  const __m128 one = _mm_set1_ps(1.0f);
+  const __m128 r = Select(_mm_cmpgt_ps(c, _mm_set1_ps(0.5f)), _mm_sub_ps(c, one), c);
+  return Select(_mm_cmplt_ps(c, _mm_set1_ps(-0.5f)), _mm_add_ps(c, one), r);
+}
+[[gnu::always_inline]] inline __m128 Exceed(__m128 c) {
+  return _mm_cmpgt_ps(_mm_andnot_ps(_mm_set1_ps(-0.0f), c), _mm_set1_ps(0.5f));
+}
+
+// The ellipses of up to four pixels' footprints (n of them; the other lanes
+// measure zero vectors) side by side: DifferenceVectors, AdjustedFootprint
+// and MeasureFootprint of each, every lane through the same operations;
+// masks[j] as DifferenceVectors leaves it.
+void MeasurePixelFootprints4(const ImageRecord* image, const float (*points)[8], int32_t n, float sharpness,
+                             int32_t masks[4], FootprintEllipse e[4]) {
+  __m128 rows[4], refs[4];
+  for (int32_t j = 0; j < 4; ++j) {
+    rows[j] = j < n ? _mm_loadu_ps(points[j]) : _mm_setzero_ps();
+    refs[j] = j < n ? _mm_loadu_ps(points[j] + 4) : _mm_setzero_ps();
+  }
+  _MM_TRANSPOSE4_PS(rows[0], rows[1], rows[2], rows[3]);  // uA, vA, uB, vB
+  _MM_TRANSPOSE4_PS(refs[0], refs[1], refs[2], refs[3]);  // uRef, vRef, (the sample's place)
+  const __m128 missing = _mm_set1_ps(kMissingNeighbour);
+  const __m128 missingA = _mm_cmpeq_ps(rows[0], missing);
+  const __m128 missingB = _mm_cmpeq_ps(rows[2], missing);
+  const int32_t bitsA = _mm_movemask_ps(missingA), bitsB = _mm_movemask_ps(missingB);
+  for (int32_t j = 0; j < 4; ++j) masks[j] = (bitsA >> j & 1) + 2 * (bitsB >> j & 1);
+  const __m128 du1 = _mm_sub_ps(refs[0], rows[0]);
+  const __m128 dv1 = _mm_sub_ps(refs[1], rows[1]);
+  const __m128 du2 = _mm_sub_ps(refs[0], rows[2]);
+  const __m128 dv2 = _mm_sub_ps(refs[1], rows[3]);
+  // One neighbour missing: the other's vector twice.
+  const __m128 onlyB = _mm_andnot_ps(missingB, missingA);
+  const __m128 onlyA = _mm_andnot_ps(missingA, missingB);
+  __m128 u1 = Select(onlyB, du2, du1), v1 = Select(onlyB, dv2, dv1);
+  __m128 u2 = Select(onlyA, du1, du2), v2 = Select(onlyA, dv1, dv2);
+  __m128 crosses = _mm_setzero_ps();
+  switch (image->sampleEdgeMode) {
+    case EdgeSkip:
+    case EdgeFade:
+    case EdgeClamp:
+      crosses = _mm_or_ps(_mm_or_ps(Exceed(u1), Exceed(v1)), _mm_or_ps(Exceed(u2), Exceed(v2)));
+      break;
+    case EdgeWrapU:
+    case EdgePoleFlip:
+      u1 = WrapDifferences(u1);
+      u2 = WrapDifferences(u2);
+      crosses = _mm_or_ps(Exceed(v1), Exceed(v2));
+      break;
+    case EdgeWrapBoth:
+      u1 = WrapDifferences(u1);
+      v1 = WrapDifferences(v1);
+      u2 = WrapDifferences(u2);
+      v2 = WrapDifferences(v2);
+      break;
+    default:
+      break;
+  }
+  // In level-0 pixels, times the footprint's scale of 1 as AdjustFootprint does.
+  const __m128 width = _mm_set1_ps(float(image->levelWidth[0]));
+  const __m128 height = _mm_set1_ps(float(image->levelHeight[0]));
+  const __m128 scale = _mm_set1_ps(1.0f);
+  u1 = _mm_mul_ps(_mm_mul_ps(width, u1), scale);
+  u2 = _mm_mul_ps(_mm_mul_ps(width, u2), scale);
+  v1 = _mm_mul_ps(_mm_mul_ps(height, v1), scale);
+  v2 = _mm_mul_ps(_mm_mul_ps(height, v2), scale);
+  MeasureFootprints4(u1, v1, u2, v2, _mm_movemask_ps(crosses), sharpness, e);
 }
 #endif
 
@@ -564,6 +639,37 @@ constexpr int32_t kMostTaps = 20;
   }
 }
 
+// The taps of a plan placed as PlaceTaps places them when the edge mode
+// leaves every tap alone, which is so when the first and the last tap lie
+// inside the unit square: the taps in between lie between those two on each
+// axis (adding a step of one sign and rounding never turns back), and a NaN
+// that the steps bring in reads as inside as in OutsideUnitSquare. True
+// then, with the taps at *samples on (which moves on); false (nothing kept)
+// otherwise.
+[[gnu::always_inline]] inline bool PlaceTapRun(int32_t taps, float u, float v, float stepU, float stepV, float* tapU,
+                                               float* tapV, int32_t* samples) {
+  const float firstU = u, firstV = v;
+  float* toU = tapU + *samples;
+  float* toV = tapV + *samples;
+  for (int32_t t = 0; t < taps; ++t) {
+    toU[t] = u;
+    toV[t] = v;
+    u += stepU;
+    v += stepV;
+  }
+  if (OutsideUnitSquare(firstU, firstV) | OutsideUnitSquare(toU[taps - 1], toV[taps - 1])) return false;
+  *samples += taps;
+  return true;
+}
+
+// The mean of a plan's taps whose kernel samples follow one another from
+// `first` on: SumPlacedTaps where no tap is dropped.
+[[gnu::always_inline]] inline void SumTapRun(int32_t taps, const float (*first)[4], float rgba[4]) {
+  TapSum sum;
+  for (int32_t t = 0; t < taps; ++t) sum.Add(first[t]);
+  sum.Mean(taps, rgba);
+}
+
 // The mean of placed taps, summed in tap order; a dropped tap adds zero and
 // still counts.
 [[gnu::always_inline]] inline void SumPlacedTaps(int32_t taps, const int32_t* slot, const float (*kernels)[4],
@@ -648,30 +754,35 @@ void PlanAreaQuality(float uA, float vA, float uB, float vB, float uRef, float v
 
 void PlanAreaQualities(const ImageRecord* image, int32_t count, const float (*points)[8], float sharpness,
                        LevelHint* hint, AreaSamplePlan* plans) {
-  for (int32_t first = 0; first < count; first += 4) {
+  if (count > kMostPlannedPixels) {
+    PlanAreaQualities(image, kMostPlannedPixels, points, sharpness, hint, plans);
+    PlanAreaQualities(image, count - kMostPlannedPixels, points + kMostPlannedPixels, sharpness, hint,
+                      plans + kMostPlannedPixels);
+    return;
+  }
+  // Every ellipse first, four at a time: the groups do not wait on each
+  // other, nor on the plans.
+  int32_t masks[kMostPlannedPixels + 3];
+  FootprintEllipse ellipses[kMostPlannedPixels + 3];
+  for (int32_t first = 0; first < count && image != nullptr; first += 4) {
     const int32_t n = count - first < 4 ? count - first : 4;
-    SampleFootprint footprints[4];
-    int32_t masks[4] = {3, 3, 3, 3};
-    for (int32_t j = 0; j < n && image != nullptr; ++j) {
-      const float* p = points[first + j];
+#if defined(__SSE2__)
+    MeasurePixelFootprints4(image, points + first, n, sharpness, masks + first, ellipses + first);
+#else
+    for (int32_t j = first; j < first + n; ++j) {
+      const float* p = points[j];
       float du1, dv1, du2, dv2;
       DifferenceVectors(p[0], p[1], p[2], p[3], p[4], p[5], &du1, &dv1, &du2, &dv2, &masks[j]);
-      footprints[j] = AdjustedFootprint(image, du1, dv1, du2, dv2);
+      ellipses[j] = MeasureFootprint(AdjustedFootprint(image, du1, dv1, du2, dv2), sharpness);
     }
-    FootprintEllipse ellipses[4];
-#if defined(__SSE2__)
-    MeasureFootprints4(footprints, sharpness, ellipses);
-#else
-    for (int32_t j = 0; j < 4; ++j) ellipses[j] = MeasureFootprint(footprints[j], sharpness);
 #endif
-    // The rest in pixel order: it moves the hint.
-    for (int32_t j = 0; j < n; ++j) {
-      AreaSamplePlan* plan = &plans[first + j];
-      *plan = AreaSamplePlan{};
-      if (!image) continue;
-      const float* p = points[first + j];
-      FinishPlan(masks[j] == 3 ? nullptr : &ellipses[j], p[6], p[7], image, hint, plan);
-    }
+  }
+  // The rest in pixel order: it moves the hint.
+  for (int32_t i = 0; i < count; ++i) {
+    AreaSamplePlan* plan = &plans[i];
+    *plan = AreaSamplePlan{};
+    if (!image) continue;
+    FinishPlan(masks[i] == 3 ? nullptr : &ellipses[i], points[i][6], points[i][7], image, hint, plan);
   }
 }
 
@@ -679,11 +790,13 @@ namespace {
 
 static_assert(kMostPlannedTaps >= kMostPlannedPixels * kMostTaps);
 
-// Where a plan's taps (one for a single sample) stand among the batch's
-// taps: from `first` on, each holding the index of its kernel sample, or -1
-// where the edge mode drops the tap.
+// Where a plan's taps (one for a single sample) stand: with `run`, their
+// kernel samples follow one another from sample `first` on; otherwise the
+// batch's slots from `first` on each hold the index of a tap's kernel
+// sample, or -1 where the edge mode drops the tap.
 struct PlanTaps {
   bool batched;
+  bool run;
   int32_t first;
 };
 
@@ -719,15 +832,19 @@ void SampleAreaPlans(const ImageRecord* image, int32_t count, const AreaSamplePl
   for (int32_t i = 0; i < count; ++i) {
     const AreaSamplePlan& plan = plans[i];
     where[i].batched = plan.kind != AreaSkip && plan.level == level && plan.frac == frac;
-    where[i].first = taps;
+    where[i].run = true;
+    where[i].first = samples;
     if (!where[i].batched) continue;
     if (plan.kind == AreaSingleNoEdge) {
       tapU[samples] = plan.u;
       tapV[samples] = plan.v;
-      slot[taps++] = samples++;
+      ++samples;
       continue;
     }
     const int32_t n = plan.kind == AreaTaps ? plan.taps : 1;
+    if (PlaceTapRun(n, plan.u, plan.v, plan.stepU, plan.stepV, tapU, tapV, &samples)) continue;
+    where[i].run = false;
+    where[i].first = taps;
     PlaceTaps(image, level, frac, n, plan.u, plan.v, plan.stepU, plan.stepV, tapU, tapV, slot + taps, &samples);
     taps += n;
   }
@@ -738,6 +855,14 @@ void SampleAreaPlans(const ImageRecord* image, int32_t count, const AreaSamplePl
     float* out = rgba[i];
     if (!where[i].batched) {
       SampleAreaPlanned(plan, image, out);
+      continue;
+    }
+    if (where[i].run) {
+      if (plan.kind == AreaTaps) {
+        SumTapRun(plan.taps, kernels + where[i].first, out);
+      } else {
+        for (int32_t k = 0; k < 4; ++k) out[k] = kernels[where[i].first][k];
+      }
       continue;
     }
     const int32_t* s = slot + where[i].first;

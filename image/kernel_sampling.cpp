@@ -362,7 +362,23 @@ struct WideBlock {
   return Lanes(a.pixels + r * a.stride + 4, b.pixels + r * b.stride + 4);
 }
 
+// sum + madd(a, w). With kDot one instruction does both: the AVX-VNNI dot
+// product of 16-bit pairs, which adds without saturating, so its 32-bit lanes
+// wrap as the add does and hold the same bits. (Written in assembly: the
+// compiler's form needs the whole function built for AVX-VNNI, and then it
+// may use it in the road for CPUs without.)
+template <bool kDot>
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i AddMadd(__m256i sum, __m256i a, __m256i w) {
+  if constexpr (kDot) {
+    asm("%{vex%} vpdpwssd %2, %1, %0" : "+x"(sum) : "x"(a), "x"(w));
+    return sum;
+  } else {
+    return _mm256_add_epi32(sum, _mm256_madd_epi16(a, w));
+  }
+}
+
 // AddRowPair in both lanes; column 4 comes from the shifted rows' high halves.
+template <bool kDot>
 [[gnu::target("avx2"), gnu::always_inline]] inline void AddRowPairWide(__m256i headA, __m256i shiftedA,
                                                                         __m256i headB, __m256i shiftedB, __m256i w,
                                                                         __m256i column[5]) {
@@ -370,11 +386,11 @@ struct WideBlock {
   const __m256i first = _mm256_unpacklo_epi8(headA, headB);
   const __m256i second = _mm256_unpackhi_epi8(headA, headB);
   const __m256i last = _mm256_unpackhi_epi8(shiftedA, shiftedB);  // columns 3 and 4
-  column[0] = _mm256_add_epi32(column[0], _mm256_madd_epi16(_mm256_unpacklo_epi8(first, zero), w));
-  column[1] = _mm256_add_epi32(column[1], _mm256_madd_epi16(_mm256_unpackhi_epi8(first, zero), w));
-  column[2] = _mm256_add_epi32(column[2], _mm256_madd_epi16(_mm256_unpacklo_epi8(second, zero), w));
-  column[3] = _mm256_add_epi32(column[3], _mm256_madd_epi16(_mm256_unpackhi_epi8(second, zero), w));
-  column[4] = _mm256_add_epi32(column[4], _mm256_madd_epi16(_mm256_unpackhi_epi8(last, zero), w));
+  column[0] = AddMadd<kDot>(column[0], _mm256_unpacklo_epi8(first, zero), w);
+  column[1] = AddMadd<kDot>(column[1], _mm256_unpackhi_epi8(first, zero), w);
+  column[2] = AddMadd<kDot>(column[2], _mm256_unpacklo_epi8(second, zero), w);
+  column[3] = AddMadd<kDot>(column[3], _mm256_unpackhi_epi8(second, zero), w);
+  column[4] = AddMadd<kDot>(column[4], _mm256_unpackhi_epi8(last, zero), w);
 }
 
 // A column sum as high * 2^15 + low: low in 0..32767, and the low 16 bits of high.
@@ -388,16 +404,17 @@ struct WideBlock {
 // SumRgba8Sse2 of two blocks at once, block a in the low 128-bit lane and b
 // in the high one, each lane doing the SSE2 road's integer steps (exact, so
 // the same sums); then each sum times `scale` as SamplePairWith does.
+template <bool kDot>
 [[gnu::target("avx2")]] void SumRgba8Wide(const WideBlock& a, const WideBlock& b, float scale, float outA[4],
                                           float outB[4]) {
   const __m256i zero = _mm256_setzero_si256();
   __m256i column[5] = {zero, zero, zero, zero, zero};
-  AddRowPairWide(WideHead(a, b, 0), WideShifted(a, b, 0), WideHead(a, b, 1), WideShifted(a, b, 1),
-                 Lanes(a.vp, b.vp), column);
-  AddRowPairWide(WideHead(a, b, 2), WideShifted(a, b, 2), WideHead(a, b, 3), WideShifted(a, b, 3),
-                 Lanes(a.vp + kFilterPairLanes, b.vp + kFilterPairLanes), column);
-  AddRowPairWide(WideHead(a, b, 4), WideShifted(a, b, 4), zero, zero,
-                 Lanes(a.vp + 2 * kFilterPairLanes, b.vp + 2 * kFilterPairLanes), column);
+  AddRowPairWide<kDot>(WideHead(a, b, 0), WideShifted(a, b, 0), WideHead(a, b, 1), WideShifted(a, b, 1),
+                       Lanes(a.vp, b.vp), column);
+  AddRowPairWide<kDot>(WideHead(a, b, 2), WideShifted(a, b, 2), WideHead(a, b, 3), WideShifted(a, b, 3),
+                       Lanes(a.vp + kFilterPairLanes, b.vp + kFilterPairLanes), column);
+  AddRowPairWide<kDot>(WideHead(a, b, 4), WideShifted(a, b, 4), zero, zero,
+                       Lanes(a.vp + 2 * kFilterPairLanes, b.vp + 2 * kFilterPairLanes), column);
 
   // (Written out: the loop is not unrolled otherwise.)
   const __m256i low[5] = {LowHalf(column[0]), LowHalf(column[1]), LowHalf(column[2]), LowHalf(column[3]),
@@ -412,11 +429,9 @@ struct WideBlock {
   const __m256i w23 = Lanes(a.hp + kFilterPairLanes, b.hp + kFilterPairLanes);
   const __m256i w4 = Lanes(a.hp + 2 * kFilterPairLanes, b.hp + 2 * kFilterPairLanes);
   const __m256i lowSum =
-      _mm256_add_epi32(_mm256_add_epi32(_mm256_madd_epi16(lowPair0, w01), _mm256_madd_epi16(lowPair2, w23)),
-                       _mm256_madd_epi16(low[4], w4));
+      AddMadd<kDot>(AddMadd<kDot>(_mm256_madd_epi16(lowPair0, w01), lowPair2, w23), low[4], w4);
   const __m256i highSum =
-      _mm256_add_epi32(_mm256_add_epi32(_mm256_madd_epi16(highPair0, w01), _mm256_madd_epi16(highPair2, w23)),
-                       _mm256_madd_epi16(high[4], w4));
+      AddMadd<kDot>(AddMadd<kDot>(_mm256_madd_epi16(highPair0, w01), highPair2, w23), high[4], w4);
   const __m256i sum = _mm256_add_epi32(_mm256_slli_epi32(highSum, 15), lowSum);
   const __m256 rgba = _mm256_cvtepi32_ps(_mm256_shuffle_epi32(sum, _MM_SHUFFLE(0, 1, 2, 3)));
   const __m256 scaled = _mm256_mul_ps(_mm256_mul_ps(rgba, _mm256_set1_ps(kScale8)), _mm256_set1_ps(scale));
@@ -600,10 +615,12 @@ template <typename Kernel>
 #if defined(KERNEL_WIDE_TAPS)
 // float(double(m) - 0.5) (the position in the level), then
 // float(double(that) + 0.5) (TapPosition's first step), of four coordinates.
+// Each step in float gives the same bits: a sum of two floats worked out in
+// double and then rounded to float is the sum rounded once, double having
+// more than twice float's precision plus two bits.
 [[gnu::target("avx2"), gnu::always_inline]] inline __m128 HalfPixelShifts(__m128 m) {
-  const __m256d half = _mm256_set1_pd(0.5);
-  const __m128 x = _mm256_cvtpd_ps(_mm256_sub_pd(_mm256_cvtps_pd(m), half));
-  return _mm256_cvtpd_ps(_mm256_add_pd(_mm256_cvtps_pd(x), half));
+  const __m128 half = _mm_set1_ps(0.5f);
+  return _mm_add_ps(_mm_sub_ps(m, half), half);
 }
 
 // The tap positions of four taps of a level, TapPosition's steps side by
@@ -659,6 +676,7 @@ struct FourTapsLevel {
 
 // The 8-bit taps of one level without blend, two at a time where both
 // blocks lie inside one tile; the others one by one, as SamplePairWith.
+template <bool kDot>
 [[gnu::target("avx2")]] void SampleRgba8TapsWide(const KernelLevel& k, float scale, int32_t count, const float* u,
                                                  const float* v, float (*out)[4]) {
   const FilterTables* t = k.image->filterTables;
@@ -689,7 +707,7 @@ struct FourTapsLevel {
         waitingTap = i;
         continue;
       }
-      SumRgba8Wide(waiting, block, scale, out[waitingTap], out[i]);
+      SumRgba8Wide<kDot>(waiting, block, scale, out[waitingTap], out[i]);
       waitingTap = -1;
     }
   }
@@ -705,6 +723,13 @@ bool CpuHasAvx2() {
 }
 
 const bool kCpuHasAvx2 = CpuHasAvx2();
+
+bool CpuHasAvxVnni() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("avxvnni");
+}
+
+const bool kCpuHasAvxVnni = CpuHasAvxVnni();
 #endif
 
 template <typename Kernel>
@@ -803,23 +828,45 @@ void SampleKernelPair(const KernelLevelPair& pair, float u, float v, float out[4
   }
 }
 
-bool WideKernelTapsAvailable() {
+bool WideKernelTapsAvailable() { return KernelTapsRoadAvailable(KernelTapsWide); }
+
+bool KernelTapsRoadAvailable(int32_t road) {
+  switch (road) {
+    case KernelTapsOneByOne:
+      return true;
 #if defined(KERNEL_WIDE_TAPS)
-  return kCpuHasAvx2;
-#else
-  return false;
+    case KernelTapsWide:
+      return kCpuHasAvx2;
+    case KernelTapsWideDot:
+      return kCpuHasAvxVnni;
 #endif
+    default:
+      return false;
+  }
+}
+
+void SampleKernelTapsOnRoad(const KernelLevelPair& pair, int32_t count, const float* u, const float* v,
+                            int32_t road, float (*out)[4]) {
+#if defined(KERNEL_WIDE_TAPS)
+  if (road != KernelTapsOneByOne && KernelTapsRoadAvailable(road) && pair.mode == PixelRgba8 && !pair.blend &&
+      pair.levels[0].usable) {
+    if (road == KernelTapsWideDot) return SampleRgba8TapsWide<true>(pair.levels[0], pair.scale, count, u, v, out);
+    return SampleRgba8TapsWide<false>(pair.levels[0], pair.scale, count, u, v, out);
+  }
+#endif
+  (void)road;
+  for (int32_t i = 0; i < count; ++i) SampleKernelPair(pair, u[i], v[i], out[i]);
 }
 
 void SampleKernelTaps(const KernelLevelPair& pair, int32_t count, const float* u, const float* v, bool wide,
                       float (*out)[4]) {
 #if defined(KERNEL_WIDE_TAPS)
-  if (wide && kCpuHasAvx2 && pair.mode == PixelRgba8 && !pair.blend && pair.levels[0].usable) {
-    return SampleRgba8TapsWide(pair.levels[0], pair.scale, count, u, v, out);
+  if (wide) {
+    return SampleKernelTapsOnRoad(pair, count, u, v, kCpuHasAvxVnni ? KernelTapsWideDot : KernelTapsWide, out);
   }
 #endif
   (void)wide;
-  for (int32_t i = 0; i < count; ++i) SampleKernelPair(pair, u[i], v[i], out[i]);
+  SampleKernelTapsOnRoad(pair, count, u, v, KernelTapsOneByOne, out);
 }
 
 void SampleKernelByMode(const ImageRecord* image, int32_t level, float x, float y, float* r, float* g, float* b,

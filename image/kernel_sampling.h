@@ -63,10 +63,19 @@ void SampleKernelPair(const KernelLevelPair& pair, float u, float v, float out[4
 
 // Many samples of one pair: out[i] = SampleKernelPair(pair, u[i], v[i]), bit
 // for bit. `wide` lets 8-bit taps without blend go two at a time when
-// WideKernelTapsAvailable() (the CPU has AVX2); otherwise it changes nothing.
+// WideKernelTapsAvailable() (the CPU has AVX2), with AVX-VNNI's dot products
+// where the CPU has those too; otherwise it changes nothing.
 bool WideKernelTapsAvailable();
 void SampleKernelTaps(const KernelLevelPair& pair, int32_t count, const float* u, const float* v, bool wide,
                       float (*out)[4]);
+// The roads SampleKernelTaps chooses from, each to be had on its own (a road
+// the CPU lacks, or that does not serve the pair, takes the one-by-one road).
+constexpr int32_t KernelTapsOneByOne = 0;
+constexpr int32_t KernelTapsWide = 1;     // AVX2
+constexpr int32_t KernelTapsWideDot = 2;  // AVX2 and AVX-VNNI
+bool KernelTapsRoadAvailable(int32_t road);
+void SampleKernelTapsOnRoad(const KernelLevelPair& pair, int32_t count, const float* u, const float* v,
+                            int32_t road, float (*out)[4]);
 
 void SampleKernelByMode(const ImageRecord* image, int32_t level, float x, float y, float* r, float* g, float* b,
                         float* a);

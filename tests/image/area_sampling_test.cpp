@@ -495,3 +495,72 @@ TEST(AreaSampling, PlansAndSamplesTogetherGiveThePixelsOneByOneBits) {
     }
   }
 }
+
+// Footprints whose neighbours lie about half the image away (the wrap's
+// turning points, exactly 0.5 and a hair either side), missing, or at
+// NaN and infinity, and taps that run from inside the image across its edge
+// or start outside it: planned and sampled together, each pixel as planned
+// and sampled alone, under every edge mode of the record.
+TEST(AreaSampling, FootprintsAcrossTheWrapAndTheEdgesPlanAsOneByOne) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  const float above = std::nextafter(0.5f, 1.0f), below = std::nextafter(0.5f, 0.0f);
+  // Offsets of neighbour A (along u) and B (along v) from the pixel's point.
+  struct Neighbours {
+    float duA, dvA, duB, dvB;
+  };
+  const Neighbours offsets[] = {
+      {0.5f, 0.0f, 0.0f, 0.002f},  {above, 0.0f, 0.0f, 0.002f},  {below, 0.001f, 0.0f, 0.002f},
+      {-0.5f, 0.0f, 0.0f, 0.5f},   {-above, 0.0f, 0.001f, -above}, {0.9f, 0.01f, -0.9f, 0.02f},
+      {0.004f, 0.9f, 0.001f, -0.7f}, {0.03f, 0.001f, 0.0f, 0.002f}, {0.001f, 0.03f, 0.002f, 0.0f},
+      {0.02f, 0.02f, -0.01f, 0.01f}, {nan, 0.0f, 0.0f, 0.002f},    {0.002f, inf, 0.0f, 0.002f},
+      {0.002f, 0.0f, -inf, 0.002f},
+  };
+  // The pixels' points: inside, on and near each edge, and outside.
+  const float places[][2] = {{0.5f, 0.5f}, {0.001f, 0.5f}, {0.999f, 0.3f}, {0.5f, 0.002f}, {0.4f, 0.998f},
+                             {0.0f, 0.0f}, {1.0f, 0.999f}, {-0.01f, 0.5f}, {0.5f, 1.0f},  {1.02f, -0.02f}};
+  std::vector<std::array<float, 8>> pixels;
+  for (const auto& place : places) {
+    for (const Neighbours& n : offsets) {
+      const float u = place[0], v = place[1];
+      for (int32_t missing = 0; missing < 4; ++missing) {
+        std::array<float, 8> p = {u - n.duA, v - n.dvA, u - n.duB, v - n.dvB, u, v, u, v};
+        if (missing & 1) p[0] = kMissingNeighbour;
+        if (missing & 2) p[2] = kMissingNeighbour;
+        pixels.push_back(p);
+      }
+    }
+  }
+  const int32_t edges[] = {0, EdgeSkip, EdgeFade, EdgeClamp, EdgeWrapU, EdgeWrapBoth, EdgeWrapBothAlt, EdgePoleFlip};
+  for (const int32_t mode : {PixelRgba8, PixelRgbaFloat}) {
+    PatternImage image(mode);
+    ImageRecord* im = image.get();
+    im->fetchEdgeMode = FetchWrapX;
+    for (const int32_t edge : edges) {
+      SCOPED_TRACE(testing::Message() << "mode " << mode << " edge " << edge);
+      im->sampleEdgeMode = edge;
+      LevelHint alone, together;
+      const int32_t count = int32_t(pixels.size());
+      for (int32_t first = 0; first < count; first += kMostPlannedPixels) {
+        const int32_t n = std::min(kMostPlannedPixels, count - first);
+        AreaSamplePlan plans[kMostPlannedPixels];
+        float points[kMostPlannedPixels][8], colours[kMostPlannedPixels][4];
+        for (int32_t j = 0; j < n; ++j) std::copy_n(pixels[size_t(first + j)].data(), 8, points[j]);
+        PlanAreaQualities(im, n, points, 0.2f, &together, plans);
+        SampleAreaPlans(im, n, plans, colours);
+        for (int32_t j = 0; j < n; ++j) {
+          const float* p = points[j];
+          AreaSamplePlan plan;
+          float colour[4];
+          PlanAreaQuality(p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], im, 0.2f, &alone, &plan);
+          SampleAreaPlanned(plan, im, colour);
+          ASSERT_TRUE(SamePlan(plan, plans[j])) << "pixel " << first + j;
+          for (int32_t k = 0; k < 4; ++k) {
+            ASSERT_TRUE(SameBits(colour[k], colours[j][k])) << "pixel " << first + j << " channel " << k;
+          }
+        }
+        ASSERT_TRUE(SameHint(alone, together)) << "after pixel " << first + n - 1;
+      }
+    }
+  }
+}

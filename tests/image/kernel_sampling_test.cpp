@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "image/filter_tables.h"
@@ -323,6 +324,25 @@ TEST(KernelSampling, ConstantImagesReproduceTheirValue) {
   }
 }
 
+// The vector roads take a float sum that the plain code works out in double
+// and rounds to float (a position's half-pixel shifts, a wrapped footprint
+// difference) as one float sum: the same bits for any float and the steps
+// of 0.5 and 1, NaN aside, since double holds more than twice float's
+// precision. Checked across the bit patterns of every exponent, with the
+// double sum kept from being turned into the float one.
+TEST(KernelSampling, FloatSumsRoundedOnceMatchTheDoubleSums) {
+  volatile double steps[] = {0.5, 1.0};
+  for (volatile double& step : steps) {
+    const float fstep = float(step);
+    for (uint64_t pattern = 0; pattern < (uint64_t(1) << 32); pattern += 251) {
+      const float x = BitsToFloat(uint32_t(pattern));
+      if (std::isnan(x)) continue;
+      ASSERT_EQ(FloatBits(float(double(x) - step)), FloatBits(x - fstep)) << x << " - " << fstep;
+      ASSERT_EQ(FloatBits(float(double(x) + step)), FloatBits(x + fstep)) << x << " + " << fstep;
+    }
+  }
+}
+
 TEST(KernelSampling, TapGeometry) {
   ScopedImage image;
   InitImageRecord(image.get(), nullptr, Tables());
@@ -398,9 +418,11 @@ TEST(KernelSampling, RecordsWithoutTablesOrPixelsSampleZero) {
 }  // namespace
 
 // The taps of many samples at once give each tap's SampleKernelPair bits on
-// both roads: taps in a row along random footprints, inside tiles, across
-// their seams and past the edges of the level, one to twenty at a time.
-TEST(KernelSampling, TapsMatchTheOneByOneSamplesOnBothRoads) {
+// every road the CPU has (one by one, two at a time, two at a time with dot
+// products) and as SampleKernelTaps chooses: taps in a row along random
+// footprints, inside tiles, across their seams and past the edges of the
+// level, one to twenty at a time.
+TEST(KernelSampling, TapsMatchTheOneByOneSamplesOnEveryRoad) {
   if (!WideKernelTapsAvailable()) GTEST_SKIP() << "no AVX2: only the one road";
   struct TapsCase {
     int32_t mode;
@@ -450,17 +472,20 @@ TEST(KernelSampling, TapsMatchTheOneByOneSamplesOnBothRoads) {
           v[i] = wild[(i + footprint) % 8];
         }
       }
-      float wide[20][4], narrow[20][4];
-      SampleKernelTaps(pair, count, u, v, true, wide);
-      SampleKernelTaps(pair, count, u, v, false, narrow);
+      float roads[4][20][4];
+      SampleKernelTaps(pair, count, u, v, true, roads[0]);
+      for (int32_t road = KernelTapsOneByOne; road <= KernelTapsWideDot; ++road) {
+        SampleKernelTapsOnRoad(pair, count, u, v, road, roads[1 + road]);
+      }
       for (int32_t i = 0; i < count; ++i) {
         float one[4];
         SampleKernelPair(pair, u[i], v[i], one);
-        for (int32_t k = 0; k < 4; ++k) {
-          ASSERT_EQ(FloatBits(wide[i][k]), FloatBits(one[k]))
-              << "mode " << c.mode << " fetch " << c.fetch << " footprint " << footprint << " tap " << i;
-          ASSERT_EQ(FloatBits(narrow[i][k]), FloatBits(one[k]))
-              << "mode " << c.mode << " fetch " << c.fetch << " footprint " << footprint << " tap " << i;
+        for (int32_t road = 0; road < 4; ++road) {
+          for (int32_t k = 0; k < 4; ++k) {
+            ASSERT_EQ(FloatBits(roads[road][i][k]), FloatBits(one[k]))
+                << (road == 0 ? "as chosen" : "road " + std::to_string(road - 1)) << " mode " << c.mode << " fetch " << c.fetch << " footprint " << footprint
+                << " tap " << i;
+          }
         }
       }
     }
