@@ -313,8 +313,18 @@ bool SinkFlush(OutputSink* sink) {
     }
     done += size_t(n);
   }
+  if (done > 0) StartWriteback(sink->fd);
   sink->used = 0;
   return sink->error == 0;
+}
+
+void StartWriteback(int fd) {
+#if defined(__linux__)
+  // Only a hint: a descriptor that cannot take it (a pipe) is left as it is.
+  sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+#else
+  (void)fd;
+#endif
 }
 
 bool SinkWrite(OutputSink* sink, const void* data, size_t count) {
