@@ -302,18 +302,24 @@ void OpenSink(OutputSink* sink, int fd) {
   sink->used = 0;
 }
 
-bool SinkFlush(OutputSink* sink) {
+bool WriteOut(int fd, const uint8_t* data, size_t count, int64_t offset, int* error) {
   size_t done = 0;
-  while (sink->error == 0 && done < sink->used) {
-    const ssize_t n = write(sink->fd, sink->buffer.data() + done, sink->used - done);
+  while (*error == 0 && done < count) {
+    const ssize_t n = offset < 0 ? write(fd, data + done, count - done)
+                                 : pwrite(fd, data + done, count - done, off_t(offset + int64_t(done)));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
-      sink->error = n < 0 ? errno : EIO;
+      *error = n < 0 ? errno : EIO;
       break;
     }
     done += size_t(n);
   }
-  if (done > 0) StartWriteback(sink->fd);
+  if (done > 0) StartWriteback(fd);
+  return *error == 0;
+}
+
+bool SinkFlush(OutputSink* sink) {
+  WriteOut(sink->fd, sink->buffer.data(), sink->used, -1, &sink->error);
   sink->used = 0;
   return sink->error == 0;
 }

@@ -119,18 +119,7 @@ void OpenTarget(TiffTarget* target, int fd) {
 
 // The buffered bytes go to the file.
 bool FlushTarget(TiffTarget* target) {
-  size_t done = 0;
-  while (target->error == 0 && done < target->used) {
-    const ssize_t n = pwrite(target->fd, target->buffer.data() + done, target->used - done,
-                             off_t(target->bufferAt + done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      target->error = n < 0 ? errno : EIO;
-      break;
-    }
-    done += size_t(n);
-  }
-  if (done > 0) StartWriteback(target->fd);
+  WriteOut(target->fd, target->buffer.data(), target->used, int64_t(target->bufferAt), &target->error);
   target->used = 0;
   return target->error == 0;
 }
