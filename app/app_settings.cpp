@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <set>
+#include <utility>
 
 #include "host/scripting_terms.h"
 #include "nets/brick_palette.h"
@@ -371,21 +373,26 @@ void AddRecordedNames(SettingKind kind, std::vector<NamedChoice>* choices) {
     default: return;
   }
   const ScriptingEnumeration* terms = FindScriptingEnumeration(type);
-  for (int32_t i = 0; terms != nullptr && i < terms->count; ++i) {
+  if (terms == nullptr) return;
+  // Names compare without case; each is lowered once (every program start
+  // looks up all three lists).
+  std::set<std::string> ownNames;
+  for (const NamedChoice& choice : *choices) ownNames.insert(Lower(choice.name));
+  std::set<std::pair<int32_t, std::string>> recorded;  // number, lowered name
+  for (int32_t i = 0; i < terms->count; ++i) {
     int32_t number = 0;
     if (!EnumKeyToIndex(type, terms->entries[i].code, &number)) continue;
     const std::string name = Trimmed(Utf8FromWindows1252(terms->entries[i].name ? terms->entries[i].name : ""));
     if (name.empty()) continue;
-    bool known = false;
-    for (const NamedChoice& choice : *choices) {
-      known = known || Lower(choice.name) == Lower(name);
-      if (choice.number != number) continue;
-      for (const std::string& other : choice.recordedNames) known = known || Lower(other) == Lower(name);
-    }
-    if (known) continue;
+    std::string lowered = Lower(name);
+    if (ownNames.count(lowered) != 0 || recorded.count({number, lowered}) != 0) continue;
+    bool added = false;
     for (NamedChoice& choice : *choices) {
-      if (choice.number == number) choice.recordedNames.push_back(name);
+      if (choice.number != number) continue;
+      choice.recordedNames.push_back(name);
+      added = true;
     }
+    if (added) recorded.emplace(number, std::move(lowered));
   }
 }
 

@@ -43,6 +43,14 @@ struct OutputSink {
 void OpenSink(OutputSink* sink, int fd);
 bool SinkWrite(OutputSink* sink, const void* data, size_t count);
 bool SinkFlush(OutputSink* sink);
+// Writes `count` bytes to the file, at `offset` or, when it is negative,
+// at the file's position, unless *error holds the errno of an earlier
+// failure; keeps the errno of a failure in *error. Starts their writeback.
+bool WriteOut(int fd, const uint8_t* data, size_t count, int64_t offset, int* error);
+// Has the system start writing the file's new bytes to its disk now, without
+// waiting for them: the sync before the file is put in place then finds
+// little left to do.
+void StartWriteback(int fd);
 
 // "cannot write NAME: REASON", the reason from errno when there is one.
 std::string WriteFailure(const std::string& name, int errorNumber, const std::string& detail);

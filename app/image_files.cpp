@@ -302,19 +302,35 @@ void OpenSink(OutputSink* sink, int fd) {
   sink->used = 0;
 }
 
-bool SinkFlush(OutputSink* sink) {
+bool WriteOut(int fd, const uint8_t* data, size_t count, int64_t offset, int* error) {
   size_t done = 0;
-  while (sink->error == 0 && done < sink->used) {
-    const ssize_t n = write(sink->fd, sink->buffer.data() + done, sink->used - done);
+  while (*error == 0 && done < count) {
+    const ssize_t n = offset < 0 ? write(fd, data + done, count - done)
+                                 : pwrite(fd, data + done, count - done, off_t(offset + int64_t(done)));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
-      sink->error = n < 0 ? errno : EIO;
+      *error = n < 0 ? errno : EIO;
       break;
     }
     done += size_t(n);
   }
+  if (done > 0) StartWriteback(fd);
+  return *error == 0;
+}
+
+bool SinkFlush(OutputSink* sink) {
+  WriteOut(sink->fd, sink->buffer.data(), sink->used, -1, &sink->error);
   sink->used = 0;
   return sink->error == 0;
+}
+
+void StartWriteback(int fd) {
+#if defined(__linux__)
+  // Only a hint: a descriptor that cannot take it (a pipe) is left as it is.
+  sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+#else
+  (void)fd;
+#endif
 }
 
 bool SinkWrite(OutputSink* sink, const void* data, size_t count) {

@@ -92,43 +92,79 @@ int NoMap(thandle_t, void**, toff_t*) { return 0; }
 void NoUnmap(thandle_t, void*, toff_t) {}
 
 // --- stream procedures: writing to a file descriptor -----------------------------
+//
+// The library writes a file in many small pieces (a seek and a write for
+// every strip). They gather in a buffer that goes to the file in large
+// writes at its own offsets; a seek only moves the position. A failed write
+// is kept and reported when the file is finished.
+
+constexpr size_t kTargetBufferBytes = size_t(1) << 20;
 
 struct TiffTarget {
   int fd;
   int error;  // errno of the first failed call
+  uint64_t at = 0;    // where the next write goes
+  uint64_t size = 0;  // of the file with the buffered bytes
+  PixelBytes buffer;  // bytes from bufferAt on, not yet in the file
+  size_t used = 0;
+  uint64_t bufferAt = 0;
 };
+
+void OpenTarget(TiffTarget* target, int fd) {
+  target->fd = fd;
+  target->error = 0;
+  struct stat st;
+  target->size = fstat(fd, &st) == 0 && st.st_size > 0 ? uint64_t(st.st_size) : 0;
+}
+
+// The buffered bytes go to the file.
+bool FlushTarget(TiffTarget* target) {
+  WriteOut(target->fd, target->buffer.data(), target->used, int64_t(target->bufferAt), &target->error);
+  target->used = 0;
+  return target->error == 0;
+}
 
 tmsize_t TargetRead(thandle_t handle, void* data, tmsize_t size) {
   auto* target = static_cast<TiffTarget*>(handle);
-  const ssize_t n = read(target->fd, data, size_t(size));
-  return n < 0 ? 0 : tmsize_t(n);
+  if (!FlushTarget(target) || size <= 0) return 0;
+  const ssize_t n = pread(target->fd, data, size_t(size), off_t(target->at));
+  if (n <= 0) return 0;
+  target->at += uint64_t(n);
+  return tmsize_t(n);
 }
 tmsize_t TargetWrite(thandle_t handle, void* data, tmsize_t size) {
   auto* target = static_cast<TiffTarget*>(handle);
+  if (size < 0 || target->error != 0) return -1;
+  if (target->used > 0 && target->at != target->bufferAt + target->used && !FlushTarget(target)) return -1;
+  if (target->buffer.size() < kTargetBufferBytes) target->buffer.resize(kTargetBufferBytes);
+  if (target->used == 0) target->bufferAt = target->at;
   const auto* bytes = static_cast<const uint8_t*>(data);
-  tmsize_t done = 0;
-  while (done < size) {
-    const ssize_t n = write(target->fd, bytes + done, size_t(size - done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      if (target->error == 0) target->error = n < 0 ? errno : EIO;
-      return -1;
+  size_t left = size_t(size);
+  while (left > 0) {
+    const size_t n = std::min(left, target->buffer.size() - target->used);
+    std::memcpy(target->buffer.data() + target->used, bytes, n);
+    target->used += n;
+    bytes += n;
+    left -= n;
+    if (target->used == target->buffer.size()) {
+      if (!FlushTarget(target)) return -1;
+      target->bufferAt = target->at + uint64_t(size) - left;
     }
-    done += n;
   }
-  return done;
+  target->at += uint64_t(size);
+  target->size = std::max(target->size, target->at);
+  return size;
 }
 toff_t TargetSeek(thandle_t handle, toff_t offset, int whence) {
   auto* target = static_cast<TiffTarget*>(handle);
-  const off_t at = lseek(target->fd, off_t(offset), whence);
-  if (at < 0 && target->error == 0) target->error = errno;
-  return at < 0 ? toff_t(-1) : toff_t(at);
+  const uint64_t base = whence == SEEK_CUR ? target->at : whence == SEEK_END ? target->size : 0;
+  const int64_t at = int64_t(base) + int64_t(offset);  // a seek back comes as a wrapped offset
+  if (at < 0) return toff_t(-1);
+  target->at = uint64_t(at);
+  return toff_t(target->at);
 }
-int TargetClose(thandle_t) { return 0; }
-toff_t TargetSize(thandle_t handle) {
-  struct stat st;
-  return fstat(static_cast<TiffTarget*>(handle)->fd, &st) == 0 ? toff_t(st.st_size) : 0;
-}
+int TargetClose(thandle_t handle) { return FlushTarget(static_cast<TiffTarget*>(handle)) ? 0 : -1; }
+toff_t TargetSize(thandle_t handle) { return toff_t(static_cast<TiffTarget*>(handle)->size); }
 
 // --- reading ---------------------------------------------------------------------
 
@@ -915,7 +951,8 @@ void EncodeStripGroup(void* arg, int32_t index) {
 IoResult WriteTiff(int fd, const ImageFile& image, const WriteOptions& options, const std::string& name,
                    std::string* error) {
   TiffMessages messages;
-  TiffTarget target{fd, 0};
+  TiffTarget target;
+  OpenTarget(&target, fd);
   TiffOptionsPtr tiffOptions = MakeTiffOptions(&messages, 0);
   TiffPtr tif(TIFFClientOpenExt(name.c_str(), "w", &target, TargetRead, TargetWrite, TargetSeek, TargetClose,
                                 TargetSize, NoMap, NoUnmap, tiffOptions.get()));

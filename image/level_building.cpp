@@ -222,12 +222,57 @@ void StoreRow(ImageRecord* image, int32_t target, int32_t x0, int32_t x1, int32_
   }
 }
 
+#if defined(__SSE2__)
+// MeanOfSum of four kernel sums of 8-bit values at once: x = sum + 820 over
+// 1640 as (x * 654721) >> 30, 654721 the ceiling of 2^30 / 1640. Exact for
+// every x below 2^19 (checked one by one; the multiplier's excess, 616 /
+// 2^30, times x stays below 1 / 1640), and a sum of 8-bit values reaches at
+// most 255 x 1640, so that no mean exceeds 255.
+inline __m128i MeansOfSums8(__m128i sums) {
+  const __m128i multiplier = _mm_set1_epi32(654721);
+  const __m128i x = _mm_add_epi32(sums, _mm_set1_epi32(kWeightSum / 2));
+  const __m128i even = _mm_srli_epi64(_mm_mul_epu32(x, multiplier), 30);
+  const __m128i odd = _mm_srli_epi64(_mm_mul_epu32(_mm_srli_epi64(x, 32), multiplier), 30);
+  return _mm_or_si128(even, _mm_slli_epi64(odd, 32));
+}
+
+// The 8-bit RGBA member's pixels of one output row of a chunk from its
+// column sums, a pixel's four channels side by side: lane k of a pixel's
+// sums is the byte k of its word, as the line buffers hold it.
+void StoreRgba8Row(ImageRecord* image, int32_t target, int32_t x0, int32_t x1, int32_t y, const int32_t* outer,
+                   const int32_t* inner) {
+  const uint32_t bpp = image->bytesPerPixel;
+  uint8_t* p = nullptr;
+  for (int32_t x = x0; x < x1; ++x, p += bpp) {
+    if (x == x0 || (x & kTileMask) == 0) p = PixelAddress(image, target, x, y);
+    const int32_t* o = outer + 2 * (x - x0) * 4;
+    const int32_t* q = inner + 2 * (x - x0) * 4;
+    const __m128i sums = _mm_add_epi32(
+        _mm_add_epi32(_mm_add_epi32(LoadAt(o), LoadAt(o + 20)), _mm_add_epi32(LoadAt(q + 4), LoadAt(q + 16))),
+        _mm_slli_epi32(_mm_add_epi32(LoadAt(q + 8), LoadAt(q + 12)), 2));
+    const __m128i means = MeansOfSums8(sums);  // at most 255
+    const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(means, means), means);
+    const uint32_t word = uint32_t(_mm_cvtsi128_si32(bytes));
+    std::memcpy(p, &word, 4);
+  }
+}
+#endif
+
 // One output row of a chunk from its six source rows: the float members tap
 // by tap, the integer members through the column sums.
 template <typename Member>
 void ReduceRow(ImageRecord* image, int32_t target, int32_t x0, int32_t x1, int32_t y,
                const typename Member::Raw* const rows[6]) {
   constexpr int32_t C = Member::C;
+#if defined(__SSE2__)
+  if constexpr (std::is_same_v<Member, Rgba8Member>) {
+    alignas(16) int32_t outer[kLine * C];
+    alignas(16) int32_t inner[kLine * C];
+    ColumnSums(rows, (2 * (x1 - x0) + 4) * C, outer, inner);
+    StoreRgba8Row(image, target, x0, x1, y, outer, inner);
+    return;
+  }
+#endif
   if constexpr (std::is_floating_point_v<typename Member::Raw>) {
     StoreRow<Member>(image, target, x0, x1, y, [&](int32_t i) {
       std::array<float, C> sum;

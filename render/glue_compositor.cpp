@@ -1,6 +1,7 @@
 #include "render/glue_compositor.h"
 
 #include <cmath>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -408,6 +409,39 @@ void CompositeTargetPixel(const CompositeTarget* t, int32_t x, int32_t y, const 
 
 namespace {
 
+#if defined(__SSE2__)
+// The 8-bit RGB row without transparency, four pixels at a time, while a
+// pixel follows them; answers the pixels done. Four pixels whose channels all
+// lie in range are written as they round; any other four are left to the
+// caller's pixel steps, from the first of them on.
+int32_t CompositeRgb8Quads(const float* pixels, float scale, int32_t count, uint8_t* out) {
+  const __m128 scales = _mm_set1_ps(scale);
+  const __m128i full = _mm_set1_epi32(kFull8);
+  const __m128i colourLanes = _mm_set_epi32(0, -1, -1, -1);
+  int32_t x = 0;
+  for (; x + 4 < count; x += 4) {
+    alignas(16) int32_t n[4][4];
+    for (int32_t k = 0; k < 4; ++k) ScaledChannels(pixels + 4 * int64_t(x + k), scales, n[k]);
+    const __m128i n0 = _mm_load_si128(reinterpret_cast<const __m128i*>(n[0]));
+    const __m128i n1 = _mm_load_si128(reinterpret_cast<const __m128i*>(n[1]));
+    const __m128i n2 = _mm_load_si128(reinterpret_cast<const __m128i*>(n[2]));
+    const __m128i n3 = _mm_load_si128(reinterpret_cast<const __m128i*>(n[3]));
+    const __m128i over = _mm_or_si128(_mm_or_si128(_mm_cmpgt_epi32(n0, full), _mm_cmpgt_epi32(n1, full)),
+                                      _mm_or_si128(_mm_cmpgt_epi32(n2, full), _mm_cmpgt_epi32(n3, full)));
+    if (_mm_movemask_epi8(_mm_and_si128(over, colourLanes)) != 0) break;
+    // Channels 0..255 pack exactly (the alpha lanes saturate and are not kept).
+    const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(n0, n1), _mm_packs_epi32(n2, n3));
+    alignas(16) uint8_t quad[16];
+    _mm_store_si128(reinterpret_cast<__m128i*>(quad), bytes);
+    // Four words, each three bytes on: the fourth byte of each is the next
+    // pixel's first, written over in turn (the last by the pixel after).
+    uint8_t* o = out + 3 * int64_t(x);
+    for (int32_t k = 0; k < 4; ++k) std::memcpy(o + 3 * k, quad + 4 * k, 4);
+  }
+  return x;
+}
+#endif
+
 // The integer kinds written into the host's row with no glue to apply: the
 // steps of CompositeTargetPixel for such a pixel inside the target.
 template <typename Sample>
@@ -421,8 +455,18 @@ void CompositePlainHostPixels(const CompositeTarget* t, const float* pixels, int
   Sample* out = reinterpret_cast<Sample*>(t->outData);
 #if defined(__SSE2__)
   const __m128 scales = _mm_set1_ps(scale);
+  const bool rgb8 = sizeof(Sample) == 1 && planes == 3 && channels == 3 && layerPlane < 0 && full == kFull8;
 #endif
   for (int32_t x = 0; x < count; ++x, out += planes) {
+#if defined(__SSE2__)
+    if (rgb8 && (x & 3) == 0) {
+      const int32_t done = CompositeRgb8Quads(pixels + 4 * int64_t(x), scale, count - x,
+                                              reinterpret_cast<uint8_t*>(out));
+      x += done;
+      out += int64_t(planes) * done;
+      if (x >= count) break;
+    }
+#endif
     const float* colour = pixels + 4 * int64_t(x);
     int32_t n[4];
 #if defined(__SSE2__)

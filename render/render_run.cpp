@@ -138,10 +138,8 @@ void PrepareRender(GlobalsRecord* globals) {
   ParameterBlock* block = GetParameterBlock(globals);
   WorkRecord* work = globals->workRecord;
   EnsurePixelRecordBuffer(globals);
-  if (work) {
-    BuildLanczosFilterTable(&work->filterTables);
-    BuildFilterTables(&work->filterTables, block->dehalo != 0 ? FilterGaussian : FilterLanczos);
-  }
+  // Either kernel fills every entry of the tables.
+  if (work) BuildFilterTables(&work->filterTables, block->dehalo != 0 ? FilterGaussian : FilterLanczos);
   switch (block->inputProjection) {
     case kHorizontalCrossInput:
       SplitCubeCross4x3(globals);

@@ -1,8 +1,13 @@
 #include "render/source_acquisition.h"
 
+#include <bit>
 #include <cstring>
 #include <utility>
 #include <vector>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <tmmintrin.h>
+#endif
 
 #include "host/band_rects.h"
 #include "host/globals_record.h"
@@ -106,10 +111,44 @@ bool PlainRgb8(const TileConversion& c) {
          c.map.blue == kPlainRgbMap.blue && c.map.alpha < 0;
 }
 
+#if defined(__x86_64__) || defined(__i386__)
+// The plain RGB rows four pixels at a time: one byte shuffle turns the 12
+// bytes of four host pixels into their four words (red in the top byte, the
+// alpha byte below blue set to 255), as ConvertPixel stores them. Pixels
+// whose 16-byte load would pass the row's end, and the rest, go one by one.
+[[gnu::target("ssse3")]] void ConvertPlainRgb8RowsSsse3(const TileConversion& c, int32_t firstRow,
+                                                        int32_t lastRow) {
+  const __m128i order = _mm_setr_epi8(-1, 2, 1, 0, -1, 5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9);
+  const __m128i opaque = _mm_set1_epi32(0xFF);
+  for (int32_t y = firstRow; y < lastRow; ++y) {
+    const uint8_t* src = c.in + int64_t(y) * c.inRowBytes;
+    uint8_t* dst = c.out + int64_t(y) * c.outRowBytes;
+    int32_t x = 0;
+    for (; x + 6 <= c.columns; x += 4) {
+      const __m128i host = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 3 * int64_t(x)));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 4 * int64_t(x)),
+                       _mm_or_si128(_mm_shuffle_epi8(host, order), opaque));
+    }
+    for (; x < c.columns; ++x) ConvertPixel<PixelRgba8>(src + 3 * int64_t(x), kPlainRgbMap, dst + 4 * int64_t(x));
+  }
+}
+
+bool HasSsse3() {
+  static const bool has = __builtin_cpu_supports("ssse3");
+  return has;
+}
+#endif
+
 // The pixel mode is chosen once for the rows, not for every pixel.
 void ConvertTileRows(const TileConversion& c, int32_t firstRow, int32_t lastRow) {
   switch (c.pixelMode) {
     case PixelRgba8:
+#if defined(__x86_64__) || defined(__i386__)
+      if (PlainRgb8(c) && std::endian::native == std::endian::little && HasSsse3()) {
+        ConvertPlainRgb8RowsSsse3(c, firstRow, lastRow);
+        break;
+      }
+#endif
       if (PlainRgb8(c)) {
         ConvertModeRows<PixelRgba8>(c, kPlainRgbMap, 3, firstRow, lastRow);
       } else {

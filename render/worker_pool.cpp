@@ -126,7 +126,9 @@ ParallelScope::~ParallelScope() {
 int32_t RenderThreadCount() {
   const int32_t set = gThreadSetting.load();
   if (set > 0) return set;
-  const uint32_t cores = std::thread::hardware_concurrency();
+  // Asked once: the library reads a system file for the answer each time,
+  // and every parallel step of a run asks.
+  static const uint32_t cores = std::thread::hardware_concurrency();
   return cores > 0 ? int32_t(cores) : 1;
 }
 

@@ -156,6 +156,38 @@ TEST_F(ProgramTest, AFailedRunChangesNoOutput) {
   }
 }
 
+// A TIFF goes to its file in large pieces: a disk that fills while its
+// strips go out, or only when its last bytes (the directory) do, fails the
+// run with the reason, and the old file stays.
+TEST_F(ProgramTest, AFullDiskFailsATiffWhereverItFills) {
+  // Strong noise: the output (the source drawn as itself) hardly
+  // compresses, so that its strips fill more than one piece.
+  ImageFile noise = MakeImage(1024, 512, 3, false);
+  uint64_t state = 88172645463325252ull;
+  for (uint8_t& sample : noise.pixels) {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    sample = uint8_t(state >> 32);
+  }
+  WriteOrDie(Path("in.png"), noise);
+  ProgramRun run = Run({"render", Path("in.png"), Path("probe.tif")});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const auto imageBytes = (long long)fs::file_size(Path("probe.tif"));
+  ASSERT_GT(imageBytes, 1 << 20);
+  fs::remove(Path("probe.tif"));
+  WriteBytes(Path("keep.tif"), "old image");
+  for (long long limit : {imageBytes / 3, imageBytes * 3 / 4, imageBytes - 64}) {
+    RunLimits limits;
+    limits.fileSizeLimit = limit;
+    run = Run({"render", Path("in.png"), Path("keep.tif"), "-y"}, limits);
+    EXPECT_EQ(run.exitCode, 1) << limit << ": " << run.err;
+    EXPECT_EQ(Contains(run.err, "cannot write " + Path("keep.tif") + ": File too large"), "") << limit;
+    EXPECT_EQ(ReadText(Path("keep.tif")), "old image") << limit;
+    EXPECT_EQ(Leftovers({"in.png", "keep.tif"}), std::vector<std::string>{}) << limit;
+  }
+}
+
 TEST_F(ProgramTest, SettingsMayNotReplaceTheInputOrTheOutput) {
   WriteOrDie(Path("in.png"), MakeImage(16, 8, 3, false));
   const std::string inBytes = ReadText(Path("in.png"));

@@ -62,6 +62,20 @@ TEST(FilterTables, LanczosPhasesFollowTheShiftedKernel) {
   EXPECT_GT(t.weights[1 * kFilterPhases + 127], t.weights[3 * kFilterPhases + 127]);
 }
 
+// A run builds the tables of its kind over whatever they held: every byte
+// comes from the kind alone.
+TEST(FilterTables, EachKindFillsTheWholeRecord) {
+  for (int32_t kind : {FilterLanczos, FilterGaussian}) {
+    static FilterTables fromZero, fromJunk, fromOther;
+    std::memset(&fromZero, 0, sizeof fromZero);
+    std::memset(&fromJunk, 0xa5, sizeof fromJunk);
+    BuildFilterTables(&fromOther, kind == FilterLanczos ? FilterGaussian : FilterLanczos);
+    for (FilterTables* t : {&fromZero, &fromJunk, &fromOther}) BuildFilterTables(t, kind);
+    EXPECT_EQ(std::memcmp(&fromZero, &fromJunk, sizeof fromZero), 0) << "kind " << kind;
+    EXPECT_EQ(std::memcmp(&fromZero, &fromOther, sizeof fromZero), 0) << "kind " << kind;
+  }
+}
+
 TEST(FilterTables, UnknownKindBuildsNothing) {
   static FilterTables t;
   std::memset(&t, 0x5a, sizeof t);

@@ -318,6 +318,39 @@ TEST(Compositor, RowsWriteWhatTheirPixelsWrite) {
   }
 }
 
+// Rows of colours mostly inside the range, as renders give them, written at
+// once and pixel by pixel: every width up to a few groups of pixels, with
+// no pixel, one or several past full scale (or NaN, or below zero) at
+// places across the row, in the documents whose rows go several pixels at
+// a time.
+TEST(Compositor, InRangeRowsWriteWhatTheirPixelsWrite) {
+  const float odd[] = {1.3f, std::numeric_limits<float>::quiet_NaN(), -0.2f, 1.0f + 1.0f / 512.0f, 2.0f};
+  for (const Doc& doc : {kRgb8, kGrey8, kRgba8, kRgb16}) {
+    for (int32_t width = 1; width <= 19; ++width) {
+      for (int32_t every : {0, 1, 3, 4, 5, 7}) {
+        std::vector<float> pixels(4 * size_t(width));
+        for (size_t k = 0; k < pixels.size(); ++k) {
+          // Levels and the halfway points between them, 0 to full.
+          pixels[k] = float((k * 37 + size_t(width)) % 511) / 510.0f;
+        }
+        for (int32_t x = 0; every > 0 && x < width; x += every) {
+          pixels[4 * size_t(x) + size_t(x % 3)] = odd[size_t(x) % (sizeof odd / sizeof odd[0])];
+        }
+        CompositorBench single(doc, RunModeHost, width, 1), whole(doc, RunModeHost, width, 1);
+        for (int32_t x = 0; x < width; ++x) {
+          single.Put(x, 0, pixels[4 * x], pixels[4 * x + 1], pixels[4 * x + 2], pixels[4 * x + 3]);
+        }
+        CompositeTarget target;
+        PrepareCompositeTarget(whole.globals.get(), &target);
+        CompositeTargetRow(&target, 0, pixels.data(), width);
+        EXPECT_TRUE(whole.GuardsIntact()) << "width " << width << " every " << every;
+        EXPECT_EQ(single.out, whole.out) << "planes " << doc.planes << " depth " << doc.depth << " width " << width
+                                         << " every " << every;
+      }
+    }
+  }
+}
+
 // The preview shows the pixel over the checkerboard through the mask.
 TEST(Compositor, PreviewCheckerboardThroughTheMask) {
   struct Case {
