@@ -63,6 +63,10 @@ bool IsSoccerInput(int32_t input);
 // The profile curve of outputs 73 (mode 0) and 74 (mode 1) at t in 0..1.
 void TunableProfilePoint(float t, float out[3], float k, int32_t mode);
 
+// The first coordinate of TunableProfilePoint (the profile's radius) alone,
+// with the same bits.
+float TunableProfileRadius(float t, float k, int32_t mode);
+
 // Normalised arc length of the profile from its bottom to t (cache of 401).
 float TunableProfileArcLength(float t, float* cache, float k, int32_t mode);
 

@@ -3,7 +3,9 @@
 // "gores 6 of 12", "gores 3 of 12", "umbrella", and the unnamed 18-gore
 // layout), and the tunable ellipsoid and egg, whose gores follow the profile
 // of a solid of revolution.
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "geometry/fast_math.h"
 #include "projection/formula_helpers.h"
@@ -44,13 +46,40 @@ int32_t FoldUmbrella(const OutputPoint& p, float fovDegrees, float goreCount, fl
   return j;
 }
 
+// The last few tangents taken, by the bits of their angles. The Newton steps
+// below start from yy, which depends on the output row alone, and the points
+// of a pixel come from a few rows: most first steps find their tangent here.
+// One per thread, so that no band shares it; every entry holds the library's
+// own tangent of its angle (tan(+0) = +0 to begin with), so the bits do not
+// depend on what came before.
+struct RecentTangents {
+  uint32_t angleBits[4] = {0, 0, 0, 0};
+  float tangents[4] = {0, 0, 0, 0};
+  uint32_t next = 0;
+};
+
+thread_local RecentTangents recentTangents;
+
+float RecentTangent(float angle) {
+  RecentTangents& recent = recentTangents;
+  const uint32_t bits = std::bit_cast<uint32_t>(angle);
+  for (int32_t i = 0; i < 4; ++i) {
+    if (recent.angleBits[i] == bits) return recent.tangents[i];
+  }
+  const float tangent = std::tan(angle);
+  recent.angleBits[recent.next] = bits;
+  recent.tangents[recent.next] = tangent;
+  recent.next = (recent.next + 1) & 3;
+  return tangent;
+}
+
 // The latitude of the polyconic point (xx, yy) by Newton steps.
 float InversePolyconicLatitude(float xx, float yy) {
   if (yy == 0) return 5e-05f;
   float phi = yy;
   const float b = xx * xx + yy * yy;
   for (int32_t step = 0; step < 10; ++step) {
-    const float t = std::tan(phi);
+    const float t = step == 0 ? RecentTangent(phi) : std::tan(phi);
     const float delta = -(((phi * t + 1) * yy - phi - (phi * phi + b) * 0.5f * t) / ((phi - yy) / t - 1));
     phi = phi + delta;
     if (std::fabs(delta) < 5e-06f || std::fabs(delta) > 10) break;
@@ -64,10 +93,9 @@ bool ApplyProfile(int32_t output, float phi, float v, const MappingContext* cont
   float* cache = context->outputCache;
   const float shape = context->tunableShape;
   const float q = TunableProfileInverse(v, cache, shape, mode);
-  float point[3];
-  TunableProfilePoint(q, point, shape, mode);
+  const float radius = TunableProfileRadius(q, shape, mode);
   const float c = std::cos(phi);
-  const float rr = c == 0 ? 1.0f : point[0] / c;
+  const float rr = c == 0 ? 1.0f : radius / c;
   const float width = rr / (cache[400] / kPiF);
   // A profile of no radius here has no gore width: nothing to show.
   if (!(width != 0)) return false;
