@@ -339,6 +339,10 @@ uint32_t FirstReaching(const float* cache, float s, uint32_t from, uint32_t to, 
   return hi;
 }
 
+// The interval ArcLengthThreshold found last on this thread (0..400; the
+// arc lengths never fall, so one test on each side shows whether it holds s).
+thread_local int32_t lastInterval = 0;
+
 // The bisection of TunableProfileInverse asks, at each of its points t,
 // whether s is beyond the arc length there. The arc lengths of a built cache
 // never fall (each is the one before plus a square root, all divided by the
@@ -350,10 +354,6 @@ uint32_t FirstReaching(const float* cache, float s, uint32_t from, uint32_t to, 
 // tau and answers true when s lies within one interval in this way; false
 // sends the caller to the plain bisection (s not a number, a cache that
 // holds one or an infinity, s in the last unit below an interval's end).
-// The interval ArcLengthThreshold found last on this thread (0..400; the
-// arc lengths never fall, so one test on each side shows whether it holds s).
-thread_local int32_t lastInterval = 0;
-
 bool ArcLengthThreshold(const float* cache, float s, float* tau) {
   if (!(s >= 0.0f && s <= 1.0f) || !(cache[0] >= 0.0f && cache[0] <= cache[kLastCacheIndex]) ||
       !(cache[kLastCacheIndex] <= FLT_MAX)) {
@@ -361,11 +361,13 @@ bool ArcLengthThreshold(const float* cache, float s, float* tau) {
   }
   // The cache is not empty here, so its values are at least 0.
   auto upper = [&](int32_t i) { return NextUp(cache[i + 1 > kLastCacheIndex ? kLastCacheIndex : i + 1]); };
-  // The first interval whose reads can reach s: the one of the last call
-  // when it still is (the points of a pixel, and of a row, mostly share
-  // it), else by halving.
+  // The first interval whose reads can reach s: near the one of the last
+  // call (the points of a pixel, and of a row, lie close together), else by
+  // halving.
   int32_t& hint = lastInterval;
   int32_t j = hint;
+  for (int32_t step = 0; step < 4 && j <= kLastCacheIndex && !(s <= upper(j)); ++step) ++j;
+  for (int32_t step = 0; step < 4 && j > 0 && s <= upper(j - 1); ++step) --j;
   if (!((j == 0 || !(s <= upper(j - 1))) && (j > kLastCacheIndex || s <= upper(j)))) {
     int32_t lo = 0, hi = kLastCacheIndex + 1;
     while (lo < hi) {
@@ -377,8 +379,8 @@ bool ArcLengthThreshold(const float* cache, float s, float* tau) {
       }
     }
     j = lo;
-    hint = j;
   }
+  hint = j;
   if (j > kLastCacheIndex) {
     *tau = 2.0f;  // beyond every arc length
     return true;
@@ -436,6 +438,7 @@ float TunableProfileInverse(float s, float* cache, float k, int32_t mode) {
   // overflow and from the numbers too small to be normal.
   const __m128 point0 = _mm_set_ss(t);
   __m128 lower = _mm_set_ss(lo), upper = _mm_set_ss(hi), point = point0, threshold = _mm_set_ss(tau);
+#pragma GCC unroll 20
   for (int32_t step = 0; step < 20; ++step) {
     const __m128 below = _mm_cmplt_ss(point, threshold);
     const __m128 ifBelow = _mm_add_ss(point, upper);

@@ -63,9 +63,15 @@ thread_local RecentTangents recentTangents;
 float RecentTangent(float angle) {
   RecentTangents& recent = recentTangents;
   const uint32_t bits = std::bit_cast<uint32_t>(angle);
+  // Every entry of the angle holds the same tangent, so the bits of all that
+  // match can be merged: no branch on which one it is.
+  uint32_t found = 0, any = 0;
   for (int32_t i = 0; i < 4; ++i) {
-    if (recent.angleBits[i] == bits) return recent.tangents[i];
+    const uint32_t match = recent.angleBits[i] == bits ? ~0u : 0u;
+    found |= match & std::bit_cast<uint32_t>(recent.tangents[i]);
+    any |= match;
   }
+  if (any != 0) return std::bit_cast<float>(found);
   const float tangent = std::tan(angle);
   recent.angleBits[recent.next] = bits;
   recent.tangents[recent.next] = tangent;

@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <numbers>
+#include <thread>
+#include <vector>
 
 #include "output_test_support.h"
 #include "projection/output_families.h"
@@ -92,6 +94,43 @@ TEST(OutputCases, GorePointsOffTheCentreLineKeepTheirSide) {
       }
     }
     EXPECT_GT(inside, 5000) << "output " << output;
+  }
+}
+
+// The gores keep a few recent tangents, and the tunable profile the cache
+// interval it found last, on each thread. Neither may change a bit: every
+// point of a grid, mapped in a scrambled order that jumps between more rows
+// than are kept, must equal the same point mapped alone on a fresh thread.
+TEST(OutputCases, GorePointsDoNotDependOnThePointsBefore) {
+  for (const int32_t output : {36, 73, 74}) {
+    OutputRig rig(output, 1, 200, 100, 120, 0);
+    constexpr int32_t kColumns = 61, kRows = 23;
+    auto pointOf = [](int32_t k, float* nx, float* ny) {
+      *nx = float(k % kColumns) / (kColumns - 1);
+      *ny = float(k / kColumns) / (kRows - 1);
+    };
+    std::vector<OutputHit> alone;
+    for (int32_t k = 0; k < kColumns * kRows; ++k) {
+      float nx, ny;
+      pointOf(k, &nx, &ny);
+      std::thread fresh([&] { alone.push_back(rig.At(nx, ny)); });
+      fresh.join();
+    }
+    int32_t inside = 0;
+    uint32_t k = 0;
+    for (int32_t n = 0; n < 3 * kColumns * kRows; ++n) {
+      k = (k * 1103515245u + 12345u) % uint32_t(kColumns * kRows);
+      float nx, ny;
+      pointOf(int32_t(k), &nx, &ny);
+      const OutputHit hit = rig.At(nx, ny);
+      const OutputHit& expected = alone[k];
+      inside += hit.outside ? 0 : 1;
+      ASSERT_EQ(hit.outside, expected.outside) << "output " << output << " at " << nx << ", " << ny;
+      if (hit.outside) continue;
+      ASSERT_EQ(std::memcmp(&hit.d, &expected.d, sizeof(Vec3f)), 0)
+          << "output " << output << " at " << nx << ", " << ny;
+    }
+    EXPECT_GT(inside, kColumns * kRows / 2) << "output " << output;
   }
 }
 
