@@ -79,16 +79,31 @@ float RecentTangent(float angle) {
   return tangent;
 }
 
+// The numerator of the Newton step at phi (t = tan phi).
+float NewtonNumerator(float phi, float t, float yy, float b) {
+  return (phi * t + 1) * yy - phi - (phi * phi + b) * 0.5f * t;
+}
+
+bool NewtonSettles(float delta) { return std::fabs(delta) < 5e-06f || std::fabs(delta) > 10; }
+
 // The latitude of the polyconic point (xx, yy) by Newton steps.
 float InversePolyconicLatitude(float xx, float yy) {
   if (yy == 0) return 5e-05f;
   float phi = yy;
   const float b = xx * xx + yy * yy;
-  for (int32_t step = 0; step < 10; ++step) {
-    const float t = step == 0 ? RecentTangent(phi) : std::tan(phi);
-    const float delta = -(((phi * t + 1) * yy - phi - (phi * phi + b) * 0.5f * t) / ((phi - yy) / t - 1));
+  // The first step starts at phi = yy, where the step's denominator
+  // (phi - yy) / t - 1 is 0 / t - 1 = -1 exactly: the tangent of a finite
+  // float other than zero is finite and not zero. The step is then the
+  // numerator itself. (Where yy is not finite, phi is not a number either
+  // way.)
+  float delta = NewtonNumerator(phi, RecentTangent(phi), yy, b);
+  phi = phi + delta;
+  if (NewtonSettles(delta)) return phi;
+  for (int32_t step = 1; step < 10; ++step) {
+    const float t = std::tan(phi);
+    delta = -(NewtonNumerator(phi, t, yy, b) / ((phi - yy) / t - 1));
     phi = phi + delta;
-    if (std::fabs(delta) < 5e-06f || std::fabs(delta) > 10) break;
+    if (NewtonSettles(delta)) break;
   }
   return phi;
 }

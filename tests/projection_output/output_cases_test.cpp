@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <thread>
 #include <vector>
@@ -132,6 +133,44 @@ TEST(OutputCases, GorePointsDoNotDependOnThePointsBefore) {
     }
     EXPECT_GT(inside, kColumns * kRows / 2) << "output " << output;
   }
+}
+
+// The gores' Newton steps start at phi = yy and take the first step's
+// denominator, (phi - yy) / tan(phi) - 1, as exactly -1: that holds while the
+// library's tangent of a finite float other than zero is finite and not zero.
+// Every float near a multiple of a quarter turn (where the tangent is
+// largest or smallest), the smallest floats, and a sweep over all others.
+TEST(OutputCases, TangentOfANonzeroFloatIsFiniteAndNotZero) {
+  int32_t failures = 0;
+  auto check = [&](float x) {
+    if (!std::isfinite(x) || x == 0) return;
+    const float t = std::tan(x);
+    if (!(std::isfinite(t) && t != 0) && ++failures <= 5) ADD_FAILURE() << "tan(" << x << ") = " << t;
+  };
+  for (int32_t k = -20000; k <= 20000; ++k) {
+    const float near = float(double(k) * (std::numbers::pi / 2));
+    uint32_t bits;
+    std::memcpy(&bits, &near, sizeof bits);
+    for (int32_t d = -64; d <= 64; ++d) {
+      const uint32_t b = bits + uint32_t(d);
+      float x;
+      std::memcpy(&x, &b, sizeof x);
+      check(x);
+    }
+  }
+  for (uint32_t b = 1; b < 4096; ++b) {
+    float x;
+    std::memcpy(&x, &b, sizeof x);
+    check(x);
+    check(-x);
+  }
+  for (uint64_t b = 0; b < 0x100000000ull; b += 997) {
+    const uint32_t b32 = uint32_t(b);
+    float x;
+    std::memcpy(&x, &b32, sizeof x);
+    check(x);
+  }
+  EXPECT_EQ(failures, 0);
 }
 
 TEST(OutputCases, GoreCornersAreBetweenGores) {
