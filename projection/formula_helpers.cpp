@@ -339,10 +339,6 @@ uint32_t FirstReaching(const float* cache, float s, uint32_t from, uint32_t to, 
   return hi;
 }
 
-// The interval ArcLengthThreshold found last on this thread (0..400; the
-// arc lengths never fall, so one test on each side shows whether it holds s).
-thread_local int32_t lastInterval = 0;
-
 // The bisection of TunableProfileInverse asks, at each of its points t,
 // whether s is beyond the arc length there. The arc lengths of a built cache
 // never fall (each is the one before plus a square root, all divided by the
@@ -354,7 +350,7 @@ thread_local int32_t lastInterval = 0;
 // tau and answers true when s lies within one interval in this way; false
 // sends the caller to the plain bisection (s not a number, a cache that
 // holds one or an infinity, s in the last unit below an interval's end).
-bool ArcLengthThreshold(const float* cache, float s, float* tau) {
+bool ArcLengthThreshold(const float* cache, float s, int32_t* interval, float* tau) {
   if (!(s >= 0.0f && s <= 1.0f) || !(cache[0] >= 0.0f && cache[0] <= cache[kLastCacheIndex]) ||
       !(cache[kLastCacheIndex] <= FLT_MAX)) {
     return false;
@@ -363,9 +359,9 @@ bool ArcLengthThreshold(const float* cache, float s, float* tau) {
   auto upper = [&](int32_t i) { return NextUp(cache[i + 1 > kLastCacheIndex ? kLastCacheIndex : i + 1]); };
   // The first interval whose reads can reach s: near the one of the last
   // call (the points of a pixel, and of a row, lie close together), else by
-  // halving.
-  int32_t& hint = lastInterval;
-  int32_t j = hint;
+  // halving. The arc lengths never fall, so a test on each side shows
+  // whether an interval is the one.
+  int32_t j = *interval < 0 || *interval > kLastCacheIndex + 1 ? 0 : *interval;
   for (int32_t step = 0; step < 4 && j <= kLastCacheIndex && !(s <= upper(j)); ++step) ++j;
   for (int32_t step = 0; step < 4 && j > 0 && s <= upper(j - 1); ++step) --j;
   if (!((j == 0 || !(s <= upper(j - 1))) && (j > kLastCacheIndex || s <= upper(j)))) {
@@ -380,7 +376,7 @@ bool ArcLengthThreshold(const float* cache, float s, float* tau) {
     }
     j = lo;
   }
-  hint = j;
+  *interval = j;
   if (j > kLastCacheIndex) {
     *tau = 2.0f;  // beyond every arc length
     return true;
@@ -410,7 +406,7 @@ __m128 Pick(__m128 mask, __m128 a, __m128 b) { return _mm_or_ps(_mm_and_ps(mask,
 
 }  // namespace
 
-float TunableProfileInverse(float s, float* cache, float k, int32_t mode) {
+float TunableProfileInverse(float s, float* cache, float k, int32_t mode, int32_t* interval) {
   if (s < 0.0f) s = 0.0f;
   if (s > 1.0f) s = 1.0f;
   float lo = 0.0f, hi = 1.0f, t = s;
@@ -419,7 +415,8 @@ float TunableProfileInverse(float s, float* cache, float k, int32_t mode) {
   float tau;
   // Below 2^-100 the halvings could reach numbers too small to be scaled
   // exactly (see below).
-  if (!ArcLengthThreshold(cache, s, &tau) || (s > 0.0f && s < 0x1p-100f)) {
+  int32_t ownInterval = 0;
+  if (!ArcLengthThreshold(cache, s, interval != nullptr ? interval : &ownInterval, &tau) || (s > 0.0f && s < 0x1p-100f)) {
     for (int32_t step = 0; step < 20; ++step) {
       if (s > TunableProfileArcLength(t, cache, k, mode)) {
         lo = t;

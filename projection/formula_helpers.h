@@ -72,8 +72,11 @@ float TunableProfileArcLength(float t, float* cache, float k, int32_t mode);
 
 // The profile parameter whose normalised arc length is s: twenty halvings
 // of 0..1. The cache is empty or built by TunableProfileArcLength (its values
-// never fall, which the search relies on).
-float TunableProfileInverse(float s, float* cache, float k, int32_t mode);
+// never fall, which the search relies on). `interval`, when given, is where
+// the cache interval of the last call is kept (0..400, 0 at first): calls
+// for nearby arguments then find theirs sooner; the result never depends on
+// it.
+float TunableProfileInverse(float s, float* cache, float k, int32_t mode, int32_t* interval = nullptr);
 
 // Output 64: moves the net point (x, y) into the repeating tile.
 void WrapTilePosition(float count, const PolyMesh* mesh, float x, float y, float* outX, float* outY,

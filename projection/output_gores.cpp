@@ -46,36 +46,23 @@ int32_t FoldUmbrella(const OutputPoint& p, float fovDegrees, float goreCount, fl
   return j;
 }
 
-// The last few tangents taken, by the bits of their angles. The Newton steps
-// below start from yy, which depends on the output row alone, and the points
-// of a pixel come from a few rows: most first steps find their tangent here.
-// One per thread, so that no band shares it; every entry holds the library's
-// own tangent of its angle (tan(+0) = +0 to begin with), so the bits do not
-// depend on what came before.
-struct RecentTangents {
-  uint32_t angleBits[4] = {0, 0, 0, 0};
-  float tangents[4] = {0, 0, 0, 0};
-  uint32_t next = 0;
-};
-
-thread_local RecentTangents recentTangents;
-
-float RecentTangent(float angle) {
-  RecentTangents& recent = recentTangents;
+// The tangent of angle, from the band's recent ones where it is among them.
+float RecentTangent(GoreRecents* recent, float angle) {
   const uint32_t bits = std::bit_cast<uint32_t>(angle);
   // Every entry of the angle holds the same tangent, so the bits of all that
   // match can be merged: no branch on which one it is.
   uint32_t found = 0, any = 0;
   for (int32_t i = 0; i < 4; ++i) {
-    const uint32_t match = recent.angleBits[i] == bits ? ~0u : 0u;
-    found |= match & std::bit_cast<uint32_t>(recent.tangents[i]);
+    const uint32_t match = recent->angleBits[i] == bits ? ~0u : 0u;
+    found |= match & std::bit_cast<uint32_t>(recent->tangents[i]);
     any |= match;
   }
   if (any != 0) return std::bit_cast<float>(found);
   const float tangent = std::tan(angle);
-  recent.angleBits[recent.next] = bits;
-  recent.tangents[recent.next] = tangent;
-  recent.next = (recent.next + 1) & 3;
+  const uint32_t slot = recent->next & 3;
+  recent->angleBits[slot] = bits;
+  recent->tangents[slot] = tangent;
+  recent->next = (slot + 1) & 3;
   return tangent;
 }
 
@@ -86,8 +73,10 @@ float NewtonNumerator(float phi, float t, float yy, float b) {
 
 bool NewtonSettles(float delta) { return std::fabs(delta) < 5e-06f || std::fabs(delta) > 10; }
 
-// The latitude of the polyconic point (xx, yy) by Newton steps.
-float InversePolyconicLatitude(float xx, float yy) {
+// The latitude of the polyconic point (xx, yy) by Newton steps. The Newton
+// steps start from yy, which depends on the output row alone, and the points
+// of a pixel come from a few rows: most first tangents are recent ones.
+float InversePolyconicLatitude(float xx, float yy, GoreRecents* recent) {
   if (yy == 0) return 5e-05f;
   float phi = yy;
   const float b = xx * xx + yy * yy;
@@ -96,7 +85,7 @@ float InversePolyconicLatitude(float xx, float yy) {
   // float other than zero is finite and not zero. The step is then the
   // numerator itself. (Where yy is not finite, phi is not a number either
   // way.)
-  float delta = NewtonNumerator(phi, RecentTangent(phi), yy, b);
+  float delta = NewtonNumerator(phi, RecentTangent(recent, phi), yy, b);
   phi = phi + delta;
   if (NewtonSettles(delta)) return phi;
   for (int32_t step = 1; step < 10; ++step) {
@@ -109,11 +98,11 @@ float InversePolyconicLatitude(float xx, float yy) {
 }
 
 // The tunable outputs widen each parallel by the profile's radius there.
-bool ApplyProfile(int32_t output, float phi, float v, const MappingContext* context, float* u0) {
+bool ApplyProfile(int32_t output, float phi, float v, MappingContext* context, float* u0) {
   const int32_t mode = output == 73 ? 0 : 1;
   float* cache = context->outputCache;
   const float shape = context->tunableShape;
-  const float q = TunableProfileInverse(v, cache, shape, mode);
+  const float q = TunableProfileInverse(v, cache, shape, mode, &context->goreRecents.profileInterval);
   const float radius = TunableProfileRadius(q, shape, mode);
   const float c = std::cos(phi);
   const float rr = c == 0 ? 1.0f : radius / c;
@@ -124,7 +113,7 @@ bool ApplyProfile(int32_t output, float phi, float v, const MappingContext* cont
   return true;
 }
 
-void MapGore(int32_t output, const OutputPoint& p, const MappingContext* context, const OutputResult& r) {
+void MapGore(int32_t output, const OutputPoint& p, MappingContext* context, const OutputResult& r) {
   const float goreCount = context->goreCount;
   GoreLayout layout{2, 0, 0, int32_t(goreCount), kHalfPiF};
   if (output == 53) layout = GoreLayout{1, 0, 3, 9, kHalfPiF};
@@ -153,7 +142,7 @@ void MapGore(int32_t output, const OutputPoint& p, const MappingContext* context
     xx *= m;
     yy *= m;
   }
-  const float phi = InversePolyconicLatitude(xx, yy);
+  const float phi = InversePolyconicLatitude(xx, yy, &context->goreRecents);
   if (!(phi > -kHalfPiF && phi < layout.latitudeLimit)) {
     *r.outside = 1;
     return;

@@ -282,12 +282,16 @@ void ExpectInverseIsTheBisection(std::vector<float>& cache, float k, int32_t mod
   TunableProfileInverse(0.5f, cache.data(), k, mode);
   ASSERT_EQ(std::memcmp(cache.data(), reference.data(), cache.size() * sizeof(float)), 0);
   int32_t differing = 0;
+  // The cache interval carried from call to call, as the outputs carry it,
+  // and none carried.
+  int32_t interval = 0;
   auto check = [&](float s) {
-    const float fast = TunableProfileInverse(s, cache.data(), k, mode);
+    const float fast = TunableProfileInverse(s, cache.data(), k, mode, &interval);
+    const float alone = TunableProfileInverse(s, cache.data(), k, mode);
     const float plain = BisectedInverse(s, reference.data(), k, mode);
-    if (BitsOf(fast) != BitsOf(plain) && ++differing <= 5) {
+    if ((BitsOf(fast) != BitsOf(plain) || BitsOf(alone) != BitsOf(plain)) && ++differing <= 5) {
       ADD_FAILURE() << "mode " << mode << " k " << k << " s " << s << " (bits " << BitsOf(s) << "): " << fast
-                    << " against " << plain;
+                    << " (none carried " << alone << ") against " << plain;
     }
   };
   for (int32_t i = 0; i <= 400; ++i) {

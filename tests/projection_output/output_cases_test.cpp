@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
-#include <thread>
 #include <vector>
 
 #include "output_test_support.h"
@@ -99,9 +98,9 @@ TEST(OutputCases, GorePointsOffTheCentreLineKeepTheirSide) {
 }
 
 // The gores keep a few recent tangents, and the tunable profile the cache
-// interval it found last, on each thread. Neither may change a bit: every
+// interval it found last, in the context. Neither may change a bit: every
 // point of a grid, mapped in a scrambled order that jumps between more rows
-// than are kept, must equal the same point mapped alone on a fresh thread.
+// than are kept, must equal the same point mapped with nothing kept.
 TEST(OutputCases, GorePointsDoNotDependOnThePointsBefore) {
   for (const int32_t output : {36, 73, 74}) {
     OutputRig rig(output, 1, 200, 100, 120, 0);
@@ -114,8 +113,8 @@ TEST(OutputCases, GorePointsDoNotDependOnThePointsBefore) {
     for (int32_t k = 0; k < kColumns * kRows; ++k) {
       float nx, ny;
       pointOf(k, &nx, &ny);
-      std::thread fresh([&] { alone.push_back(rig.At(nx, ny)); });
-      fresh.join();
+      rig.context->goreRecents = GoreRecents{};
+      alone.push_back(rig.At(nx, ny));
     }
     int32_t inside = 0;
     uint32_t k = 0;
