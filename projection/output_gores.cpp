@@ -73,11 +73,26 @@ float NewtonNumerator(float phi, float t, float yy, float b) {
 
 bool NewtonSettles(float delta) { return std::fabs(delta) < 5e-06f || std::fabs(delta) > 10; }
 
+// A latitude found by Newton steps, with the last tangent the steps took
+// (of `angle`).
+struct NewtonLatitude {
+  float phi;
+  float angle;
+  float tangent;
+};
+
+// tan(phi): the steps' last tangent where the last step left phi as it was
+// (bit for bit, so that -0 and +0 stay apart).
+float TangentOfLatitude(const NewtonLatitude& latitude) {
+  return std::bit_cast<uint32_t>(latitude.phi) == std::bit_cast<uint32_t>(latitude.angle) ? latitude.tangent
+                                                                                          : std::tan(latitude.phi);
+}
+
 // The latitude of the polyconic point (xx, yy) by Newton steps. The Newton
 // steps start from yy, which depends on the output row alone, and the points
 // of a pixel come from a few rows: most first tangents are recent ones.
-float InversePolyconicLatitude(float xx, float yy, GoreRecents* recent) {
-  if (yy == 0) return 5e-05f;
+NewtonLatitude InversePolyconicLatitude(float xx, float yy, GoreRecents* recent) {
+  if (yy == 0) return NewtonLatitude{5e-05f, 0.0f, 0.0f};
   float phi = yy;
   const float b = xx * xx + yy * yy;
   // The first step starts at phi = yy, where the step's denominator
@@ -85,16 +100,19 @@ float InversePolyconicLatitude(float xx, float yy, GoreRecents* recent) {
   // float other than zero is finite and not zero. The step is then the
   // numerator itself. (Where yy is not finite, phi is not a number either
   // way.)
-  float delta = NewtonNumerator(phi, RecentTangent(recent, phi), yy, b);
+  float t = RecentTangent(recent, phi);
+  float angle = phi;
+  float delta = NewtonNumerator(phi, t, yy, b);
   phi = phi + delta;
-  if (NewtonSettles(delta)) return phi;
+  if (NewtonSettles(delta)) return NewtonLatitude{phi, angle, t};
   for (int32_t step = 1; step < 10; ++step) {
-    const float t = std::tan(phi);
+    t = std::tan(phi);
+    angle = phi;
     delta = -(NewtonNumerator(phi, t, yy, b) / ((phi - yy) / t - 1));
     phi = phi + delta;
     if (NewtonSettles(delta)) break;
   }
-  return phi;
+  return NewtonLatitude{phi, angle, t};
 }
 
 // The tunable outputs widen each parallel by the profile's radius there.
@@ -142,7 +160,8 @@ void MapGore(int32_t output, const OutputPoint& p, MappingContext* context, cons
     xx *= m;
     yy *= m;
   }
-  const float phi = InversePolyconicLatitude(xx, yy, &context->goreRecents);
+  const NewtonLatitude latitude = InversePolyconicLatitude(xx, yy, &context->goreRecents);
+  const float phi = latitude.phi;
   if (!(phi > -kHalfPiF && phi < layout.latitudeLimit)) {
     *r.outside = 1;
     return;
@@ -152,7 +171,7 @@ void MapGore(int32_t output, const OutputPoint& p, MappingContext* context, cons
   const float sine = std::sin(phi);
   float lambda = 0;
   if (sine != 0) {
-    const float argument = std::tan(phi) * xx;
+    const float argument = TangentOfLatitude(latitude) * xx;
     if (!(argument >= -1 && argument <= 1)) {
       *r.outside = 1;
       return;
