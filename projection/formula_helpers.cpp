@@ -413,10 +413,11 @@ float TunableProfileInverse(float s, float* cache, float k, int32_t mode, int32_
   // The first read builds the cache when it is empty.
   if (cache[0] == kCacheNotBuilt) TunableProfileArcLength(t, cache, k, mode);
   float tau;
+  int32_t ownInterval = 0;
+  if (interval == nullptr) interval = &ownInterval;
   // Below 2^-100 the halvings could reach numbers too small to be scaled
   // exactly (see below).
-  int32_t ownInterval = 0;
-  if (!ArcLengthThreshold(cache, s, interval != nullptr ? interval : &ownInterval, &tau) || (s > 0.0f && s < 0x1p-100f)) {
+  if (!ArcLengthThreshold(cache, s, interval, &tau) || (s > 0.0f && s < 0x1p-100f)) {
     for (int32_t step = 0; step < 20; ++step) {
       if (s > TunableProfileArcLength(t, cache, k, mode)) {
         lo = t;
@@ -433,8 +434,7 @@ float TunableProfileInverse(float s, float* cache, float k, int32_t mode, int32_
   // point to the next there is one comparison and one choice. The scaling is
   // exact: every value lies between s / 2^20 (or 0) and 2^21, far from
   // overflow and from the numbers too small to be normal.
-  const __m128 point0 = _mm_set_ss(t);
-  __m128 lower = _mm_set_ss(lo), upper = _mm_set_ss(hi), point = point0, threshold = _mm_set_ss(tau);
+  __m128 lower = _mm_set_ss(lo), upper = _mm_set_ss(hi), point = _mm_set_ss(t), threshold = _mm_set_ss(tau);
 #pragma GCC unroll 20
   for (int32_t step = 0; step < 20; ++step) {
     const __m128 below = _mm_cmplt_ss(point, threshold);
