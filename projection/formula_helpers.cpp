@@ -190,16 +190,49 @@ int32_t ChooseCubeFace(const float v[3], float* u, float* w) {
 
 bool IsSoccerInput(int32_t input) { return input == 29; }
 
+namespace {
+
+// The sine and cosine of x from one call, as the profile has always taken
+// them: the radius alone must keep the bits of the point's first coordinate.
+void SineAndCosine(float x, float* s, float* c) {
+#if defined(__GLIBC__)
+  sincosf(x, s, c);
+#else
+  *s = std::sin(x);
+  *c = std::cos(x);
+#endif
+}
+
+// The angle of the ellipse's profile at t.
+float EllipseProfileAngle(float t) { return static_cast<float>((static_cast<double>(t) - 0.5) * 3.141592653589793); }
+
+}  // namespace
+
 void TunableProfilePoint(float t, float out[3], float k, int32_t mode) {
   out[2] = 0.0f;
+  float s, c;
   if (mode == 0) {
-    float a = static_cast<float>((static_cast<double>(t) - 0.5) * 3.141592653589793);
-    out[0] = std::cos(a) * k;
-    out[1] = std::sin(a);
+    SineAndCosine(EllipseProfileAngle(t), &s, &c);
+    out[0] = c * k;
+    out[1] = s;
   } else if (mode == 1) {
-    out[0] = std::sin(t * kPiF) * 1.34f * k;
-    out[1] = 2.0f * std::pow((0.5f * std::cos(t * kPiF) + 0.5f) + 0.8f, 1.5f);
+    SineAndCosine(t * kPiF, &s, &c);
+    out[0] = s * 1.34f * k;
+    out[1] = 2.0f * std::pow((0.5f * c + 0.5f) + 0.8f, 1.5f);
   }
+}
+
+float TunableProfileRadius(float t, float k, int32_t mode) {
+  float s, c;
+  if (mode == 0) {
+    SineAndCosine(EllipseProfileAngle(t), &s, &c);
+    return c * k;
+  }
+  if (mode == 1) {
+    SineAndCosine(t * kPiF, &s, &c);
+    return s * 1.34f * k;
+  }
+  return 0.0f;
 }
 
 float TunableProfileArcLength(float t, float* cache, float k, int32_t mode) {
@@ -317,24 +350,33 @@ uint32_t FirstReaching(const float* cache, float s, uint32_t from, uint32_t to, 
 // tau and answers true when s lies within one interval in this way; false
 // sends the caller to the plain bisection (s not a number, a cache that
 // holds one or an infinity, s in the last unit below an interval's end).
-bool ArcLengthThreshold(const float* cache, float s, float* tau) {
+bool ArcLengthThreshold(const float* cache, float s, int32_t* interval, float* tau) {
   if (!(s >= 0.0f && s <= 1.0f) || !(cache[0] >= 0.0f && cache[0] <= cache[kLastCacheIndex]) ||
       !(cache[kLastCacheIndex] <= FLT_MAX)) {
     return false;
   }
   // The cache is not empty here, so its values are at least 0.
   auto upper = [&](int32_t i) { return NextUp(cache[i + 1 > kLastCacheIndex ? kLastCacheIndex : i + 1]); };
-  // The first interval whose reads can reach s.
-  int32_t lo = 0, hi = kLastCacheIndex + 1;
-  while (lo < hi) {
-    const int32_t mid = (lo + hi) / 2;
-    if (s <= upper(mid)) {
-      hi = mid;
-    } else {
-      lo = mid + 1;
+  // The first interval whose reads can reach s: near the one of the last
+  // call (the points of a pixel, and of a row, lie close together), else by
+  // halving. The arc lengths never fall, so a test on each side shows
+  // whether an interval is the one.
+  int32_t j = *interval < 0 || *interval > kLastCacheIndex + 1 ? 0 : *interval;
+  for (int32_t step = 0; step < 4 && j <= kLastCacheIndex && !(s <= upper(j)); ++step) ++j;
+  for (int32_t step = 0; step < 4 && j > 0 && s <= upper(j - 1); ++step) --j;
+  if (!((j == 0 || !(s <= upper(j - 1))) && (j > kLastCacheIndex || s <= upper(j)))) {
+    int32_t lo = 0, hi = kLastCacheIndex + 1;
+    while (lo < hi) {
+      const int32_t mid = (lo + hi) / 2;
+      if (s <= upper(mid)) {
+        hi = mid;
+      } else {
+        lo = mid + 1;
+      }
     }
+    j = lo;
   }
-  const int32_t j = lo;
+  *interval = j;
   if (j > kLastCacheIndex) {
     *tau = 2.0f;  // beyond every arc length
     return true;
@@ -364,14 +406,18 @@ __m128 Pick(__m128 mask, __m128 a, __m128 b) { return _mm_or_ps(_mm_and_ps(mask,
 
 }  // namespace
 
-float TunableProfileInverse(float s, float* cache, float k, int32_t mode) {
+float TunableProfileInverse(float s, float* cache, float k, int32_t mode, int32_t* interval) {
   if (s < 0.0f) s = 0.0f;
   if (s > 1.0f) s = 1.0f;
   float lo = 0.0f, hi = 1.0f, t = s;
   // The first read builds the cache when it is empty.
   if (cache[0] == kCacheNotBuilt) TunableProfileArcLength(t, cache, k, mode);
   float tau;
-  if (!ArcLengthThreshold(cache, s, &tau)) {
+  int32_t ownInterval = 0;
+  if (interval == nullptr) interval = &ownInterval;
+  // Below 2^-100 the halvings could reach numbers too small to be scaled
+  // exactly (see below).
+  if (!ArcLengthThreshold(cache, s, interval, &tau) || (s > 0.0f && s < 0x1p-100f)) {
     for (int32_t step = 0; step < 20; ++step) {
       if (s > TunableProfileArcLength(t, cache, k, mode)) {
         lo = t;
@@ -382,25 +428,25 @@ float TunableProfileInverse(float s, float* cache, float k, int32_t mode) {
     }
     return t;
   }
-  // The same bisection with each answer read off tau, two steps at a time:
-  // the second step's point is worked out for both answers of the first
-  // while that answer is found. Halving is multiplying by one half, exactly.
-  const __m128 half = _mm_set_ss(0.5f);
-  const __m128 threshold = _mm_set_ss(tau);
-  __m128 lower = _mm_set_ss(lo), upper = _mm_set_ss(hi), point = _mm_set_ss(t);
-  for (int32_t step = 0; step < 20; step += 2) {
-    const __m128 ifBelow = _mm_mul_ss(_mm_add_ss(point, upper), half);  // the next point when t < tau
-    const __m128 ifNot = _mm_mul_ss(_mm_add_ss(lower, point), half);
-    const __m128 first = _mm_cmplt_ss(point, threshold);
-    const __m128 next = Pick(first, ifBelow, ifNot);
-    const __m128 nextLo = Pick(first, point, lower);
-    const __m128 nextHi = Pick(first, upper, point);
-    const __m128 second = _mm_cmplt_ss(next, threshold);
-    lower = Pick(second, next, nextLo);
-    upper = Pick(second, nextHi, next);
-    point = _mm_mul_ss(_mm_add_ss(lower, upper), half);
+  // The same bisection with each answer read off tau. After step n the ends
+  // and the point are carried times 2^n (and tau with them): the next point,
+  // (lo + hi) / 2, is then the plain sum of the two scaled ends, and from one
+  // point to the next there is one comparison and one choice. The scaling is
+  // exact: every value lies between s / 2^20 (or 0) and 2^21, far from
+  // overflow and from the numbers too small to be normal.
+  __m128 lower = _mm_set_ss(lo), upper = _mm_set_ss(hi), point = _mm_set_ss(t), threshold = _mm_set_ss(tau);
+#pragma GCC unroll 20
+  for (int32_t step = 0; step < 20; ++step) {
+    const __m128 below = _mm_cmplt_ss(point, threshold);
+    const __m128 ifBelow = _mm_add_ss(point, upper);
+    const __m128 ifNot = _mm_add_ss(lower, point);
+    const __m128 twice = _mm_add_ss(point, point);
+    lower = Pick(below, twice, _mm_add_ss(lower, lower));
+    upper = Pick(below, _mm_add_ss(upper, upper), twice);
+    point = Pick(below, ifBelow, ifNot);
+    threshold = _mm_add_ss(threshold, threshold);
   }
-  return _mm_cvtss_f32(point);
+  return _mm_cvtss_f32(point) * 0x1p-20f;
 }
 
 namespace {

@@ -63,13 +63,20 @@ bool IsSoccerInput(int32_t input);
 // The profile curve of outputs 73 (mode 0) and 74 (mode 1) at t in 0..1.
 void TunableProfilePoint(float t, float out[3], float k, int32_t mode);
 
+// The first coordinate of TunableProfilePoint (the profile's radius) alone,
+// with the same bits.
+float TunableProfileRadius(float t, float k, int32_t mode);
+
 // Normalised arc length of the profile from its bottom to t (cache of 401).
 float TunableProfileArcLength(float t, float* cache, float k, int32_t mode);
 
 // The profile parameter whose normalised arc length is s: twenty halvings
 // of 0..1. The cache is empty or built by TunableProfileArcLength (its values
-// never fall, which the search relies on).
-float TunableProfileInverse(float s, float* cache, float k, int32_t mode);
+// never fall, which the search relies on). `interval`, when given, is where
+// the cache interval of the last call is kept (0..400, 0 at first): calls
+// for nearby arguments then find theirs sooner; the result never depends on
+// it.
+float TunableProfileInverse(float s, float* cache, float k, int32_t mode, int32_t* interval = nullptr);
 
 // Output 64: moves the net point (x, y) into the repeating tile.
 void WrapTilePosition(float count, const PolyMesh* mesh, float x, float y, float* outX, float* outY,

@@ -111,6 +111,7 @@ void SetContextSizes(MappingContext* context, float outputWidth, float outputHei
 void PrepareMappingContextFrom(const MappingContextSources* sources, MappingContext* context) {
   ParameterBlock* settings = sources->settings;
   for (FloatMemo& memo : context->rowMemo) memo = FloatMemo{};
+  context->goreRecents = GoreRecents{};
   const bool editable = sources->filterCase == 4 || sources->filterCase == 5;
 
   context->outputCache = sources->outputCache;

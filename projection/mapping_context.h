@@ -75,6 +75,19 @@ struct FloatMemo {
   int32_t oldest;  // the entry the next miss fills
 };
 
+// What the gore outputs keep from one point for the next: the tangents of
+// the last few first Newton steps (each a function of the output row alone),
+// by the bits of their angles, and the tunable profile's last cache
+// interval. Every entry holds the tangent of its own angle (a zeroed record
+// holds tan(+0) = +0), so what a band keeps spares work and changes no
+// result.
+struct GoreRecents {
+  uint32_t angleBits[4];
+  float tangents[4];
+  uint32_t next;
+  int32_t profileInterval;
+};
+
 // Watches a band's nearest-dot cursor while its value is not known: a band
 // of rows that starts inside the image cannot know where the rows before
 // left the cursor. The first dot found fixes it; when more than one dot
@@ -161,6 +174,7 @@ struct MappingContext {
   // Values the map outputs work out from a pixel row alone (a latitude and
   // its sine), kept for the next pixel of the same row.
   FloatMemo rowMemo[2];
+  GoreRecents goreRecents;
   // A band of rows that starts inside the image: levelHint is not the one
   // the rows before left until a sample with a footprint sets it; a sample
   // that read it meanwhile sets levelHintReadUnknown.

@@ -3,7 +3,9 @@
 // "gores 6 of 12", "gores 3 of 12", "umbrella", and the unnamed 18-gore
 // layout), and the tunable ellipsoid and egg, whose gores follow the profile
 // of a solid of revolution.
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "geometry/fast_math.h"
 #include "projection/formula_helpers.h"
@@ -44,30 +46,84 @@ int32_t FoldUmbrella(const OutputPoint& p, float fovDegrees, float goreCount, fl
   return j;
 }
 
-// The latitude of the polyconic point (xx, yy) by Newton steps.
-float InversePolyconicLatitude(float xx, float yy) {
-  if (yy == 0) return 5e-05f;
+// The tangent of angle, from the band's recent ones where it is among them.
+float RecentTangent(GoreRecents* recent, float angle) {
+  const uint32_t bits = std::bit_cast<uint32_t>(angle);
+  // Every entry of the angle holds the same tangent, so the bits of all that
+  // match can be merged: no branch on which one it is.
+  uint32_t found = 0, any = 0;
+  for (int32_t i = 0; i < 4; ++i) {
+    const uint32_t match = recent->angleBits[i] == bits ? ~0u : 0u;
+    found |= match & std::bit_cast<uint32_t>(recent->tangents[i]);
+    any |= match;
+  }
+  if (any != 0) return std::bit_cast<float>(found);
+  const float tangent = std::tan(angle);
+  const uint32_t slot = recent->next & 3;
+  recent->angleBits[slot] = bits;
+  recent->tangents[slot] = tangent;
+  recent->next = (slot + 1) & 3;
+  return tangent;
+}
+
+// The numerator of the Newton step at phi (t = tan phi).
+float NewtonNumerator(float phi, float t, float yy, float b) {
+  return (phi * t + 1) * yy - phi - (phi * phi + b) * 0.5f * t;
+}
+
+bool NewtonSettles(float delta) { return std::fabs(delta) < 5e-06f || std::fabs(delta) > 10; }
+
+// A latitude found by Newton steps, with the last tangent the steps took
+// (of `angle`).
+struct NewtonLatitude {
+  float phi;
+  float angle;
+  float tangent;
+};
+
+// tan(phi): the steps' last tangent where the last step left phi as it was
+// (bit for bit, so that -0 and +0 stay apart).
+float TangentOfLatitude(const NewtonLatitude& latitude) {
+  return std::bit_cast<uint32_t>(latitude.phi) == std::bit_cast<uint32_t>(latitude.angle) ? latitude.tangent
+                                                                                          : std::tan(latitude.phi);
+}
+
+// The latitude of the polyconic point (xx, yy) by Newton steps. The Newton
+// steps start from yy, which depends on the output row alone, and the points
+// of a pixel come from a few rows: most first tangents are recent ones.
+NewtonLatitude InversePolyconicLatitude(float xx, float yy, GoreRecents* recent) {
+  if (yy == 0) return NewtonLatitude{5e-05f, 0.0f, 0.0f};
   float phi = yy;
   const float b = xx * xx + yy * yy;
-  for (int32_t step = 0; step < 10; ++step) {
-    const float t = std::tan(phi);
-    const float delta = -(((phi * t + 1) * yy - phi - (phi * phi + b) * 0.5f * t) / ((phi - yy) / t - 1));
+  // The first step starts at phi = yy, where the step's denominator
+  // (phi - yy) / t - 1 is 0 / t - 1 = -1 exactly: the tangent of a finite
+  // float other than zero is finite and not zero. The step is then the
+  // numerator itself. (Where yy is not finite, phi is not a number either
+  // way.)
+  float t = RecentTangent(recent, phi);
+  float angle = phi;
+  float delta = NewtonNumerator(phi, t, yy, b);
+  phi = phi + delta;
+  if (NewtonSettles(delta)) return NewtonLatitude{phi, angle, t};
+  for (int32_t step = 1; step < 10; ++step) {
+    t = std::tan(phi);
+    angle = phi;
+    delta = -(NewtonNumerator(phi, t, yy, b) / ((phi - yy) / t - 1));
     phi = phi + delta;
-    if (std::fabs(delta) < 5e-06f || std::fabs(delta) > 10) break;
+    if (NewtonSettles(delta)) break;
   }
-  return phi;
+  return NewtonLatitude{phi, angle, t};
 }
 
 // The tunable outputs widen each parallel by the profile's radius there.
-bool ApplyProfile(int32_t output, float phi, float v, const MappingContext* context, float* u0) {
+bool ApplyProfile(int32_t output, float phi, float v, MappingContext* context, float* u0) {
   const int32_t mode = output == 73 ? 0 : 1;
   float* cache = context->outputCache;
   const float shape = context->tunableShape;
-  const float q = TunableProfileInverse(v, cache, shape, mode);
-  float point[3];
-  TunableProfilePoint(q, point, shape, mode);
+  const float q = TunableProfileInverse(v, cache, shape, mode, &context->goreRecents.profileInterval);
+  const float radius = TunableProfileRadius(q, shape, mode);
   const float c = std::cos(phi);
-  const float rr = c == 0 ? 1.0f : point[0] / c;
+  const float rr = c == 0 ? 1.0f : radius / c;
   const float width = rr / (cache[400] / kPiF);
   // A profile of no radius here has no gore width: nothing to show.
   if (!(width != 0)) return false;
@@ -75,7 +131,7 @@ bool ApplyProfile(int32_t output, float phi, float v, const MappingContext* cont
   return true;
 }
 
-void MapGore(int32_t output, const OutputPoint& p, const MappingContext* context, const OutputResult& r) {
+void MapGore(int32_t output, const OutputPoint& p, MappingContext* context, const OutputResult& r) {
   const float goreCount = context->goreCount;
   GoreLayout layout{2, 0, 0, int32_t(goreCount), kHalfPiF};
   if (output == 53) layout = GoreLayout{1, 0, 3, 9, kHalfPiF};
@@ -104,7 +160,8 @@ void MapGore(int32_t output, const OutputPoint& p, const MappingContext* context
     xx *= m;
     yy *= m;
   }
-  const float phi = InversePolyconicLatitude(xx, yy);
+  const NewtonLatitude latitude = InversePolyconicLatitude(xx, yy, &context->goreRecents);
+  const float phi = latitude.phi;
   if (!(phi > -kHalfPiF && phi < layout.latitudeLimit)) {
     *r.outside = 1;
     return;
@@ -114,7 +171,7 @@ void MapGore(int32_t output, const OutputPoint& p, const MappingContext* context
   const float sine = std::sin(phi);
   float lambda = 0;
   if (sine != 0) {
-    const float argument = std::tan(phi) * xx;
+    const float argument = TangentOfLatitude(latitude) * xx;
     if (!(argument >= -1 && argument <= 1)) {
       *r.outside = 1;
       return;

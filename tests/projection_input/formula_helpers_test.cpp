@@ -205,6 +205,26 @@ TEST(TunableProfile, PointsOfBothProfiles) {
   EXPECT_EQ(q[2], 0.0f);
 }
 
+// The radius alone has the bits of the point's first coordinate.
+TEST(TunableProfile, RadiusIsThePointsFirstCoordinate) {
+  for (int32_t mode : {0, 1}) {
+    for (float k : {0.05f, 1.0f, 1.3f, 9.0f}) {
+      int32_t differing = 0;
+      auto check = [&](float t) {
+        float p[3];
+        TunableProfilePoint(t, p, k, mode);
+        const float radius = TunableProfileRadius(t, k, mode);
+        if (std::memcmp(&radius, &p[0], sizeof(float)) != 0 && ++differing <= 5) {
+          ADD_FAILURE() << "mode " << mode << " k " << k << " t " << t << ": " << radius << " against " << p[0];
+        }
+      };
+      for (uint32_t bits = 0; bits <= 0x3f800000u; bits += 4999) check(std::bit_cast<float>(bits));
+      for (float t : {0.0f, 0.5f, 1.0f}) check(t);
+      EXPECT_EQ(differing, 0);
+    }
+  }
+}
+
 TEST(TunableProfile, InverseOfTheNormalisedArcLength) {
   for (int32_t mode : {0, 1}) {
     std::vector<float> cache = FreshCache(kOutputCacheSize);
@@ -262,12 +282,16 @@ void ExpectInverseIsTheBisection(std::vector<float>& cache, float k, int32_t mod
   TunableProfileInverse(0.5f, cache.data(), k, mode);
   ASSERT_EQ(std::memcmp(cache.data(), reference.data(), cache.size() * sizeof(float)), 0);
   int32_t differing = 0;
+  // The cache interval carried from call to call, as the outputs carry it,
+  // and none carried.
+  int32_t interval = 0;
   auto check = [&](float s) {
-    const float fast = TunableProfileInverse(s, cache.data(), k, mode);
+    const float fast = TunableProfileInverse(s, cache.data(), k, mode, &interval);
+    const float alone = TunableProfileInverse(s, cache.data(), k, mode);
     const float plain = BisectedInverse(s, reference.data(), k, mode);
-    if (BitsOf(fast) != BitsOf(plain) && ++differing <= 5) {
+    if ((BitsOf(fast) != BitsOf(plain) || BitsOf(alone) != BitsOf(plain)) && ++differing <= 5) {
       ADD_FAILURE() << "mode " << mode << " k " << k << " s " << s << " (bits " << BitsOf(s) << "): " << fast
-                    << " against " << plain;
+                    << " (none carried " << alone << ") against " << plain;
     }
   };
   for (int32_t i = 0; i <= 400; ++i) {
@@ -280,6 +304,16 @@ void ExpectInverseIsTheBisection(std::vector<float>& cache, float k, int32_t mod
   }
   for (uint32_t bits = 0; bits <= BitsOf(1.0f); bits += 4099) check(FloatAt(bits));
   for (float s : {-1.0f, -0.0f, 0.0f, 1.0f, 2.0f, std::nanf(""), INFINITY, -INFINITY}) check(s);
+  // Around the smallest arguments the halvings take scaled.
+  for (int32_t d = -40; d <= 40; ++d) check(FloatAt(uint32_t(int64_t(BitsOf(0x1p-100f)) + d)));
+  // In a scrambled order, so that the interval found for one argument is
+  // seldom the next one's.
+  uint32_t state = 12345;
+  for (int32_t n = 0; n < 3000; ++n) {
+    state = state * 1103515245u + 12345u;
+    check(FloatAt((state >> 2) % (BitsOf(1.0f) + 1)));
+    check(float(state >> 8) / float(1 << 24));
+  }
   EXPECT_EQ(differing, 0);
 }
 

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <numbers>
+#include <vector>
 
 #include "output_test_support.h"
 #include "projection/output_families.h"
@@ -93,6 +95,81 @@ TEST(OutputCases, GorePointsOffTheCentreLineKeepTheirSide) {
     }
     EXPECT_GT(inside, 5000) << "output " << output;
   }
+}
+
+// The gores keep a few recent tangents, and the tunable profile the cache
+// interval it found last, in the context. Neither may change a bit: every
+// point of a grid, mapped in a scrambled order that jumps between more rows
+// than are kept, must equal the same point mapped with nothing kept.
+TEST(OutputCases, GorePointsDoNotDependOnThePointsBefore) {
+  for (const int32_t output : {36, 73, 74}) {
+    OutputRig rig(output, 1, 200, 100, 120, 0);
+    constexpr int32_t kColumns = 61, kRows = 23;
+    auto pointOf = [](int32_t k, float* nx, float* ny) {
+      *nx = float(k % kColumns) / (kColumns - 1);
+      *ny = float(k / kColumns) / (kRows - 1);
+    };
+    std::vector<OutputHit> alone;
+    for (int32_t k = 0; k < kColumns * kRows; ++k) {
+      float nx, ny;
+      pointOf(k, &nx, &ny);
+      rig.context->goreRecents = GoreRecents{};
+      alone.push_back(rig.At(nx, ny));
+    }
+    int32_t inside = 0;
+    uint32_t k = 0;
+    for (int32_t n = 0; n < 3 * kColumns * kRows; ++n) {
+      k = (k * 1103515245u + 12345u) % uint32_t(kColumns * kRows);
+      float nx, ny;
+      pointOf(int32_t(k), &nx, &ny);
+      const OutputHit hit = rig.At(nx, ny);
+      const OutputHit& expected = alone[k];
+      inside += hit.outside ? 0 : 1;
+      ASSERT_EQ(hit.outside, expected.outside) << "output " << output << " at " << nx << ", " << ny;
+      if (hit.outside) continue;
+      ASSERT_EQ(std::memcmp(&hit.d, &expected.d, sizeof(Vec3f)), 0)
+          << "output " << output << " at " << nx << ", " << ny;
+    }
+    EXPECT_GT(inside, kColumns * kRows / 2) << "output " << output;
+  }
+}
+
+// The gores' Newton steps start at phi = yy and take the first step's
+// denominator, (phi - yy) / tan(phi) - 1, as exactly -1: that holds while the
+// library's tangent of a finite float other than zero is finite and not zero.
+// Every float near a multiple of a quarter turn (where the tangent is
+// largest or smallest), the smallest floats, and a sweep over all others.
+TEST(OutputCases, TangentOfANonzeroFloatIsFiniteAndNotZero) {
+  int32_t failures = 0;
+  auto check = [&](float x) {
+    if (!std::isfinite(x) || x == 0) return;
+    const float t = std::tan(x);
+    if (!(std::isfinite(t) && t != 0) && ++failures <= 5) ADD_FAILURE() << "tan(" << x << ") = " << t;
+  };
+  for (int32_t k = -20000; k <= 20000; ++k) {
+    const float near = float(double(k) * (std::numbers::pi / 2));
+    uint32_t bits;
+    std::memcpy(&bits, &near, sizeof bits);
+    for (int32_t d = -64; d <= 64; ++d) {
+      const uint32_t b = bits + uint32_t(d);
+      float x;
+      std::memcpy(&x, &b, sizeof x);
+      check(x);
+    }
+  }
+  for (uint32_t b = 1; b < 4096; ++b) {
+    float x;
+    std::memcpy(&x, &b, sizeof x);
+    check(x);
+    check(-x);
+  }
+  for (uint64_t b = 0; b < 0x100000000ull; b += 997) {
+    const uint32_t b32 = uint32_t(b);
+    float x;
+    std::memcpy(&x, &b32, sizeof x);
+    check(x);
+  }
+  EXPECT_EQ(failures, 0);
 }
 
 TEST(OutputCases, GoreCornersAreBetweenGores) {
