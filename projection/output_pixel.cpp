@@ -455,8 +455,10 @@ PixelMapping* RunMapping(PixelMapping* first, ptrdiff_t stride, int32_t i) {
 // The directions (x[k], y[k], z[k]) for k < count, rounded up to a multiple
 // of 4 (the arrays hold that many), turned by the rotation as ApplyRotation
 // turns one: each lane forms TransformVec3fByMatrix's sums in its order, so
-// the bits agree.
-void RotateColumns(const RotationRecord& rotation, float* x, float* y, float* z, int32_t count) {
+// the bits agree. Runs never carry a power-map output, so the lanes need only
+// the three matrices.
+void RotateColumns(const RotationRecord& rotation, [[maybe_unused]] uint32_t output, float* x, float* y,
+                   float* z, int32_t count) {
 #if defined(__SSE2__)
   struct Turn {
     __m128 m[9];
@@ -488,13 +490,10 @@ void RotateColumns(const RotationRecord& rotation, float* x, float* y, float* z,
 #else
   for (int32_t k = 0; k < count; ++k) {
     Vec3f d{x[k], y[k], z[k]};
-    Vec3f t;
-    TransformVec3fByMatrix(&d, &rotation.matrixA, &t);
-    TransformVec3fByMatrix(&t, &rotation.matrixB, &d);
-    TransformVec3fByMatrix(&d, &rotation.matrixC, &t);
-    x[k] = t.x;
-    y[k] = t.y;
-    z[k] = t.z;
+    ApplyRotation(&rotation, output, &d);
+    x[k] = d.x;
+    y[k] = d.y;
+    z[k] = d.z;
   }
 #endif
 }
@@ -579,7 +578,7 @@ void MapOutputPointRun(const float* nx, float ny, int32_t count, MappingContext*
     // The lanes past the last mapped point turn too: zeros, never a
     // denormal or NaN that could slow them down.
     for (int32_t k = mapped; k % 4 != 0; ++k) x[k] = y[k] = z[k] = 0.0f;
-    RotateColumns(context->rotation, x, y, z, mapped);
+    RotateColumns(context->rotation, uint32_t(context->outputProjection), x, y, z, mapped);
     // MapEquirectSource and KeepSourcePoint four at a time, the angle
     // from the library one by one.
     float angle[kRunBatch], srcX[kRunBatch], srcY[kRunBatch];
