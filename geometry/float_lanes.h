@@ -30,6 +30,15 @@ inline Float4 SpreadFloat4(float f) { return Float4{f, f, f, f}; }
 inline Float4 Select(Lanes4 mask, Float4 a, Float4 b) { return mask ? a : b; }
 inline float Select(bool condition, float a, float b) { return condition ? a : b; }
 
+#if defined(__SSE2__)
+// a in the lanes where the mask (all ones or all zeros in each lane) is set,
+// b elsewhere, without a branch: for choices that follow no pattern a branch
+// predictor could learn, kept in the vector registers of the arithmetic.
+inline __m128 SelectPs(__m128 mask, __m128 a, __m128 b) {
+  return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
+}
+#endif
+
 // The correctly rounded square root of each lane, as std::sqrt rounds it.
 inline Float4 SqrtLanes(Float4 v) {
 #if defined(__SSE2__)

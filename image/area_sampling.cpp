@@ -9,6 +9,7 @@
 #endif
 
 #include "geometry/fast_math.h"
+#include "geometry/float_lanes.h"
 #include "image/float_convert.h"
 #include "image/kernel_sampling.h"
 #include "image/pixel_access.h"
@@ -334,7 +335,7 @@ struct FootprintEllipse {
   const __m128 tiny = _mm_cmplt_ps(x, _mm_set1_ps(FLT_MIN));
   if (_mm_movemask_ps(tiny) != 0) {
     const __m128 library = _mm_and_ps(_mm_cmpgt_ps(x, _mm_setzero_ps()), _mm_sqrt_ps(x));
-    root = _mm_or_ps(_mm_and_ps(tiny, library), _mm_andnot_ps(tiny, root));
+    root = SelectPs(tiny, library, root);
   }
   return root;
 }
@@ -372,18 +373,13 @@ void MeasureFootprints4(__m128 du1, __m128 dv1, __m128 du2, __m128 dv2, int32_t 
   }
 }
 
-// `when` ? a : b, lane by lane (`when` all ones or all zeros in each lane).
-[[gnu::always_inline]] inline __m128 Select(__m128 when, __m128 a, __m128 b) {
-  return _mm_or_ps(_mm_and_ps(when, a), _mm_andnot_ps(when, b));
-}
-
 // WrapDifference and Exceeds of sample_edge.cpp, lane by lane. The wrap's
 // double steps give the float sums' bits: a sum of two floats worked out in
 // double and rounded to float is the sum rounded once.
 [[gnu::always_inline]] inline __m128 WrapDifferences(__m128 c) {
   const __m128 one = _mm_set1_ps(1.0f);
-  const __m128 r = Select(_mm_cmpgt_ps(c, _mm_set1_ps(0.5f)), _mm_sub_ps(c, one), c);
-  return Select(_mm_cmplt_ps(c, _mm_set1_ps(-0.5f)), _mm_add_ps(c, one), r);
+  const __m128 r = SelectPs(_mm_cmpgt_ps(c, _mm_set1_ps(0.5f)), _mm_sub_ps(c, one), c);
+  return SelectPs(_mm_cmplt_ps(c, _mm_set1_ps(-0.5f)), _mm_add_ps(c, one), r);
 }
 [[gnu::always_inline]] inline __m128 Exceed(__m128 c) {
   return _mm_cmpgt_ps(_mm_andnot_ps(_mm_set1_ps(-0.0f), c), _mm_set1_ps(0.5f));
@@ -414,8 +410,8 @@ void MeasurePixelFootprints4(const ImageRecord* image, const float (*points)[8],
   // One neighbour missing: the other's vector twice.
   const __m128 onlyB = _mm_andnot_ps(missingB, missingA);
   const __m128 onlyA = _mm_andnot_ps(missingA, missingB);
-  __m128 u1 = Select(onlyB, du2, du1), v1 = Select(onlyB, dv2, dv1);
-  __m128 u2 = Select(onlyA, du1, du2), v2 = Select(onlyA, dv1, dv2);
+  __m128 u1 = SelectPs(onlyB, du2, du1), v1 = SelectPs(onlyB, dv2, dv1);
+  __m128 u2 = SelectPs(onlyA, du1, du2), v2 = SelectPs(onlyA, dv1, dv2);
   __m128 crosses = _mm_setzero_ps();
   switch (image->sampleEdgeMode) {
     case EdgeSkip:

@@ -10,6 +10,7 @@
 
 #include <xmmintrin.h>
 
+#include "geometry/float_lanes.h"
 #include "geometry/vector.h"
 #include "nets/poly_mesh.h"
 #include "projection/mapping_context.h"
@@ -397,15 +398,6 @@ bool ArcLengthThreshold(const float* cache, float s, int32_t* interval, float* t
 
 }  // namespace
 
-namespace {
-
-// a in the lanes where mask is set, else b: the bisection's answers follow
-// no pattern that a branch predictor could learn, and the choice stays in
-// the vector registers the arithmetic uses.
-__m128 Pick(__m128 mask, __m128 a, __m128 b) { return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b)); }
-
-}  // namespace
-
 float TunableProfileInverse(float s, float* cache, float k, int32_t mode, int32_t* interval) {
   if (s < 0.0f) s = 0.0f;
   if (s > 1.0f) s = 1.0f;
@@ -441,9 +433,9 @@ float TunableProfileInverse(float s, float* cache, float k, int32_t mode, int32_
     const __m128 ifBelow = _mm_add_ss(point, upper);
     const __m128 ifNot = _mm_add_ss(lower, point);
     const __m128 twice = _mm_add_ss(point, point);
-    lower = Pick(below, twice, _mm_add_ss(lower, lower));
-    upper = Pick(below, _mm_add_ss(upper, upper), twice);
-    point = Pick(below, ifBelow, ifNot);
+    lower = SelectPs(below, twice, _mm_add_ss(lower, lower));
+    upper = SelectPs(below, _mm_add_ss(upper, upper), twice);
+    point = SelectPs(below, ifBelow, ifNot);
     threshold = _mm_add_ss(threshold, threshold);
   }
   return _mm_cvtss_f32(point) * 0x1p-20f;
