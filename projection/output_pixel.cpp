@@ -3,6 +3,8 @@
 
 #include <cmath>
 
+#include <cstring>
+
 #if defined(__SSE2__)
 #include <xmmintrin.h>
 #endif
@@ -447,6 +449,7 @@ namespace {
 // Points of a run mapped together: their closed-form inverses one by one,
 // then the rotation and the source mapping of the mapped ones side by side.
 constexpr int32_t kRunBatch = kPlaneRowPoints;
+static_assert(kRunBatch % 4 == 0, "a batch holds whole groups of four lanes");
 
 PixelMapping* RunMapping(PixelMapping* first, ptrdiff_t stride, int32_t i) {
   return reinterpret_cast<PixelMapping*>(reinterpret_cast<char*>(first) + stride * i);
@@ -554,7 +557,12 @@ void MapOutputPointRun(const float* nx, float ny, int32_t count, MappingContext*
     int32_t mapped = 0;
     Vec3f rowDirections[kRunBatch];
     uint8_t rowOutside[kRunBatch];
-    const bool rowForm = PlaneToSphereRowForOutput(nx + start, ny, size, context, rowDirections, rowOutside);
+    // The row forms read whole groups of four: the batch's columns go into
+    // an array with room for them, whatever the caller's array holds.
+    float columns[kRunBatch];
+    std::memcpy(columns, nx + start, sizeof(float) * size_t(size));
+    for (int32_t k = size; k % 4 != 0; ++k) columns[k] = 0.0f;
+    const bool rowForm = PlaneToSphereRowForOutput(columns, ny, size, context, rowDirections, rowOutside);
     for (int32_t i = start; i < start + size; ++i) {
       PixelMapping* out = RunMapping(first, stride, i);
       StartPoint(out, outputFaces, true);
