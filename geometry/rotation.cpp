@@ -1,5 +1,6 @@
 #include "geometry/rotation.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -68,8 +69,10 @@ void BuildRotationRecord(RotationRecord* record, float a, float b, float c) {
   SetRotationMatrix4f(&record->spinAxis, c, &record->matrixC);
 }
 
-void RotateVec3dAboutZ(Vec3* v, double angle) {
-  const double c = std::cos(angle), s = std::sin(angle);
+void RotateVec3dAboutZ(Vec3* v, double angle) { RotateVec3dAboutZBy(v, Complex{std::cos(angle), std::sin(angle)}); }
+
+void RotateVec3dAboutZBy(Vec3* v, const Complex& turn) {
+  const double c = turn.re, s = turn.im;
   const double x = v->x, y = v->y;
   v->x = x * c - y * s;
   v->y = x * s + y * c;
@@ -82,8 +85,10 @@ void RotateVec3dAboutX(Vec3* v, double angle) {
   v->y = z * s + y * c;
 }
 
-void RotateVec3dAboutY(Vec3* v, double angle) {
-  const double c = std::cos(angle), s = std::sin(angle);
+void RotateVec3dAboutY(Vec3* v, double angle) { RotateVec3dAboutYBy(v, Complex{std::cos(angle), std::sin(angle)}); }
+
+void RotateVec3dAboutYBy(Vec3* v, const Complex& turn) {
+  const double c = turn.re, s = turn.im;
   const double z = v->z, x = v->x;
   v->z = z * c - x * s;
   v->x = z * s + x * c;
@@ -148,6 +153,24 @@ bool PowerWedgeOutside(const Complex& u, double p) {
   return PowerWedgeOutsideByAngle(u, p);
 }
 
+bool PowerWedgeOutsideAtAngle(const Complex& u, double theta, double p) {
+  // u's turn from the seam is -theta, so the wedge is -p * theta / pi and the
+  // point is outside where |p * theta| passes pi. The measured float angle
+  // lies within about 1e-6 of theta; away from the edge by far more than
+  // that, theta decides. Near the edge, and where u's parts are not ordinary
+  // floats (the measured angle then sees zeros or infinities), the measured
+  // angle decides.
+  const double ax = std::fabs(u.re), ay = std::fabs(u.im), ap = std::fabs(p);
+  const auto ordinary = [](double a) { return a == 0.0 || (a >= 1e-30 && a <= 1e30); };
+  if (ordinary(ax) && ordinary(ay) && (ax != 0.0 || ay != 0.0) && ap <= 1e6) {
+    const double wedge = std::fabs(theta) * ap / std::numbers::pi;
+    const double margin = 1e-5 * std::max(1.0, ap);
+    if (wedge > 1.0 + margin) return true;
+    if (wedge < 1.0 - margin) return false;
+  }
+  return PowerWedgeOutside(u, p);
+}
+
 void MapSpherePower(Vec3* v, double k, uint8_t* outside, double tilt) {
   const double p = 1.0 / k;
   Vec3 q{v->x, v->z, -v->y};
@@ -158,9 +181,12 @@ void MapSpherePower(Vec3* v, double k, uint8_t* outside, double tilt) {
   }
   const Complex w = SphereToPlane(&q);
   const Complex u{-w.im, w.re};
-  if (PowerWedgeOutside(u, p)) *outside = 1;
-  Complex raised;
-  ComplexPow(&raised, &u, p);
+  Complex raised{0.0, 0.0};
+  if (u.re != 0.0 || u.im != 0.0) {
+    const double theta = std::atan2(u.im, u.re);
+    if (PowerWedgeOutsideAtAngle(u, theta, p)) *outside = 1;
+    ComplexPowAtAngle(&raised, &u, theta, p);
+  }
   const Vec3 r = PlaneToSphere(&raised);
   *v = Vec3{r.y, -s * r.z, -r.x};
   MobiusTiltSphere(v, tilt);

@@ -100,6 +100,9 @@ void RotateVec3dAboutZ(Vec3* v, double angle);
 void RotateVec3dAboutX(Vec3* v, double angle);
 // (z, x) as z + i*x turned the same way.
 void RotateVec3dAboutY(Vec3* v, double angle);
+// The same turns given the angle's cosine and sine as turn = (cos, sin).
+void RotateVec3dAboutZBy(Vec3* v, const Complex& turn);
+void RotateVec3dAboutYBy(Vec3* v, const Complex& turn);
 
 // out = P(w), the quotient 2w/(r2 + 1) formed by ComplexDiv.
 void StereographicToSphere(const Complex* w, Vec3* out);
@@ -119,6 +122,9 @@ void MapSpherePower(Vec3* v, double k, uint8_t* outside, double tilt);
 // where that is certain.
 bool PowerWedgeOutside(const Complex& u, double p);
 bool PowerWedgeOutsideByAngle(const Complex& u, double p);
+// The same answer for a non-zero u whose angle theta = atan2(u.im, u.re) is
+// known, read off theta where that is certain.
+bool PowerWedgeOutsideAtAngle(const Complex& u, double theta, double p);
 void MapSpherePowerNoTilt(Vec3* v, double k, uint8_t* outside);
 // The power map about the z axis instead of y.
 void MapSpherePowerAboutZ(Vec3* v, double k, uint8_t* outside);

@@ -95,7 +95,10 @@ void ComplexPow(Complex* out, const Complex* z, double p) {
     out->im = 0.0;
     return;
   }
-  const double theta = std::atan2(z->im, z->re);
+  ComplexPowAtAngle(out, z, std::atan2(z->im, z->re), p);
+}
+
+void ComplexPowAtAngle(Complex* out, const Complex* z, double theta, double p) {
   const double m = std::exp(std::log(z->re * z->re + z->im * z->im) * p * 0.5);
   out->re = m * std::cos(theta * p);
   out->im = m * std::sin(theta * p);

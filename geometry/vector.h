@@ -134,6 +134,8 @@ void ComplexDiv(Complex* out, const Complex* a, const Complex* b);
 
 // z^p on the principal branch (cut along the negative real axis); 0^p is 0.
 void ComplexPow(Complex* out, const Complex* z, double p);
+// ComplexPow of a non-zero z whose angle theta = atan2(z.im, z.re) is known.
+void ComplexPowAtAngle(Complex* out, const Complex* z, double theta, double p);
 
 // sqrt(re^2 + im^2), without overflow scaling.
 inline double ComplexAbs(const Complex* z) { return std::sqrt(z->re * z->re + z->im * z->im); }

@@ -201,12 +201,42 @@ float GoreCountFor(int32_t output, float fov) {
   }
 }
 
-void ApplyTurns(Vec3* v, const OutputShape* shape, int32_t k, int32_t c) {
-  RotateVec3dAboutY(v, shape->lobeTwist * (-2.0 * kPi) * double(k) / double(c));
-  *v = Vec3{v->x, -v->z, v->y};
-  if (shape->finalTurnZ != 0) RotateVec3dAboutZ(v, shape->finalTurnZ);
-  if (shape->finalTurnY != 0) RotateVec3dAboutY(v, shape->finalTurnY);
+Complex Turn(double angle) {
+  Complex turn;
+  ComplexFromAngle(&turn, angle);
+  return turn;
 }
+
+// The fold of lobe k onto the reference lobe, and the turn that takes the
+// reference lobe back to lobe k. The kept turns serve every lobe a row of
+// the table can give; an index beyond them (a NaN point) is worked out here.
+double LobeFoldAngle(int32_t k, int32_t c) { return 2 * kPi * double(k) / double(c); }
+double LobeTwistAngle(const OutputShape* shape, int32_t k, int32_t c) {
+  return shape->lobeTwist * (-2.0 * kPi) * double(k) / double(c);
+}
+Complex LobeFold(const OutputShape* shape, int32_t k, int32_t c) {
+  return k >= 0 && k < kMaxShapeLobes ? shape->lobeTurns[k] : Turn(LobeFoldAngle(k, c));
+}
+
+void ApplyTurns(Vec3* v, const OutputShape* shape, int32_t k, int32_t c) {
+  RotateVec3dAboutYBy(v, k >= 0 && k < kMaxShapeLobes ? shape->twistTurns[k] : Turn(LobeTwistAngle(shape, k, c)));
+  *v = Vec3{v->x, -v->z, v->y};
+  if (shape->finalTurnZ != 0) RotateVec3dAboutZBy(v, shape->finalTurnZTrig);
+  if (shape->finalTurnY != 0) RotateVec3dAboutYBy(v, shape->finalTurnYTrig);
+}
+
+void KeepShapeTurns(OutputShape* out) {
+  const int32_t c = out->lobeCount;
+  for (int32_t k = 0; k < kMaxShapeLobes; ++k) {
+    out->lobeTurns[k] = Turn(LobeFoldAngle(k, c));
+    out->twistTurns[k] = Turn(LobeTwistAngle(out, k, c));
+  }
+  out->finalTurnZTrig = Turn(out->finalTurnZ);
+  out->finalTurnYTrig = Turn(out->finalTurnY);
+}
+
+const Complex kEighthTurnBack = Turn(-kPi / 4);
+const Complex kSeventhTwelfthsTurn = Turn(3.6651914285982987);
 
 // The net lookup of the net-based shape kinds, at plane point u.
 void NetLookup(const Complex& u, Vec3* t, uint8_t* outside, GlobalsRecord* globals, PolyMesh* mesh,
@@ -245,6 +275,7 @@ void GetOutputShape(int32_t output, OutputShape* out) {
     break;
   }
   ApplyKindFields(out);
+  KeepShapeTurns(out);
 }
 
 bool HasOutputShape(int32_t output) {
@@ -273,8 +304,7 @@ void MapShapedOutputPoint(Complex planePoint, uint8_t* outside, Vec3* out, Image
   if (k >= c) k -= c;
 
   // Fold the point onto the reference lobe and open the lobe onto a half plane.
-  Complex turn;
-  ComplexFromAngle(&turn, 2 * kPi * double(k) / double(c));
+  const Complex turn = LobeFold(shape, k, c);
   Complex folded;
   ComplexMul(&folded, &w, &turn);
   *outside = 1;
@@ -368,10 +398,8 @@ void MapShapedOutputPoint(Complex planePoint, uint8_t* outside, Vec3* out, Image
       list->shapeLobe = k;
       break;
     case 11: {
-      Complex r;
-      ComplexFromAngle(&r, -kPi / 4);
       Complex u2;
-      ComplexMul(&u2, &u, &r);
+      ComplexMul(&u2, &u, &kEighthTurnBack);
       NetLookup(u2, &t, outside, globals, mesh, list);
       *out = Vec3{-t.z, t.y, t.x};
       list->shapeLobe = k;
@@ -391,10 +419,8 @@ void MapShapedOutputPoint(Complex planePoint, uint8_t* outside, Vec3* out, Image
     }
     case 18:
     case 19: {
-      Complex r;
-      ComplexFromAngle(&r, 3.6651914285982987);
       Complex u2;
-      ComplexMul(&u2, &u, &r);
+      ComplexMul(&u2, &u, &kSeventhTwelfthsTurn);
       NetLookup(u2, &t, outside, globals, mesh, list);
       *out = shape->shapeKind == 18 ? Vec3{t.x, t.z, -t.y} : Vec3{t.y, t.z, t.x};
       list->shapeLobe = k;

@@ -13,6 +13,8 @@ struct MappingContext;
 struct NetFaceList;
 struct PolyMesh;
 
+constexpr int32_t kMaxShapeLobes = 8;
+
 struct OutputShape {
   int32_t shapeKind;  // -1 no shape; 0..19 the construction
   int32_t lobeCount;
@@ -27,6 +29,14 @@ struct OutputShape {
   double powerDivisor;
   int32_t netNumber;  // -1 none
   int32_t netOption;
+  // cos and sin of the turns that depend only on the lobe, worked out once
+  // per shape with the same arithmetic as at each point: lobeTurns[k] of
+  // the fold 2 pi k / c, twistTurns[k] of the turn back
+  // lobeTwist * -2 pi k / c, and the two final turns.
+  Complex lobeTurns[kMaxShapeLobes];
+  Complex twistTurns[kMaxShapeLobes];
+  Complex finalTurnZTrig;
+  Complex finalTurnYTrig;
 };
 
 struct PlaneBox {

@@ -419,6 +419,54 @@ TEST(SpherePower, WedgeBySignAnswersAsTheMeasuredAngle) {
   EXPECT_GT(outside, 0);
 }
 
+// The wedge test read off the double angle gives the measured float angle's
+// answer, for the powers the outputs use: around the whole turn, next to the
+// wedge's edges (a few units in the last place either side of the angle
+// pi / p, at every scale), next to the seam, on the axes, and at tiny, huge
+// and non-finite coordinates.
+TEST(SpherePower, WedgeByDoubleAngleAnswersAsTheMeasuredAngle) {
+  const double powers[] = {2.0, 3.0, 0.5, 1.0, 4.0 / 3.0, 1 / 0.75, 1.5, 1 / 0.3333333333333333,
+                           1 / 0.333333333, 2.0 / 2.5 * 8.5, 1.75 / 1.5, 6.0, -2.0, 0.0, 1e7, 1e-7};
+  std::vector<Complex> common;
+  for (int32_t i = 0; i < 20000; ++i) {
+    const double a = 2 * kPi * i / 20000.0;
+    for (double r : {1e-35, 1e-30, 0.37, 1.0, 3.0, 1e20, 1e31}) common.push_back(Complex{r * std::cos(a), r * std::sin(a)});
+  }
+  const double special[] = {0.0, -0.0, 1.0, -1.0, 1e-40, -1e-40, 1e300, -1e300, INFINITY, -INFINITY, std::nan("")};
+  for (double x : special) {
+    for (double y : special) common.push_back(Complex{x, y});
+  }
+  int32_t outside = 0, inside = 0, differing = 0;
+  for (double p : powers) {
+    std::vector<Complex> points = common;
+    // The edges at +-pi/p and the seam at pi, walked in steps of the angle's
+    // last place.
+    for (double edge : {kPi / std::fabs(p), -kPi / std::fabs(p), kPi}) {
+      if (!std::isfinite(edge)) continue;
+      for (int32_t steps = -64; steps <= 64; ++steps) {
+        double a = edge;
+        for (int32_t k = 0; k < std::abs(steps); ++k) a = std::nextafter(a, steps < 0 ? -INFINITY : INFINITY);
+        const double scaled = edge * (1.0 + steps * 2e-7);
+        for (double r : {1e-20, 0.5, 1.0, 1e10}) {
+          points.push_back(Complex{r * std::cos(a), r * std::sin(a)});
+          points.push_back(Complex{r * std::cos(scaled), r * std::sin(scaled)});
+        }
+      }
+    }
+    for (const Complex& u : points) {
+      if (u.re == 0.0 && u.im == 0.0) continue;
+      const bool plain = PowerWedgeOutsideByAngle(u, p);
+      (plain ? outside : inside) += 1;
+      if (PowerWedgeOutsideAtAngle(u, std::atan2(u.im, u.re), p) != plain && ++differing <= 5) {
+        ADD_FAILURE() << "p " << p << " u (" << u.re << ", " << u.im << "): " << !plain << " against " << plain;
+      }
+    }
+  }
+  EXPECT_EQ(differing, 0);
+  EXPECT_GT(outside, 0);
+  EXPECT_GT(inside, 0);
+}
+
 TEST(SpherePower, ForwardTurnsToBackUnderSquaring) {
   struct Case {
     Vec3 in, expected;
