@@ -212,10 +212,8 @@ namespace {
 // corner a alone where a quality pass meets a sub-image edge.
 inline void StoredCornerPoints(const PixelMapping& a, const PixelMapping& b, const PixelMapping& cc,
                                const PixelMapping& d, int32_t edgeMode, bool cornerAOnly, float points[8]) {
-  const float u =
-      WrapAverageU(WrapAverageU(cc.srcX, a.srcX, edgeMode), WrapAverageU(b.srcX, d.srcX, edgeMode), edgeMode);
-  const float v =
-      WrapAverageV(WrapAverageV(cc.srcY, a.srcY, edgeMode), WrapAverageV(b.srcY, d.srcY, edgeMode), edgeMode);
+  float u, v;
+  StoredCornerAverage(a, b, cc, d, edgeMode, &u, &v);
   if (cornerAOnly) {
     for (int32_t q = 0; q < 4; ++q) {
       points[2 * q] = a.srcX;
