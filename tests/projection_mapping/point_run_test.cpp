@@ -58,6 +58,25 @@ PixelMapping GeneralRoad(MappingFixture& f, float px, float py, const RunCase& c
   return out;
 }
 
+// The output document's record for a pixel grid of the given size.
+ImageRecord PixelGrid(int32_t width, int32_t height) {
+  ImageRecord target{};
+  target.levelWidth[0] = width;
+  target.levelHeight[0] = height;
+  target.aspectX = 2;
+  target.aspectY = 1;
+  return target;
+}
+
+// A band record over the fixture's face lists and context.
+BandRecord BandOf(MappingFixture& f) {
+  BandRecord band{};
+  band.outputFaceList = f.outputFaces.get();
+  band.inputFaceList = f.inputFaces.get();
+  band.jobArgs = f.context.get();
+  return band;
+}
+
 TEST(PointRuns, RunsMapAsSinglePointsBitForBit) {
   const RunCase cases[] = {
       {"sinusoidal", 13, 1, 0, 0, 0, 0, 0, 1, 0, 0, true},
@@ -91,15 +110,8 @@ TEST(PointRuns, RunsMapAsSinglePointsBitForBit) {
     f.context->flip = c.flip;
     f.context->halfAngleOrder = c.halfAngleOrder;
     ASSERT_EQ(PointsMapInRuns(f.context.get()), c.runs) << c.name;
-    ImageRecord target{};
-    target.levelWidth[0] = width;
-    target.levelHeight[0] = height;
-    target.aspectX = 2;
-    target.aspectY = 1;
-    BandRecord band{};
-    band.outputFaceList = f.outputFaces.get();
-    band.inputFaceList = f.inputFaces.get();
-    band.jobArgs = f.context.get();
+    ImageRecord target = PixelGrid(width, height);
+    BandRecord band = BandOf(f);
     int32_t mapped = 0;
     for (int32_t row = -1; row < height; ++row) {
       std::vector<SpacedMapping> run(size_t(width) + 1);
@@ -160,15 +172,8 @@ TEST(PointRuns, StatusRunsMapAsSinglePoints) {
     f.Turn(c.latitude, 0, 0);
     ASSERT_EQ(PointStatusesMapInRuns(f.context.get()), c.runs) << c.name;
     const RunCase general{c.name, c.output, c.input, c.latitude, 0, 0, 0, 0, c.zoom, c.panX, c.panY, c.runs};
-    ImageRecord target{};
-    target.levelWidth[0] = width;
-    target.levelHeight[0] = height;
-    target.aspectX = 2;
-    target.aspectY = 1;
-    BandRecord band{};
-    band.outputFaceList = f.outputFaces.get();
-    band.inputFaceList = f.inputFaces.get();
-    band.jobArgs = f.context.get();
+    ImageRecord target = PixelGrid(width, height);
+    BandRecord band = BandOf(f);
     int32_t inside = 0, outside = 0;
     for (int32_t row = -1; row <= height; ++row) {
       const float y = float(row) - 0.5f;
