@@ -77,7 +77,8 @@ inline float Ang(float a, float b) { return AngleAroundOrigin(a, b); }
 void MapCylindricalOutput(int32_t output, const OutputPoint& p, MappingContext* context, const OutputResult& r);
 // MapCylindricalOutput at the points (planeX[i], planeY) of one row, for the
 // outputs that have a row form: fills d[i] (where inside) and outside[i] (0
-// or 1) and returns true; false, with nothing filled, for the others.
+// or 1) and returns true; false, with nothing filled, for the others. A null
+// d: the outside flags alone.
 // planeX holds count rounded up to a multiple of 4 values.
 bool MapCylindricalRow(int32_t output, const float* planeX, float planeY, int32_t count, Vec3f* d,
                        uint8_t* outside);

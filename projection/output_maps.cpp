@@ -120,8 +120,8 @@ void MapEquirectangularRow(const float* planeX, float planeY, int32_t count, Vec
     for (int32_t i = 0; i < count; ++i) outside[i] = 1;
     return;
   }
-  float sinLatitude, r;
-  StripLatitude(-kTwoPiF * planeY, &sinLatitude, &r);
+  float sinLatitude = 0.0f, r = 0.0f;
+  if (d != nullptr) StripLatitude(-kTwoPiF * planeY, &sinLatitude, &r);
   for (int32_t i = 0; i < count; i += 4) {
     const Float4 x = LoadFloat4(planeX + i);
     const Lanes4 inside = EquirectangularColumnInside(x);
@@ -129,7 +129,7 @@ void MapEquirectangularRow(const float* planeX, float planeY, int32_t count, Vec
     StoreFloat4(longitude, kTwoPiF * x);
     for (int32_t k = 0; k < 4 && i + k < count; ++k) {
       outside[i + k] = inside[k] != 0 ? 0 : 1;
-      if (inside[k] != 0) d[i + k] = StripOnLatitude(longitude[k], sinLatitude, r);
+      if (inside[k] != 0 && d != nullptr) d[i + k] = StripOnLatitude(longitude[k], sinLatitude, r);
     }
   }
 }
@@ -185,15 +185,15 @@ void MapSinusoidalRow(const float* planeX, float planeY, int32_t count, Vec3f* d
     return;
   }
   const float cosPhi = std::cos(phi);
-  float s, c;
-  EquiLatitude(phi / kPiF + 0.5f, &s, &c);
+  float s = 0.0f, c = 0.0f;
+  if (d != nullptr) EquiLatitude(phi / kPiF + 0.5f, &s, &c);
   for (int32_t i = 0; i < count; i += 4) {
     Lanes4 inside;
     float u[4];
     StoreFloat4(u, SinusoidalLongitudeOf(LoadFloat4(planeX + i), cosPhi, &inside));
     for (int32_t k = 0; k < 4 && i + k < count; ++k) {
       outside[i + k] = inside[k] != 0 ? 0 : 1;
-      if (inside[k] != 0) d[i + k] = EquiOnLatitude(u[k], s, c);
+      if (inside[k] != 0 && d != nullptr) d[i + k] = EquiOnLatitude(u[k], s, c);
     }
   }
 }

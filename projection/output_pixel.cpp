@@ -608,6 +608,34 @@ void MapOutputPointRun(const float* nx, float ny, int32_t count, MappingContext*
   }
 }
 
+static_assert(kStatusRunPoints <= kRunBatch);
+
+bool PointStatusesMapInRuns(const MappingContext* context) {
+  return PointStatusIsPlain(context) && HasPlaneRowForm(context->outputProjection);
+}
+
+bool MapOutputPointStatusRun(const float* nx, float ny, int32_t count, MappingContext* context, int32_t* status,
+                             int32_t* subImage, NetFaceList* outputFaces) {
+  if (count > kRunBatch || !PointStatusesMapInRuns(context)) return false;
+  float columns[kRunBatch];
+  std::memcpy(columns, nx, sizeof(float) * size_t(count));
+  for (int32_t k = count; k % 4 != 0; ++k) columns[k] = 0.0f;
+  uint8_t outside[kRunBatch];
+  if (!PlaneToSphereRowForOutput(columns, ny, count, context, nullptr, outside)) return false;
+  for (int32_t i = 0; i < count; ++i) {
+    // MapPlainPointStatus after the inverse, on a record whose sub-image
+    // starts at 0 (MapOutputPixelStatus' first value).
+    PixelMapping out;
+    out.subImage = 0;
+    StartPoint(&out, outputFaces, false);
+    outputFaces->onTab = 0;
+    PlainPointStatus(context, &out, outputFaces, outside[i] != 0, -1, true);
+    status[i] = out.status;
+    subImage[i] = out.subImage;
+  }
+  return true;
+}
+
 void WarmLookupGridsFor(MappingContext* context, NetFaceList* outputFaces) {
   PolyMesh* mesh = context->outputMesh;
   GlobalsRecord* globals = mesh != nullptr ? mesh->owner : nullptr;

@@ -125,6 +125,17 @@ bool PointsMapInRuns(const MappingContext* context);
 // points are formed side by side.
 void MapOutputPointRun(const float* nx, float ny, int32_t count, MappingContext* context, PixelMapping* first,
                        ptrdiff_t stride, NetFaceList* outputFaces);
+// True when MapOutputPointStatusRun serves the context: PointStatusIsPlain
+// and an output whose inverse has a row form. Mapping a point's status then
+// leaves nothing that a later point reads, so points may be mapped in any
+// order.
+bool PointStatusesMapInRuns(const MappingContext* context);
+// The status and sub-image MapOutputPointWithLists(nx[i], ny, ...,
+// statusOnly = true) gives, for i < count (at most 64), side by side, into
+// status[i] and subImage[i] (a point outside keeps the sub-image 0): true
+// where PointStatusesMapInRuns holds, false with nothing filled otherwise.
+bool MapOutputPointStatusRun(const float* nx, float ny, int32_t count, MappingContext* context, int32_t* status,
+                             int32_t* subImage, NetFaceList* outputFaces);
 // True when MapPlainPoint serves the context: a plain closed-form output
 // (PointMappingLeavesNoTrace's kind of output, over any input).
 bool PointIsPlain(const MappingContext* context);
@@ -143,6 +154,14 @@ void MapPlainPointStatus(float nx, float ny, MappingContext* context, PixelMappi
 void MapOutputPixelRun(float firstX, int32_t count, float py, int32_t zoom, int32_t offX, int32_t offY,
                        ImageRecord* target, MappingContext* context, PixelMapping* first, ptrdiff_t stride,
                        BandRecord* band);
+// The most points of one MapOutputPixelStatusRun.
+constexpr int32_t kStatusRunPoints = 64;
+// MapOutputPixelStatus(px[i], py, ...) for i < count (at most
+// kStatusRunPoints): the status and sub-image of each point, side by side
+// where PointStatusesMapInRuns holds, else one by one in order.
+void MapOutputPixelStatusRun(const float* px, int32_t count, float py, int32_t zoom, int32_t offX, int32_t offY,
+                             ImageRecord* target, MappingContext* context, int32_t* status, int32_t* subImage,
+                             BandRecord* band);
 // PrepareRowFaceLists over the given bands, with the settings' preview
 // scale and pan.
 void PrepareRowFaceListsForBands(MappingContext* context, int32_t row, int32_t zoom, int32_t offX, int32_t offY,

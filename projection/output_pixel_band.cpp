@@ -84,6 +84,29 @@ void MapOutputPixelStatus(float px, float py, int32_t zoom, int32_t offX, int32_
   MapOutputPointWithLists(nx, ny, context, out, OutputFaces(band), InputFaces(band), &band->nearestDot, true);
 }
 
+void MapOutputPixelStatusRun(const float* px, int32_t count, float py, int32_t zoom, int32_t offX, int32_t offY,
+                             ImageRecord* target, MappingContext* context, int32_t* status, int32_t* subImage,
+                             BandRecord* band) {
+  if (count <= kStatusRunPoints && PointStatusIsPlain(context)) {
+    float nx[kStatusRunPoints + 3];
+    float ny, cx, cy, unused;
+    PixelToNormalized(0, py, float(zoom), float(offX), float(offY), target, &unused, &ny, &cx, &cy, nullptr);
+    const float width = float(target->levelWidth[0]);
+    for (int32_t i = 0; i < count; i += 4) {
+      float lanes[4] = {0, 0, 0, 0};
+      for (int32_t k = 0; k < 4 && i + k < count; ++k) lanes[k] = px[i + k];
+      StoreFloat4(nx + i, NormalizedCoordinate(LoadFloat4(lanes), float(zoom), float(offX), width));
+    }
+    if (MapOutputPointStatusRun(nx, ny, count, context, status, subImage, OutputFaces(band))) return;
+  }
+  for (int32_t i = 0; i < count; ++i) {
+    PixelMapping out;
+    MapOutputPixelStatus(px[i], py, zoom, offX, offY, target, context, &out, band);
+    status[i] = out.status;
+    subImage[i] = out.subImage;
+  }
+}
+
 void MapOutputPoint(float nx, float ny, MappingContext* context, PixelMapping* out, BandRecord* band) {
   MapOutputPointWithLists(nx, ny, context, out, OutputFaces(band), InputFaces(band), &band->nearestDot);
 }

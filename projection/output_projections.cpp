@@ -35,9 +35,11 @@ OutputPoint OutputPointAt(float nx, float ny, const MappingContext* context) {
 
 }  // namespace
 
+bool HasPlaneRowForm(int32_t output) { return output == 1 || output == 13; }
+
 bool PlaneToSphereRowForOutput(const float* nx, float ny, int32_t count, MappingContext* context, Vec3f* d,
                                uint8_t* outside) {
-  if (count > kPlaneRowPoints) return false;
+  if (count > kPlaneRowPoints || !HasPlaneRowForm(context->outputProjection)) return false;
   const int32_t output = context->outputProjection;
   switch (output) {
     case 1:

@@ -24,8 +24,11 @@ void PlaneToSphereForOutput(float nx, float ny, MappingContext* context, PixelMa
 // kPlaneRowPoints), for the outputs whose points of one row share terms
 // (the equirectangular and the sinusoidal): fills d[i] where inside and outside[i] (0 or 1), the
 // same bits, and returns true; false, with nothing filled, for the others.
-// Their inverses leave the region, the mapping and the face list alone.
+// Their inverses leave the region, the mapping and the face list alone. A
+// null d: the outside flags alone (the directions are not formed).
 constexpr int32_t kPlaneRowPoints = 64;
+// Whether PlaneToSphereRowForOutput serves the output.
+bool HasPlaneRowForm(int32_t output);
 bool PlaneToSphereRowForOutput(const float* nx, float ny, int32_t count, MappingContext* context, Vec3f* d,
                                uint8_t* outside);
 

@@ -212,10 +212,8 @@ namespace {
 // corner a alone where a quality pass meets a sub-image edge.
 inline void StoredCornerPoints(const PixelMapping& a, const PixelMapping& b, const PixelMapping& cc,
                                const PixelMapping& d, int32_t edgeMode, bool cornerAOnly, float points[8]) {
-  const float u =
-      WrapAverageU(WrapAverageU(cc.srcX, a.srcX, edgeMode), WrapAverageU(b.srcX, d.srcX, edgeMode), edgeMode);
-  const float v =
-      WrapAverageV(WrapAverageV(cc.srcY, a.srcY, edgeMode), WrapAverageV(b.srcY, d.srcY, edgeMode), edgeMode);
+  float u, v;
+  StoredCornerAverage(a, b, cc, d, edgeMode, &u, &v);
   if (cornerAOnly) {
     for (int32_t q = 0; q < 4; ++q) {
       points[2 * q] = a.srcX;
@@ -672,6 +670,45 @@ inline void PlainPixelFromStoredCorners(const PlainRowRoad& road, int32_t c, int
   planned->out[i] = out;
 }
 
+// The centres' statuses of a plain row's pixels, mapped side by side a
+// block at a time where the context allows any order of points
+// (PointStatusesMapInRuns), else one by one when asked.
+struct CentreStatuses {
+  const PlainPixelRow* row;
+  bool runs;
+  int32_t first = 0;
+  int32_t count = 0;
+  int32_t status[kStatusRunPoints] = {};
+  int32_t subImage[kStatusRunPoints] = {};
+};
+
+// The status and sub-image of the centre of pixel c: MapOutputPixelStatus
+// at (c - 1/2, r - 1/2).
+void CentreStatusOf(CentreStatuses* centres, int32_t c, int32_t* status, int32_t* subImage) {
+  const PlainPixelRow& row = *centres->row;
+  MappingContext* context = row.context;
+  if (!centres->runs) {
+    PixelMapping centre;
+    MapOutputPixelStatus(float(c) - 0.5f, float(row.row) - 0.5f, context->previewScale, context->previewPanX,
+                         context->previewPanY, row.target, context, &centre, BandJobs(row.band));
+    *status = centre.status;
+    *subImage = centre.subImage;
+    return;
+  }
+  if (c < centres->first || c >= centres->first + centres->count) {
+    const int32_t left = row.lastColumn - c + 1;
+    centres->first = c;
+    centres->count = left < kStatusRunPoints ? left : kStatusRunPoints;
+    float px[kStatusRunPoints];
+    for (int32_t i = 0; i < centres->count; ++i) px[i] = float(c + i) - 0.5f;
+    MapOutputPixelStatusRun(px, centres->count, float(row.row) - 0.5f, context->previewScale, context->previewPanX,
+                            context->previewPanY, row.target, context, centres->status, centres->subImage,
+                            BandJobs(row.band));
+  }
+  *status = centres->status[c - centres->first];
+  *subImage = centres->subImage[c - centres->first];
+}
+
 }  // namespace
 
 void RenderPlainPixelRow(const PlainPixelRow& row, float* out) {
@@ -693,6 +730,7 @@ void RenderPlainPixelRow(const PlainPixelRow& row, float* out) {
   // the context has it whenever another road may read it.
   LevelHint hint = ContextHint(context);
   PlannedPixels planned;
+  CentreStatuses centres{&row, best && PointStatusesMapInRuns(context)};
   for (int32_t c = row.firstColumn; c <= row.lastColumn; ++c) {
     float* o = out != nullptr ? out + 4 * int64_t(c) : columns[c].pixel;
     const ColumnRecord& left = columns[c];
@@ -704,10 +742,9 @@ void RenderPlainPixelRow(const PlainPixelRow& row, float* out) {
       stored = true;
     } else if (best && agree) {
       // Only the centre's status and sub-image are compared.
-      PixelMapping centre;
-      MapOutputPixelStatus(float(c) - 0.5f, float(r) - 0.5f, context->previewScale, context->previewPanX,
-                           context->previewPanY, row.target, context, &centre, BandJobs(row.band));
-      stored = centre.status == a.status && centre.subImage == a.subImage;
+      int32_t status, subImage;
+      CentreStatusOf(&centres, c, &status, &subImage);
+      stored = status == a.status && subImage == a.subImage;
     }
     if (stored) {
       context->runByte1 = agree ? 0 : 1;

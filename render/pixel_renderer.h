@@ -5,9 +5,15 @@
 #pragma once
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "image/image_record.h"
+#include "projection/output_pixel.h"
 
 struct BandRecord;
 struct RenderBand;
@@ -118,6 +124,63 @@ inline float WrapDeltaV(float d, int32_t edgeMode) {
   if (d > 0.5f) return d - 1;
   if (d < -0.5f) return d + 1;
   return d;
+}
+
+// StoredCornerAverage in the common case, the three averages of each axis
+// side by side: true when no argument is -1 (a missing point) and, on an
+// axis that wraps, no two averaged values lie more than half a turn apart.
+// WrapAverageU and WrapAverageV then take the plain middle,
+// (first + second) / 2 (lo + hi is the same sum), so the bits agree; false,
+// with nothing formed, otherwise (also where a value is NaN).
+inline bool PlainCornerAverage(const PixelMapping& a, const PixelMapping& b, const PixelMapping& cc,
+                               const PixelMapping& d, int32_t edgeMode, float* u, float* v) {
+#if defined(__SSE2__)
+  const float inf = __builtin_inff();
+  const float limitU = WrapsU(edgeMode) ? 0.5f : inf;
+  const float limitV = WrapsV(edgeMode) ? 0.5f : inf;
+  const __m128 limit = _mm_setr_ps(limitU, limitV, limitU, limitV);
+  const __m128 missing = _mm_set1_ps(-1.0f);
+  const __m128 size = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+  const __m128 two = _mm_set1_ps(2.0f);
+  // Whether the averages of the lane pairs (p, q) are their plain middles.
+  auto plain = [&](__m128 p, __m128 q) {
+    const __m128 present = _mm_and_ps(_mm_cmpneq_ps(p, missing), _mm_cmpneq_ps(q, missing));
+    return _mm_and_ps(present, _mm_cmple_ps(_mm_and_ps(_mm_sub_ps(p, q), size), limit));
+  };
+  // (srcX, srcY) of two records as two pairs of lanes.
+  auto pairs = [](const PixelMapping& low, const PixelMapping& high) {
+    static_assert(offsetof(PixelMapping, srcY) == offsetof(PixelMapping, srcX) + sizeof(float));
+    const __m128 lowPair = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(&low.srcX));
+    return _mm_loadh_pi(lowPair, reinterpret_cast<const __m64*>(&high.srcX));
+  };
+  // The inner averages, lanes (u, v) of (cc, a) and (u, v) of (b, d).
+  const __m128 p = pairs(cc, b);
+  const __m128 q = pairs(a, d);
+  const __m128 inner = _mm_div_ps(_mm_add_ps(p, q), two);
+  // The outer average of the two in lanes 0 and 1.
+  const __m128 second = _mm_movehl_ps(inner, inner);
+  const int32_t innerPlain = _mm_movemask_ps(plain(p, q));
+  const int32_t outerPlain = _mm_movemask_ps(plain(inner, second)) & 3;
+  if (innerPlain != 15 || outerPlain != 3) return false;
+  float outer[4];
+  _mm_storeu_ps(outer, _mm_div_ps(_mm_add_ps(inner, second), two));
+  *u = outer[0];
+  *v = outer[1];
+  return true;
+#else
+  (void)a, (void)b, (void)cc, (void)d, (void)edgeMode, (void)u, (void)v;
+  return false;
+#endif
+}
+
+// The average (u, v) of a pixel's four stored corners (a, b the row's
+// corners, cc, d the other row's): the wrapped average of the averages of
+// (cc, a) and (b, d).
+inline void StoredCornerAverage(const PixelMapping& a, const PixelMapping& b, const PixelMapping& cc,
+                                const PixelMapping& d, int32_t edgeMode, float* u, float* v) {
+  if (PlainCornerAverage(a, b, cc, d, edgeMode, u, v)) return;
+  *u = WrapAverageU(WrapAverageU(cc.srcX, a.srcX, edgeMode), WrapAverageU(b.srcX, d.srcX, edgeMode), edgeMode);
+  *v = WrapAverageV(WrapAverageV(cc.srcY, a.srcY, edgeMode), WrapAverageV(b.srcY, d.srcY, edgeMode), edgeMode);
 }
 
 // The context's level hint, with a pending logarithm taken.

@@ -58,6 +58,25 @@ PixelMapping GeneralRoad(MappingFixture& f, float px, float py, const RunCase& c
   return out;
 }
 
+// The output document's record for a pixel grid of the given size.
+ImageRecord PixelGrid(int32_t width, int32_t height) {
+  ImageRecord target{};
+  target.levelWidth[0] = width;
+  target.levelHeight[0] = height;
+  target.aspectX = 2;
+  target.aspectY = 1;
+  return target;
+}
+
+// A band record over the fixture's face lists and context.
+BandRecord BandOf(MappingFixture& f) {
+  BandRecord band{};
+  band.outputFaceList = f.outputFaces.get();
+  band.inputFaceList = f.inputFaces.get();
+  band.jobArgs = f.context.get();
+  return band;
+}
+
 TEST(PointRuns, RunsMapAsSinglePointsBitForBit) {
   const RunCase cases[] = {
       {"sinusoidal", 13, 1, 0, 0, 0, 0, 0, 1, 0, 0, true},
@@ -91,15 +110,8 @@ TEST(PointRuns, RunsMapAsSinglePointsBitForBit) {
     f.context->flip = c.flip;
     f.context->halfAngleOrder = c.halfAngleOrder;
     ASSERT_EQ(PointsMapInRuns(f.context.get()), c.runs) << c.name;
-    ImageRecord target{};
-    target.levelWidth[0] = width;
-    target.levelHeight[0] = height;
-    target.aspectX = 2;
-    target.aspectY = 1;
-    BandRecord band{};
-    band.outputFaceList = f.outputFaces.get();
-    band.inputFaceList = f.inputFaces.get();
-    band.jobArgs = f.context.get();
+    ImageRecord target = PixelGrid(width, height);
+    BandRecord band = BandOf(f);
     int32_t mapped = 0;
     for (int32_t row = -1; row < height; ++row) {
       std::vector<SpacedMapping> run(size_t(width) + 1);
@@ -125,6 +137,70 @@ TEST(PointRuns, RunsMapAsSinglePointsBitForBit) {
       }
     }
     EXPECT_GT(mapped, width * height / 8) << c.name;
+  }
+}
+
+// Pixel centres' statuses mapped side by side (MapOutputPixelStatusRun)
+// against the general road's status road, point by point: the status and
+// the sub-image, for runs of every length up to a full one that start at
+// every column of the grid and reach past its edges.
+TEST(PointRuns, StatusRunsMapAsSinglePoints) {
+  struct StatusCase {
+    const char* name;
+    int32_t output;
+    int32_t input;
+    float latitude;
+    int32_t zoom, panX, panY;
+    bool runs;  // whether the statuses map side by side
+  };
+  const StatusCase cases[] = {
+      {"sinusoidal", 13, 1, 0, 1, 0, 0, true},
+      {"sinusoidal turned", 13, 1, 35, 1, 0, 0, true},
+      {"sinusoidal preview", 13, 1, 0, 2, 17, 5, true},
+      {"sinusoidal, a mirror ball source", 13, 2, 0, 1, 0, 0, true},
+      {"equirectangular", 1, 1, 0, 1, 0, 0, true},
+      {"equirectangular preview", 1, 1, 0, 3, -7, 11, true},
+      // One by one: no row form, or an input that may change the status.
+      {"Hammer", 11, 1, 0, 1, 0, 0, false},
+      {"mirror ball", 2, 1, 0, 1, 0, 0, false},
+      {"sinusoidal, a source without the back", 13, 4, 0, 1, 0, 0, false},
+  };
+  const int32_t width = 96, height = 48;
+  for (const StatusCase& c : cases) {
+    MappingFixture f(c.output, c.input, float(height) / float(width));
+    f.Extents();
+    f.Turn(c.latitude, 0, 0);
+    ASSERT_EQ(PointStatusesMapInRuns(f.context.get()), c.runs) << c.name;
+    const RunCase general{c.name, c.output, c.input, c.latitude, 0, 0, 0, 0, c.zoom, c.panX, c.panY, c.runs};
+    ImageRecord target = PixelGrid(width, height);
+    BandRecord band = BandOf(f);
+    int32_t inside = 0, outside = 0;
+    for (int32_t row = -1; row <= height; ++row) {
+      const float y = float(row) - 0.5f;
+      std::vector<PixelMapping> singles;
+      for (int32_t column = -1; column <= width + 1; ++column) {
+        singles.push_back(GeneralRoad(f, float(column) - 0.5f, y, general, target, true));
+      }
+      for (int32_t first = -1; first <= width + 1; first += 7) {
+        const int32_t count = first % 2 != 0 ? kStatusRunPoints : (width + 2 - first) % kStatusRunPoints + 1;
+        float px[kStatusRunPoints];
+        for (int32_t i = 0; i < count; ++i) px[i] = float(first + i) - 0.5f;
+        int32_t status[kStatusRunPoints], subImage[kStatusRunPoints];
+        MapOutputPixelStatusRun(px, count, y, c.zoom, c.panX, c.panY, &target, f.context.get(), status, subImage,
+                                &band);
+        for (int32_t i = 0; i < count && first + i <= width + 1; ++i) {
+          const PixelMapping& single = singles[size_t(first + i + 1)];
+          ASSERT_EQ(status[i], single.status) << Describe(general, row, first + i);
+          ASSERT_EQ(subImage[i], single.subImage) << Describe(general, row, first + i);
+          (single.status == kPixelMapped ? inside : outside) += 1;
+        }
+      }
+    }
+    // Both kinds of centre were met.
+    EXPECT_GT(inside, width * height / 4) << c.name;
+    if (c.output == 13) {
+      EXPECT_GT(outside, width * height / 8) << c.name;
+    }
   }
 }
 
@@ -165,6 +241,19 @@ TEST(PointRuns, ExtremePointsMapAsSinglePoints) {
           WithPlainNaN(&run[i].direction);
           ASSERT_EQ(std::memcmp(&single, &run[i], sizeof single), 0)
               << "output " << output << " latitude " << latitude << " at " << xs[i] << ", " << ny;
+        }
+        // The statuses side by side, where the output's inverse has a row form.
+        int32_t status[kStatusRunPoints], subImage[kStatusRunPoints];
+        const bool statusRuns = MapOutputPointStatusRun(xs.data(), ny, int32_t(xs.size()), f.context.get(), status,
+                                                        subImage, f.outputFaces.get());
+        ASSERT_EQ(statusRuns, output == 13 || output == 1) << "output " << output;
+        for (size_t i = 0; statusRuns && i < xs.size(); ++i) {
+          PixelMapping single;
+          std::memset(&single, 0, sizeof single);
+          MapOutputPointWithLists(xs[i], ny, f.context.get(), &single, f.outputFaces.get(), f.inputFaces.get(),
+                                  &f.dotCursor, true);
+          ASSERT_EQ(status[i], single.status) << "output " << output << " at " << xs[i] << ", " << ny;
+          ASSERT_EQ(subImage[i], single.subImage) << "output " << output << " at " << xs[i] << ", " << ny;
         }
       }
     }
