@@ -337,11 +337,13 @@ template <typename Taps>
 
 #if defined(KERNEL_WIDE_TAPS)
 // One 8-bit block of the two-taps road: its first pixel, the bytes between
-// its rows and the weight pairs of its phases.
+// its rows, the weight pairs of its row phase and the 11-bit weights of its
+// column phase (fixed11 from the phase on: column c's weight kFilterPhases
+// * (4 - c) further).
 struct WideBlock {
   const uint8_t* pixels;
   int64_t stride;
-  const int32_t* hp;
+  const int32_t* hw;
   const int32_t* vp;
 };
 
@@ -393,17 +395,18 @@ template <bool kDot>
   column[4] = AddMadd<kDot>(column[4], _mm256_unpackhi_epi8(last, zero), w);
 }
 
-// A column sum as high * 2^15 + low: low in 0..32767, and the low 16 bits of high.
-[[gnu::target("avx2"), gnu::always_inline]] inline __m256i LowHalf(__m256i column) {
-  return _mm256_and_si256(column, _mm256_set1_epi32(0x7fff));
-}
-[[gnu::target("avx2"), gnu::always_inline]] inline __m256i HighHalf(__m256i column) {
-  return _mm256_and_si256(_mm256_srai_epi32(column, 15), _mm256_set1_epi32(0xffff));
+// Column c's weight of both blocks, each in the four lanes of its block.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i ColumnWeight(const WideBlock& a, const WideBlock& b,
+                                                                          int32_t c) {
+  const int32_t k = (4 - c) * kFilterPhases;
+  return _mm256_blend_epi32(_mm256_set1_epi32(a.hw[k]), _mm256_set1_epi32(b.hw[k]), 0xf0);
 }
 
 // SumRgba8Sse2 of two blocks at once, block a in the low 128-bit lane and b
-// in the high one, each lane doing the SSE2 road's integer steps (exact, so
-// the same sums); then each sum times `scale` as SamplePairWith does.
+// in the high one; then each sum times `scale` as SamplePairWith does. The
+// columns are summed as the SSE2 road sums them; their weights then multiply
+// them in 32 bits, which wraps, and the sum ends on the exact sum all the
+// same, as that sum fits 32 bits: the same integer as the SSE2 road's.
 template <bool kDot>
 [[gnu::target("avx2")]] void SumRgba8Wide(const WideBlock& a, const WideBlock& b, float scale, float outA[4],
                                           float outB[4]) {
@@ -417,22 +420,12 @@ template <bool kDot>
                        Lanes(a.vp + 2 * kFilterPairLanes, b.vp + 2 * kFilterPairLanes), column);
 
   // (Written out: the loop is not unrolled otherwise.)
-  const __m256i low[5] = {LowHalf(column[0]), LowHalf(column[1]), LowHalf(column[2]), LowHalf(column[3]),
-                          LowHalf(column[4])};
-  const __m256i high[5] = {HighHalf(column[0]), HighHalf(column[1]), HighHalf(column[2]), HighHalf(column[3]),
-                           HighHalf(column[4])};
-  const __m256i lowPair0 = _mm256_or_si256(low[0], _mm256_slli_epi32(low[1], 16));
-  const __m256i lowPair2 = _mm256_or_si256(low[2], _mm256_slli_epi32(low[3], 16));
-  const __m256i highPair0 = _mm256_or_si256(high[0], _mm256_slli_epi32(high[1], 16));
-  const __m256i highPair2 = _mm256_or_si256(high[2], _mm256_slli_epi32(high[3], 16));
-  const __m256i w01 = Lanes(a.hp, b.hp);
-  const __m256i w23 = Lanes(a.hp + kFilterPairLanes, b.hp + kFilterPairLanes);
-  const __m256i w4 = Lanes(a.hp + 2 * kFilterPairLanes, b.hp + 2 * kFilterPairLanes);
-  const __m256i lowSum =
-      AddMadd<kDot>(AddMadd<kDot>(_mm256_madd_epi16(lowPair0, w01), lowPair2, w23), low[4], w4);
-  const __m256i highSum =
-      AddMadd<kDot>(AddMadd<kDot>(_mm256_madd_epi16(highPair0, w01), highPair2, w23), high[4], w4);
-  const __m256i sum = _mm256_add_epi32(_mm256_slli_epi32(highSum, 15), lowSum);
+  const __m256i sum = _mm256_add_epi32(
+      _mm256_add_epi32(_mm256_add_epi32(_mm256_mullo_epi32(column[0], ColumnWeight(a, b, 0)),
+                                        _mm256_mullo_epi32(column[1], ColumnWeight(a, b, 1))),
+                       _mm256_add_epi32(_mm256_mullo_epi32(column[2], ColumnWeight(a, b, 2)),
+                                        _mm256_mullo_epi32(column[3], ColumnWeight(a, b, 3)))),
+      _mm256_mullo_epi32(column[4], ColumnWeight(a, b, 4)));
   const __m256 rgba = _mm256_cvtepi32_ps(_mm256_shuffle_epi32(sum, _MM_SHUFFLE(0, 1, 2, 3)));
   const __m256 scaled = _mm256_mul_ps(_mm256_mul_ps(rgba, _mm256_set1_ps(kScale8)), _mm256_set1_ps(scale));
   _mm_storeu_ps(outA, _mm256_castps256_ps128(scaled));
@@ -701,7 +694,7 @@ template <bool kDot>
       const ImageTile& tile = k.tiles[(row >> kTileShift) * k.tilesPerRow + (column >> kTileShift)];
       const WideBlock block{static_cast<const uint8_t*>(tile.pixels) +
                                 (int64_t(tile.width) * (row & kTileMask) + (column & kTileMask)) * 4,
-                            int64_t(tile.width) * 4, t->pairs11 + four.pairs[j], t->pairs11 + four.pairs[j + 4]};
+                            int64_t(tile.width) * 4, t->fixed11 + four.phase[j], t->pairs11 + four.pairs[j + 4]};
       if (waitingTap < 0) {
         waiting = block;
         waitingTap = i;
@@ -713,7 +706,8 @@ template <bool kDot>
   }
   if (waitingTap < 0) return;
   float* last = out[waitingTap];
-  SumRgba8Sse2(TileTaps{waiting.pixels, waiting.stride, 4}, waiting.hp, waiting.vp, last);
+  SumRgba8Sse2(TileTaps{waiting.pixels, waiting.stride, 4}, PhasePairs(t, int32_t(waiting.hw - t->fixed11)),
+               waiting.vp, last);
   _mm_storeu_ps(last, _mm_mul_ps(_mm_loadu_ps(last), _mm_set1_ps(scale)));
 }
 
