@@ -446,10 +446,20 @@ void MeasurePixelFootprints4(const ImageRecord* image, const float (*points)[8],
 }
 #endif
 
+// The major axis of a plan with taps before its angle is known: the tangent
+// of twice the angle, whether the angle turns a quarter, and the factors of
+// the step along it.
+struct MajorAxis {
+  float tangent;
+  bool turn;
+  float spread, major, inverseN;
+};
+
 // The plan of a pixel from its measured footprint (or, with `ellipse` null,
-// from the hint: a pixel without neighbours).
-void FinishPlan(const FootprintEllipse* ellipse, float uSample, float vSample, const ImageRecord* image,
-                LevelHint* hint, AreaSamplePlan* plan) {
+// from the hint: a pixel without neighbours), all but the steps of its taps:
+// true when it has taps, whose axis then goes to *axis for StepAlongAxis.
+bool ShapePlan(const FootprintEllipse* ellipse, float uSample, float vSample, const ImageRecord* image,
+               LevelHint* hint, AreaSamplePlan* plan, MajorAxis* axis) {
   plan->u = uSample;
   plan->v = vSample;
   float level;
@@ -461,7 +471,7 @@ void FinishPlan(const FootprintEllipse* ellipse, float uSample, float vSample, c
     level = hint ? HintLevel(hint) : 0.0f;
     if (hint && hint->unknown) hint->readWhileUnknown = true;
     float u = uSample, v = vSample, scratch = 0.0f;
-    if (WrapSampleCoords(&u, &v, &scratch, image->sampleEdgeMode, image)) return;
+    if (WrapSampleCoords(&u, &v, &scratch, image->sampleEdgeMode, image)) return false;
     level += scratch;
   } else {
     crossesEdge = ellipse->crossesEdge;
@@ -495,15 +505,15 @@ void FinishPlan(const FootprintEllipse* ellipse, float uSample, float vSample, c
   plan->minor = minor;
   const float ratio = major / minor;
   plan->kind = AreaSingleEdge;
-  if (!(ratio >= 1.25f)) return;  // NaN takes the single sample too
+  if (!(ratio >= 1.25f)) return false;  // NaN takes the single sample too
   if (crossesEdge) {
     plan->kind = AreaSingleNoEdge;
-    return;
+    return false;
   }
   if (major <= 1.0f && minor <= 1.0f) {
     plan->level = 0;
     plan->frac = 0.0f;
-    return;
+    return false;
   }
   // Taps along the major axis, equally weighted.
   const float rounded = std::floor(ratio + 0.5f);
@@ -513,18 +523,36 @@ void FinishPlan(const FootprintEllipse* ellipse, float uSample, float vSample, c
     n = 2;
     spread = (ratio - 1.25f) * 4.0f;  // the two taps start together and part until 1.5
   }
+  plan->kind = AreaTaps;
+  plan->taps = n;
   // Half the angle whose tangent is b / (a - c) is an axis of the ellipse:
   // the major one when a < c, the minor one when a > c and also when a = c
   // (then it lies at 45 degrees), so those turn a quarter.
-  float theta = 0.5f * std::atan(b / (a - c));
-  if (a >= c) theta += 1.5707964f;
-  const float inverseN = 1.0f / float(n);
-  plan->kind = AreaTaps;
-  plan->taps = n;
-  plan->stepU = std::cos(theta) * spread * major * inverseN * image->levelInvWidth[0];
-  plan->stepV = std::sin(theta) * spread * major * inverseN * image->levelInvHeight[0];
-  plan->u = uSample - float(n - 1) * plan->stepU * 0.5f;
-  plan->v = vSample - float(n - 1) * plan->stepV * 0.5f;
+  *axis = MajorAxis{b / (a - c), a >= c, spread, major, 1.0f / float(n)};
+  return true;
+}
+
+float AxisAngle(const MajorAxis& axis) {
+  float theta = 0.5f * std::atan(axis.tangent);
+  if (axis.turn) theta += 1.5707964f;
+  return theta;
+}
+
+// The steps of a shaped plan's taps along its axis at angle theta, and its
+// first tap (the plan's u and v still hold the pixel's place).
+void StepAlongAxis(const MajorAxis& axis, float theta, const ImageRecord* image, AreaSamplePlan* plan) {
+  plan->stepU = std::cos(theta) * axis.spread * axis.major * axis.inverseN * image->levelInvWidth[0];
+  plan->stepV = std::sin(theta) * axis.spread * axis.major * axis.inverseN * image->levelInvHeight[0];
+  plan->u = plan->u - float(plan->taps - 1) * plan->stepU * 0.5f;
+  plan->v = plan->v - float(plan->taps - 1) * plan->stepV * 0.5f;
+}
+
+void FinishPlan(const FootprintEllipse* ellipse, float uSample, float vSample, const ImageRecord* image,
+                LevelHint* hint, AreaSamplePlan* plan) {
+  MajorAxis axis;
+  if (ShapePlan(ellipse, uSample, vSample, image, hint, plan, &axis)) {
+    StepAlongAxis(axis, AxisAngle(axis), image, plan);
+  }
 }
 
 }  // namespace
@@ -773,13 +801,24 @@ void PlanAreaQualities(const ImageRecord* image, int32_t count, const float (*po
     }
 #endif
   }
-  // The rest in pixel order: it moves the hint.
+  // The rest in pixel order: it moves the hint. The angles of the plans
+  // with taps come after, each library call beside the next (they do not
+  // wait on each other), then their steps.
+  int32_t withTaps[kMostPlannedPixels];
+  MajorAxis axes[kMostPlannedPixels];
+  int32_t shaped = 0;
   for (int32_t i = 0; i < count; ++i) {
     AreaSamplePlan* plan = &plans[i];
     *plan = AreaSamplePlan{};
     if (!image) continue;
-    FinishPlan(masks[i] == 3 ? nullptr : &ellipses[i], points[i][6], points[i][7], image, hint, plan);
+    if (ShapePlan(masks[i] == 3 ? nullptr : &ellipses[i], points[i][6], points[i][7], image, hint, plan,
+                  &axes[shaped])) {
+      withTaps[shaped++] = i;
+    }
   }
+  float angles[kMostPlannedPixels];
+  for (int32_t j = 0; j < shaped; ++j) angles[j] = AxisAngle(axes[j]);
+  for (int32_t j = 0; j < shaped; ++j) StepAlongAxis(axes[j], angles[j], image, &plans[withTaps[j]]);
 }
 
 namespace {
