@@ -384,9 +384,9 @@ template <bool kDot>
 // 1 of a channel side by side, the high bytes zero); column 4, the last of
 // the shifted row, pairs with zero. `w` holds the blocks' weight pairs.
 template <bool kDot>
-[[gnu::target("avx2"), gnu::always_inline]] inline __m256i WideRowSum(const WideBlock& a, const WideBlock& b,
-                                                                        int32_t r, const __m256i w[3]) {
-  const char z = -128;  // a zero byte
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i WideRowSum(const WideBlock& a, const WideBlock& b, int32_t r,
+                                                                      const __m256i w[3]) {
+  const char z = -128;  // the shuffle's index of a zero byte
   const __m256i pair01 = _mm256_setr_epi8(0, z, 4, z, 1, z, 5, z, 2, z, 6, z, 3, z, 7, z,  //
                                           0, z, 4, z, 1, z, 5, z, 2, z, 6, z, 3, z, 7, z);
   const __m256i pair23 = _mm256_setr_epi8(8, z, 12, z, 9, z, 13, z, 10, z, 14, z, 11, z, 15, z,  //
@@ -401,7 +401,7 @@ template <bool kDot>
 
 // Row r's weight of both blocks, each in the four lanes of its block.
 [[gnu::target("avx2"), gnu::always_inline]] inline __m256i RowWeight(const WideBlock& a, const WideBlock& b,
-                                                                       int32_t r) {
+                                                                     int32_t r) {
   const int32_t k = (4 - r) * kFilterPhases;
   return _mm256_blend_epi32(_mm256_set1_epi32(a.vw[k]), _mm256_set1_epi32(b.vw[k]), 0xf0);
 }

@@ -424,7 +424,7 @@ TEST(KernelSampling, RecordsWithoutTablesOrPixelsSampleZero) {
 // one tile and sampled at their phases, give the exact sum on every road.
 TEST(KernelSampling, TwoTapsRoadsSumExtremeBlocksExactly) {
   if (!WideKernelTapsAvailable()) GTEST_SKIP() << "no AVX2: only the one road";
-  constexpr int32_t kBlocks = 64;                    // phases px of one image
+  constexpr int32_t kBlocks = 64;                        // phases px of one image
   constexpr int32_t kWidth = kBlocks * 5, kHeight = 15;  // rows of blocks: up, down, random
   std::mt19937 random(5);
   for (int32_t kind : {FilterLanczos, FilterGaussian}) {
@@ -447,7 +447,7 @@ TEST(KernelSampling, TwoTapsRoadsSumExtremeBlocksExactly) {
                 const int64_t w = int64_t(t->fixed11[(4 - c) * 128 + px]) * t->fixed11[(4 - r) * 128 + py];
                 uint8_t* pixel = PixelAddress(image.get(), 0, b * 5 + c, kindOfBlock * 5 + r);
                 for (int32_t k = 0; k < 4; ++k) {
-                  pixel[k] = kindOfBlock == 0 ? (w > 0 ? 255 : 0)
+                  pixel[k] = kindOfBlock == 0   ? (w > 0 ? 255 : 0)
                              : kindOfBlock == 1 ? (w < 0 ? 255 : 0)
                                                 : uint8_t(random());
                   sum[size_t(k)] += w * pixel[k];
