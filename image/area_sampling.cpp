@@ -14,6 +14,16 @@
 #include "image/kernel_sampling.h"
 #include "image/pixel_access.h"
 
+// The run form of the planner, built twice where the loader can choose at
+// run time: once for CPUs with AVX2 (the same lane operations, in the
+// three-operand encoding), once for any other. Its helpers are inlined into
+// both.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(_WIN32)
+#define AREA_RUN_CLONES gnu::target_clones("avx2", "default")
+#else
+#define AREA_RUN_CLONES
+#endif
+
 namespace {
 
 constexpr double kLog2E = 1.442695040888963;
@@ -342,8 +352,8 @@ struct FootprintEllipse {
 
 // MeasureFootprint of four adjusted footprints side by side; bit i of
 // `crosses` is footprint i's crossesEdge.
-void MeasureFootprints4(__m128 du1, __m128 dv1, __m128 du2, __m128 dv2, int32_t crosses, float sharpness,
-                        FootprintEllipse e[4]) {
+[[gnu::always_inline]] inline void MeasureFootprints4(__m128 du1, __m128 dv1, __m128 du2, __m128 dv2, int32_t crosses,
+                                                      float sharpness, FootprintEllipse e[4]) {
   const __m128 one = _mm_set1_ps(1.0f);
   const __m128 least = _mm_set1_ps(1e-6f);
   // _mm_max_ps(x, bound) is AtLeast(x, bound): x when x > bound, else bound.
@@ -389,8 +399,9 @@ void MeasureFootprints4(__m128 du1, __m128 dv1, __m128 du2, __m128 dv2, int32_t 
 // measure zero vectors) side by side: DifferenceVectors, AdjustedFootprint
 // and MeasureFootprint of each, every lane through the same operations;
 // masks[j] as DifferenceVectors leaves it.
-void MeasurePixelFootprints4(const ImageRecord* image, const float (*points)[8], int32_t n, float sharpness,
-                             int32_t masks[4], FootprintEllipse e[4]) {
+[[gnu::always_inline]] inline void MeasurePixelFootprints4(const ImageRecord* image, const float (*points)[8],
+                                                           int32_t n, float sharpness, int32_t masks[4],
+                                                           FootprintEllipse e[4]) {
   __m128 rows[4], refs[4];
   for (int32_t j = 0; j < 4; ++j) {
     rows[j] = j < n ? _mm_loadu_ps(points[j]) : _mm_setzero_ps();
@@ -458,8 +469,9 @@ struct MajorAxis {
 // The plan of a pixel from its measured footprint (or, with `ellipse` null,
 // from the hint: a pixel without neighbours), all but the steps of its taps:
 // true when it has taps, whose axis then goes to *axis for StepAlongAxis.
-bool ShapePlan(const FootprintEllipse* ellipse, float uSample, float vSample, const ImageRecord* image,
-               LevelHint* hint, AreaSamplePlan* plan, MajorAxis* axis) {
+[[gnu::always_inline]] inline bool ShapePlan(const FootprintEllipse* ellipse, float uSample, float vSample,
+                                             const ImageRecord* image, LevelHint* hint, AreaSamplePlan* plan,
+                                             MajorAxis* axis) {
   plan->u = uSample;
   plan->v = vSample;
   float level;
@@ -532,7 +544,7 @@ bool ShapePlan(const FootprintEllipse* ellipse, float uSample, float vSample, co
   return true;
 }
 
-float AxisAngle(const MajorAxis& axis) {
+[[gnu::always_inline]] inline float AxisAngle(const MajorAxis& axis) {
   float theta = 0.5f * std::atan(axis.tangent);
   if (axis.turn) theta += 1.5707964f;
   return theta;
@@ -540,7 +552,8 @@ float AxisAngle(const MajorAxis& axis) {
 
 // The steps of a shaped plan's taps along its axis at angle theta, and its
 // first tap (the plan's u and v still hold the pixel's place).
-void StepAlongAxis(const MajorAxis& axis, float theta, const ImageRecord* image, AreaSamplePlan* plan) {
+[[gnu::always_inline]] inline void StepAlongAxis(const MajorAxis& axis, float theta, const ImageRecord* image,
+                                                 AreaSamplePlan* plan) {
   plan->stepU = std::cos(theta) * axis.spread * axis.major * axis.inverseN * image->levelInvWidth[0];
   plan->stepV = std::sin(theta) * axis.spread * axis.major * axis.inverseN * image->levelInvHeight[0];
   plan->u = plan->u - float(plan->taps - 1) * plan->stepU * 0.5f;
@@ -776,8 +789,8 @@ void PlanAreaQuality(float uA, float vA, float uB, float vB, float uRef, float v
   PlanAreaAnisotropic(du1, dv1, du2, dv2, uSample, vSample, mask, image, sharpness, hint, plan);
 }
 
-void PlanAreaQualities(const ImageRecord* image, int32_t count, const float (*points)[8], float sharpness,
-                       LevelHint* hint, AreaSamplePlan* plans) {
+[[AREA_RUN_CLONES]] void PlanAreaQualities(const ImageRecord* image, int32_t count, const float (*points)[8],
+                                           float sharpness, LevelHint* hint, AreaSamplePlan* plans) {
   if (count > kMostPlannedPixels) {
     PlanAreaQualities(image, kMostPlannedPixels, points, sharpness, hint, plans);
     PlanAreaQualities(image, count - kMostPlannedPixels, points + kMostPlannedPixels, sharpness, hint,
