@@ -14,6 +14,16 @@
 #include "image/kernel_sampling.h"
 #include "image/pixel_access.h"
 
+// The run form of the planner, built twice where the loader can choose at
+// run time: once for CPUs with AVX2 (the same lane operations, in the
+// three-operand encoding), once for any other. Its helpers are inlined into
+// both.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(_WIN32)
+#define AREA_RUN_CLONES gnu::target_clones("avx2", "default")
+#else
+#define AREA_RUN_CLONES
+#endif
+
 namespace {
 
 constexpr double kLog2E = 1.442695040888963;
@@ -342,8 +352,8 @@ struct FootprintEllipse {
 
 // MeasureFootprint of four adjusted footprints side by side; bit i of
 // `crosses` is footprint i's crossesEdge.
-void MeasureFootprints4(__m128 du1, __m128 dv1, __m128 du2, __m128 dv2, int32_t crosses, float sharpness,
-                        FootprintEllipse e[4]) {
+[[gnu::always_inline]] inline void MeasureFootprints4(__m128 du1, __m128 dv1, __m128 du2, __m128 dv2, int32_t crosses,
+                                                      float sharpness, FootprintEllipse e[4]) {
   const __m128 one = _mm_set1_ps(1.0f);
   const __m128 least = _mm_set1_ps(1e-6f);
   // _mm_max_ps(x, bound) is AtLeast(x, bound): x when x > bound, else bound.
@@ -389,8 +399,9 @@ void MeasureFootprints4(__m128 du1, __m128 dv1, __m128 du2, __m128 dv2, int32_t 
 // measure zero vectors) side by side: DifferenceVectors, AdjustedFootprint
 // and MeasureFootprint of each, every lane through the same operations;
 // masks[j] as DifferenceVectors leaves it.
-void MeasurePixelFootprints4(const ImageRecord* image, const float (*points)[8], int32_t n, float sharpness,
-                             int32_t masks[4], FootprintEllipse e[4]) {
+[[gnu::always_inline]] inline void MeasurePixelFootprints4(const ImageRecord* image, const float (*points)[8],
+                                                           int32_t n, float sharpness, int32_t masks[4],
+                                                           FootprintEllipse e[4]) {
   __m128 rows[4], refs[4];
   for (int32_t j = 0; j < 4; ++j) {
     rows[j] = j < n ? _mm_loadu_ps(points[j]) : _mm_setzero_ps();
@@ -446,10 +457,21 @@ void MeasurePixelFootprints4(const ImageRecord* image, const float (*points)[8],
 }
 #endif
 
+// The major axis of a plan with taps before its angle is known: the tangent
+// of twice the angle, whether the angle turns a quarter, and the factors of
+// the step along it.
+struct MajorAxis {
+  float tangent;
+  bool turn;
+  float spread, major, inverseN;
+};
+
 // The plan of a pixel from its measured footprint (or, with `ellipse` null,
-// from the hint: a pixel without neighbours).
-void FinishPlan(const FootprintEllipse* ellipse, float uSample, float vSample, const ImageRecord* image,
-                LevelHint* hint, AreaSamplePlan* plan) {
+// from the hint: a pixel without neighbours), all but the steps of its taps:
+// true when it has taps, whose axis then goes to *axis for StepAlongAxis.
+[[gnu::always_inline]] inline bool ShapePlan(const FootprintEllipse* ellipse, float uSample, float vSample,
+                                             const ImageRecord* image, LevelHint* hint, AreaSamplePlan* plan,
+                                             MajorAxis* axis) {
   plan->u = uSample;
   plan->v = vSample;
   float level;
@@ -461,7 +483,7 @@ void FinishPlan(const FootprintEllipse* ellipse, float uSample, float vSample, c
     level = hint ? HintLevel(hint) : 0.0f;
     if (hint && hint->unknown) hint->readWhileUnknown = true;
     float u = uSample, v = vSample, scratch = 0.0f;
-    if (WrapSampleCoords(&u, &v, &scratch, image->sampleEdgeMode, image)) return;
+    if (WrapSampleCoords(&u, &v, &scratch, image->sampleEdgeMode, image)) return false;
     level += scratch;
   } else {
     crossesEdge = ellipse->crossesEdge;
@@ -495,15 +517,15 @@ void FinishPlan(const FootprintEllipse* ellipse, float uSample, float vSample, c
   plan->minor = minor;
   const float ratio = major / minor;
   plan->kind = AreaSingleEdge;
-  if (!(ratio >= 1.25f)) return;  // NaN takes the single sample too
+  if (!(ratio >= 1.25f)) return false;  // NaN takes the single sample too
   if (crossesEdge) {
     plan->kind = AreaSingleNoEdge;
-    return;
+    return false;
   }
   if (major <= 1.0f && minor <= 1.0f) {
     plan->level = 0;
     plan->frac = 0.0f;
-    return;
+    return false;
   }
   // Taps along the major axis, equally weighted.
   const float rounded = std::floor(ratio + 0.5f);
@@ -513,18 +535,37 @@ void FinishPlan(const FootprintEllipse* ellipse, float uSample, float vSample, c
     n = 2;
     spread = (ratio - 1.25f) * 4.0f;  // the two taps start together and part until 1.5
   }
+  plan->kind = AreaTaps;
+  plan->taps = n;
   // Half the angle whose tangent is b / (a - c) is an axis of the ellipse:
   // the major one when a < c, the minor one when a > c and also when a = c
   // (then it lies at 45 degrees), so those turn a quarter.
-  float theta = 0.5f * std::atan(b / (a - c));
-  if (a >= c) theta += 1.5707964f;
-  const float inverseN = 1.0f / float(n);
-  plan->kind = AreaTaps;
-  plan->taps = n;
-  plan->stepU = std::cos(theta) * spread * major * inverseN * image->levelInvWidth[0];
-  plan->stepV = std::sin(theta) * spread * major * inverseN * image->levelInvHeight[0];
-  plan->u = uSample - float(n - 1) * plan->stepU * 0.5f;
-  plan->v = vSample - float(n - 1) * plan->stepV * 0.5f;
+  *axis = MajorAxis{b / (a - c), a >= c, spread, major, 1.0f / float(n)};
+  return true;
+}
+
+[[gnu::always_inline]] inline float AxisAngle(const MajorAxis& axis) {
+  float theta = 0.5f * std::atan(axis.tangent);
+  if (axis.turn) theta += 1.5707964f;
+  return theta;
+}
+
+// The steps of a shaped plan's taps along its axis at angle theta, and its
+// first tap (the plan's u and v still hold the pixel's place).
+[[gnu::always_inline]] inline void StepAlongAxis(const MajorAxis& axis, float theta, const ImageRecord* image,
+                                                 AreaSamplePlan* plan) {
+  plan->stepU = std::cos(theta) * axis.spread * axis.major * axis.inverseN * image->levelInvWidth[0];
+  plan->stepV = std::sin(theta) * axis.spread * axis.major * axis.inverseN * image->levelInvHeight[0];
+  plan->u = plan->u - float(plan->taps - 1) * plan->stepU * 0.5f;
+  plan->v = plan->v - float(plan->taps - 1) * plan->stepV * 0.5f;
+}
+
+void FinishPlan(const FootprintEllipse* ellipse, float uSample, float vSample, const ImageRecord* image,
+                LevelHint* hint, AreaSamplePlan* plan) {
+  MajorAxis axis;
+  if (ShapePlan(ellipse, uSample, vSample, image, hint, plan, &axis)) {
+    StepAlongAxis(axis, AxisAngle(axis), image, plan);
+  }
 }
 
 }  // namespace
@@ -748,8 +789,8 @@ void PlanAreaQuality(float uA, float vA, float uB, float vB, float uRef, float v
   PlanAreaAnisotropic(du1, dv1, du2, dv2, uSample, vSample, mask, image, sharpness, hint, plan);
 }
 
-void PlanAreaQualities(const ImageRecord* image, int32_t count, const float (*points)[8], float sharpness,
-                       LevelHint* hint, AreaSamplePlan* plans) {
+[[AREA_RUN_CLONES]] void PlanAreaQualities(const ImageRecord* image, int32_t count, const float (*points)[8],
+                                           float sharpness, LevelHint* hint, AreaSamplePlan* plans) {
   if (count > kMostPlannedPixels) {
     PlanAreaQualities(image, kMostPlannedPixels, points, sharpness, hint, plans);
     PlanAreaQualities(image, count - kMostPlannedPixels, points + kMostPlannedPixels, sharpness, hint,
@@ -773,13 +814,24 @@ void PlanAreaQualities(const ImageRecord* image, int32_t count, const float (*po
     }
 #endif
   }
-  // The rest in pixel order: it moves the hint.
+  // The rest in pixel order: it moves the hint. The angles of the plans
+  // with taps come after, each library call beside the next (they do not
+  // wait on each other), then their steps.
+  int32_t withTaps[kMostPlannedPixels];
+  MajorAxis axes[kMostPlannedPixels];
+  int32_t shaped = 0;
   for (int32_t i = 0; i < count; ++i) {
     AreaSamplePlan* plan = &plans[i];
     *plan = AreaSamplePlan{};
     if (!image) continue;
-    FinishPlan(masks[i] == 3 ? nullptr : &ellipses[i], points[i][6], points[i][7], image, hint, plan);
+    if (ShapePlan(masks[i] == 3 ? nullptr : &ellipses[i], points[i][6], points[i][7], image, hint, plan,
+                  &axes[shaped])) {
+      withTaps[shaped++] = i;
+    }
   }
+  float angles[kMostPlannedPixels];
+  for (int32_t j = 0; j < shaped; ++j) angles[j] = AxisAngle(axes[j]);
+  for (int32_t j = 0; j < shaped; ++j) StepAlongAxis(axes[j], angles[j], image, &plans[withTaps[j]]);
 }
 
 namespace {

@@ -337,12 +337,14 @@ template <typename Taps>
 
 #if defined(KERNEL_WIDE_TAPS)
 // One 8-bit block of the two-taps road: its first pixel, the bytes between
-// its rows and the weight pairs of its phases.
+// its rows, the weight pairs of its column phase and the 11-bit weights of
+// its row phase (fixed11 from the phase on: row r's weight kFilterPhases *
+// (4 - r) further).
 struct WideBlock {
   const uint8_t* pixels;
   int64_t stride;
   const int32_t* hp;
-  const int32_t* vp;
+  const int32_t* vw;
 };
 
 // 16 bytes from `low` in the low 128-bit lane, 16 from `high` in the high one.
@@ -377,62 +379,50 @@ template <bool kDot>
   }
 }
 
-// AddRowPair in both lanes; column 4 comes from the shifted rows' high halves.
+// Row r of both blocks weighed along the row, each channel apart. One
+// shuffle of a row's bytes gives the 16-bit pairs madd takes (columns 0 and
+// 1 of a channel side by side, the high bytes zero); column 4, the last of
+// the shifted row, pairs with zero. `w` holds the blocks' weight pairs.
 template <bool kDot>
-[[gnu::target("avx2"), gnu::always_inline]] inline void AddRowPairWide(__m256i headA, __m256i shiftedA,
-                                                                        __m256i headB, __m256i shiftedB, __m256i w,
-                                                                        __m256i column[5]) {
-  const __m256i zero = _mm256_setzero_si256();
-  const __m256i first = _mm256_unpacklo_epi8(headA, headB);
-  const __m256i second = _mm256_unpackhi_epi8(headA, headB);
-  const __m256i last = _mm256_unpackhi_epi8(shiftedA, shiftedB);  // columns 3 and 4
-  column[0] = AddMadd<kDot>(column[0], _mm256_unpacklo_epi8(first, zero), w);
-  column[1] = AddMadd<kDot>(column[1], _mm256_unpackhi_epi8(first, zero), w);
-  column[2] = AddMadd<kDot>(column[2], _mm256_unpacklo_epi8(second, zero), w);
-  column[3] = AddMadd<kDot>(column[3], _mm256_unpackhi_epi8(second, zero), w);
-  column[4] = AddMadd<kDot>(column[4], _mm256_unpackhi_epi8(last, zero), w);
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i WideRowSum(const WideBlock& a, const WideBlock& b, int32_t r,
+                                                                      const __m256i w[3]) {
+  const char z = -128;  // the shuffle's index of a zero byte
+  const __m256i pair01 = _mm256_setr_epi8(0, z, 4, z, 1, z, 5, z, 2, z, 6, z, 3, z, 7, z,  //
+                                          0, z, 4, z, 1, z, 5, z, 2, z, 6, z, 3, z, 7, z);
+  const __m256i pair23 = _mm256_setr_epi8(8, z, 12, z, 9, z, 13, z, 10, z, 14, z, 11, z, 15, z,  //
+                                          8, z, 12, z, 9, z, 13, z, 10, z, 14, z, 11, z, 15, z);
+  const __m256i last = _mm256_setr_epi8(12, z, z, z, 13, z, z, z, 14, z, z, z, 15, z, z, z,  //
+                                        12, z, z, z, 13, z, z, z, 14, z, z, z, 15, z, z, z);
+  const __m256i head = WideHead(a, b, r);
+  const __m256i sum = _mm256_madd_epi16(_mm256_shuffle_epi8(head, pair01), w[0]);
+  return AddMadd<kDot>(AddMadd<kDot>(sum, _mm256_shuffle_epi8(head, pair23), w[1]),
+                       _mm256_shuffle_epi8(WideShifted(a, b, r), last), w[2]);
 }
 
-// A column sum as high * 2^15 + low: low in 0..32767, and the low 16 bits of high.
-[[gnu::target("avx2"), gnu::always_inline]] inline __m256i LowHalf(__m256i column) {
-  return _mm256_and_si256(column, _mm256_set1_epi32(0x7fff));
-}
-[[gnu::target("avx2"), gnu::always_inline]] inline __m256i HighHalf(__m256i column) {
-  return _mm256_and_si256(_mm256_srai_epi32(column, 15), _mm256_set1_epi32(0xffff));
+// Row r's weight of both blocks, each in the four lanes of its block.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i RowWeight(const WideBlock& a, const WideBlock& b,
+                                                                     int32_t r) {
+  const int32_t k = (4 - r) * kFilterPhases;
+  return _mm256_blend_epi32(_mm256_set1_epi32(a.vw[k]), _mm256_set1_epi32(b.vw[k]), 0xf0);
 }
 
 // SumRgba8Sse2 of two blocks at once, block a in the low 128-bit lane and b
-// in the high one, each lane doing the SSE2 road's integer steps (exact, so
-// the same sums); then each sum times `scale` as SamplePairWith does.
+// in the high one; then each sum times `scale` as SamplePairWith does. Each
+// row is weighed first (its channel sums need 20 bits), then the rows by
+// their weights in 32 bits, which wraps; the sum ends on the exact sum all
+// the same, as that sum fits 32 bits: the integer the SSE2 road gives.
 template <bool kDot>
 [[gnu::target("avx2")]] void SumRgba8Wide(const WideBlock& a, const WideBlock& b, float scale, float outA[4],
                                           float outB[4]) {
-  const __m256i zero = _mm256_setzero_si256();
-  __m256i column[5] = {zero, zero, zero, zero, zero};
-  AddRowPairWide<kDot>(WideHead(a, b, 0), WideShifted(a, b, 0), WideHead(a, b, 1), WideShifted(a, b, 1),
-                       Lanes(a.vp, b.vp), column);
-  AddRowPairWide<kDot>(WideHead(a, b, 2), WideShifted(a, b, 2), WideHead(a, b, 3), WideShifted(a, b, 3),
-                       Lanes(a.vp + kFilterPairLanes, b.vp + kFilterPairLanes), column);
-  AddRowPairWide<kDot>(WideHead(a, b, 4), WideShifted(a, b, 4), zero, zero,
-                       Lanes(a.vp + 2 * kFilterPairLanes, b.vp + 2 * kFilterPairLanes), column);
-
+  const __m256i w[3] = {Lanes(a.hp, b.hp), Lanes(a.hp + kFilterPairLanes, b.hp + kFilterPairLanes),
+                        Lanes(a.hp + 2 * kFilterPairLanes, b.hp + 2 * kFilterPairLanes)};
   // (Written out: the loop is not unrolled otherwise.)
-  const __m256i low[5] = {LowHalf(column[0]), LowHalf(column[1]), LowHalf(column[2]), LowHalf(column[3]),
-                          LowHalf(column[4])};
-  const __m256i high[5] = {HighHalf(column[0]), HighHalf(column[1]), HighHalf(column[2]), HighHalf(column[3]),
-                           HighHalf(column[4])};
-  const __m256i lowPair0 = _mm256_or_si256(low[0], _mm256_slli_epi32(low[1], 16));
-  const __m256i lowPair2 = _mm256_or_si256(low[2], _mm256_slli_epi32(low[3], 16));
-  const __m256i highPair0 = _mm256_or_si256(high[0], _mm256_slli_epi32(high[1], 16));
-  const __m256i highPair2 = _mm256_or_si256(high[2], _mm256_slli_epi32(high[3], 16));
-  const __m256i w01 = Lanes(a.hp, b.hp);
-  const __m256i w23 = Lanes(a.hp + kFilterPairLanes, b.hp + kFilterPairLanes);
-  const __m256i w4 = Lanes(a.hp + 2 * kFilterPairLanes, b.hp + 2 * kFilterPairLanes);
-  const __m256i lowSum =
-      AddMadd<kDot>(AddMadd<kDot>(_mm256_madd_epi16(lowPair0, w01), lowPair2, w23), low[4], w4);
-  const __m256i highSum =
-      AddMadd<kDot>(AddMadd<kDot>(_mm256_madd_epi16(highPair0, w01), highPair2, w23), high[4], w4);
-  const __m256i sum = _mm256_add_epi32(_mm256_slli_epi32(highSum, 15), lowSum);
+  const __m256i sum = _mm256_add_epi32(
+      _mm256_add_epi32(_mm256_add_epi32(_mm256_mullo_epi32(WideRowSum<kDot>(a, b, 0, w), RowWeight(a, b, 0)),
+                                        _mm256_mullo_epi32(WideRowSum<kDot>(a, b, 1, w), RowWeight(a, b, 1))),
+                       _mm256_add_epi32(_mm256_mullo_epi32(WideRowSum<kDot>(a, b, 2, w), RowWeight(a, b, 2)),
+                                        _mm256_mullo_epi32(WideRowSum<kDot>(a, b, 3, w), RowWeight(a, b, 3)))),
+      _mm256_mullo_epi32(WideRowSum<kDot>(a, b, 4, w), RowWeight(a, b, 4)));
   const __m256 rgba = _mm256_cvtepi32_ps(_mm256_shuffle_epi32(sum, _MM_SHUFFLE(0, 1, 2, 3)));
   const __m256 scaled = _mm256_mul_ps(_mm256_mul_ps(rgba, _mm256_set1_ps(kScale8)), _mm256_set1_ps(scale));
   _mm_storeu_ps(outA, _mm256_castps256_ps128(scaled));
@@ -701,7 +691,7 @@ template <bool kDot>
       const ImageTile& tile = k.tiles[(row >> kTileShift) * k.tilesPerRow + (column >> kTileShift)];
       const WideBlock block{static_cast<const uint8_t*>(tile.pixels) +
                                 (int64_t(tile.width) * (row & kTileMask) + (column & kTileMask)) * 4,
-                            int64_t(tile.width) * 4, t->pairs11 + four.pairs[j], t->pairs11 + four.pairs[j + 4]};
+                            int64_t(tile.width) * 4, t->pairs11 + four.pairs[j], t->fixed11 + four.phase[j + 4]};
       if (waitingTap < 0) {
         waiting = block;
         waitingTap = i;
@@ -713,7 +703,8 @@ template <bool kDot>
   }
   if (waitingTap < 0) return;
   float* last = out[waitingTap];
-  SumRgba8Sse2(TileTaps{waiting.pixels, waiting.stride, 4}, waiting.hp, waiting.vp, last);
+  SumRgba8Sse2(TileTaps{waiting.pixels, waiting.stride, 4}, waiting.hp, PhasePairs(t, int32_t(waiting.vw - t->fixed11)),
+               last);
   _mm_storeu_ps(last, _mm_mul_ps(_mm_loadu_ps(last), _mm_set1_ps(scale)));
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -416,6 +417,72 @@ TEST(KernelSampling, RecordsWithoutTablesOrPixelsSampleZero) {
 }
 
 }  // namespace
+
+// The two-taps roads weigh the column sums of two blocks in 32-bit lanes:
+// for every phase pair of both filters, the blocks that drive the sum
+// furthest up and down (as above) and a random block, laid side by side in
+// one tile and sampled at their phases, give the exact sum on every road.
+TEST(KernelSampling, TwoTapsRoadsSumExtremeBlocksExactly) {
+  if (!WideKernelTapsAvailable()) GTEST_SKIP() << "no AVX2: only the one road";
+  constexpr int32_t kBlocks = 64;                        // phases px of one image
+  constexpr int32_t kWidth = kBlocks * 5, kHeight = 15;  // rows of blocks: up, down, random
+  std::mt19937 random(5);
+  for (int32_t kind : {FilterLanczos, FilterGaussian}) {
+    const FilterTables* t = Tables(kind);
+    for (int32_t py = 0; py < 128; ++py) {
+      for (int32_t firstPx = 0; firstPx < 128; firstPx += kBlocks) {
+        ScopedImage image;
+        InitImageRecord(image.get(), nullptr, t);
+        ASSERT_TRUE(CreateImage(image.get(), kWidth, kHeight, PixelRgba8, FetchClamp));
+        // exact[b][k]: the integer sum of block b's channel k.
+        std::vector<std::array<int64_t, 4>> exact(3 * kBlocks);
+        float u[3 * kBlocks], v[3 * kBlocks];
+        for (int32_t kindOfBlock = 0; kindOfBlock < 3; ++kindOfBlock) {
+          for (int32_t b = 0; b < kBlocks; ++b) {
+            const int32_t px = firstPx + b;
+            auto& sum = exact[size_t(kindOfBlock * kBlocks + b)];
+            sum = {0, 0, 0, 0};
+            for (int32_t r = 0; r < 5; ++r) {
+              for (int32_t c = 0; c < 5; ++c) {
+                const int64_t w = int64_t(t->fixed11[(4 - c) * 128 + px]) * t->fixed11[(4 - r) * 128 + py];
+                uint8_t* pixel = PixelAddress(image.get(), 0, b * 5 + c, kindOfBlock * 5 + r);
+                for (int32_t k = 0; k < 4; ++k) {
+                  pixel[k] = kindOfBlock == 0   ? (w > 0 ? 255 : 0)
+                             : kindOfBlock == 1 ? (w < 0 ? 255 : 0)
+                                                : uint8_t(random());
+                  sum[size_t(k)] += w * pixel[k];
+                }
+              }
+            }
+            // The block's centre pixel and the phases: f = index + (phase + 1/2) / 128,
+            // exact in float, as u * width is.
+            u[kindOfBlock * kBlocks + b] = (float(b * 5 + 2) + (float(px) + 0.5f) / 128.0f) / float(kWidth);
+            v[kindOfBlock * kBlocks + b] = (float(kindOfBlock * 5 + 2) + (float(py) + 0.5f) / 128.0f) / float(kHeight);
+          }
+        }
+        KernelLevelPair pair;
+        pair.mode = PixelRgba8;
+        pair.blend = false;
+        pair.scale = image->invMaxValue;
+        PrepareKernelLevel(image.get(), 0, PixelRgba8, &pair.levels[0]);
+        for (int32_t road = KernelTapsWide; road <= KernelTapsWideDot; ++road) {
+          if (!KernelTapsRoadAvailable(road)) continue;
+          float out[3 * kBlocks][4];
+          SampleKernelTapsOnRoad(pair, 3 * kBlocks, u, v, road, out);
+          for (int32_t i = 0; i < 3 * kBlocks; ++i) {
+            for (int32_t k = 0; k < 4; ++k) {
+              // The bytes in memory order are alpha, blue, green, red.
+              const float want = float(exact[size_t(i)][size_t(3 - k)]) * (1.0f / 4194304.0f) * pair.scale;
+              ASSERT_EQ(FloatBits(out[i][k]), FloatBits(want))
+                  << "filter " << kind << " road " << road << " block " << i << " phases " << firstPx + i % kBlocks
+                  << "," << py << " channel " << k;
+            }
+          }
+        }
+      }
+    }
+  }
+}
 
 // The taps of many samples at once give each tap's SampleKernelPair bits on
 // every road the CPU has (one by one, two at a time, two at a time with dot
