@@ -14,14 +14,15 @@
 #include "image/kernel_sampling.h"
 #include "image/pixel_access.h"
 
-// The run form of the planner, built twice where the loader can choose at
-// run time: once for CPUs with AVX2 (the same lane operations, in the
+// The run form of the planner is built twice where the processor can be
+// asked: once for CPUs with AVX2 (the same lane operations, in the
 // three-operand encoding), once for any other. Its helpers are inlined into
-// both.
+// both. The choice is made on first use rather than by the loader, whose
+// early resolvers run before a sanitizer's runtime is ready.
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(_WIN32)
-#define AREA_RUN_CLONES gnu::target_clones("avx2", "default")
+#define AREA_RUN_AVX2 1
 #else
-#define AREA_RUN_CLONES
+#define AREA_RUN_AVX2 0
 #endif
 
 namespace {
@@ -789,14 +790,11 @@ void PlanAreaQuality(float uA, float vA, float uB, float vB, float uRef, float v
   PlanAreaAnisotropic(du1, dv1, du2, dv2, uSample, vSample, mask, image, sharpness, hint, plan);
 }
 
-[[AREA_RUN_CLONES]] void PlanAreaQualities(const ImageRecord* image, int32_t count, const float (*points)[8],
-                                           float sharpness, LevelHint* hint, AreaSamplePlan* plans) {
-  if (count > kMostPlannedPixels) {
-    PlanAreaQualities(image, kMostPlannedPixels, points, sharpness, hint, plans);
-    PlanAreaQualities(image, count - kMostPlannedPixels, points + kMostPlannedPixels, sharpness, hint,
-                      plans + kMostPlannedPixels);
-    return;
-  }
+namespace {
+
+// PlanAreaQualities of at most kMostPlannedPixels pixels.
+[[gnu::always_inline]] inline void PlanAreaRun(const ImageRecord* image, int32_t count, const float (*points)[8],
+                                               float sharpness, LevelHint* hint, AreaSamplePlan* plans) {
   // Every ellipse first, four at a time: the groups do not wait on each
   // other, nor on the plans.
   int32_t masks[kMostPlannedPixels + 3];
@@ -832,6 +830,43 @@ void PlanAreaQuality(float uA, float vA, float uB, float vB, float uRef, float v
   float angles[kMostPlannedPixels];
   for (int32_t j = 0; j < shaped; ++j) angles[j] = AxisAngle(axes[j]);
   for (int32_t j = 0; j < shaped; ++j) StepAlongAxis(axes[j], angles[j], image, &plans[withTaps[j]]);
+}
+
+void PlanAreaRunAnyCpu(const ImageRecord* image, int32_t count, const float (*points)[8], float sharpness,
+                       LevelHint* hint, AreaSamplePlan* plans) {
+  PlanAreaRun(image, count, points, sharpness, hint, plans);
+}
+
+#if AREA_RUN_AVX2
+[[gnu::target("avx2")]] void PlanAreaRunAvx2(const ImageRecord* image, int32_t count, const float (*points)[8],
+                                             float sharpness, LevelHint* hint, AreaSamplePlan* plans) {
+  PlanAreaRun(image, count, points, sharpness, hint, plans);
+}
+
+bool CpuHasAvx2() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2");
+}
+#endif
+
+}  // namespace
+
+void PlanAreaQualities(const ImageRecord* image, int32_t count, const float (*points)[8], float sharpness,
+                       LevelHint* hint, AreaSamplePlan* plans) {
+  if (count > kMostPlannedPixels) {
+    PlanAreaQualities(image, kMostPlannedPixels, points, sharpness, hint, plans);
+    PlanAreaQualities(image, count - kMostPlannedPixels, points + kMostPlannedPixels, sharpness, hint,
+                      plans + kMostPlannedPixels);
+    return;
+  }
+#if AREA_RUN_AVX2
+  static const bool avx2 = CpuHasAvx2();
+  if (avx2) {
+    PlanAreaRunAvx2(image, count, points, sharpness, hint, plans);
+    return;
+  }
+#endif
+  PlanAreaRunAnyCpu(image, count, points, sharpness, hint, plans);
 }
 
 namespace {
