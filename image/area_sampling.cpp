@@ -17,8 +17,9 @@
 // The run form of the planner is built twice where the processor can be
 // asked: once for CPUs with AVX2 (the same lane operations, in the
 // three-operand encoding), once for any other. Its helpers are inlined into
-// both. The choice is made on first use rather than by the loader, whose
-// early resolvers run before a sanitizer's runtime is ready.
+// both. The choice is the kernel sampler's own test of the processor, made
+// when the program starts, not by the loader, whose early resolvers run
+// before a sanitizer's runtime is ready.
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(_WIN32)
 #define AREA_RUN_AVX2 1
 #else
@@ -843,10 +844,6 @@ void PlanAreaRunAnyCpu(const ImageRecord* image, int32_t count, const float (*po
   PlanAreaRun(image, count, points, sharpness, hint, plans);
 }
 
-bool CpuHasAvx2() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2");
-}
 #endif
 
 }  // namespace
@@ -860,8 +857,7 @@ void PlanAreaQualities(const ImageRecord* image, int32_t count, const float (*po
     return;
   }
 #if AREA_RUN_AVX2
-  static const bool avx2 = CpuHasAvx2();
-  if (avx2) {
+  if (WideKernelTapsAvailable()) {
     PlanAreaRunAvx2(image, count, points, sharpness, hint, plans);
     return;
   }
