@@ -250,6 +250,7 @@ void NetLookup(const Complex& u, Vec3* t, uint8_t* outside, GlobalsRecord* globa
 
 void GetOutputShape(int32_t output, OutputShape* out) {
   out->shapeKind = -1;
+  out->lobeCount = 0;
   out->sphereTilt = 0;
   out->shapeScale = 1.0;
   out->finalTurnZ = 0;
@@ -275,7 +276,8 @@ void GetOutputShape(int32_t output, OutputShape* out) {
     break;
   }
   ApplyKindFields(out);
-  KeepShapeTurns(out);
+  // Only a shape has lobes to turn.
+  if (out->shapeKind >= 0) KeepShapeTurns(out);
 }
 
 bool HasOutputShape(int32_t output) {
