@@ -20,10 +20,22 @@ print_summary() {
   printf '%-60s %4d:%02d\n' "all legs on $jobs cores" $((total / 60)) $((total % 60))
 }
 trap print_summary EXIT
+# The disk's free space opens each leg: a leg that runs out of room shows how
+# much it started with. The whole run takes about 3.5 GiB.
+free_gib() { df -P -k . | awk 'NR == 2 {printf "%.1f", $4 / 1048576}'; }
 leg() {
   leg_name=$1
   leg_start=$(date +%s)
-  echo "== $leg_name"
+  echo "== $leg_name ($(free_gib) GiB free)"
+}
+# A passed sanitizer leg's build (1.4 GiB for AddressSanitizer's) is removed
+# when less than 8 GiB remain, so that the legs after it have room; with more
+# it is kept for the next run's incremental build.
+drop_build_if_short() {
+  if awk -v free="$(free_gib)" 'BEGIN {exit !(free < 8)}'; then
+    echo "== removing $1: $(free_gib) GiB free"
+    rm -rf "$1"
+  fi
 }
 leg_done() {
   local seconds=$(( $(date +%s) - leg_start ))
@@ -65,6 +77,7 @@ cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORBALIX_SANITIZE=ON
 cmake --build build/asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_ctest build/asan
 leg_done "$(ctest_count build/asan) tests"
+drop_build_if_short build/asan
 
 leg "thread sanitizer build: the threaded render"
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORBALIX_TSAN=ON \
@@ -90,6 +103,7 @@ cat build/tsan/threads-output-*.txt build/tsan/run-output.txt
 [ "$tsan_status" -eq 0 ]
 unset TSAN_OPTIONS
 leg_done "$(gtest_passed build/tsan/threads-output-*.txt build/tsan/run-output.txt) tests"
+drop_build_if_short build/tsan
 
 leg "fuzz targets under clang's sanitizers, a short run of each"
 FUZZ_SEED=1 bash tools/fuzz/run_fuzz.sh 10 | tee build/fuzz-output.txt
