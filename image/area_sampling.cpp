@@ -1,5 +1,6 @@
 #include "image/area_sampling.h"
 
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -104,6 +105,20 @@ void KernelGray8AsRgba(const ImageRecord* image, int32_t level, float x, float y
 // alone); without branches, for many taps in a row.
 [[gnu::always_inline]] inline bool OutsideUnitSquare(float u, float v) {
   return (u < 0.0f) | (u > 1.0f) | (v < 0.0f) | (v >= 1.0f);
+}
+
+// OutsideUnitSquare(u0, v0) | OutsideUnitSquare(u1, v1), the two points side
+// by side: v >= 1 is v above the float just below 1, and a NaN compares
+// false in every lane as in the plain test.
+[[gnu::always_inline]] inline bool EitherOutsideUnitSquare(float u0, float v0, float u1, float v1) {
+#if defined(__SSE2__)
+  const __m128 p = _mm_setr_ps(u0, v0, u1, v1);
+  const float belowOne = 0.99999994f;  // 1 - 2^-24
+  const __m128 top = _mm_setr_ps(1.0f, belowOne, 1.0f, belowOne);
+  return _mm_movemask_ps(_mm_or_ps(_mm_cmplt_ps(p, _mm_setzero_ps()), _mm_cmpgt_ps(p, top))) != 0;
+#else
+  return OutsideUnitSquare(u0, v0) | OutsideUnitSquare(u1, v1);
+#endif
 }
 
 // Clamps a level of detail to the record's levels; NaN gives 0.
@@ -308,6 +323,19 @@ struct FootprintEllipse {
   bool crossesEdge;
 };
 
+// The ellipses of a run of pixels, field by field: the measures of four
+// pixels side by side are stored as they come out, and read back one pixel
+// at a time.
+struct RunEllipses {
+  static constexpr int32_t kSize = kMostPlannedPixels + 3;
+  alignas(16) float a[kSize], b[kSize], c[kSize], major[kSize], minor[kSize];
+  bool crossesEdge[kSize];
+  FootprintEllipse At(int32_t i) const { return {a[i], b[i], c[i], major[i], minor[i], crossesEdge[i]}; }
+  void Set(int32_t i, const FootprintEllipse& e) {
+    a[i] = e.a, b[i] = e.b, c[i] = e.c, major[i] = e.major, minor[i] = e.minor, crossesEdge[i] = e.crossesEdge;
+  }
+};
+
 // The footprint of the two difference vectors, corrected by the record's
 // edge mode and brought to level-0 pixels.
 [[gnu::always_inline]] inline SampleFootprint AdjustedFootprint(const ImageRecord* image, float du1, float dv1,
@@ -352,10 +380,10 @@ struct FootprintEllipse {
   return root;
 }
 
-// MeasureFootprint of four adjusted footprints side by side; bit i of
-// `crosses` is footprint i's crossesEdge.
+// MeasureFootprint of four adjusted footprints side by side, into ellipses
+// first to first + 3; bit i of `crosses` is footprint i's crossesEdge.
 [[gnu::always_inline]] inline void MeasureFootprints4(__m128 du1, __m128 dv1, __m128 du2, __m128 dv2, int32_t crosses,
-                                                      float sharpness, FootprintEllipse e[4]) {
+                                                      float sharpness, RunEllipses* e, int32_t first) {
   const __m128 one = _mm_set1_ps(1.0f);
   const __m128 least = _mm_set1_ps(1e-6f);
   // _mm_max_ps(x, bound) is AtLeast(x, bound): x when x > bound, else bound.
@@ -374,15 +402,12 @@ struct FootprintEllipse {
   const __m128 two = _mm_set1_ps(2.0f);
   const __m128 major = _mm_mul_ps(FastSqrtf4(_mm_div_ps(two, _mm_max_ps(_mm_sub_ps(sum, root), least))), k);
   const __m128 minor = _mm_mul_ps(FastSqrtf4(_mm_div_ps(two, _mm_max_ps(_mm_add_ps(sum, root), least))), k);
-  alignas(16) float out[5][4];
-  _mm_store_ps(out[0], a);
-  _mm_store_ps(out[1], b);
-  _mm_store_ps(out[2], c);
-  _mm_store_ps(out[3], major);
-  _mm_store_ps(out[4], minor);
-  for (int32_t i = 0; i < 4; ++i) {
-    e[i] = FootprintEllipse{out[0][i], out[1][i], out[2][i], out[3][i], out[4][i], (crosses >> i & 1) != 0};
-  }
+  _mm_storeu_ps(e->a + first, a);
+  _mm_storeu_ps(e->b + first, b);
+  _mm_storeu_ps(e->c + first, c);
+  _mm_storeu_ps(e->major + first, major);
+  _mm_storeu_ps(e->minor + first, minor);
+  for (int32_t i = 0; i < 4; ++i) e->crossesEdge[first + i] = (crosses >> i & 1) != 0;
 }
 
 // WrapDifference and Exceeds of sample_edge.cpp, lane by lane. The wrap's
@@ -400,10 +425,10 @@ struct FootprintEllipse {
 // The ellipses of up to four pixels' footprints (n of them; the other lanes
 // measure zero vectors) side by side: DifferenceVectors, AdjustedFootprint
 // and MeasureFootprint of each, every lane through the same operations;
-// masks[j] as DifferenceVectors leaves it.
+// masks[j] as DifferenceVectors leaves it; the ellipses go to e from `first` on.
 [[gnu::always_inline]] inline void MeasurePixelFootprints4(const ImageRecord* image, const float (*points)[8],
                                                            int32_t n, float sharpness, int32_t masks[4],
-                                                           FootprintEllipse e[4]) {
+                                                           RunEllipses* e, int32_t first) {
   __m128 rows[4], refs[4];
   for (int32_t j = 0; j < 4; ++j) {
     rows[j] = j < n ? _mm_loadu_ps(points[j]) : _mm_setzero_ps();
@@ -455,7 +480,7 @@ struct FootprintEllipse {
   u2 = _mm_mul_ps(_mm_mul_ps(width, u2), scale);
   v1 = _mm_mul_ps(_mm_mul_ps(height, v1), scale);
   v2 = _mm_mul_ps(_mm_mul_ps(height, v2), scale);
-  MeasureFootprints4(u1, v1, u2, v2, _mm_movemask_ps(crosses), sharpness, e);
+  MeasureFootprints4(u1, v1, u2, v2, _mm_movemask_ps(crosses), sharpness, e, first);
 }
 #endif
 
@@ -467,6 +492,14 @@ struct MajorAxis {
   bool turn;
   float spread, major, inverseN;
 };
+
+// 1 / n for the tap counts 1..20, worked out once (the same division: one
+// less for the divider per pixel).
+constexpr auto kInverseTaps = [] {
+  std::array<float, 21> inverse{};
+  for (int32_t n = 1; n <= 20; ++n) inverse[size_t(n)] = 1.0f / float(n);
+  return inverse;
+}();
 
 // The plan of a pixel from its measured footprint (or, with `ellipse` null,
 // from the hint: a pixel without neighbours), all but the steps of its taps:
@@ -542,7 +575,7 @@ struct MajorAxis {
   // Half the angle whose tangent is b / (a - c) is an axis of the ellipse:
   // the major one when a < c, the minor one when a > c and also when a = c
   // (then it lies at 45 degrees), so those turn a quarter.
-  *axis = MajorAxis{b / (a - c), a >= c, spread, major, 1.0f / float(n)};
+  *axis = MajorAxis{b / (a - c), a >= c, spread, major, kInverseTaps[n]};
   return true;
 }
 
@@ -696,7 +729,7 @@ constexpr int32_t kMostTaps = 20;
     u += stepU;
     v += stepV;
   }
-  if (OutsideUnitSquare(firstU, firstV) | OutsideUnitSquare(toU[taps - 1], toV[taps - 1])) return false;
+  if (EitherOutsideUnitSquare(firstU, firstV, toU[taps - 1], toV[taps - 1])) return false;
   *samples += taps;
   return true;
 }
@@ -799,17 +832,17 @@ namespace {
   // Every ellipse first, four at a time: the groups do not wait on each
   // other, nor on the plans.
   int32_t masks[kMostPlannedPixels + 3];
-  FootprintEllipse ellipses[kMostPlannedPixels + 3];
+  RunEllipses ellipses;
   for (int32_t first = 0; first < count && image != nullptr; first += 4) {
     const int32_t n = count - first < 4 ? count - first : 4;
 #if defined(__SSE2__)
-    MeasurePixelFootprints4(image, points + first, n, sharpness, masks + first, ellipses + first);
+    MeasurePixelFootprints4(image, points + first, n, sharpness, masks + first, &ellipses, first);
 #else
     for (int32_t j = first; j < first + n; ++j) {
       const float* p = points[j];
       float du1, dv1, du2, dv2;
       DifferenceVectors(p[0], p[1], p[2], p[3], p[4], p[5], &du1, &dv1, &du2, &dv2, &masks[j]);
-      ellipses[j] = MeasureFootprint(AdjustedFootprint(image, du1, dv1, du2, dv2), sharpness);
+      ellipses.Set(j, MeasureFootprint(AdjustedFootprint(image, du1, dv1, du2, dv2), sharpness));
     }
 #endif
   }
@@ -823,7 +856,8 @@ namespace {
     AreaSamplePlan* plan = &plans[i];
     *plan = AreaSamplePlan{};
     if (!image) continue;
-    if (ShapePlan(masks[i] == 3 ? nullptr : &ellipses[i], points[i][6], points[i][7], image, hint, plan,
+    const FootprintEllipse ellipse = ellipses.At(i);
+    if (ShapePlan(masks[i] == 3 ? nullptr : &ellipse, points[i][6], points[i][7], image, hint, plan,
                   &axes[shaped])) {
       withTaps[shaped++] = i;
     }

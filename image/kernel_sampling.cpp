@@ -615,24 +615,28 @@ template <typename Kernel>
 
 // The tap positions of four taps of a level, TapPosition's steps side by
 // side: the x of the taps in the low four lanes, their y in the high four.
-// `first` is each block's first row or column (index - 2), `phase` its
-// phase and `pairs` where its weight pairs start in pairs11.
+// `inner` is each block's first column or row (index - 2) inside its tile,
+// `phase` its phase and `pairs` where its weight pairs start in pairs11;
+// tile[t] (four lanes) is the tile of tap t's first pixel in the level.
 struct FourTaps {
-  alignas(32) int32_t first[8];
+  alignas(32) int32_t inner[8];
   alignas(32) int32_t index[8];
   alignas(32) int32_t phase[8];
   alignas(32) int32_t pairs[8];
+  alignas(16) int32_t tile[4];
 };
 
 // What PlaceFourTaps needs of the level, made once for all its taps.
 struct FourTapsLevel {
   __m128 width, height;
   __m256i last;  // the last index of a block's centre inside the level
+  __m128i tilesPerRow;
 };
 
 [[gnu::target("avx2"), gnu::always_inline]] inline FourTapsLevel MakeFourTapsLevel(const KernelLevel& k) {
   const int32_t x = k.maxX - 2, y = k.maxY - 2;
-  return FourTapsLevel{_mm_set1_ps(k.width), _mm_set1_ps(k.height), _mm256_setr_epi32(x, x, x, x, y, y, y, y)};
+  return FourTapsLevel{_mm_set1_ps(k.width), _mm_set1_ps(k.height), _mm256_setr_epi32(x, x, x, x, y, y, y, y),
+                       _mm_set1_epi32(k.tilesPerRow)};
 }
 
 // Places the taps whose coordinates `mask` loads (all ones for the lanes to
@@ -655,7 +659,12 @@ struct FourTapsLevel {
   const __m256i outside = _mm256_or_si256(
       _mm256_or_si256(_mm256_cmpgt_epi32(_mm256_setzero_si256(), first), _mm256_cmpgt_epi32(index, level.last)),
       _mm256_cmpgt_epi32(_mm256_and_si256(first, _mm256_set1_epi32(kTileMask)), _mm256_set1_epi32(kTileSize - 5)));
-  _mm256_store_si256(reinterpret_cast<__m256i*>(taps->first), first);
+  // The tile of a block inside one tile (another lane's value is not read).
+  const __m256i tile = _mm256_srai_epi32(first, kTileShift);
+  const __m128i tileRow = _mm256_extracti128_si256(tile, 1);
+  _mm_store_si128(reinterpret_cast<__m128i*>(taps->tile),
+                  _mm_add_epi32(_mm_mullo_epi32(tileRow, level.tilesPerRow), _mm256_castsi256_si128(tile)));
+  _mm256_store_si256(reinterpret_cast<__m256i*>(taps->inner), _mm256_and_si256(first, _mm256_set1_epi32(kTileMask)));
   _mm256_store_si256(reinterpret_cast<__m256i*>(taps->index), index);
   _mm256_store_si256(reinterpret_cast<__m256i*>(taps->phase), phase);
   _mm256_store_si256(reinterpret_cast<__m256i*>(taps->pairs),
@@ -666,10 +675,18 @@ struct FourTapsLevel {
 
 // The 8-bit taps of one level without blend, two at a time where both
 // blocks lie inside one tile; the others one by one, as SamplePairWith.
+// (Gathering those into a small block for the two-taps sums took fewer
+// instructions but more time: the block's wide loads wait on its narrow
+// stores.)
 template <bool kDot>
 [[gnu::target("avx2")]] void SampleRgba8TapsWide(const KernelLevel& k, float scale, int32_t count, const float* u,
                                                  const float* v, float (*out)[4]) {
   const FilterTables* t = k.image->filterTables;
+  // The level's and tables' fields, read once (the stores to out could
+  // otherwise change them for all the compiler knows).
+  const ImageTile* const tiles = k.tiles;
+  const int32_t* const pairs11 = t->pairs11;
+  const int32_t* const fixed11 = t->fixed11;
   WideBlock waiting{};
   int32_t waitingTap = -1;
   const FourTapsLevel level = MakeFourTapsLevel(k);
@@ -687,11 +704,10 @@ template <bool kDot>
         _mm_storeu_ps(out[i], _mm_mul_ps(_mm_loadu_ps(out[i]), _mm_set1_ps(scale)));
         continue;
       }
-      const int32_t column = four.first[j], row = four.first[j + 4];
-      const ImageTile& tile = k.tiles[(row >> kTileShift) * k.tilesPerRow + (column >> kTileShift)];
-      const WideBlock block{static_cast<const uint8_t*>(tile.pixels) +
-                                (int64_t(tile.width) * (row & kTileMask) + (column & kTileMask)) * 4,
-                            int64_t(tile.width) * 4, t->pairs11 + four.pairs[j], t->fixed11 + four.phase[j + 4]};
+      const ImageTile& tile = tiles[four.tile[j]];
+      const int64_t stride = int64_t(tile.width) * 4;
+      const WideBlock block{static_cast<const uint8_t*>(tile.pixels) + stride * four.inner[j + 4] + four.inner[j] * 4,
+                            stride, pairs11 + four.pairs[j], fixed11 + four.phase[j + 4]};
       if (waitingTap < 0) {
         waiting = block;
         waitingTap = i;

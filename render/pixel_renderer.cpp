@@ -1,6 +1,8 @@
 #include "render/pixel_renderer.h"
 
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <xmmintrin.h>
@@ -578,19 +580,39 @@ void RenderPixelFromCorners(float pixel[4], float sharpness, ImageRecord* target
 namespace {
 
 // The status, sub-image and place (inside 0..1 or not) of one corner: the
-// corner flags compare these three.
+// corner flags compare these three. The status and sub-image lie side by
+// side and are compared as one 64-bit word (equal words, equal pairs); the
+// place by its bits, as MapRowCorners writes only 0 and 1 there.
 struct CornerKey {
-  int32_t status;
-  int32_t subImage;
-  float outside;
+  uint64_t region;
+  uint32_t outside;
 };
+static_assert(offsetof(PixelMapping, subImage) == offsetof(PixelMapping, status) + sizeof(int32_t));
 
-CornerKey KeyOf(const ColumnRecord& record, int32_t p) {
-  return {record.mapping[p].status, record.mapping[p].subImage, record.outside[p]};
+[[gnu::always_inline]] inline CornerKey KeyOf(const ColumnRecord& record, int32_t p) {
+  CornerKey key;
+  std::memcpy(&key.region, &record.mapping[p].status, sizeof key.region);
+  std::memcpy(&key.outside, &record.outside[p], sizeof key.outside);
+  return key;
 }
 
-bool SameKey(const CornerKey& a, const CornerKey& b) {
-  return a.status == b.status && a.subImage == b.subImage && a.outside == b.outside;
+// (Without branches: both fields are compared whatever the first gives.)
+[[gnu::always_inline]] inline bool SameKey(const CornerKey& a, const CornerKey& b) {
+  return ((a.region ^ b.region) | (a.outside ^ b.outside)) == 0;
+}
+
+// The corner of a column record in the row of parity p, and whether the
+// record's other corner (the other row) has the same key: what a pixel
+// compares of each of its two columns. The right column of one pixel is the
+// left column of the next.
+struct ColumnKey {
+  CornerKey key;
+  bool same;
+};
+
+[[gnu::always_inline]] inline ColumnKey ColumnKeyOf(const ColumnRecord& record, int32_t p) {
+  const CornerKey key = KeyOf(record, p);
+  return {key, SameKey(key, KeyOf(record, 1 - p))};
 }
 
 bool SameSubImages(const ColumnRecord& left, const ColumnRecord& right, int32_t p) {
@@ -731,12 +753,16 @@ void RenderPlainPixelRow(const PlainPixelRow& row, float* out) {
   LevelHint hint = ContextHint(context);
   PlannedPixels planned;
   CentreStatuses centres{&row, best && PointStatusesMapInRuns(context)};
+  ColumnKey leftKey{};
+  if (row.firstColumn <= row.lastColumn) leftKey = ColumnKeyOf(columns[row.firstColumn], p);
   for (int32_t c = row.firstColumn; c <= row.lastColumn; ++c) {
     float* o = out != nullptr ? out + 4 * int64_t(c) : columns[c].pixel;
     const ColumnRecord& left = columns[c];
     const ColumnRecord& right = columns[c + 1];
-    const CornerKey a = KeyOf(right, p);
-    const bool agree = SameKey(a, KeyOf(left, p)) && SameKey(a, KeyOf(right, 1 - p)) && SameKey(a, KeyOf(left, 1 - p));
+    const ColumnKey rightKey = ColumnKeyOf(right, p);
+    const bool agree = rightKey.same & leftKey.same & SameKey(rightKey.key, leftKey.key);
+    leftKey = rightKey;
+    const PixelMapping& a = right.mapping[p];
     bool stored = !best;
     if (best && agree && centreFollows && MappedWhole(a.status, a.subImage)) {
       stored = true;

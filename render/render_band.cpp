@@ -217,7 +217,7 @@ void MapRowCorners(RenderBand* band) {
       record.cornerY[p] = row;
       const PixelMapping& mapping = record.mapping[p];
       const bool outside = mapping.srcX < 0.0f || mapping.srcX > 1.0f || mapping.srcY < 0.0f || mapping.srcY > 1.0f;
-      record.outside[p] = outside ? 1.0f : 0.0f;
+      record.outside[p] = outside ? 1.0f : 0.0f;  // only these two: plain rows compare the bits
     }
   }
 }
