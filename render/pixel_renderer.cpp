@@ -315,21 +315,33 @@ void RenderPixelFromStoredCorners(int32_t c, int32_t r, float sharpness, float p
 // The most sub-samples of a pixel: a 7 x 7 grid, or 41 in a line.
 constexpr int32_t kMostSubSamples = 49;
 
-// Sub-sample (i, j) of the grid of pixel (c, r), mapped afresh for one
-// context: its mapping and the eight points its sample reads; with `edges`,
-// where the regions of the stored corners end along the pixel's edges.
-void MapSubSample(int32_t c, int32_t r, int32_t i, int32_t j, const SubSampleGrid& grid, MappingContext* context,
-                  ImageRecord* target, RenderBand* band, CornerSet* edges, PixelMapping* mapping,
-                  float points[8]) {
+// The place of sub-sample (i, j) of the grid of pixel (c, r): its fractions
+// of the grid and its point.
+struct SubSamplePlace {
+  float fx, fy, x, y;
+};
+
+SubSamplePlace PlaceOfSubSample(int32_t c, int32_t r, int32_t i, int32_t j, const SubSampleGrid& grid) {
   const float spanI = float(grid.iMax - grid.iMin);
   const float spanJ = float(grid.jMax - grid.jMin);
   const float fx = spanI > 0 ? float(i) / spanI : 0.0f;
   const float fy = spanJ > 0 ? float(j) / spanJ : 0.0f;
+  return SubSamplePlace{fx, fy, float(c) + fx - 0.5f, float(r) + fy - 0.5f};
+}
+
+// Sub-sample (i, j) of the grid of pixel (c, r), mapped afresh for one
+// context (or, with `mapped`, its mapping already in place): its mapping
+// and the eight points its sample reads; with `edges`, where the regions of
+// the stored corners end along the pixel's edges.
+void MapSubSample(int32_t c, int32_t r, int32_t i, int32_t j, const SubSampleGrid& grid, MappingContext* context,
+                  ImageRecord* target, RenderBand* band, CornerSet* edges, PixelMapping* mapping, float points[8],
+                  bool mapped = false) {
+  const auto [fx, fy, x, y] = PlaceOfSubSample(c, r, i, j, grid);
   float six[6] = {kMissing, kMissing, kMissing, kMissing, kMissing, kMissing};
-  const float x = float(c) + fx - 0.5f;
-  const float y = float(r) + fy - 0.5f;
-  MapOutputPixel(x, y, context->previewScale, context->previewPanX, context->previewPanY, target, context, mapping,
-                 BandJobs(band));
+  if (!mapped) {
+    MapOutputPixel(x, y, context->previewScale, context->previewPanX, context->previewPanY, target, context, mapping,
+                   BandJobs(band));
+  }
   // A flat colour reads no footprint: its neighbours are mapped only where
   // mapping them could leave something behind for later points (the
   // overlays' searches, the nets' face lists).
@@ -398,9 +410,17 @@ void RenderFreshPixel(int32_t c, int32_t r, float sharpness, float pixel[4], Map
   const ImageRecord* images[kMostSubSamples];
   bool flat[kMostSubSamples];
   int32_t n = 0;
+  // A row of sub-samples is mapped side by side where the output maps in runs.
+  const bool rows = grid.iMax > grid.iMin && PointsMapInRuns(context);
   for (int32_t j = grid.jMin; j <= grid.jMax; ++j) {
+    if (rows) {
+      float x[kMostSubSamples];
+      for (int32_t i = grid.iMin; i <= grid.iMax; ++i) x[i - grid.iMin] = PlaceOfSubSample(c, r, i, j, grid).x;
+      MapOutputPixelsAt(x, grid.iMax - grid.iMin + 1, PlaceOfSubSample(c, r, 0, j, grid).y, context->previewScale,
+                        context->previewPanX, context->previewPanY, target, context, &mappings[n], BandJobs(band));
+    }
     for (int32_t i = grid.iMin; i <= grid.iMax; ++i, ++n) {
-      MapSubSample(c, r, i, j, grid, context, target, band, corners, &mappings[n], points[n]);
+      MapSubSample(c, r, i, j, grid, context, target, band, corners, &mappings[n], points[n], rows);
       flat[n] = IsFlatColourPixel(&mappings[n], context);
       if (!flat[n]) context->runByte1 = 0;
       images[n] = MappingSourceImage(&mappings[n], context, faces);
