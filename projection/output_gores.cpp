@@ -89,34 +89,59 @@ float TangentOfLatitude(const NewtonLatitude& latitude) {
                                                                                           : std::tan(latitude.phi);
 }
 
-// The latitude of the polyconic point (xx, yy) by Newton steps. The Newton
-// steps start from yy, which depends on the output row alone, and the points
-// of a pixel come from a few rows: most first tangents are recent ones.
-NewtonLatitude InversePolyconicLatitude(float xx, float yy, GoreRecents* recent) {
-  if (yy == 0) return NewtonLatitude{5e-05f, 0.0f, 0.0f};
-  float phi = yy;
-  const float b = xx * xx + yy * yy;
-  // The first step starts at phi = yy, where the step's denominator
-  // (phi - yy) / t - 1 is 0 / t - 1 = -1 exactly: the tangent of a finite
-  // float other than zero is finite and not zero. The step is then the
-  // numerator itself. (Where yy is not finite, phi is not a number either
-  // way.)
-  float t = RecentTangent(recent, phi);
-  float angle = phi;
-  float delta = NewtonNumerator(phi, t, yy, b);
-  phi = phi + delta;
-  if (NewtonSettles(delta)) return NewtonLatitude{phi, angle, t};
-  for (int32_t step = 1; step < 10; ++step) {
-    t = std::tan(phi);
-    angle = phi;
-    delta = -(NewtonNumerator(phi, t, yy, b) / ((phi - yy) / t - 1));
-    phi = phi + delta;
-    if (NewtonSettles(delta)) break;
+// The most points of one InversePolyconicLatitudes.
+constexpr int32_t kLatitudeRunPoints = 64;
+
+// The latitudes of the polyconic points (xx[i], yy[i]) for i < count (at
+// most kLatitudeRunPoints) by Newton steps, into out[i]. Each point takes
+// its own steps; the points step side by side, so that one point's tangent
+// and divisions need not wait for another's. The Newton steps start from
+// yy, which depends on the output row alone, and the points of a pixel come
+// from a few rows: most first tangents are recent ones.
+void InversePolyconicLatitudes(const float* xx, const float* yy, int32_t count, GoreRecents* recent,
+                               NewtonLatitude* out) {
+  float b[kLatitudeRunPoints];
+  int32_t open[kLatitudeRunPoints];  // the points still stepping
+  int32_t openCount = 0;
+  for (int32_t i = 0; i < count; ++i) {
+    if (yy[i] == 0) {
+      out[i] = NewtonLatitude{5e-05f, 0.0f, 0.0f};
+      continue;
+    }
+    const float phi = yy[i];
+    b[i] = xx[i] * xx[i] + yy[i] * yy[i];
+    // The first step starts at phi = yy, where the step's denominator
+    // (phi - yy) / t - 1 is 0 / t - 1 = -1 exactly: the tangent of a finite
+    // float other than zero is finite and not zero. The step is then the
+    // numerator itself. (Where yy is not finite, phi is not a number either
+    // way.)
+    const float t = RecentTangent(recent, phi);
+    const float delta = NewtonNumerator(phi, t, yy[i], b[i]);
+    out[i] = NewtonLatitude{phi + delta, phi, t};
+    if (!NewtonSettles(delta)) open[openCount++] = i;
   }
-  return NewtonLatitude{phi, angle, t};
+  for (int32_t step = 1; step < 10 && openCount > 0; ++step) {
+    int32_t stillOpen = 0;
+    for (int32_t k = 0; k < openCount; ++k) {
+      const int32_t i = open[k];
+      const float phi = out[i].phi;
+      const float t = std::tan(phi);
+      const float delta = -(NewtonNumerator(phi, t, yy[i], b[i]) / ((phi - yy[i]) / t - 1));
+      out[i] = NewtonLatitude{phi + delta, phi, t};
+      if (!NewtonSettles(delta)) open[stillOpen++] = i;
+    }
+    openCount = stillOpen;
+  }
 }
 
 bool IsTunable(int32_t output) { return output == 73 || output == 74; }
+
+// A gore point in the polyconic plane of its gore.
+struct GorePlanePoint {
+  float gi;             // the gore's index
+  float xx, yy;         // the point in the gore's polyconic plane
+  float latitudeLimit;  // the highest latitude shown
+};
 
 // A gore point up to the tunable profile's inverse.
 struct GoreLatitude {
@@ -126,8 +151,8 @@ struct GoreLatitude {
   float v;    // phi / pi + 0.5: the profile's argument on the tunable outputs
 };
 
-// The gore inverse up to the tunable profile: false for a point outside.
-bool GorePointLatitude(int32_t output, const OutputPoint& p, MappingContext* context, GoreLatitude* out) {
+// The point of the gore plane: false for a point outside every gore.
+bool GorePlaneOf(int32_t output, const OutputPoint& p, const MappingContext* context, GorePlanePoint* out) {
   const float goreCount = context->goreCount;
   GoreLayout layout{2, 0, 0, int32_t(goreCount), kHalfPiF};
   if (output == 53) layout = GoreLayout{1, 0, 3, 9, kHalfPiF};
@@ -153,19 +178,25 @@ bool GorePointLatitude(int32_t output, const OutputPoint& p, MappingContext* con
     xx *= m;
     yy *= m;
   }
-  const NewtonLatitude latitude = InversePolyconicLatitude(xx, yy, &context->goreRecents);
+  *out = GorePlanePoint{gi, xx, yy, layout.latitudeLimit};
+  return true;
+}
+
+// The gore inverse from the point's latitude up to the tunable profile:
+// false for a point outside.
+bool GoreLatitudeOf(const GorePlanePoint& plane, const NewtonLatitude& latitude, GoreLatitude* out) {
   const float phi = latitude.phi;
-  if (!(phi > -kHalfPiF && phi < layout.latitudeLimit)) return false;
+  if (!(phi > -kHalfPiF && phi < plane.latitudeLimit)) return false;
   // Past an arc sine argument of 1 the parallel through the point ends
   // before it reaches the point: the point lies beyond the gore's edge.
   const float sine = std::sin(phi);
   float lambda = 0;
   if (sine != 0) {
-    const float argument = TangentOfLatitude(latitude) * xx;
+    const float argument = TangentOfLatitude(latitude) * plane.xx;
     if (!(argument >= -1 && argument <= 1)) return false;
     lambda = std::asin(argument) / sine;
   }
-  *out = GoreLatitude{gi, phi, lambda / kTwoPiF + 0.5f, phi / kPiF + 0.5f};
+  *out = GoreLatitude{plane.gi, phi, lambda / kTwoPiF + 0.5f, phi / kPiF + 0.5f};
   return true;
 }
 
@@ -201,8 +232,15 @@ void FinishGorePoint(const GoreLatitude& point, const MappingContext* context, c
 }
 
 void MapGore(int32_t output, const OutputPoint& p, MappingContext* context, const OutputResult& r) {
+  GorePlanePoint plane;
+  NewtonLatitude latitude;
   GoreLatitude point;
-  if (!GorePointLatitude(output, p, context, &point)) {
+  if (!GorePlaneOf(output, p, context, &plane)) {
+    *r.outside = 1;
+    return;
+  }
+  InversePolyconicLatitudes(&plane.xx, &plane.yy, 1, &context->goreRecents, &latitude);
+  if (!GoreLatitudeOf(plane, latitude, &point)) {
     *r.outside = 1;
     return;
   }
@@ -235,15 +273,31 @@ bool MapTunableGoreRow(int32_t output, const float* planeX, float planeY, int32_
     for (int32_t i = 0; i < count; ++i) outside[i] = 1;
     return true;
   }
-  // Each point up to the profile, then the profile's inverse of the points
-  // inside side by side, then the rest of each.
+  // The points in their gores' planes, their latitudes side by side, each
+  // up to the profile, then the profile's inverse of the points inside side
+  // by side, then the rest of each.
+  static_assert(kPlaneRowPoints <= kLatitudeRunPoints);
+  float xx[kPlaneRowPoints] = {}, yy[kPlaneRowPoints] = {};
+  GorePlanePoint planes[kPlaneRowPoints];
+  int32_t onPlane[kPlaneRowPoints];
+  int32_t planeCount = 0;
+  for (int32_t i = 0; i < count; ++i) {
+    const OutputPoint p{0, 0, planeX[i], planeY, 0};
+    outside[i] = GorePlaneOf(output, p, context, &planes[planeCount]) ? 0 : 1;
+    if (outside[i] != 0) continue;
+    xx[planeCount] = planes[planeCount].xx;
+    yy[planeCount] = planes[planeCount].yy;
+    onPlane[planeCount++] = i;
+  }
+  NewtonLatitude latitudes[kPlaneRowPoints];
+  InversePolyconicLatitudes(xx, yy, planeCount, &context->goreRecents, latitudes);
   GoreLatitude points[kPlaneRowPoints];
   float args[kPlaneRowPoints] = {}, params[kPlaneRowPoints];
   int32_t index[kPlaneRowPoints];
   int32_t inside = 0;
-  for (int32_t i = 0; i < count; ++i) {
-    const OutputPoint p{0, 0, planeX[i], planeY, 0};
-    outside[i] = GorePointLatitude(output, p, context, &points[inside]) ? 0 : 1;
+  for (int32_t m = 0; m < planeCount; ++m) {
+    const int32_t i = onPlane[m];
+    outside[i] = GoreLatitudeOf(planes[m], latitudes[m], &points[inside]) ? 0 : 1;
     if (outside[i] != 0) continue;
     args[inside] = points[inside].v;
     index[inside++] = i;
