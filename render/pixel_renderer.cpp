@@ -454,8 +454,9 @@ void RenderFreshPixel(int32_t c, int32_t r, float sharpness, float pixel[4], Map
   const ImageRecord* images[kMostSubSamples];
   bool flat[kMostSubSamples];
   int32_t n = 0;
-  // A row of sub-samples is mapped side by side where the output maps in runs.
-  const bool rows = grid.iMax > grid.iMin && PointsMapInRuns(context);
+  // A row of sub-samples is mapped side by side where the output's inverse
+  // takes rows of points.
+  const bool rows = grid.iMax > grid.iMin && PointRowsMapSideBySide(context);
   PixelMapping ahead[kMostSubSamples][2];
   for (int32_t j = grid.jMin; j <= grid.jMax; ++j) {
     if (rows) MapSubSampleRow(c, r, j, grid, context, target, band, &mappings[n], &ahead[n]);
