@@ -398,47 +398,94 @@ bool ArcLengthThreshold(const float* cache, float s, int32_t* interval, float* t
 
 }  // namespace
 
-float TunableProfileInverse(float s, float* cache, float k, int32_t mode, int32_t* interval) {
-  if (s < 0.0f) s = 0.0f;
-  if (s > 1.0f) s = 1.0f;
-  float lo = 0.0f, hi = 1.0f, t = s;
-  // The first read builds the cache when it is empty.
-  if (cache[0] == kCacheNotBuilt) TunableProfileArcLength(t, cache, k, mode);
-  float tau;
-  int32_t ownInterval = 0;
-  if (interval == nullptr) interval = &ownInterval;
-  // Below 2^-100 the halvings could reach numbers too small to be scaled
-  // exactly (see below).
-  if (!ArcLengthThreshold(cache, s, interval, &tau) || (s > 0.0f && s < 0x1p-100f)) {
-    for (int32_t step = 0; step < 20; ++step) {
-      if (s > TunableProfileArcLength(t, cache, k, mode)) {
-        lo = t;
-      } else {
-        hi = t;
-      }
-      t = (lo + hi) / 2.0f;
-    }
-    return t;
-  }
-  // The same bisection with each answer read off tau. After step n the ends
-  // and the point are carried times 2^n (and tau with them): the next point,
-  // (lo + hi) / 2, is then the plain sum of the two scaled ends, and from one
-  // point to the next there is one comparison and one choice. The scaling is
-  // exact: every value lies between s / 2^20 (or 0) and 2^21, far from
-  // overflow and from the numbers too small to be normal.
-  __m128 lower = _mm_set_ss(lo), upper = _mm_set_ss(hi), point = _mm_set_ss(t), threshold = _mm_set_ss(tau);
+namespace {
+
+// The twenty halvings of TunableProfileInverse for four arguments s side by
+// side, each answer read off the lane's threshold tau of ArcLengthThreshold:
+// the bits of the plain bisection (see TunableProfileInverse). Each lane's
+// operations are the scalar ones, so a lane gives the same bits alone or
+// beside others.
+__m128 HalvingsFromThresholds(__m128 s, __m128 tau) {
+  // After step n the ends and the point are carried times 2^n (and tau with
+  // them): the next point, (lo + hi) / 2, is then the plain sum of the two
+  // scaled ends, and from one point to the next there is one comparison and
+  // one choice. The scaling is exact: every value lies between s / 2^20 (or
+  // 0) and 2^21, far from overflow and from the numbers too small to be
+  // normal.
+  __m128 lower = _mm_setzero_ps(), upper = _mm_set1_ps(1.0f), point = s, threshold = tau;
 #pragma GCC unroll 20
   for (int32_t step = 0; step < 20; ++step) {
-    const __m128 below = _mm_cmplt_ss(point, threshold);
-    const __m128 ifBelow = _mm_add_ss(point, upper);
-    const __m128 ifNot = _mm_add_ss(lower, point);
-    const __m128 twice = _mm_add_ss(point, point);
-    lower = SelectPs(below, twice, _mm_add_ss(lower, lower));
-    upper = SelectPs(below, _mm_add_ss(upper, upper), twice);
+    const __m128 below = _mm_cmplt_ps(point, threshold);
+    const __m128 ifBelow = _mm_add_ps(point, upper);
+    const __m128 ifNot = _mm_add_ps(lower, point);
+    const __m128 twice = _mm_add_ps(point, point);
+    lower = SelectPs(below, twice, _mm_add_ps(lower, lower));
+    upper = SelectPs(below, _mm_add_ps(upper, upper), twice);
     point = SelectPs(below, ifBelow, ifNot);
-    threshold = _mm_add_ss(threshold, threshold);
+    threshold = _mm_add_ps(threshold, threshold);
   }
-  return _mm_cvtss_f32(point) * 0x1p-20f;
+  return _mm_mul_ps(point, _mm_set1_ps(0x1p-20f));
+}
+
+// TunableProfileInverse up to its halvings: the clamped argument, and true
+// with the threshold where the halvings may read their answers off it;
+// false after the plain bisection, whose answer is then in *t.
+bool ProfileInverseThreshold(float* s, float* cache, float k, int32_t mode, int32_t* interval, float* tau, float* t) {
+  if (*s < 0.0f) *s = 0.0f;
+  if (*s > 1.0f) *s = 1.0f;
+  const float arg = *s;
+  // The first read builds the cache when it is empty.
+  if (cache[0] == kCacheNotBuilt) TunableProfileArcLength(arg, cache, k, mode);
+  // Below 2^-100 the halvings could reach numbers too small to be scaled
+  // exactly.
+  if (ArcLengthThreshold(cache, arg, interval, tau) && !(arg > 0.0f && arg < 0x1p-100f)) return true;
+  float lo = 0.0f, hi = 1.0f, point = arg;
+  for (int32_t step = 0; step < 20; ++step) {
+    if (arg > TunableProfileArcLength(point, cache, k, mode)) {
+      lo = point;
+    } else {
+      hi = point;
+    }
+    point = (lo + hi) / 2.0f;
+  }
+  *t = point;
+  return false;
+}
+
+}  // namespace
+
+float TunableProfileInverse(float s, float* cache, float k, int32_t mode, int32_t* interval) {
+  int32_t ownInterval = 0;
+  if (interval == nullptr) interval = &ownInterval;
+  float tau, t;
+  if (!ProfileInverseThreshold(&s, cache, k, mode, interval, &tau, &t)) return t;
+  return _mm_cvtss_f32(HalvingsFromThresholds(_mm_set1_ps(s), _mm_set1_ps(tau)));
+}
+
+void TunableProfileInverseRun(const float* s, int32_t count, float* cache, float k, int32_t mode, int32_t* interval,
+                              float* t) {
+  // The thresholds in order (the interval of one call starts the next
+  // one's search), then the halvings four at a time.
+  constexpr int32_t kBatch = 64;
+  for (int32_t start = 0; start < count; start += kBatch) {
+    const int32_t size = count - start < kBatch ? count - start : kBatch;
+    alignas(16) float args[kBatch + 3], taus[kBatch + 3], answers[kBatch + 3];
+    int32_t index[kBatch];
+    int32_t halved = 0;
+    for (int32_t i = start; i < start + size; ++i) {
+      float arg = s[i];
+      if (ProfileInverseThreshold(&arg, cache, k, mode, interval, &taus[halved], &t[i])) {
+        args[halved] = arg;
+        index[halved++] = i;
+      }
+    }
+    // Lanes past the last point halve zeros.
+    for (int32_t m = halved; m % 4 != 0; ++m) args[m] = taus[m] = 0.0f;
+    for (int32_t m = 0; m < halved; m += 4) {
+      _mm_store_ps(answers + m, HalvingsFromThresholds(_mm_load_ps(args + m), _mm_load_ps(taus + m)));
+    }
+    for (int32_t m = 0; m < halved; ++m) t[index[m]] = answers[m];
+  }
 }
 
 namespace {

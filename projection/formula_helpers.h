@@ -78,6 +78,11 @@ float TunableProfileArcLength(float t, float* cache, float k, int32_t mode);
 // it.
 float TunableProfileInverse(float s, float* cache, float k, int32_t mode, int32_t* interval = nullptr);
 
+// TunableProfileInverse(s[i], cache, k, mode, interval) for i < count into
+// t[i], the same bits: the halvings of four arguments run side by side.
+void TunableProfileInverseRun(const float* s, int32_t count, float* cache, float k, int32_t mode, int32_t* interval,
+                              float* t);
+
 // Output 64: moves the net point (x, y) into the repeating tile.
 void WrapTilePosition(float count, const PolyMesh* mesh, float x, float y, float* outX, float* outY,
                       const NetFaceList* list);

@@ -11,6 +11,7 @@
 #include "projection/formula_helpers.h"
 #include "projection/mapping_context.h"
 #include "projection/output_families.h"
+#include "projection/output_projections.h"
 
 namespace {
 
@@ -88,50 +89,70 @@ float TangentOfLatitude(const NewtonLatitude& latitude) {
                                                                                           : std::tan(latitude.phi);
 }
 
-// The latitude of the polyconic point (xx, yy) by Newton steps. The Newton
-// steps start from yy, which depends on the output row alone, and the points
-// of a pixel come from a few rows: most first tangents are recent ones.
-NewtonLatitude InversePolyconicLatitude(float xx, float yy, GoreRecents* recent) {
-  if (yy == 0) return NewtonLatitude{5e-05f, 0.0f, 0.0f};
-  float phi = yy;
-  const float b = xx * xx + yy * yy;
-  // The first step starts at phi = yy, where the step's denominator
-  // (phi - yy) / t - 1 is 0 / t - 1 = -1 exactly: the tangent of a finite
-  // float other than zero is finite and not zero. The step is then the
-  // numerator itself. (Where yy is not finite, phi is not a number either
-  // way.)
-  float t = RecentTangent(recent, phi);
-  float angle = phi;
-  float delta = NewtonNumerator(phi, t, yy, b);
-  phi = phi + delta;
-  if (NewtonSettles(delta)) return NewtonLatitude{phi, angle, t};
-  for (int32_t step = 1; step < 10; ++step) {
-    t = std::tan(phi);
-    angle = phi;
-    delta = -(NewtonNumerator(phi, t, yy, b) / ((phi - yy) / t - 1));
-    phi = phi + delta;
-    if (NewtonSettles(delta)) break;
+// The most points of one InversePolyconicLatitudes.
+constexpr int32_t kLatitudeRunPoints = 64;
+
+// The latitudes of the polyconic points (xx[i], yy[i]) for i < count (at
+// most kLatitudeRunPoints) by Newton steps, into out[i]. Each point takes
+// its own steps; the points step side by side, so that one point's tangent
+// and divisions need not wait for another's. The Newton steps start from
+// yy, which depends on the output row alone, and the points of a pixel come
+// from a few rows: most first tangents are recent ones.
+void InversePolyconicLatitudes(const float* xx, const float* yy, int32_t count, GoreRecents* recent,
+                               NewtonLatitude* out) {
+  float b[kLatitudeRunPoints];
+  int32_t open[kLatitudeRunPoints];  // the points still stepping
+  int32_t openCount = 0;
+  for (int32_t i = 0; i < count; ++i) {
+    if (yy[i] == 0) {
+      out[i] = NewtonLatitude{5e-05f, 0.0f, 0.0f};
+      continue;
+    }
+    const float phi = yy[i];
+    b[i] = xx[i] * xx[i] + yy[i] * yy[i];
+    // The first step starts at phi = yy, where the step's denominator
+    // (phi - yy) / t - 1 is 0 / t - 1 = -1 exactly: the tangent of a finite
+    // float other than zero is finite and not zero. The step is then the
+    // numerator itself. (Where yy is not finite, phi is not a number either
+    // way.)
+    const float t = RecentTangent(recent, phi);
+    const float delta = NewtonNumerator(phi, t, yy[i], b[i]);
+    out[i] = NewtonLatitude{phi + delta, phi, t};
+    if (!NewtonSettles(delta)) open[openCount++] = i;
   }
-  return NewtonLatitude{phi, angle, t};
+  for (int32_t step = 1; step < 10 && openCount > 0; ++step) {
+    int32_t stillOpen = 0;
+    for (int32_t k = 0; k < openCount; ++k) {
+      const int32_t i = open[k];
+      const float phi = out[i].phi;
+      const float t = std::tan(phi);
+      const float delta = -(NewtonNumerator(phi, t, yy[i], b[i]) / ((phi - yy[i]) / t - 1));
+      out[i] = NewtonLatitude{phi + delta, phi, t};
+      if (!NewtonSettles(delta)) open[stillOpen++] = i;
+    }
+    openCount = stillOpen;
+  }
 }
 
-// The tunable outputs widen each parallel by the profile's radius there.
-bool ApplyProfile(int32_t output, float phi, float v, MappingContext* context, float* u0) {
-  const int32_t mode = output == 73 ? 0 : 1;
-  float* cache = context->outputCache;
-  const float shape = context->tunableShape;
-  const float q = TunableProfileInverse(v, cache, shape, mode, &context->goreRecents.profileInterval);
-  const float radius = TunableProfileRadius(q, shape, mode);
-  const float c = std::cos(phi);
-  const float rr = c == 0 ? 1.0f : radius / c;
-  const float width = rr / (cache[400] / kPiF);
-  // A profile of no radius here has no gore width: nothing to show.
-  if (!(width != 0)) return false;
-  *u0 = (*u0 - 0.5f) / width + 0.5f;
-  return true;
-}
+bool IsTunable(int32_t output) { return output == 73 || output == 74; }
 
-void MapGore(int32_t output, const OutputPoint& p, MappingContext* context, const OutputResult& r) {
+// A gore point in the polyconic plane of its gore.
+struct GorePlanePoint {
+  float gi;             // the gore's index
+  float xx, yy;         // the point in the gore's polyconic plane
+  float latitudeLimit;  // the highest latitude shown
+};
+
+// A gore point up to the tunable profile's inverse.
+struct GoreLatitude {
+  float gi;   // the gore's index
+  float phi;  // the latitude
+  float u0;   // the place across the gore, 0.5 at its middle
+  float v;    // phi / pi + 0.5: the profile's argument on the tunable outputs
+};
+
+// The point of the gore plane: false for a point outside every gore.
+bool GorePlaneOf(int32_t output, const OutputPoint& p, const MappingContext* context, GorePlanePoint* out) {
   const float goreCount = context->goreCount;
   GoreLayout layout{2, 0, 0, int32_t(goreCount), kHalfPiF};
   if (output == 53) layout = GoreLayout{1, 0, 3, 9, kHalfPiF};
@@ -147,52 +168,91 @@ void MapGore(int32_t output, const OutputPoint& p, MappingContext* context, cons
   }
   const float g = (x2 + 1) / 2 * goreCount + layout.indexShift;
   const float gi = std::floor(g);
-  if (!(gi >= float(layout.firstGore) && gi < float(layout.lastGore))) {
-    *r.outside = 1;
-    return;
-  }
+  if (!(gi >= float(layout.firstGore) && gi < float(layout.lastGore))) return false;
   float yy = y2 * 0.5f * kGoreTurn;
   float xx = ((g - gi) - 0.5f) / goreCount * kGoreTurn;
-  if (output == 73 || output == 74) {
+  if (IsTunable(output)) {
     float shape = context->tunableShape - 1;
     shape = shape < 0 ? 0.0f : (shape > 1 ? 1.0f : shape);
     const float m = (1 - (1 - shape) * (1 - shape)) * 0.38f + 1;
     xx *= m;
     yy *= m;
   }
-  const NewtonLatitude latitude = InversePolyconicLatitude(xx, yy, &context->goreRecents);
+  *out = GorePlanePoint{gi, xx, yy, layout.latitudeLimit};
+  return true;
+}
+
+// The gore inverse from the point's latitude up to the tunable profile:
+// false for a point outside.
+bool GoreLatitudeOf(const GorePlanePoint& plane, const NewtonLatitude& latitude, GoreLatitude* out) {
   const float phi = latitude.phi;
-  if (!(phi > -kHalfPiF && phi < layout.latitudeLimit)) {
-    *r.outside = 1;
-    return;
-  }
+  if (!(phi > -kHalfPiF && phi < plane.latitudeLimit)) return false;
   // Past an arc sine argument of 1 the parallel through the point ends
   // before it reaches the point: the point lies beyond the gore's edge.
   const float sine = std::sin(phi);
   float lambda = 0;
   if (sine != 0) {
-    const float argument = TangentOfLatitude(latitude) * xx;
-    if (!(argument >= -1 && argument <= 1)) {
-      *r.outside = 1;
-      return;
-    }
+    const float argument = TangentOfLatitude(latitude) * plane.xx;
+    if (!(argument >= -1 && argument <= 1)) return false;
     lambda = std::asin(argument) / sine;
   }
-  float u0 = lambda / kTwoPiF + 0.5f;
-  const float v = phi / kPiF + 0.5f;
-  if ((output == 73 || output == 74) && !ApplyProfile(output, phi, v, context, &u0)) {
-    *r.outside = 1;
-    return;
-  }
+  *out = GoreLatitude{plane.gi, phi, lambda / kTwoPiF + 0.5f, phi / kPiF + 0.5f};
+  return true;
+}
+
+int32_t ProfileMode(int32_t output) { return output == 73 ? 0 : 1; }
+
+// The tunable outputs widen each parallel by the profile's radius there,
+// at the profile parameter q of the point's v: false where the profile has
+// no width.
+bool ApplyProfile(int32_t output, float q, const MappingContext* context, GoreLatitude* point) {
+  const float* cache = context->outputCache;
+  const float radius = TunableProfileRadius(q, context->tunableShape, ProfileMode(output));
+  const float c = std::cos(point->phi);
+  const float rr = c == 0 ? 1.0f : radius / c;
+  const float width = rr / (cache[400] / kPiF);
+  // A profile of no radius here has no gore width: nothing to show.
+  if (!(width != 0)) return false;
+  point->u0 = (point->u0 - 0.5f) / width + 0.5f;
+  return true;
+}
+
+// The rest of the gore inverse once the profile has widened the point.
+void FinishGorePoint(const GoreLatitude& point, const MappingContext* context, const OutputResult& r) {
+  const float goreCount = context->goreCount;
   const float halfWidth = 1 / (2 * goreCount);
-  if (!(u0 >= 0.5f - halfWidth && u0 <= 0.5f + halfWidth)) {
+  if (!(point.u0 >= 0.5f - halfWidth && point.u0 <= 0.5f + halfWidth)) {
     *r.outside = 1;
     return;
   }
   if (r.directionUnused) return;
-  const float w = gi / goreCount + 0.5f + u0 + 0.5f / goreCount;
+  const float w = point.gi / goreCount + 0.5f + point.u0 + 0.5f / goreCount;
   const float u = w - std::floor(w);
-  *r.d = Equi(1 - u, v);
+  *r.d = Equi(1 - u, point.v);
+}
+
+void MapGore(int32_t output, const OutputPoint& p, MappingContext* context, const OutputResult& r) {
+  GorePlanePoint plane;
+  NewtonLatitude latitude;
+  GoreLatitude point;
+  if (!GorePlaneOf(output, p, context, &plane)) {
+    *r.outside = 1;
+    return;
+  }
+  InversePolyconicLatitudes(&plane.xx, &plane.yy, 1, &context->goreRecents, &latitude);
+  if (!GoreLatitudeOf(plane, latitude, &point)) {
+    *r.outside = 1;
+    return;
+  }
+  if (IsTunable(output)) {
+    const float q = TunableProfileInverse(point.v, context->outputCache, context->tunableShape, ProfileMode(output),
+                                          &context->goreRecents.profileInterval);
+    if (!ApplyProfile(output, q, context, &point)) {
+      *r.outside = 1;
+      return;
+    }
+  }
+  FinishGorePoint(point, context, r);
 }
 
 }  // namespace
@@ -204,4 +264,55 @@ void MapGoreOutput(int32_t output, const OutputPoint& p, MappingContext* context
     return;
   }
   MapGore(output, p, context, r);
+}
+
+bool MapTunableGoreRow(int32_t output, const float* planeX, float planeY, int32_t count, MappingContext* context,
+                       Vec3f* d, uint8_t* outside) {
+  if (count > kPlaneRowPoints || !IsTunable(output)) return false;
+  if (!(context->goreCount >= 1)) {
+    for (int32_t i = 0; i < count; ++i) outside[i] = 1;
+    return true;
+  }
+  // The points in their gores' planes, their latitudes side by side, each
+  // up to the profile, then the profile's inverse of the points inside side
+  // by side, then the rest of each.
+  static_assert(kPlaneRowPoints <= kLatitudeRunPoints);
+  float xx[kPlaneRowPoints] = {}, yy[kPlaneRowPoints] = {};
+  GorePlanePoint planes[kPlaneRowPoints];
+  int32_t onPlane[kPlaneRowPoints];
+  int32_t planeCount = 0;
+  for (int32_t i = 0; i < count; ++i) {
+    const OutputPoint p{0, 0, planeX[i], planeY, 0};
+    outside[i] = GorePlaneOf(output, p, context, &planes[planeCount]) ? 0 : 1;
+    if (outside[i] != 0) continue;
+    xx[planeCount] = planes[planeCount].xx;
+    yy[planeCount] = planes[planeCount].yy;
+    onPlane[planeCount++] = i;
+  }
+  NewtonLatitude latitudes[kPlaneRowPoints];
+  InversePolyconicLatitudes(xx, yy, planeCount, &context->goreRecents, latitudes);
+  GoreLatitude points[kPlaneRowPoints];
+  float args[kPlaneRowPoints] = {}, params[kPlaneRowPoints];
+  int32_t index[kPlaneRowPoints];
+  int32_t inside = 0;
+  for (int32_t m = 0; m < planeCount; ++m) {
+    const int32_t i = onPlane[m];
+    outside[i] = GoreLatitudeOf(planes[m], latitudes[m], &points[inside]) ? 0 : 1;
+    if (outside[i] != 0) continue;
+    args[inside] = points[inside].v;
+    index[inside++] = i;
+  }
+  TunableProfileInverseRun(args, inside, context->outputCache, context->tunableShape, ProfileMode(output),
+                           &context->goreRecents.profileInterval, params);
+  for (int32_t m = 0; m < inside; ++m) {
+    const int32_t i = index[m];
+    if (!ApplyProfile(output, params[m], context, &points[m])) {
+      outside[i] = 1;
+      continue;
+    }
+    Vec3f unused;
+    const OutputResult r{d != nullptr ? &d[i] : &unused, &outside[i], nullptr, nullptr, nullptr, d == nullptr};
+    FinishGorePoint(points[m], context, r);
+  }
+  return true;
 }

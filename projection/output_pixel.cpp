@@ -511,6 +511,10 @@ bool PointsMapInRuns(const MappingContext* context) {
          context->halfAngleOrder != 2 && !powerMap;
 }
 
+bool PointRowsMapSideBySide(const MappingContext* context) {
+  return PointsMapInRuns(context) && HasPlaneRowForm(context->outputProjection);
+}
+
 bool PointIsPlain(const MappingContext* context) {
   return IsPlainOutput(context) && HasClosedFormNumber(context->outputProjection);
 }

@@ -154,6 +154,17 @@ void MapPlainPointStatus(float nx, float ny, MappingContext* context, PixelMappi
 void MapOutputPixelRun(float firstX, int32_t count, float py, int32_t zoom, int32_t offX, int32_t offY,
                        ImageRecord* target, MappingContext* context, PixelMapping* first, ptrdiff_t stride,
                        BandRecord* band);
+// True where PointsMapInRuns holds for an output whose inverse has a row
+// form: MapOutputPixelsAt then maps its points side by side, and gathering
+// points for it pays.
+bool PointRowsMapSideBySide(const MappingContext* context);
+// The most points of one MapOutputPixelsAt.
+constexpr int32_t kPixelsAtPoints = 64;
+// MapOutputPixel(px[i], py, ...) for i < count into out[i], the same
+// records: side by side by MapOutputPointRun where it serves, else one by
+// one in order.
+void MapOutputPixelsAt(const float* px, int32_t count, float py, int32_t zoom, int32_t offX, int32_t offY,
+                       ImageRecord* target, MappingContext* context, PixelMapping* out, BandRecord* band);
 // The most points of one MapOutputPixelStatusRun.
 constexpr int32_t kStatusRunPoints = 64;
 // MapOutputPixelStatus(px[i], py, ...) for i < count (at most

@@ -32,43 +32,76 @@ void MapOutputPixel(float px, float py, int32_t zoom, int32_t offX, int32_t offY
   MapOutputPoint(nx, ny, context, out, band);
 }
 
-void MapOutputPixelRun(float firstX, int32_t count, float py, int32_t zoom, int32_t offX, int32_t offY,
-                       ImageRecord* target, MappingContext* context, PixelMapping* first, ptrdiff_t stride,
-                       BandRecord* band) {
+namespace {
+
+// MapOutputPixel(px[i], py, ...) for i < count into the records first + i *
+// stride (in bytes) where PointsMapInRuns holds; px has room for count
+// rounded up to a multiple of 4.
+void MapPixelsInRuns(const float* px, int32_t count, float py, int32_t zoom, int32_t offX, int32_t offY,
+                     ImageRecord* target, MappingContext* context, PixelMapping* first, ptrdiff_t stride,
+                     BandRecord* band) {
   auto record = [&](int32_t i) {
     return reinterpret_cast<PixelMapping*>(reinterpret_cast<char*>(first) + stride * i);
   };
-  if (!PointsMapInRuns(context)) {
-    for (int32_t i = 0; i < count; ++i) {
-      MapOutputPixel(firstX + float(i), py, zoom, offX, offY, target, context, record(i), band);
-    }
-    return;
-  }
   // A part's records stay in the nearest cache between the passes over them.
   constexpr int32_t kPart = 64;
   float nx[kPart];
   float ny, cx, cy, unused;
   PixelToNormalized(0, py, float(zoom), float(offX), float(offY), target, &unused, &ny, &cx, &cy, nullptr);
   const float width = float(target->levelWidth[0]);
-  const Float4 steps{0, 1, 2, 3};
   for (int32_t start = 0; start < count; start += kPart) {
     const int32_t size = count - start < kPart ? count - start : kPart;
-    // The columns' positions and normalised points, four at a time (past
-    // the last point too: nx has room for it).
+    // The normalised points four at a time (past the last point too: nx has
+    // room for it).
     for (int32_t i = 0; i < size; i += 4) {
-      const Float4 px = firstX + (float(start + i) + steps);
-      StoreFloat4(nx + i, NormalizedCoordinate(px, float(zoom), float(offX), width));
+      StoreFloat4(nx + i, NormalizedCoordinate(LoadFloat4(px + start + i), float(zoom), float(offX), width));
     }
     for (int32_t i = 0; i < size; ++i) {
       PixelMapping* out = record(start + i);
       out->subImage = 0;
       out->outX = nx[i];
       out->outY = ny;
-      out->pixelX = firstX + float(start + i);
+      out->pixelX = px[start + i];
       out->pixelY = py;
     }
     MapOutputPointRun(nx, ny, size, context, record(start), stride, OutputFaces(band));
   }
+}
+
+}  // namespace
+
+void MapOutputPixelRun(float firstX, int32_t count, float py, int32_t zoom, int32_t offX, int32_t offY,
+                       ImageRecord* target, MappingContext* context, PixelMapping* first, ptrdiff_t stride,
+                       BandRecord* band) {
+  if (!PointsMapInRuns(context)) {
+    for (int32_t i = 0; i < count; ++i) {
+      auto* out = reinterpret_cast<PixelMapping*>(reinterpret_cast<char*>(first) + stride * i);
+      MapOutputPixel(firstX + float(i), py, zoom, offX, offY, target, context, out, band);
+    }
+    return;
+  }
+  constexpr int32_t kPart = 64;
+  const Float4 steps{0, 1, 2, 3};
+  for (int32_t start = 0; start < count; start += kPart) {
+    const int32_t size = count - start < kPart ? count - start : kPart;
+    // The columns' positions four at a time, past the last one too.
+    float px[kPart];
+    for (int32_t i = 0; i < size; i += 4) StoreFloat4(px + i, firstX + (float(start + i) + steps));
+    MapPixelsInRuns(px, size, py, zoom, offX, offY, target, context,
+                    reinterpret_cast<PixelMapping*>(reinterpret_cast<char*>(first) + stride * start), stride, band);
+  }
+}
+
+void MapOutputPixelsAt(const float* px, int32_t count, float py, int32_t zoom, int32_t offX, int32_t offY,
+                       ImageRecord* target, MappingContext* context, PixelMapping* out, BandRecord* band) {
+  if (count > kPixelsAtPoints || !PointsMapInRuns(context)) {
+    for (int32_t i = 0; i < count; ++i) MapOutputPixel(px[i], py, zoom, offX, offY, target, context, &out[i], band);
+    return;
+  }
+  float padded[kPixelsAtPoints + 3];
+  for (int32_t i = 0; i < count; ++i) padded[i] = px[i];
+  for (int32_t i = count; i % 4 != 0; ++i) padded[i] = px[count - 1];
+  MapPixelsInRuns(padded, count, py, zoom, offX, offY, target, context, out, sizeof(PixelMapping), band);
 }
 
 void MapOutputPixelStatus(float px, float py, int32_t zoom, int32_t offX, int32_t offY, ImageRecord* target,

@@ -35,31 +35,30 @@ OutputPoint OutputPointAt(float nx, float ny, const MappingContext* context) {
 
 }  // namespace
 
-bool HasPlaneRowForm(int32_t output) { return output == 1 || output == 13; }
+bool HasPlaneRowForm(int32_t output) { return output == 1 || output == 13 || output == 73 || output == 74; }
 
 bool PlaneToSphereRowForOutput(const float* nx, float ny, int32_t count, MappingContext* context, Vec3f* d,
                                uint8_t* outside) {
   if (count > kPlaneRowPoints || !HasPlaneRowForm(context->outputProjection)) return false;
   const int32_t output = context->outputProjection;
+  // Four at a time; the lanes past the last point read zeros.
+  float planeX[kPlaneRowPoints];
+  float padded[4] = {0, 0, 0, 0};
+  for (int32_t i = 0; i < count; i += 4) {
+    const float* from = nx + i;
+    if (count - i < 4) {
+      for (int32_t k = 0; k < count - i; ++k) padded[k] = nx[i + k];
+      from = padded;
+    }
+    StoreFloat4(planeX + i, PlaneXOf(LoadFloat4(from), context->outputMesh));
+  }
+  const float planeY = OutputPointAt(0, ny, context).planeY;
   switch (output) {
     case 1:
-    case 13: {
-      // Four at a time; the lanes past the last point read zeros.
-      float planeX[kPlaneRowPoints];
-      float padded[4] = {0, 0, 0, 0};
-      for (int32_t i = 0; i < count; i += 4) {
-        const float* from = nx + i;
-        if (count - i < 4) {
-          for (int32_t k = 0; k < count - i; ++k) padded[k] = nx[i + k];
-          from = padded;
-        }
-        StoreFloat4(planeX + i, PlaneXOf(LoadFloat4(from), context->outputMesh));
-      }
-      const float planeY = OutputPointAt(0, ny, context).planeY;
-      return MapCylindricalRow(output, planeX, planeY, count, d, outside);
-    }
-    default:
-      return false;
+    case 13: return MapCylindricalRow(output, planeX, planeY, count, d, outside);
+    case 73:
+    case 74: return MapTunableGoreRow(output, planeX, planeY, count, context, d, outside);
+    default: return false;
   }
 }
 

@@ -140,10 +140,13 @@ const ImageRecord* MappingSourceImage(const PixelMapping* mapping, const Mapping
 
 namespace {
 
-// The neighbours' half of MapPixelNeighbours, for the centre `mapping` of (x, y).
+// The neighbours' half of MapPixelNeighbours, for the centre `mapping` of
+// (x, y). Neighbours 0 and 1 are read from `ahead` where given: the same
+// records, mapped beforehand by a road whose mapping of a point depends on
+// the point alone.
 void MapNeighbourPoints(float x, float y, int32_t zoom, int32_t panX, int32_t panY, ImageRecord* target,
                         MappingContext* context, const ImageRecord* source, const PixelMapping* mapping,
-                        float six[6], BandRecord* band) {
+                        float six[6], BandRecord* band, const PixelMapping* ahead = nullptr) {
   const int32_t edgeMode = source != nullptr ? source->fetchEdgeMode : FetchClamp;
   // Neighbours, each mapped only when needed: 0 (+1/2, +1/2), 1 (+1/2, -1/2),
   // 2 (-1/2, +1/2), 3 (-1/2, -1/2).
@@ -152,7 +155,12 @@ void MapNeighbourPoints(float x, float y, int32_t zoom, int32_t panX, int32_t pa
   int8_t usable[4] = {-1, -1, -1, -1};
   auto isUsable = [&](int32_t k) {
     if (usable[k] < 0) {
-      MapOutputPixel(x + kOffsets[k][0], y + kOffsets[k][1], zoom, panX, panY, target, context, &neighbours[k], band);
+      if (ahead != nullptr && k < 2) {
+        neighbours[k] = ahead[k];
+      } else {
+        MapOutputPixel(x + kOffsets[k][0], y + kOffsets[k][1], zoom, panX, panY, target, context, &neighbours[k],
+                       band);
+      }
       usable[k] = SameRegion(neighbours[k], *mapping) ? 1 : 0;
     }
     return usable[k] == 1;
@@ -317,27 +325,75 @@ void RenderPixelFromStoredCorners(int32_t c, int32_t r, float sharpness, float p
 // The most sub-samples of a pixel: a 7 x 7 grid, or 41 in a line.
 constexpr int32_t kMostSubSamples = 49;
 
-// Sub-sample (i, j) of the grid of pixel (c, r), mapped afresh for one
-// context: its mapping and the eight points its sample reads; with `edges`,
-// where the regions of the stored corners end along the pixel's edges.
-void MapSubSample(int32_t c, int32_t r, int32_t i, int32_t j, const SubSampleGrid& grid, MappingContext* context,
-                  ImageRecord* target, RenderBand* band, CornerSet* edges, PixelMapping* mapping,
-                  float points[8]) {
+// The place of sub-sample (i, j) of the grid of pixel (c, r): its fractions
+// of the grid and its point.
+struct SubSamplePlace {
+  float fx, fy, x, y;
+};
+
+SubSamplePlace PlaceOfSubSample(int32_t c, int32_t r, int32_t i, int32_t j, const SubSampleGrid& grid) {
   const float spanI = float(grid.iMax - grid.iMin);
   const float spanJ = float(grid.jMax - grid.jMin);
   const float fx = spanI > 0 ? float(i) / spanI : 0.0f;
   const float fy = spanJ > 0 ? float(j) / spanJ : 0.0f;
+  return SubSamplePlace{fx, fy, float(c) + fx - 0.5f, float(r) + fy - 0.5f};
+}
+
+// Whether a sub-sample's neighbours are mapped: a flat colour reads no
+// footprint, and its neighbours are mapped only where mapping them could
+// leave something behind for later points (the overlays' searches, the nets'
+// face lists).
+bool SubSampleNeedsNeighbours(const PixelMapping* mapping, const MappingContext* context) {
+  return !(IsFlatColourPixel(mapping, context) && PointMappingLeavesNoTrace(context));
+}
+
+// Row j of the grid of pixel (c, r) mapped side by side, where the output
+// maps in runs: the sub-samples into row[], and neighbours 0 and 1 (half a
+// pixel right, and down or up) of those whose neighbours are mapped into
+// ahead[] (the neighbours every such sub-sample asks for first).
+void MapSubSampleRow(int32_t c, int32_t r, int32_t j, const SubSampleGrid& grid, MappingContext* context,
+                     ImageRecord* target, RenderBand* band, PixelMapping* row, PixelMapping (*ahead)[2]) {
+  constexpr int32_t kMost = 41;  // the longest row of a grid
+  const int32_t count = grid.iMax - grid.iMin + 1;
+  float x[kMost], right[kMost];
+  int32_t index[kMost];
+  for (int32_t i = grid.iMin; i <= grid.iMax; ++i) x[i - grid.iMin] = PlaceOfSubSample(c, r, i, j, grid).x;
+  const float y = PlaceOfSubSample(c, r, 0, j, grid).y;
+  const int32_t zoom = context->previewScale, panX = context->previewPanX, panY = context->previewPanY;
+  MapOutputPixelsAt(x, count, y, zoom, panX, panY, target, context, row, BandJobs(band));
+  int32_t m = 0;
+  for (int32_t k = 0; k < count; ++k) {
+    if (!SubSampleNeedsNeighbours(&row[k], context)) continue;
+    right[m] = x[k] + 0.5f;
+    index[m++] = k;
+  }
+  PixelMapping below[kMost], above[kMost];
+  MapOutputPixelsAt(right, m, y + 0.5f, zoom, panX, panY, target, context, below, BandJobs(band));
+  MapOutputPixelsAt(right, m, y - 0.5f, zoom, panX, panY, target, context, above, BandJobs(band));
+  for (int32_t q = 0; q < m; ++q) {
+    ahead[index[q]][0] = below[q];
+    ahead[index[q]][1] = above[q];
+  }
+}
+
+// Sub-sample (i, j) of the grid of pixel (c, r), mapped afresh for one
+// context (or, with `ahead`, its mapping already in place and its first
+// neighbours there): its mapping and the eight points its sample reads; with
+// `edges`, where the regions of the stored corners end along the pixel's
+// edges.
+void MapSubSample(int32_t c, int32_t r, int32_t i, int32_t j, const SubSampleGrid& grid, MappingContext* context,
+                  ImageRecord* target, RenderBand* band, CornerSet* edges, PixelMapping* mapping, float points[8],
+                  const PixelMapping* ahead = nullptr) {
+  const bool mapped = ahead != nullptr;
+  const auto [fx, fy, x, y] = PlaceOfSubSample(c, r, i, j, grid);
   float six[6] = {kMissing, kMissing, kMissing, kMissing, kMissing, kMissing};
-  const float x = float(c) + fx - 0.5f;
-  const float y = float(r) + fy - 0.5f;
-  MapOutputPixel(x, y, context->previewScale, context->previewPanX, context->previewPanY, target, context, mapping,
-                 BandJobs(band));
-  // A flat colour reads no footprint: its neighbours are mapped only where
-  // mapping them could leave something behind for later points (the
-  // overlays' searches, the nets' face lists).
-  if (!(IsFlatColourPixel(mapping, context) && PointMappingLeavesNoTrace(context))) {
+  if (!mapped) {
+    MapOutputPixel(x, y, context->previewScale, context->previewPanX, context->previewPanY, target, context, mapping,
+                   BandJobs(band));
+  }
+  if (SubSampleNeedsNeighbours(mapping, context)) {
     MapNeighbourPoints(x, y, context->previewScale, context->previewPanX, context->previewPanY, target, context,
-                       context->sourceImage, mapping, six, BandJobs(band));
+                       context->sourceImage, mapping, six, BandJobs(band), ahead);
   }
   const float p[8] = {six[2], six[3], six[0], six[1], six[4], six[5], mapping->srcX, mapping->srcY};
   for (int32_t q = 0; q < 8; ++q) points[q] = p[q];
@@ -400,9 +456,15 @@ void RenderFreshPixel(int32_t c, int32_t r, float sharpness, float pixel[4], Map
   const ImageRecord* images[kMostSubSamples];
   bool flat[kMostSubSamples];
   int32_t n = 0;
+  // A row of sub-samples is mapped side by side where the output's inverse
+  // takes rows of points.
+  const bool rows = grid.iMax > grid.iMin && PointRowsMapSideBySide(context);
+  PixelMapping ahead[kMostSubSamples][2];
   for (int32_t j = grid.jMin; j <= grid.jMax; ++j) {
+    if (rows) MapSubSampleRow(c, r, j, grid, context, target, band, &mappings[n], &ahead[n]);
     for (int32_t i = grid.iMin; i <= grid.iMax; ++i, ++n) {
-      MapSubSample(c, r, i, j, grid, context, target, band, corners, &mappings[n], points[n]);
+      MapSubSample(c, r, i, j, grid, context, target, band, corners, &mappings[n], points[n],
+                   rows ? ahead[n] : nullptr);
       flat[n] = IsFlatColourPixel(&mappings[n], context);
       if (!flat[n]) context->runByte1 = 0;
       images[n] = MappingSourceImage(&mappings[n], context, faces);

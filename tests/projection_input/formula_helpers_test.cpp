@@ -285,10 +285,14 @@ void ExpectInverseIsTheBisection(std::vector<float>& cache, float k, int32_t mod
   // The cache interval carried from call to call, as the outputs carry it,
   // and none carried.
   int32_t interval = 0;
+  // Every argument and its bisection, for the run form below.
+  std::vector<float> arguments, bisected;
   auto check = [&](float s) {
     const float fast = TunableProfileInverse(s, cache.data(), k, mode, &interval);
     const float alone = TunableProfileInverse(s, cache.data(), k, mode);
     const float plain = BisectedInverse(s, reference.data(), k, mode);
+    arguments.push_back(s);
+    bisected.push_back(plain);
     if ((BitsOf(fast) != BitsOf(plain) || BitsOf(alone) != BitsOf(plain)) && ++differing <= 5) {
       ADD_FAILURE() << "mode " << mode << " k " << k << " s " << s << " (bits " << BitsOf(s) << "): " << fast
                     << " (none carried " << alone << ") against " << plain;
@@ -313,6 +317,30 @@ void ExpectInverseIsTheBisection(std::vector<float>& cache, float k, int32_t mod
     state = state * 1103515245u + 12345u;
     check(FloatAt((state >> 2) % (BitsOf(1.0f) + 1)));
     check(float(state >> 8) / float(1 << 24));
+  }
+  EXPECT_EQ(differing, 0);
+  // The run form over all of them at once, and in runs of every length up
+  // to 9 (lanes left over, and arguments that fall back to the plain
+  // bisection, among those that take the halvings).
+  std::vector<float> run(arguments.size());
+  int32_t runInterval = 0;
+  TunableProfileInverseRun(arguments.data(), int32_t(arguments.size()), cache.data(), k, mode, &runInterval,
+                           run.data());
+  for (size_t start = 0, length = 1; start < arguments.size(); start += length, length = length % 9 + 1) {
+    const size_t n = std::min(length, arguments.size() - start);
+    std::vector<float> part(n);
+    TunableProfileInverseRun(arguments.data() + start, int32_t(n), cache.data(), k, mode, &runInterval, part.data());
+    for (size_t i = 0; i < n; ++i) {
+      if (BitsOf(part[i]) != BitsOf(bisected[start + i]) && ++differing <= 5) {
+        ADD_FAILURE() << "run of " << n << ", mode " << mode << " k " << k << " s " << arguments[start + i];
+      }
+    }
+  }
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    if (BitsOf(run[i]) != BitsOf(bisected[i]) && ++differing <= 5) {
+      ADD_FAILURE() << "whole run, mode " << mode << " k " << k << " s " << arguments[i] << ": " << run[i]
+                    << " against " << bisected[i];
+    }
   }
   EXPECT_EQ(differing, 0);
 }

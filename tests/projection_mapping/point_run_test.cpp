@@ -26,6 +26,7 @@ struct RunCase {
   int32_t halfAngleOrder;
   int32_t zoom, panX, panY;
   bool runs;  // whether the run road serves the case
+  float fov = 90;
 };
 
 // A record with room after it, so that the run's stride is not the
@@ -92,6 +93,10 @@ TEST(PointRuns, RunsMapAsSinglePointsBitForBit) {
       {"mirror ball turned", 2, 1, 60, 0, 0, 0, 0, 1, 0, 0, true},
       {"rectilinear", 14, 1, 0, 30, 0, 0, 0, 1, 0, 0, true},
       {"stereographic", 16, 1, 0, 0, 0, 0, 0, 1, 0, 0, true},
+      {"tunable ellipsoid", 73, 1, 0, 0, 0, 0, 0, 1, 0, 0, true},
+      {"tunable ellipsoid, wide", 73, 1, 25, -40, 0, 0, 0, 1, 0, 0, true, 160},
+      {"tunable egg", 74, 1, 0, 0, 0, 0, 0, 1, 0, 0, true, 170},
+      {"tunable egg preview, narrow", 74, 1, -30, 10, 5, 1, 0, 2, 9, -4, true, 60},
       // Kept on the single road: a half-angle step, a power map before the
       // rotation, a source other than the equirectangular one.
       {"sinusoidal, half angle first", 13, 1, 0, 0, 0, 0, 1, 1, 0, 0, false},
@@ -105,6 +110,7 @@ TEST(PointRuns, RunsMapAsSinglePointsBitForBit) {
   const int32_t width = 96, height = 48;
   for (const RunCase& c : cases) {
     MappingFixture f(c.output, c.input, float(height) / float(width));
+    f.context->fov = c.fov;
     f.Extents();
     f.Turn(c.latitude, c.longitude, c.spin);
     f.context->flip = c.flip;
@@ -135,6 +141,26 @@ TEST(PointRuns, RunsMapAsSinglePointsBitForBit) {
         MapOutputPixelStatus(x, y, c.zoom, c.panX, c.panY, &target, f.context.get(), &point, &band);
         ASSERT_EQ(std::memcmp(&centre, &point, sizeof centre), 0) << Describe(c, row, column) << " centre";
       }
+      // The sub-samples of a row of a pixel's grid, as the renderer places
+      // them, mapped together: every ninth pixel, and a line of 41 across a
+      // few pixels.
+      for (int32_t column = -1; column < width; column += 9) {
+        for (int32_t span : {6, 40}) {
+          std::vector<float> xs;
+          for (int32_t i = -span / 2; i <= span / 2; ++i) {
+            xs.push_back(float(column) + float(i) / float(span) - 0.5f);
+          }
+          const float y = float(row) + 1.0f / 6.0f - 0.5f;
+          std::vector<PixelMapping> at(xs.size());
+          std::memset(at.data(), 0, at.size() * sizeof(PixelMapping));
+          MapOutputPixelsAt(xs.data(), int32_t(xs.size()), y, c.zoom, c.panX, c.panY, &target, f.context.get(),
+                            at.data(), &band);
+          for (size_t i = 0; i < xs.size(); ++i) {
+            const PixelMapping single = GeneralRoad(f, xs[i], y, c, target, false);
+            ASSERT_EQ(std::memcmp(&single, &at[i], sizeof single), 0) << Describe(c, row, column) << " sub-sample " << i;
+          }
+        }
+      }
     }
     EXPECT_GT(mapped, width * height / 8) << c.name;
   }
@@ -160,6 +186,8 @@ TEST(PointRuns, StatusRunsMapAsSinglePoints) {
       {"sinusoidal, a mirror ball source", 13, 2, 0, 1, 0, 0, true},
       {"equirectangular", 1, 1, 0, 1, 0, 0, true},
       {"equirectangular preview", 1, 1, 0, 3, -7, 11, true},
+      {"tunable ellipsoid", 73, 1, 0, 1, 0, 0, true},
+      {"tunable egg preview", 74, 1, 20, 2, 5, -3, true},
       // One by one: no row form, or an input that may change the status.
       {"Hammer", 11, 1, 0, 1, 0, 0, false},
       {"mirror ball", 2, 1, 0, 1, 0, 0, false},
@@ -198,7 +226,7 @@ TEST(PointRuns, StatusRunsMapAsSinglePoints) {
     }
     // Both kinds of centre were met.
     EXPECT_GT(inside, width * height / 4) << c.name;
-    if (c.output == 13) {
+    if (c.output == 13 || c.output == 73 || c.output == 74) {
       EXPECT_GT(outside, width * height / 8) << c.name;
     }
   }
@@ -221,7 +249,7 @@ TEST(PointRuns, ExtremePointsMapAsSinglePoints) {
   const std::vector<float> xs = {-0.0f, 0.0f, 1e-30f, -1e-30f, 0.25f, 0.5f, 0.75f, 1.0f, 0.9999999f, 1.0000001f,
                                  -1e30f, 1e30f, inf, -inf, nan, 0.5f + 1e-7f, 0.3f, 0.1f};
   const float ys[] = {0.0f, -0.0f, 0.5f, 0.25f, 0.75f, 1.0f, 0.0000001f, 0.9999999f, -1.0f, 2.0f, nan, inf};
-  for (int32_t output : {13, 1, 11, 46, 2}) {
+  for (int32_t output : {13, 1, 11, 46, 2, 73, 74}) {
     for (float latitude : {0.0f, 90.0f, -35.0f}) {
       MappingFixture f(output, 1, 0.5f);
       f.Extents();
@@ -246,7 +274,7 @@ TEST(PointRuns, ExtremePointsMapAsSinglePoints) {
         int32_t status[kStatusRunPoints], subImage[kStatusRunPoints];
         const bool statusRuns = MapOutputPointStatusRun(xs.data(), ny, int32_t(xs.size()), f.context.get(), status,
                                                         subImage, f.outputFaces.get());
-        ASSERT_EQ(statusRuns, output == 13 || output == 1) << "output " << output;
+        ASSERT_EQ(statusRuns, output == 13 || output == 1 || output == 73 || output == 74) << "output " << output;
         for (size_t i = 0; statusRuns && i < xs.size(); ++i) {
           PixelMapping single;
           std::memset(&single, 0, sizeof single);
