@@ -125,12 +125,7 @@ void MapDelegatedOutput(int32_t output, const OutputPoint& p, MappingContext* co
       if (!*r.outside) *r.d = ToVec3f(v);
       break;
     }
-    case 121: {
-      Vec3 v{0, 0, 1};
-      InverseEllipse(p.planeX, p.planeY, r.outside, &v, grid, true);
-      if (!*r.outside) *r.d = ToVec3f(v);
-      break;
-    }
+    case 121: InverseEllipseToFloat(p.planeX, p.planeY, r.outside, r.d, grid); break;
     case 140: {
       float v[3] = {0, 0, 1};
       InverseEqualSquarea(p.planeX, p.planeY, r.outside, v, grid);

@@ -202,6 +202,103 @@ void InverseEllipseCore(double x, double y, uint8_t* outside, Vec3* v, ImageReco
   *v = Vec3{v->x, -v->z, v->y};
 }
 
+namespace {
+
+// The ellipse's steps after the square lookup, for a caller that keeps the
+// direction only in float. Each exponent-2 power map there is the square of a
+// plane point, and a stereographic step followed by its inverse is the plane
+// point itself. Worked out that way the direction differs from the plain
+// steps' (angle, logarithm, exponential, sine and cosine of the library) by
+// far less than kSquaredEllipseBound in each part. Both ways start from the
+// same disc point; each step adds a few units in the last place of numbers no
+// larger than 2 and stretches what came before by at most 2 (the plane to
+// sphere steps, the squares of points of the unit disc) or 1.2 (the tilt), so
+// together they stay below about 3e-13; a fine sweep finds at most 2e-15.
+// Where a part lies within the bound of a change of its float, or a power's
+// plane point within the bound of its wedge's edge, the caller takes the
+// plain steps.
+
+// The wedge test of an exponent-2 power map at the plane point (a, b): the
+// point is outside where a < 0. Within the bound of the line a = 0 (a turn
+// within about 1e-4 of the edge, where the plain test measures the angle) the
+// answer is left to the plain steps: -1.
+int32_t SquareWedgeOutside(double a, double b) {
+  if (!(std::fabs(a) >= kSquaredEllipseBound + 1e-4 * std::fabs(b))) return -1;
+  return a < 0.0 ? 1 : 0;
+}
+
+// True when every value within the bound of x has the same float.
+bool FloatSettled(double x) {
+  return static_cast<float>(x - kSquaredEllipseBound) == static_cast<float>(x + kSquaredEllipseBound);
+}
+
+}  // namespace
+
+int32_t EllipseDirectionBySquares(const Complex& r, Vec3* v) {
+  // The disc point onto the sphere and the first power's plane point, in one
+  // step: (1 - |r|^2, 2 r.re) / (r.re^2 + (1 + |r.im|)^2).
+  const double n0 = r.re * r.re + r.im * r.im;
+  const double g0 = 1.0 + std::fabs(r.im);
+  const double f0 = 1.0 / (r.re * r.re + g0 * g0);
+  const double a1 = (1.0 - n0) * f0, b1 = 2.0 * r.re * f0;
+  const int32_t outside1 = SquareWedgeOutside(a1, b1);
+  if (outside1 != 0) return outside1;
+  const double s1 = r.im < 0.0 ? -1.0 : 1.0;
+  // The first power, the quarter turn of the axes and the tilt's plane point.
+  const double re1 = a1 * a1 - b1 * b1, im1 = 2.0 * a1 * b1, n1 = a1 * a1 + b1 * b1;
+  const double q1 = n1 * n1;
+  const double g1 = 1.0 + std::fabs(im1);
+  const double f1 = 1.0 / (re1 * re1 + g1 * g1);
+  const double wre = -s1 * (1.0 - q1) * f1, wim = -2.0 * re1 * f1;
+  const double s2 = im1 < 0.0 ? -1.0 : 1.0;
+  // The tilt: (w - it) / (1 - w conj(it)).
+  constexpr double t = 0.08645612373948097;
+  const double nre = wre, nim = wim - t, dre = 1.0 - t * wim, dim = t * wre;
+  const double fd = 1.0 / (dre * dre + dim * dim);
+  const double mre = (nre * dre + nim * dim) * fd, mim = (nim * dre - nre * dim) * fd;
+  // The second power about the turned axis.
+  const double a3 = -mim, b3 = mre;
+  const int32_t outside3 = SquareWedgeOutside(a3, b3);
+  if (outside3 != 0) return outside3;
+  const double re3 = a3 * a3 - b3 * b3, im3 = 2.0 * a3 * b3, n3 = a3 * a3 + b3 * b3;
+  const double q3 = n3 * n3;
+  const double f3 = 1.0 / (1.0 + q3);
+  *v = Vec3{-2.0 * im3 * f3, -s2 * (1.0 - q3) * f3, 2.0 * re3 * f3};
+  return 0;
+}
+
+bool InverseEllipseToFloatBySquares(const Complex* q, uint8_t* outside, Vec3f* d, ImageRecord* grid) {
+  const Complex w = ConformalSquareLookup(q, grid);
+  Complex r;
+  ComplexMul(&r, &w, &kTurnMinus45);
+  Vec3 v;
+  const int32_t out = EllipseDirectionBySquares(r, &v);
+  if (out < 0) return false;
+  if (out == 1) {
+    *outside = 1;
+    return true;
+  }
+  if (!FloatSettled(v.x) || !FloatSettled(v.y) || !FloatSettled(v.z)) return false;
+  *outside = 0;
+  *d = Vec3f{static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.z)};
+  return true;
+}
+
+void InverseEllipseToFloat(double x, double y, uint8_t* outside, Vec3f* d, ImageRecord* grid) {
+  Complex p{2.0 * x, 2.0 * y};
+  ComplexAsin(&p, &p);
+  ComplexScale(&p, 0.3183098861837907, &p);
+  const Complex q{p.im + 0.5, -p.re + 0.5};
+  if (!InUnitSquare(&q)) {
+    *outside = 1;
+    return;
+  }
+  if (InverseEllipseToFloatBySquares(&q, outside, d, grid)) return;
+  Vec3 v{0.0, 0.0, 1.0};
+  InverseEllipseCore(p.re, p.im, outside, &v, grid, true);
+  if (!*outside) *d = Vec3f{static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.z)};
+}
+
 void InverseEqualSquarea(double x, double y, uint8_t* outside, float v[3], ImageRecord* grid) {
   if (x < -1.0 || x > 1.0 || y < -1.0 || y > 1.0) {
     *outside = 1;

@@ -48,6 +48,22 @@ void InverseWideRect(double x, double y, uint8_t* outside, Vec3* v, ImageRecord*
 // leaves v as it was.
 void InverseEllipse(double x, double y, uint8_t* outside, Vec3* v, ImageRecord* grid, bool outsideUnused);
 void InverseEllipseCore(double x, double y, uint8_t* outside, Vec3* v, ImageRecord* grid, bool outsideUnused);
+// Output 121 as its caller keeps it: InverseEllipse(x, y, outside, &v, grid,
+// true) and, for an inside point, v in float into *d (left alone outside).
+// The same flag and floats, mostly through EllipseDirectionBySquares.
+void InverseEllipseToFloat(double x, double y, uint8_t* outside, Vec3f* d, ImageRecord* grid);
+// The ellipse's direction from the turned disc point r (the square lookup
+// times the -45 degree turn) with its power maps worked out as squares of
+// plane points: 1 for an outside point, 0 with v set for an inside one, -1
+// where a power's wedge test is too close to its edge to tell.
+int32_t EllipseDirectionBySquares(const Complex& r, Vec3* v);
+// How far each part of that direction may lie from the plain steps' (a bound
+// well above the worst case; see quincuncial.cpp).
+constexpr double kSquaredEllipseBound = 1e-12;
+// InverseEllipseToFloat for a point q of the unit square (the ellipse's
+// plane point after its arc sine); false, with nothing written, where the
+// squares can't tell the plain steps' flag or floats.
+bool InverseEllipseToFloatBySquares(const Complex* q, uint8_t* outside, Vec3f* d, ImageRecord* grid);
 
 // Output 140: the equal-area square (table 12); centre +z, corners -z.
 void InverseEqualSquarea(double x, double y, uint8_t* outside, float v[3], ImageRecord* grid);

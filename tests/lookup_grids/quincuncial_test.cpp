@@ -10,6 +10,7 @@
 #include <numbers>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "geometry/rotation.h"
@@ -252,6 +253,99 @@ TEST_F(GridTest, EllipseSkipsOnlyTheDirectionsOfOutsidePoints) {
   // The box reaches past the ellipse on every side.
   EXPECT_GT(insideCount, 0);
   EXPECT_GT(outsideCount, 0);
+}
+
+// The ellipse as output 121 keeps it: the plain steps' flag, and their
+// direction in float for an inside point.
+struct EllipseFloat {
+  uint8_t outside;
+  Vec3f d;
+};
+
+EllipseFloat PlainEllipseFloat(double x, double y, ImageRecord* grid) {
+  EllipseFloat e{7, Vec3f{9.0f, 9.0f, 9.0f}};
+  Vec3 v{0, 0, 1};
+  InverseEllipse(x, y, &e.outside, &v, grid, true);
+  if (!e.outside) e.d = Vec3f{static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.z)};
+  return e;
+}
+
+void ExpectSameEllipseFloat(const EllipseFloat& plain, const EllipseFloat& fast, double x, double y) {
+  ASSERT_EQ(plain.outside, fast.outside) << x << "," << y;
+  EXPECT_EQ(std::bit_cast<uint32_t>(plain.d.x), std::bit_cast<uint32_t>(fast.d.x)) << x << "," << y;
+  EXPECT_EQ(std::bit_cast<uint32_t>(plain.d.y), std::bit_cast<uint32_t>(fast.d.y)) << x << "," << y;
+  EXPECT_EQ(std::bit_cast<uint32_t>(plain.d.z), std::bit_cast<uint32_t>(fast.d.z)) << x << "," << y;
+}
+
+// Output 121's short form gives the plain steps' flags and floats, bit for
+// bit, over a fine sweep of the plane past the ellipse on every side, along
+// the lines where the steps fold (the axes and the diagonals of the square)
+// and next to the ellipse's outline.
+TEST_F(GridTest, EllipseToFloatMatchesThePlainStepsBitForBit) {
+  std::vector<std::pair<double, double>> points;
+  for (int32_t i = 0; i <= 700; ++i) {
+    for (int32_t j = 0; j <= 450; ++j) points.emplace_back(-0.6 + 1.2 * i / 700.0, -0.41 + 0.82 * j / 450.0);
+  }
+  for (int32_t i = 0; i <= 4000; ++i) {
+    const double s = -0.6 + 1.2 * i / 4000.0;
+    for (const double o : {0.0, 1e-9, -1e-9, 1e-6}) {
+      points.emplace_back(s, o);
+      points.emplace_back(o, s * 0.7);
+      points.emplace_back(s, s * 0.5 + o);
+      points.emplace_back(s, -s * 0.5 + o);
+    }
+    // The ellipse's outline: the half axes 0.5 and 1 / pi * acosh(2) / 2.
+    const double a = 2.0 * kPi * i / 4000.0;
+    for (const double f : {0.999, 0.9999999, 1.0, 1.0000001, 1.001}) {
+      points.emplace_back(f * 0.5 * std::cos(a), f * 0.2096 * std::sin(a));
+    }
+  }
+  int32_t inside = 0;
+  for (const auto& [x, y] : points) {
+    const EllipseFloat plain = PlainEllipseFloat(x, y, &grid);
+    EllipseFloat fast{7, Vec3f{9.0f, 9.0f, 9.0f}};
+    InverseEllipseToFloat(x, y, &fast.outside, &fast.d, &grid);
+    ExpectSameEllipseFloat(plain, fast, x, y);
+    if (HasFailure()) return;
+    inside += plain.outside ? 0 : 1;
+  }
+  EXPECT_GT(inside, 100000);
+}
+
+// The squares' direction stays far within the bound the short form relies
+// on, and they decide nearly every point themselves (so the sweep above tests
+// them, not the plain steps they fall back on).
+TEST_F(GridTest, EllipseSquaresStayWellWithinTheirBound) {
+  double worst = 0.0;
+  int32_t decided = 0, settled = 0, total = 0;
+  for (int32_t i = 0; i <= 600; ++i) {
+    for (int32_t j = 0; j <= 600; ++j) {
+      const Complex q{i / 600.0, j / 600.0};
+      const double x = 0.5 - q.im, y = q.re - 0.5;
+      uint8_t outside = 7;
+      Vec3 plain{0, 0, 1};
+      InverseEllipseCore(x, y, &outside, &plain, &grid, true);
+      Complex w = ConformalSquareLookup(&q, &grid);
+      const Complex turn{0.7071067812, -0.7071067812};
+      ComplexMul(&w, &w, &turn);
+      Vec3 v;
+      const int32_t flag = EllipseDirectionBySquares(w, &v);
+      ++total;
+      uint8_t shortOutside = 7;
+      Vec3f d;
+      settled += InverseEllipseToFloatBySquares(&q, &shortOutside, &d, &grid) ? 1 : 0;
+      if (flag < 0) continue;
+      ++decided;
+      ASSERT_EQ(flag, outside) << q.re << "," << q.im;
+      if (flag) continue;
+      worst = std::fmax(worst, std::fabs(v.x - plain.x));
+      worst = std::fmax(worst, std::fabs(v.y - plain.y));
+      worst = std::fmax(worst, std::fabs(v.z - plain.z));
+    }
+  }
+  EXPECT_LT(worst, kSquaredEllipseBound / 100.0);
+  EXPECT_GT(decided, total * 0.99);
+  EXPECT_GT(settled, total * 0.98);
 }
 
 TEST_F(GridTest, WinkelTripelCentreAndOutline) {
