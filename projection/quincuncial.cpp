@@ -204,53 +204,110 @@ void InverseEllipseCore(double x, double y, uint8_t* outside, Vec3* v, ImageReco
 
 namespace {
 
-// The ellipse's steps after the square lookup, for a caller that keeps the
-// direction only in float. Each exponent-2 power map there is the square of a
-// plane point, and a stereographic step followed by its inverse is the plane
-// point itself. Worked out that way the direction differs from the plain
+// The Adams squares, the wide rectangle and the ellipse for callers that keep
+// the direction only in float. Each exponent-2 power map there is the square
+// of a plane point, and a stereographic step followed by its inverse is the
+// plane point itself. Worked out that way a direction differs from the plain
 // steps' (angle, logarithm, exponential, sine and cosine of the library) by
-// far less than kSquaredEllipseBound in each part. Both ways start from the
+// far less than kPowerSquaresBound in each part. Both ways start from the
 // same disc point; each step adds a few units in the last place of numbers no
 // larger than 2 and stretches what came before by at most 2 (the plane to
-// sphere steps, the squares of points of the unit disc) or 1.2 (the tilt), so
-// together they stay below about 3e-13; a fine sweep finds at most 2e-15.
+// sphere steps, the squares of points of the unit disc) or 1.5 (the tilts), so
+// together they stay below about 5e-13; a fine sweep finds at most 2e-15.
 // Where a part lies within the bound of a change of its float, or a power's
-// plane point within the bound of its wedge's edge, the caller takes the
-// plain steps.
+// plane point within the bound of its wedge's edge, the plain steps decide.
 
 // The wedge test of an exponent-2 power map at the plane point (a, b): the
 // point is outside where a < 0. Within the bound of the line a = 0 (a turn
 // within about 1e-4 of the edge, where the plain test measures the angle) the
 // answer is left to the plain steps: -1.
 int32_t SquareWedgeOutside(double a, double b) {
-  if (!(std::fabs(a) >= kSquaredEllipseBound + 1e-4 * std::fabs(b))) return -1;
+  if (!(std::fabs(a) >= kPowerSquaresBound + 1e-4 * std::fabs(b))) return -1;
   return a < 0.0 ? 1 : 0;
 }
 
 // True when every value within the bound of x has the same float.
 bool FloatSettled(double x) {
-  return static_cast<float>(x - kSquaredEllipseBound) == static_cast<float>(x + kSquaredEllipseBound);
+  return static_cast<float>(x - kPowerSquaresBound) == static_cast<float>(x + kPowerSquaresBound);
+}
+
+// The flag and, inside, the float direction of a result by squares (out as
+// SquareWedgeOutside); false, with nothing written, where the plain steps
+// must tell them. A null d asks for the flag alone.
+bool SettleToFloat(int32_t out, const Vec3& v, uint8_t* outside, Vec3f* d) {
+  if (out < 0) return false;
+  if (out == 1) {
+    *outside = 1;
+    return true;
+  }
+  if (d != nullptr) {
+    if (!FloatSettled(v.x) || !FloatSettled(v.y) || !FloatSettled(v.z)) return false;
+    *d = Vec3f{static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.z)};
+  }
+  *outside = 0;
+  return true;
+}
+
+}  // namespace
+
+namespace {
+
+// StereographicToSpherePowered(r, 2) up to the power's square: the power's
+// plane point squared into *square and the sign of the hemisphere it folded
+// into *fold. Returns the wedge test as SquareWedgeOutside.
+int32_t SquareOfDiscPoint(const Complex& r, Complex* square, double* fold) {
+  // The disc point onto the sphere and the power's plane point in one step:
+  // u = (1 - |r|^2, 2 r.re) / (r.re^2 + (1 + |r.im|)^2).
+  const double n = r.re * r.re + r.im * r.im;
+  const double g = 1.0 + std::fabs(r.im);
+  const double f = 1.0 / (r.re * r.re + g * g);
+  const double a = (1.0 - n) * f, b = 2.0 * r.re * f;
+  const int32_t outside = SquareWedgeOutside(a, b);
+  if (outside != 0) return outside;
+  *square = Complex{a * a - b * b, 2.0 * a * b};
+  *fold = r.im < 0.0 ? -1.0 : 1.0;
+  return 0;
+}
+
+// The plane point w onto the sphere: (-2 w.re, -2 w.im, 1 - q) / (1 + q)
+// for q = |w|^2.
+struct SpherePoint {
+  double x, y, z;
+};
+
+SpherePoint PlanePointToSphere(const Complex& w, double q) {
+  const double f = 1.0 / (1.0 + q);
+  return SpherePoint{-2.0 * w.re * f, -2.0 * w.im * f, (1.0 - q) * f};
+}
+
+// StereographicToSpherePowered(r, 2) with its direction in float, as
+// SettleToFloat.
+bool DiscPointSquaredToFloat(const Complex& r, uint8_t* outside, Vec3f* d) {
+  Complex square;
+  double fold = 1.0;
+  const int32_t out = SquareOfDiscPoint(r, &square, &fold);
+  Vec3 v{0.0, 0.0, 1.0};
+  if (out == 0 && d != nullptr) {
+    const SpherePoint s = PlanePointToSphere(square, square.re * square.re + square.im * square.im);
+    v = Vec3{s.y, -fold * s.z, -s.x};
+  }
+  return SettleToFloat(out, v, outside, d);
 }
 
 }  // namespace
 
 int32_t EllipseDirectionBySquares(const Complex& r, Vec3* v) {
-  // The disc point onto the sphere and the first power's plane point, in one
-  // step: (1 - |r|^2, 2 r.re) / (r.re^2 + (1 + |r.im|)^2).
-  const double n0 = r.re * r.re + r.im * r.im;
-  const double g0 = 1.0 + std::fabs(r.im);
-  const double f0 = 1.0 / (r.re * r.re + g0 * g0);
-  const double a1 = (1.0 - n0) * f0, b1 = 2.0 * r.re * f0;
-  const int32_t outside1 = SquareWedgeOutside(a1, b1);
+  Complex r1;
+  double s1;
+  const int32_t outside1 = SquareOfDiscPoint(r, &r1, &s1);
   if (outside1 != 0) return outside1;
-  const double s1 = r.im < 0.0 ? -1.0 : 1.0;
-  // The first power, the quarter turn of the axes and the tilt's plane point.
-  const double re1 = a1 * a1 - b1 * b1, im1 = 2.0 * a1 * b1, n1 = a1 * a1 + b1 * b1;
-  const double q1 = n1 * n1;
-  const double g1 = 1.0 + std::fabs(im1);
-  const double f1 = 1.0 / (re1 * re1 + g1 * g1);
-  const double wre = -s1 * (1.0 - q1) * f1, wim = -2.0 * re1 * f1;
-  const double s2 = im1 < 0.0 ? -1.0 : 1.0;
+  // The first power onto the sphere, the quarter turn of the axes and the
+  // tilt's plane point in one step.
+  const double q1 = r1.re * r1.re + r1.im * r1.im;
+  const double g1 = 1.0 + std::fabs(r1.im);
+  const double f1 = 1.0 / (r1.re * r1.re + g1 * g1);
+  const double wre = -s1 * (1.0 - q1) * f1, wim = -2.0 * r1.re * f1;
+  const double s2 = r1.im < 0.0 ? -1.0 : 1.0;
   // The tilt: (w - it) / (1 - w conj(it)).
   constexpr double t = 0.08645612373948097;
   const double nre = wre, nim = wim - t, dre = 1.0 - t * wim, dim = t * wre;
@@ -260,10 +317,9 @@ int32_t EllipseDirectionBySquares(const Complex& r, Vec3* v) {
   const double a3 = -mim, b3 = mre;
   const int32_t outside3 = SquareWedgeOutside(a3, b3);
   if (outside3 != 0) return outside3;
-  const double re3 = a3 * a3 - b3 * b3, im3 = 2.0 * a3 * b3, n3 = a3 * a3 + b3 * b3;
-  const double q3 = n3 * n3;
-  const double f3 = 1.0 / (1.0 + q3);
-  *v = Vec3{-2.0 * im3 * f3, -s2 * (1.0 - q3) * f3, 2.0 * re3 * f3};
+  const double n3 = a3 * a3 + b3 * b3;
+  const SpherePoint r3 = PlanePointToSphere(Complex{a3 * a3 - b3 * b3, 2.0 * a3 * b3}, n3 * n3);
+  *v = Vec3{r3.y, -s2 * r3.z, -r3.x};
   return 0;
 }
 
@@ -271,17 +327,9 @@ bool InverseEllipseToFloatBySquares(const Complex* q, uint8_t* outside, Vec3f* d
   const Complex w = ConformalSquareLookup(q, grid);
   Complex r;
   ComplexMul(&r, &w, &kTurnMinus45);
-  Vec3 v;
+  Vec3 v{0.0, 0.0, 1.0};
   const int32_t out = EllipseDirectionBySquares(r, &v);
-  if (out < 0) return false;
-  if (out == 1) {
-    *outside = 1;
-    return true;
-  }
-  if (!FloatSettled(v.x) || !FloatSettled(v.y) || !FloatSettled(v.z)) return false;
-  *outside = 0;
-  *d = Vec3f{static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.z)};
-  return true;
+  return SettleToFloat(out, v, outside, d);
 }
 
 void InverseEllipseToFloat(double x, double y, uint8_t* outside, Vec3f* d, ImageRecord* grid) {
@@ -297,6 +345,70 @@ void InverseEllipseToFloat(double x, double y, uint8_t* outside, Vec3f* d, Image
   Vec3 v{0.0, 0.0, 1.0};
   InverseEllipseCore(p.re, p.im, outside, &v, grid, true);
   if (!*outside) *d = Vec3f{static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.z)};
+}
+
+int32_t WideRectDirectionBySquares(const Complex& r, Vec3* v) {
+  Complex r1;
+  double s1;
+  const int32_t outside1 = SquareOfDiscPoint(r, &r1, &s1);
+  if (outside1 != 0) return outside1;
+  // The first power onto the sphere, the quarter turn of the axes and the
+  // second power's plane point in one step.
+  const double q1 = r1.re * r1.re + r1.im * r1.im;
+  const double g1 = 1.0 + std::fabs(r1.re);
+  const double f1 = 1.0 / (r1.im * r1.im + g1 * g1);
+  const double a2 = 2.0 * r1.im * f1, b2 = -s1 * (1.0 - q1) * f1;
+  const int32_t outside2 = SquareWedgeOutside(a2, b2);
+  if (outside2 != 0) return outside2;
+  const double s2 = r1.re > 0.0 ? -1.0 : 1.0;
+  // The second power onto the sphere and the tilt's plane point.
+  const double re2 = a2 * a2 - b2 * b2, im2 = 2.0 * a2 * b2, n2 = a2 * a2 + b2 * b2;
+  const double q2 = n2 * n2;
+  const double g2 = 1.0 + std::fabs(re2);
+  const double f2 = 1.0 / (im2 * im2 + g2 * g2);
+  const double wre = 2.0 * im2 * f2, wim = s2 * (1.0 - q2) * f2;
+  const double s3 = re2 < 0.0 ? -1.0 : 1.0;
+  // The tilt: (w - it) / (1 - w conj(it)), back onto the sphere.
+  constexpr double t = 0.17162937594758676;
+  const double nre = wre, nim = wim - t, dre = 1.0 - t * wim, dim = t * wre;
+  const double fd = 1.0 / (dre * dre + dim * dim);
+  const Complex m{(nre * dre + nim * dim) * fd, (nim * dre - nre * dim) * fd};
+  const SpherePoint p = PlanePointToSphere(m, m.re * m.re + m.im * m.im);
+  *v = Vec3{p.x, p.y, s3 * p.z};
+  return 0;
+}
+
+void InverseWideRectToFloat(double x, double y, uint8_t* outside, Vec3f* d, ImageRecord* grid) {
+  const Complex q{y + 0.25 + 0.5, -x + 0.5};
+  if (!InUnitSquare(&q)) {
+    *outside = 1;
+    return;
+  }
+  const Complex w = ConformalSquareLookup(&q, grid);
+  Complex r;
+  ComplexMul(&r, &w, &kTurnMinus45);
+  Vec3 v{0.0, 0.0, 1.0};
+  if (SettleToFloat(WideRectDirectionBySquares(r, &v), v, outside, d)) return;
+  v = Vec3{0.0, 0.0, 1.0};
+  InverseWideRect(x, y, outside, &v, grid);
+  if (!*outside) *d = Vec3f{static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.z)};
+}
+
+void InverseAdamsSquareToFloat(double x, double y, uint8_t* outside, Vec3f* d, ImageRecord* grid, int32_t variant,
+                               Complex* disc) {
+  const Complex q{x + 0.5, y + 0.5};
+  if (!InUnitSquare(&q)) {
+    *outside = 1;
+    if (disc) *disc = Complex{0.0, 0.0};
+    return;
+  }
+  Complex r = ConformalSquareLookup(&q, grid);
+  if (variant == 2 || variant == 3) ComplexMul(&r, &r, &kTurnMinus45);
+  if (disc) *disc = r;
+  if (DiscPointSquaredToFloat(r, outside, d)) return;
+  Vec3 v{0.0, 0.0, 1.0};
+  InverseAdamsSquare(x, y, outside, &v, grid, variant, disc);
+  if (!*outside && d != nullptr) *d = Vec3f{static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.z)};
 }
 
 void InverseEqualSquarea(double x, double y, uint8_t* outside, float v[3], ImageRecord* grid) {

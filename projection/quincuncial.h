@@ -31,10 +31,21 @@ void InverseNCunx(double x, double y, uint8_t* outside, Vec3f* v, ImageRecord* g
 void InverseChevron(double x, double y, uint8_t* outside, Vec3f* v, ImageRecord* grid, double offsetX,
                     double offsetY, bool directionUnused = false);
 
+// How far each part of a direction worked out with the power maps as squares
+// (the ...BySquares and ...ToFloat members) may lie from the plain steps' (a
+// bound well above the worst case; see quincuncial.cpp).
+constexpr double kPowerSquaresBound = 1e-12;
+
 // Outputs 90, 91 (variants 1, 2) and, with the plane point halved, 141 and 142
 // (variant 2, which use the disc point).
 void InverseAdamsSquare(double x, double y, uint8_t* outside, Vec3* v, ImageRecord* grid, int32_t variant,
                         Complex* disc);
+// InverseAdamsSquare as its outputs keep it: the flag, the disc point (when
+// disc is not null) and, for an inside point, v in float into *d (left alone
+// outside; a null d asks for no direction). The same values, mostly through
+// the power map worked out as a square (see InverseEllipseToFloat).
+void InverseAdamsSquareToFloat(double x, double y, uint8_t* outside, Vec3f* d, ImageRecord* grid, int32_t variant,
+                               Complex* disc);
 
 // Output 99 and the pieces of shaped outputs: two squares side by side, one
 // hemisphere each.
@@ -42,6 +53,13 @@ void InverseGuyou(double x, double y, uint8_t* outside, Vec3f* v, ImageRecord* g
 
 // Output 119.
 void InverseWideRect(double x, double y, uint8_t* outside, Vec3* v, ImageRecord* grid);
+// Output 119 as its caller keeps it: InverseWideRect and, for an inside point,
+// v in float into *d (left alone outside), mostly through
+// WideRectDirectionBySquares.
+void InverseWideRectToFloat(double x, double y, uint8_t* outside, Vec3f* d, ImageRecord* grid);
+// The wide rectangle's direction from its turned disc point r, as
+// EllipseDirectionBySquares.
+int32_t WideRectDirectionBySquares(const Complex& r, Vec3* v);
 
 // Output 121 and the pieces of shaped outputs.
 // outsideUnused: the caller drops v when *outside is set, so an outside point
@@ -57,9 +75,6 @@ void InverseEllipseToFloat(double x, double y, uint8_t* outside, Vec3f* d, Image
 // plane points: 1 for an outside point, 0 with v set for an inside one, -1
 // where a power's wedge test is too close to its edge to tell.
 int32_t EllipseDirectionBySquares(const Complex& r, Vec3* v);
-// How far each part of that direction may lie from the plain steps' (a bound
-// well above the worst case; see quincuncial.cpp).
-constexpr double kSquaredEllipseBound = 1e-12;
 // InverseEllipseToFloat for a point q of the unit square (the ellipse's
 // plane point after its arc sine); false, with nothing written, where the
 // squares can't tell the plain steps' flag or floats.

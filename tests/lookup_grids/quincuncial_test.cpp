@@ -255,97 +255,216 @@ TEST_F(GridTest, EllipseSkipsOnlyTheDirectionsOfOutsidePoints) {
   EXPECT_GT(outsideCount, 0);
 }
 
-// The ellipse as output 121 keeps it: the plain steps' flag, and their
-// direction in float for an inside point.
-struct EllipseFloat {
-  uint8_t outside;
-  Vec3f d;
+// --- the short forms of the exponent-2 power maps -----------------------------
+
+// What an output keeps of a point: its flag, its direction in float (inside)
+// and the disc point (for the square fish).
+struct KeptPoint {
+  uint8_t outside = 7;
+  Vec3f d{9.0f, 9.0f, 9.0f};
+  Complex disc{9.0, 9.0};
 };
 
-EllipseFloat PlainEllipseFloat(double x, double y, ImageRecord* grid) {
-  EllipseFloat e{7, Vec3f{9.0f, 9.0f, 9.0f}};
-  Vec3 v{0, 0, 1};
-  InverseEllipse(x, y, &e.outside, &v, grid, true);
-  if (!e.outside) e.d = Vec3f{static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.z)};
-  return e;
+Vec3f ToFloat(const Vec3& v) { return Vec3f{static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.z)}; }
+
+// An output's plain steps and its short form, and a box past its outline.
+struct ShortForm {
+  const char* name;
+  KeptPoint (*plain)(double x, double y, ImageRecord* grid);
+  KeptPoint (*shortened)(double x, double y, ImageRecord* grid);
+  double x0, x1, y0, y1;
+};
+
+const ShortForm kShortForms[] = {
+    {"ellipse",
+     [](double x, double y, ImageRecord* grid) {
+       KeptPoint k;
+       Vec3 v{0, 0, 1};
+       InverseEllipse(x, y, &k.outside, &v, grid, true);
+       if (!k.outside) k.d = ToFloat(v);
+       return k;
+     },
+     [](double x, double y, ImageRecord* grid) {
+       KeptPoint k;
+       InverseEllipseToFloat(x, y, &k.outside, &k.d, grid);
+       return k;
+     },
+     -0.6, 0.6, -0.41, 0.41},
+    {"wide rect",
+     [](double x, double y, ImageRecord* grid) {
+       KeptPoint k;
+       Vec3 v{0, 0, 1};
+       InverseWideRect(x, y, &k.outside, &v, grid);
+       if (!k.outside) k.d = ToFloat(v);
+       return k;
+     },
+     [](double x, double y, ImageRecord* grid) {
+       KeptPoint k;
+       InverseWideRectToFloat(x, y, &k.outside, &k.d, grid);
+       return k;
+     },
+     -0.6, 0.6, -0.8, 0.3},
+    {"Adams 1",
+     [](double x, double y, ImageRecord* grid) {
+       KeptPoint k;
+       Vec3 v{0, 0, 1};
+       InverseAdamsSquare(x, y, &k.outside, &v, grid, 1, nullptr);
+       if (!k.outside) k.d = ToFloat(v);
+       return k;
+     },
+     [](double x, double y, ImageRecord* grid) {
+       KeptPoint k;
+       InverseAdamsSquareToFloat(x, y, &k.outside, &k.d, grid, 1, nullptr);
+       return k;
+     },
+     -0.6, 0.6, -0.6, 0.6},
+    {"Adams 2",
+     [](double x, double y, ImageRecord* grid) {
+       KeptPoint k;
+       Vec3 v{0, 0, 1};
+       InverseAdamsSquare(x, y, &k.outside, &v, grid, 2, &k.disc);
+       if (!k.outside) k.d = ToFloat(v);
+       return k;
+     },
+     [](double x, double y, ImageRecord* grid) {
+       KeptPoint k;
+       InverseAdamsSquareToFloat(x, y, &k.outside, &k.d, grid, 2, &k.disc);
+       return k;
+     },
+     -0.6, 0.6, -0.6, 0.6},
+    {"square fish disc",
+     [](double x, double y, ImageRecord* grid) {
+       KeptPoint k;
+       Vec3 v{0, 0, 1};
+       InverseAdamsSquare(x, y, &k.outside, &v, grid, 2, &k.disc);
+       return k;
+     },
+     [](double x, double y, ImageRecord* grid) {
+       KeptPoint k;
+       InverseAdamsSquareToFloat(x, y, &k.outside, nullptr, grid, 2, &k.disc);
+       return k;
+     },
+     -0.6, 0.6, -0.6, 0.6},
+};
+
+bool SameKept(const KeptPoint& a, const KeptPoint& b) {
+  return a.outside == b.outside && std::bit_cast<uint32_t>(a.d.x) == std::bit_cast<uint32_t>(b.d.x) &&
+         std::bit_cast<uint32_t>(a.d.y) == std::bit_cast<uint32_t>(b.d.y) &&
+         std::bit_cast<uint32_t>(a.d.z) == std::bit_cast<uint32_t>(b.d.z) &&
+         std::bit_cast<uint64_t>(a.disc.re) == std::bit_cast<uint64_t>(b.disc.re) &&
+         std::bit_cast<uint64_t>(a.disc.im) == std::bit_cast<uint64_t>(b.disc.im);
 }
 
-void ExpectSameEllipseFloat(const EllipseFloat& plain, const EllipseFloat& fast, double x, double y) {
-  ASSERT_EQ(plain.outside, fast.outside) << x << "," << y;
-  EXPECT_EQ(std::bit_cast<uint32_t>(plain.d.x), std::bit_cast<uint32_t>(fast.d.x)) << x << "," << y;
-  EXPECT_EQ(std::bit_cast<uint32_t>(plain.d.y), std::bit_cast<uint32_t>(fast.d.y)) << x << "," << y;
-  EXPECT_EQ(std::bit_cast<uint32_t>(plain.d.z), std::bit_cast<uint32_t>(fast.d.z)) << x << "," << y;
+// The short forms keep the plain steps' flags, floats and disc points, bit
+// for bit: over a fine sweep of a box past each outline, along the lines
+// where the steps fold (the axes and diagonals) and at points within 1e-15 to
+// 1e-6 of every change of the plain flag met along the sweep's rows (the
+// outline and the edges of the powers' wedges), found by halving.
+TEST_F(GridTest, ShortPowerFormsKeepThePlainStepsBitForBit) {
+  for (const ShortForm& form : kShortForms) {
+    SCOPED_TRACE(form.name);
+    int32_t inside = 0, outside = 0, edges = 0;
+    auto check = [&](double x, double y) {
+      const KeptPoint plain = form.plain(x, y, &grid);
+      const KeptPoint shortened = form.shortened(x, y, &grid);
+      EXPECT_TRUE(SameKept(plain, shortened)) << x << "," << y;
+      (plain.outside ? outside : inside) += 1;
+      return plain.outside;
+    };
+    constexpr int32_t kColumns = 600, kRows = 400;
+    for (int32_t j = 0; j <= kRows; ++j) {
+      const double y = form.y0 + (form.y1 - form.y0) * j / kRows;
+      double lastX = form.x0;
+      uint8_t last = check(lastX, y);
+      for (int32_t i = 1; i <= kColumns; ++i) {
+        const double x = form.x0 + (form.x1 - form.x0) * i / kColumns;
+        const uint8_t flag = check(x, y);
+        if (flag != last) {
+          // Halve down to the change and test its neighbourhood.
+          double a = lastX, b = x;
+          for (int32_t k = 0; k < 60 && b - a > 1e-16; ++k) {
+            const double m = 0.5 * (a + b);
+            (form.plain(m, y, &grid).outside == last ? a : b) = m;
+          }
+          for (const double o : {0.0, 1e-15, 1e-13, 1e-11, 1e-9, 1e-6}) {
+            check(a - o, y);
+            check(b + o, y);
+          }
+          ++edges;
+        }
+        lastX = x;
+        last = flag;
+        if (HasFailure()) return;
+      }
+    }
+    const double cx = 0.5 * (form.x0 + form.x1), cy = 0.5 * (form.y0 + form.y1);
+    for (int32_t i = 0; i <= 4000; ++i) {
+      const double s = -0.6 + 1.2 * i / 4000.0;
+      for (const double o : {0.0, 1e-12, -1e-9, 1e-6}) {
+        check(s, o);
+        check(o, s);
+        check(s, s + o);
+        check(s, -s + o);
+        check(s, cy + o);
+        check(cx + o, s);
+      }
+      if (HasFailure()) return;
+    }
+    EXPECT_GT(inside, 20000);
+    EXPECT_GT(outside, 20000);
+    EXPECT_GT(edges, 100);
+  }
 }
 
-// Output 121's short form gives the plain steps' flags and floats, bit for
-// bit, over a fine sweep of the plane past the ellipse on every side, along
-// the lines where the steps fold (the axes and the diagonals of the square)
-// and next to the ellipse's outline.
-TEST_F(GridTest, EllipseToFloatMatchesThePlainStepsBitForBit) {
-  std::vector<std::pair<double, double>> points;
-  for (int32_t i = 0; i <= 700; ++i) {
-    for (int32_t j = 0; j <= 450; ++j) points.emplace_back(-0.6 + 1.2 * i / 700.0, -0.41 + 0.82 * j / 450.0);
-  }
-  for (int32_t i = 0; i <= 4000; ++i) {
-    const double s = -0.6 + 1.2 * i / 4000.0;
-    for (const double o : {0.0, 1e-9, -1e-9, 1e-6}) {
-      points.emplace_back(s, o);
-      points.emplace_back(o, s * 0.7);
-      points.emplace_back(s, s * 0.5 + o);
-      points.emplace_back(s, -s * 0.5 + o);
+// The squares' directions stay far within the bound the short forms rely on,
+// and the squares decide nearly every point themselves, so that the sweep
+// above tests them and not the plain steps they fall back on.
+TEST_F(GridTest, PowerSquaresStayWellWithinTheirBound) {
+  struct Case {
+    const char* name;
+    int32_t (*squares)(const Complex& r, Vec3* v);
+    void (*plain)(const Complex& q, uint8_t* outside, Vec3* v, ImageRecord* grid);
+  };
+  const Case cases[] = {
+      {"ellipse", EllipseDirectionBySquares,
+       [](const Complex& q, uint8_t* outside, Vec3* v, ImageRecord* grid) {
+         InverseEllipseCore(0.5 - q.im, q.re - 0.5, outside, v, grid, true);
+       }},
+      {"wide rect", WideRectDirectionBySquares,
+       [](const Complex& q, uint8_t* outside, Vec3* v, ImageRecord* grid) {
+         InverseWideRect(0.5 - q.im, q.re - 0.75, outside, v, grid);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    double worst = 0.0;
+    int32_t decided = 0, total = 0;
+    for (int32_t i = 0; i <= 600; ++i) {
+      for (int32_t j = 0; j <= 600; ++j) {
+        // Dyadic steps, so that the plain steps meet the same square point.
+        const Complex q{i / 512.0 - 0.085, j / 512.0 - 0.085};
+        if (q.re < 0.0 || q.re > 1.0 || q.im < 0.0 || q.im > 1.0) continue;
+        uint8_t outside = 7;
+        Vec3 plain{0, 0, 1};
+        c.plain(q, &outside, &plain, &grid);
+        Complex r = ConformalSquareLookup(&q, &grid);
+        const Complex turn{0.7071067812, -0.7071067812};
+        ComplexMul(&r, &r, &turn);
+        Vec3 v;
+        const int32_t flag = c.squares(r, &v);
+        ++total;
+        if (flag < 0) continue;
+        ++decided;
+        ASSERT_EQ(flag, outside) << q.re << "," << q.im;
+        if (flag) continue;
+        worst = std::fmax(worst, std::fabs(v.x - plain.x));
+        worst = std::fmax(worst, std::fabs(v.y - plain.y));
+        worst = std::fmax(worst, std::fabs(v.z - plain.z));
+      }
     }
-    // The ellipse's outline: the half axes 0.5 and 1 / pi * acosh(2) / 2.
-    const double a = 2.0 * kPi * i / 4000.0;
-    for (const double f : {0.999, 0.9999999, 1.0, 1.0000001, 1.001}) {
-      points.emplace_back(f * 0.5 * std::cos(a), f * 0.2096 * std::sin(a));
-    }
+    EXPECT_LT(worst, kPowerSquaresBound / 100.0);
+    EXPECT_GT(decided, total * 0.99);
   }
-  int32_t inside = 0;
-  for (const auto& [x, y] : points) {
-    const EllipseFloat plain = PlainEllipseFloat(x, y, &grid);
-    EllipseFloat fast{7, Vec3f{9.0f, 9.0f, 9.0f}};
-    InverseEllipseToFloat(x, y, &fast.outside, &fast.d, &grid);
-    ExpectSameEllipseFloat(plain, fast, x, y);
-    if (HasFailure()) return;
-    inside += plain.outside ? 0 : 1;
-  }
-  EXPECT_GT(inside, 100000);
-}
-
-// The squares' direction stays far within the bound the short form relies
-// on, and they decide nearly every point themselves (so the sweep above tests
-// them, not the plain steps they fall back on).
-TEST_F(GridTest, EllipseSquaresStayWellWithinTheirBound) {
-  double worst = 0.0;
-  int32_t decided = 0, settled = 0, total = 0;
-  for (int32_t i = 0; i <= 600; ++i) {
-    for (int32_t j = 0; j <= 600; ++j) {
-      const Complex q{i / 600.0, j / 600.0};
-      const double x = 0.5 - q.im, y = q.re - 0.5;
-      uint8_t outside = 7;
-      Vec3 plain{0, 0, 1};
-      InverseEllipseCore(x, y, &outside, &plain, &grid, true);
-      Complex w = ConformalSquareLookup(&q, &grid);
-      const Complex turn{0.7071067812, -0.7071067812};
-      ComplexMul(&w, &w, &turn);
-      Vec3 v;
-      const int32_t flag = EllipseDirectionBySquares(w, &v);
-      ++total;
-      uint8_t shortOutside = 7;
-      Vec3f d;
-      settled += InverseEllipseToFloatBySquares(&q, &shortOutside, &d, &grid) ? 1 : 0;
-      if (flag < 0) continue;
-      ++decided;
-      ASSERT_EQ(flag, outside) << q.re << "," << q.im;
-      if (flag) continue;
-      worst = std::fmax(worst, std::fabs(v.x - plain.x));
-      worst = std::fmax(worst, std::fabs(v.y - plain.y));
-      worst = std::fmax(worst, std::fabs(v.z - plain.z));
-    }
-  }
-  EXPECT_LT(worst, kSquaredEllipseBound / 100.0);
-  EXPECT_GT(decided, total * 0.99);
-  EXPECT_GT(settled, total * 0.98);
 }
 
 TEST_F(GridTest, WinkelTripelCentreAndOutline) {
