@@ -1,6 +1,7 @@
 #include "projection/quincuncial.h"
 
 #include <cmath>
+#include <utility>
 
 #include "geometry/fast_math.h"
 #include "geometry/rotation.h"
@@ -217,12 +218,12 @@ namespace {
 // Where a part lies within the bound of a change of its float, or a power's
 // plane point within the bound of its wedge's edge, the plain steps decide.
 
-// The wedge test of an exponent-2 power map at the plane point (a, b): the
-// point is outside where a < 0. Within the bound of the line a = 0 (a turn
-// within about 1e-4 of the edge, where the plain test measures the angle) the
-// answer is left to the plain steps: -1.
-int32_t SquareWedgeOutside(double a, double b) {
-  if (!(std::fabs(a) >= kPowerSquaresBound + 1e-4 * std::fabs(b))) return -1;
+// The wedge test of an exponent-2 power map at the plane point (a, b) / e
+// (e >= 1): the point is outside where a < 0. Within the bound of the line
+// a = 0 (a turn within about 1e-4 of the edge, where the plain test measures
+// the angle) the answer is left to the plain steps: -1.
+int32_t SquareWedgeOutside(double a, double b, double e) {
+  if (!(std::fabs(a) >= kPowerSquaresBound * e + 1e-4 * std::fabs(b))) return -1;
   return a < 0.0 ? 1 : 0;
 }
 
@@ -248,78 +249,87 @@ bool SettleToFloat(int32_t out, const Vec3& v, uint8_t* outside, Vec3f* d) {
   return true;
 }
 
-}  // namespace
+// The steps below keep each plane point as a numerator over a denominator
+// (every denominator at least 1) and divide once, at the end.
 
-namespace {
-
-// StereographicToSpherePowered(r, 2) up to the power's square: the power's
-// plane point squared into *square and the sign of the hemisphere it folded
-// into *fold. Returns the wedge test as SquareWedgeOutside.
-int32_t SquareOfDiscPoint(const Complex& r, Complex* square, double* fold) {
-  // The disc point onto the sphere and the power's plane point in one step:
-  // u = (1 - |r|^2, 2 r.re) / (r.re^2 + (1 + |r.im|)^2).
-  const double n = r.re * r.re + r.im * r.im;
-  const double g = 1.0 + std::fabs(r.im);
-  const double f = 1.0 / (r.re * r.re + g * g);
-  const double a = (1.0 - n) * f, b = 2.0 * r.re * f;
-  const int32_t outside = SquareWedgeOutside(a, b);
-  if (outside != 0) return outside;
-  *square = Complex{a * a - b * b, 2.0 * a * b};
-  *fold = r.im < 0.0 ? -1.0 : 1.0;
-  return 0;
-}
-
-// The plane point w onto the sphere: (-2 w.re, -2 w.im, 1 - q) / (1 + q)
-// for q = |w|^2.
-struct SpherePoint {
-  double x, y, z;
+// StereographicToSpherePowered(r, 2) up to the power's square. The disc point
+// goes onto the sphere and to the power's plane point in one step:
+// u = (1 - |r|^2, 2 r.re) / e with e = r.re^2 + (1 + |r.im|)^2; its square is
+// square / e^2.
+struct DiscSquare {
+  int32_t outside;  // as SquareWedgeOutside
+  Complex square;
+  double e2, e4;  // e^2, e^4
+  double norm;    // |square|^2
+  double fold;    // the sign of the hemisphere the power folded
 };
 
-SpherePoint PlanePointToSphere(const Complex& w, double q) {
-  const double f = 1.0 / (1.0 + q);
-  return SpherePoint{-2.0 * w.re * f, -2.0 * w.im * f, (1.0 - q) * f};
+DiscSquare SquareOfDiscPoint(const Complex& r) {
+  DiscSquare s{};
+  const double g = 1.0 + std::fabs(r.im);
+  const double e = r.re * r.re + g * g;
+  const double a = 1.0 - (r.re * r.re + r.im * r.im), b = 2.0 * r.re;
+  s.outside = SquareWedgeOutside(a, b, e);
+  if (s.outside != 0) return s;
+  s.square = Complex{a * a - b * b, 2.0 * a * b};
+  s.e2 = e * e;
+  s.e4 = s.e2 * s.e2;
+  s.norm = s.square.re * s.square.re + s.square.im * s.square.im;
+  s.fold = r.im < 0.0 ? -1.0 : 1.0;
+  return s;
+}
+
+// The plane point n / d of the unit disc onto the sphere:
+// (-2 n conj(d), |d|^2 - |n|^2) / (|d|^2 + |n|^2).
+Vec3 DiscQuotientToSphere(const Complex& n, const Complex& d) {
+  const double nd = n.re * n.re + n.im * n.im, dd = d.re * d.re + d.im * d.im;
+  const double f = 1.0 / (dd + nd);
+  return Vec3{-2.0 * (n.re * d.re + n.im * d.im) * f, -2.0 * (n.im * d.re - n.re * d.im) * f, (dd - nd) * f};
+}
+
+// The tilt (w - it) / (1 - w conj(it)) of the plane point w = p / f, as a
+// numerator (first) over a denominator (second).
+std::pair<Complex, Complex> TiltQuotient(const Complex& p, double f, double t) {
+  return {Complex{p.re, p.im - t * f}, Complex{f - t * p.im, t * p.re}};
 }
 
 // StereographicToSpherePowered(r, 2) with its direction in float, as
 // SettleToFloat.
 bool DiscPointSquaredToFloat(const Complex& r, uint8_t* outside, Vec3f* d) {
-  Complex square;
-  double fold = 1.0;
-  const int32_t out = SquareOfDiscPoint(r, &square, &fold);
+  const DiscSquare s = SquareOfDiscPoint(r);
   Vec3 v{0.0, 0.0, 1.0};
-  if (out == 0 && d != nullptr) {
-    const SpherePoint s = PlanePointToSphere(square, square.re * square.re + square.im * square.im);
-    v = Vec3{s.y, -fold * s.z, -s.x};
+  if (s.outside == 0 && d != nullptr) {
+    // The square / e^2 onto the sphere, the axes turned.
+    const double f = 1.0 / (s.e4 + s.norm);
+    v = Vec3{-2.0 * s.square.im * s.e2 * f, -s.fold * (s.e4 - s.norm) * f, 2.0 * s.square.re * s.e2 * f};
   }
-  return SettleToFloat(out, v, outside, d);
+  return SettleToFloat(s.outside, v, outside, d);
 }
 
 }  // namespace
 
 int32_t EllipseDirectionBySquares(const Complex& r, Vec3* v) {
-  Complex r1;
-  double s1;
-  const int32_t outside1 = SquareOfDiscPoint(r, &r1, &s1);
-  if (outside1 != 0) return outside1;
+  const DiscSquare s = SquareOfDiscPoint(r);
+  if (s.outside != 0) return s.outside;
   // The first power onto the sphere, the quarter turn of the axes and the
-  // tilt's plane point in one step.
-  const double q1 = r1.re * r1.re + r1.im * r1.im;
-  const double g1 = 1.0 + std::fabs(r1.im);
-  const double f1 = 1.0 / (r1.re * r1.re + g1 * g1);
-  const double wre = -s1 * (1.0 - q1) * f1, wim = -2.0 * r1.re * f1;
-  const double s2 = r1.im < 0.0 ? -1.0 : 1.0;
-  // The tilt: (w - it) / (1 - w conj(it)).
-  constexpr double t = 0.08645612373948097;
-  const double nre = wre, nim = wim - t, dre = 1.0 - t * wim, dim = t * wre;
-  const double fd = 1.0 / (dre * dre + dim * dim);
-  const double mre = (nre * dre + nim * dim) * fd, mim = (nim * dre - nre * dim) * fd;
-  // The second power about the turned axis.
-  const double a3 = -mim, b3 = mre;
-  const int32_t outside3 = SquareWedgeOutside(a3, b3);
-  if (outside3 != 0) return outside3;
-  const double n3 = a3 * a3 + b3 * b3;
-  const SpherePoint r3 = PlanePointToSphere(Complex{a3 * a3 - b3 * b3, 2.0 * a3 * b3}, n3 * n3);
-  *v = Vec3{r3.y, -s2 * r3.z, -r3.x};
+  // tilt's plane point in one step: p / f.
+  const double g = s.e2 + std::fabs(s.square.im);
+  const double f = s.square.re * s.square.re + g * g;
+  const Complex p{-s.fold * (s.e4 - s.norm), -2.0 * s.square.re * s.e2};
+  const double fold2 = s.square.im < 0.0 ? -1.0 : 1.0;
+  const auto [n, d] = TiltQuotient(p, f, 0.08645612373948097);
+  // The tilted point n / d = k / |d|^2; the second power's plane point is
+  // i k / |d|^2.
+  const Complex k{n.re * d.re + n.im * d.im, n.im * d.re - n.re * d.im};
+  const double dd = d.re * d.re + d.im * d.im;
+  const int32_t outside = SquareWedgeOutside(-k.im, k.re, dd);
+  if (outside != 0) return outside;
+  // Its square -k^2 / |d|^4 onto the sphere, the axes turned back.
+  const Complex sq{k.im * k.im - k.re * k.re, -2.0 * k.re * k.im};
+  const double kk = k.re * k.re + k.im * k.im;
+  const double dd2 = dd * dd, kk2 = kk * kk, dd4 = dd2 * dd2;
+  const double h = 1.0 / (dd4 + kk2);
+  *v = Vec3{-2.0 * sq.im * dd2 * h, -fold2 * (dd4 - kk2) * h, 2.0 * sq.re * dd2 * h};
   return 0;
 }
 
@@ -348,33 +358,28 @@ void InverseEllipseToFloat(double x, double y, uint8_t* outside, Vec3f* d, Image
 }
 
 int32_t WideRectDirectionBySquares(const Complex& r, Vec3* v) {
-  Complex r1;
-  double s1;
-  const int32_t outside1 = SquareOfDiscPoint(r, &r1, &s1);
-  if (outside1 != 0) return outside1;
+  const DiscSquare s = SquareOfDiscPoint(r);
+  if (s.outside != 0) return s.outside;
   // The first power onto the sphere, the quarter turn of the axes and the
-  // second power's plane point in one step.
-  const double q1 = r1.re * r1.re + r1.im * r1.im;
-  const double g1 = 1.0 + std::fabs(r1.re);
-  const double f1 = 1.0 / (r1.im * r1.im + g1 * g1);
-  const double a2 = 2.0 * r1.im * f1, b2 = -s1 * (1.0 - q1) * f1;
-  const int32_t outside2 = SquareWedgeOutside(a2, b2);
-  if (outside2 != 0) return outside2;
-  const double s2 = r1.re > 0.0 ? -1.0 : 1.0;
-  // The second power onto the sphere and the tilt's plane point.
-  const double re2 = a2 * a2 - b2 * b2, im2 = 2.0 * a2 * b2, n2 = a2 * a2 + b2 * b2;
-  const double q2 = n2 * n2;
-  const double g2 = 1.0 + std::fabs(re2);
-  const double f2 = 1.0 / (im2 * im2 + g2 * g2);
-  const double wre = 2.0 * im2 * f2, wim = s2 * (1.0 - q2) * f2;
-  const double s3 = re2 < 0.0 ? -1.0 : 1.0;
-  // The tilt: (w - it) / (1 - w conj(it)), back onto the sphere.
-  constexpr double t = 0.17162937594758676;
-  const double nre = wre, nim = wim - t, dre = 1.0 - t * wim, dim = t * wre;
-  const double fd = 1.0 / (dre * dre + dim * dim);
-  const Complex m{(nre * dre + nim * dim) * fd, (nim * dre - nre * dim) * fd};
-  const SpherePoint p = PlanePointToSphere(m, m.re * m.re + m.im * m.im);
-  *v = Vec3{p.x, p.y, s3 * p.z};
+  // second power's plane point in one step: u / g.
+  const double h = s.e2 + std::fabs(s.square.re);
+  const double g = s.square.im * s.square.im + h * h;
+  const Complex u{2.0 * s.square.im * s.e2, -s.fold * (s.e4 - s.norm)};
+  const int32_t outside = SquareWedgeOutside(u.re, u.im, g);
+  if (outside != 0) return outside;
+  const double fold2 = s.square.re > 0.0 ? -1.0 : 1.0;
+  // Its square / g^2 onto the sphere and the tilt's plane point: p / f.
+  const Complex sq{u.re * u.re - u.im * u.im, 2.0 * u.re * u.im};
+  const double uu = u.re * u.re + u.im * u.im;
+  const double g2 = g * g, uu2 = uu * uu;
+  const double k = g2 + std::fabs(sq.re);
+  const double f = sq.im * sq.im + k * k;
+  const Complex p{2.0 * sq.im * g2, fold2 * (g2 * g2 - uu2)};
+  const double fold3 = sq.re < 0.0 ? -1.0 : 1.0;
+  // The tilt, back onto the sphere.
+  const auto [n, d] = TiltQuotient(p, f, 0.17162937594758676);
+  const Vec3 w = DiscQuotientToSphere(n, d);
+  *v = Vec3{w.x, w.y, fold3 * w.z};
   return 0;
 }
 
