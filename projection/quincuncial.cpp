@@ -219,11 +219,12 @@ namespace {
 // plane point within the bound of its wedge's edge, the plain steps decide.
 
 // The wedge test of an exponent-2 power map at the plane point (a, b) / e
-// (e >= 1): the point is outside where a < 0. Within the bound of the line
-// a = 0 (a turn within about 1e-4 of the edge, where the plain test measures
-// the angle) the answer is left to the plain steps: -1.
+// (e >= 1): the point is outside where a < 0. The plain test reads the
+// power's angle there, except within 2e-5 (relative) of the wedge's edge,
+// where |a / b| is below 3.2e-5. Where |a / b| is below 4e-5, or a within the
+// bound of 0, the answer is left to the plain steps: -1.
 int32_t SquareWedgeOutside(double a, double b, double e) {
-  if (!(std::fabs(a) >= kPowerSquaresBound * e + 1e-4 * std::fabs(b))) return -1;
+  if (!(std::fabs(a) >= kPowerSquaresBound * e + 4e-5 * std::fabs(b))) return -1;
   return a < 0.0 ? 1 : 0;
 }
 
