@@ -3,6 +3,7 @@
 // Mercator cross/star powers, and the two- and three-cylinder maps.
 #include <cmath>
 
+#include "geometry/power_squares.h"
 #include "geometry/rotation.h"
 #include "projection/mapping_context.h"
 #include "projection/output_families.h"
@@ -16,24 +17,28 @@ constexpr double kPiCylinder = 3.141592653;
 Vec3f ToVec3f(const Vec3& v) { return Vec3f{float(v.x), float(v.y), float(v.z)}; }
 
 // The inverse stereographic point of w raised by the power map with exponent
-// k about the pole axis; the wedge test raises outside.
-Vec3 LagrangeDirection(const Complex& w, double k, uint8_t* outside) {
+// k about the pole axis, in float into *d; the wedge test raises *wedge (a
+// null wedge: no test).
+void LagrangeDirection(const Complex& w, double k, uint8_t* wedge, Vec3f* d) {
   Vec3 v;
   StereographicToSphere(&w, &v);
-  MapSpherePower(&v, 1.0 / k, outside, 0.0);
-  return v;
+  if (k == 2.0 && SpherePowerSquaredToFloat(v, wedge, d)) return;
+  uint8_t scratch = 0;
+  MapSpherePower(&v, 1.0 / k, wedge != nullptr ? wedge : &scratch, 0.0);
+  *d = ToVec3f(v);
 }
 
 void MapLagrange(int32_t output, const OutputPoint& p, const OutputResult& r) {
   const Complex z{p.planeX, p.planeY};
   uint8_t wedge = 0;
   const double k = output == 84 ? 1.3333333333333333 : 2.0;
-  const Vec3 v = LagrangeDirection(z, k, &wedge);
-  if (output != 89 && wedge) {
+  Vec3f d;
+  LagrangeDirection(z, k, output != 89 ? &wedge : nullptr, &d);
+  if (wedge) {
     *r.outside = 1;
     return;
   }
-  *r.d = ToVec3f(v);
+  *r.d = d;
 }
 
 void MapSemicircle(const OutputPoint& p, const OutputResult& r) {
@@ -48,8 +53,8 @@ void MapSemicircle(const OutputPoint& p, const OutputResult& r) {
   Complex w;
   ComplexMul(&w, &z, &turn);
   ComplexSquare(&w, &w);
-  uint8_t wedge = 0;
-  Vec3f d = ToVec3f(LagrangeDirection(w, 2.0, &wedge));
+  Vec3f d;
+  LagrangeDirection(w, 2.0, nullptr, &d);
   TiltDirectionForSemicircle(&d);
   *r.d = d;
 }
@@ -61,6 +66,11 @@ void MapStereoPower(int32_t output, const OutputPoint& p, const MappingContext* 
   Vec3 v;
   StereographicToSphere(&z, &v);
   v = Vec3{v.x, v.z, -v.y};
+  Vec3f d;
+  if (output == 135 && SpherePowerSquaredToFloat(v, nullptr, &d)) {
+    *r.d = Vec3f{d.x, -d.z, d.y};
+    return;
+  }
   uint8_t wedge = 0;
   MapSpherePower(&v, output == 135 ? 0.5 : 0.3333333333333333, &wedge, 0.0);
   *r.d = Vec3f{float(v.x), float(-v.z), float(v.y)};

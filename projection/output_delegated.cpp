@@ -3,6 +3,7 @@
 // with its constants, and the small steps around it.
 #include <cmath>
 
+#include "geometry/power_squares.h"
 #include "geometry/rotation.h"
 #include "nets/poly_mesh.h"
 #include "projection/lookup_grid.h"
@@ -89,6 +90,7 @@ void MapMalta(const OutputPoint& p, MappingContext* context, const OutputResult&
   MapShapedOutputPoint(ShapePlanePoint(p, context), r.outside, &v, context->lookupGrid, mesh->owner,
                        &context->outputShape, mesh, r.faceList);
   if (*r.outside) return;
+  if (SpherePowerSquaredToFloat(v, nullptr, r.d)) return;
   uint8_t scratch = 0;
   MapSpherePower(&v, 0.5, &scratch, 0.0);
   *r.d = ToVec3f(v);

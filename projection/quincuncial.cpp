@@ -1,9 +1,9 @@
 #include "projection/quincuncial.h"
 
 #include <cmath>
-#include <utility>
 
 #include "geometry/fast_math.h"
+#include "geometry/power_squares.h"
 #include "geometry/rotation.h"
 #include "projection/lookup_grid.h"
 
@@ -206,111 +206,30 @@ void InverseEllipseCore(double x, double y, uint8_t* outside, Vec3* v, ImageReco
 namespace {
 
 // The Adams squares, the wide rectangle and the ellipse for callers that keep
-// the direction only in float. Each exponent-2 power map there is the square
-// of a plane point, and a stereographic step followed by its inverse is the
-// plane point itself. Worked out that way a direction differs from the plain
-// steps' (angle, logarithm, exponential, sine and cosine of the library) by
-// far less than kPowerSquaresBound in each part. Both ways start from the
-// same disc point; each step adds a few units in the last place of numbers no
-// larger than 2 and stretches what came before by at most 2 (the plane to
-// sphere steps, the squares of points of the unit disc) or 1.5 (the tilts), so
-// together they stay below about 5e-13; a fine sweep finds at most 2e-15.
-// Where a part lies within the bound of a change of its float, or a power's
-// plane point within the bound of its wedge's edge, the plain steps decide.
-
-// The wedge test of an exponent-2 power map at the plane point (a, b) / e
-// (e >= 1): the point is outside where a < 0. The plain test reads the
-// power's angle there, except within 2e-5 (relative) of the wedge's edge,
-// where |a / b| is below 3.2e-5. Where |a / b| is below 4e-5, or a within the
-// bound of 0, the answer is left to the plain steps: -1.
-int32_t SquareWedgeOutside(double a, double b, double e) {
-  if (!(std::fabs(a) >= kPowerSquaresBound * e + 4e-5 * std::fabs(b))) return -1;
-  return a < 0.0 ? 1 : 0;
-}
-
-// True when every value within the bound of x has the same float.
-bool FloatSettled(double x) {
-  return static_cast<float>(x - kPowerSquaresBound) == static_cast<float>(x + kPowerSquaresBound);
-}
-
-// The flag and, inside, the float direction of a result by squares (out as
-// SquareWedgeOutside); false, with nothing written, where the plain steps
-// must tell them. A null d asks for the flag alone.
-bool SettleToFloat(int32_t out, const Vec3& v, uint8_t* outside, Vec3f* d) {
-  if (out < 0) return false;
-  if (out == 1) {
-    *outside = 1;
-    return true;
-  }
-  if (d != nullptr) {
-    if (!FloatSettled(v.x) || !FloatSettled(v.y) || !FloatSettled(v.z)) return false;
-    *d = Vec3f{static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.z)};
-  }
-  *outside = 0;
-  return true;
-}
-
-// The steps below keep each plane point as a numerator over a denominator
-// (every denominator at least 1) and divide once, at the end.
+// the direction only in float, with their power maps worked out as squares of
+// plane points (see geometry/power_squares.h).
 
 // StereographicToSpherePowered(r, 2) up to the power's square. The disc point
 // goes onto the sphere and to the power's plane point in one step:
-// u = (1 - |r|^2, 2 r.re) / e with e = r.re^2 + (1 + |r.im|)^2; its square is
-// square / e^2.
-struct DiscSquare {
-  int32_t outside;  // as SquareWedgeOutside
-  Complex square;
-  double e2, e4;  // e^2, e^4
-  double norm;    // |square|^2
-  double fold;    // the sign of the hemisphere the power folded
-};
-
-DiscSquare SquareOfDiscPoint(const Complex& r) {
-  DiscSquare s{};
+// (1 - |r|^2, 2 r.re) / (r.re^2 + (1 + |r.im|)^2).
+PowerSquare SquareOfDiscPoint(const Complex& r) {
   const double g = 1.0 + std::fabs(r.im);
-  const double e = r.re * r.re + g * g;
-  const double a = 1.0 - (r.re * r.re + r.im * r.im), b = 2.0 * r.re;
-  s.outside = SquareWedgeOutside(a, b, e);
-  if (s.outside != 0) return s;
-  s.square = Complex{a * a - b * b, 2.0 * a * b};
-  s.e2 = e * e;
-  s.e4 = s.e2 * s.e2;
-  s.norm = s.square.re * s.square.re + s.square.im * s.square.im;
-  s.fold = r.im < 0.0 ? -1.0 : 1.0;
-  return s;
-}
-
-// The plane point n / d of the unit disc onto the sphere:
-// (-2 n conj(d), |d|^2 - |n|^2) / (|d|^2 + |n|^2).
-Vec3 DiscQuotientToSphere(const Complex& n, const Complex& d) {
-  const double nd = n.re * n.re + n.im * n.im, dd = d.re * d.re + d.im * d.im;
-  const double f = 1.0 / (dd + nd);
-  return Vec3{-2.0 * (n.re * d.re + n.im * d.im) * f, -2.0 * (n.im * d.re - n.re * d.im) * f, (dd - nd) * f};
-}
-
-// The tilt (w - it) / (1 - w conj(it)) of the plane point w = p / f, as a
-// numerator (first) over a denominator (second).
-std::pair<Complex, Complex> TiltQuotient(const Complex& p, double f, double t) {
-  return {Complex{p.re, p.im - t * f}, Complex{f - t * p.im, t * p.re}};
+  return SquareOfPlanePoint(1.0 - (r.re * r.re + r.im * r.im), 2.0 * r.re, r.re * r.re + g * g,
+                            r.im < 0.0 ? -1.0 : 1.0);
 }
 
 // StereographicToSpherePowered(r, 2) with its direction in float, as
 // SettleToFloat.
 bool DiscPointSquaredToFloat(const Complex& r, uint8_t* outside, Vec3f* d) {
-  const DiscSquare s = SquareOfDiscPoint(r);
-  Vec3 v{0.0, 0.0, 1.0};
-  if (s.outside == 0 && d != nullptr) {
-    // The square / e^2 onto the sphere, the axes turned.
-    const double f = 1.0 / (s.e4 + s.norm);
-    v = Vec3{-2.0 * s.square.im * s.e2 * f, -s.fold * (s.e4 - s.norm) * f, 2.0 * s.square.re * s.e2 * f};
-  }
-  return SettleToFloat(s.outside, v, outside, d);
+  const PowerSquare s = SquareOfDiscPoint(r);
+  const bool direction = s.outside == 0 && d != nullptr;
+  return SettleToFloat(s.outside, direction ? PowerSquareDirection(s) : Vec3{0.0, 0.0, 1.0}, outside, d);
 }
 
 }  // namespace
 
 int32_t EllipseDirectionBySquares(const Complex& r, Vec3* v) {
-  const DiscSquare s = SquareOfDiscPoint(r);
+  const PowerSquare s = SquareOfDiscPoint(r);
   if (s.outside != 0) return s.outside;
   // The first power onto the sphere, the quarter turn of the axes and the
   // tilt's plane point in one step: p / f.
@@ -322,15 +241,9 @@ int32_t EllipseDirectionBySquares(const Complex& r, Vec3* v) {
   // The tilted point n / d = k / |d|^2; the second power's plane point is
   // i k / |d|^2.
   const Complex k{n.re * d.re + n.im * d.im, n.im * d.re - n.re * d.im};
-  const double dd = d.re * d.re + d.im * d.im;
-  const int32_t outside = SquareWedgeOutside(-k.im, k.re, dd);
-  if (outside != 0) return outside;
-  // Its square -k^2 / |d|^4 onto the sphere, the axes turned back.
-  const Complex sq{k.im * k.im - k.re * k.re, -2.0 * k.re * k.im};
-  const double kk = k.re * k.re + k.im * k.im;
-  const double dd2 = dd * dd, kk2 = kk * kk, dd4 = dd2 * dd2;
-  const double h = 1.0 / (dd4 + kk2);
-  *v = Vec3{-2.0 * sq.im * dd2 * h, -fold2 * (dd4 - kk2) * h, 2.0 * sq.re * dd2 * h};
+  const PowerSquare s3 = SquareOfPlanePoint(-k.im, k.re, d.re * d.re + d.im * d.im, fold2);
+  if (s3.outside != 0) return s3.outside;
+  *v = PowerSquareDirection(s3);
   return 0;
 }
 
@@ -359,7 +272,7 @@ void InverseEllipseToFloat(double x, double y, uint8_t* outside, Vec3f* d, Image
 }
 
 int32_t WideRectDirectionBySquares(const Complex& r, Vec3* v) {
-  const DiscSquare s = SquareOfDiscPoint(r);
+  const PowerSquare s = SquareOfDiscPoint(r);
   if (s.outside != 0) return s.outside;
   // The first power onto the sphere, the quarter turn of the axes and the
   // second power's plane point in one step: u / g.

@@ -31,11 +31,6 @@ void InverseNCunx(double x, double y, uint8_t* outside, Vec3f* v, ImageRecord* g
 void InverseChevron(double x, double y, uint8_t* outside, Vec3f* v, ImageRecord* grid, double offsetX,
                     double offsetY, bool directionUnused = false);
 
-// How far each part of a direction worked out with the power maps as squares
-// (the ...BySquares and ...ToFloat members) may lie from the plain steps' (a
-// bound well above the worst case; see quincuncial.cpp).
-constexpr double kPowerSquaresBound = 1e-12;
-
 // Outputs 90, 91 (variants 1, 2) and, with the plane point halved, 141 and 142
 // (variant 2, which use the disc point).
 void InverseAdamsSquare(double x, double y, uint8_t* outside, Vec3* v, ImageRecord* grid, int32_t variant,
@@ -43,7 +38,7 @@ void InverseAdamsSquare(double x, double y, uint8_t* outside, Vec3* v, ImageReco
 // InverseAdamsSquare as its outputs keep it: the flag, the disc point (when
 // disc is not null) and, for an inside point, v in float into *d (left alone
 // outside; a null d asks for no direction). The same values, mostly through
-// the power map worked out as a square (see InverseEllipseToFloat).
+// the power map worked out as a square (geometry/power_squares.h).
 void InverseAdamsSquareToFloat(double x, double y, uint8_t* outside, Vec3f* d, ImageRecord* grid, int32_t variant,
                                Complex* disc);
 

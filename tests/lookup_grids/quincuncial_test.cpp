@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "geometry/power_squares.h"
 #include "geometry/rotation.h"
 #include "grid_fixture.h"
 #include "projection/quincuncial.h"
