@@ -124,19 +124,32 @@ void InverseChevron(double x, double y, uint8_t* outside, Vec3f* v, ImageRecord*
   if (t > -1.5707963265 && t < 0.0) *outside = 1;  // the notch
 }
 
-void InverseAdamsSquare(double x, double y, uint8_t* outside, Vec3* v, ImageRecord* grid, int32_t variant,
-                        Complex* disc) {
+namespace {
+
+// The Adams square's disc point of (x, y) into *r; false (outside, with a
+// zero disc point) beyond the square.
+bool AdamsDiscPoint(double x, double y, ImageRecord* grid, int32_t variant, uint8_t* outside, Complex* r,
+                    Complex* disc) {
   const Complex q{x + 0.5, y + 0.5};
   if (!InUnitSquare(&q)) {
     *outside = 1;
     if (disc) *disc = Complex{0.0, 0.0};
-    return;
+    return false;
   }
+  *r = ConformalSquareLookup(&q, grid);
+  if (variant == 2 || variant == 3) ComplexMul(r, r, &kTurnMinus45);
+  if (disc) *disc = *r;
+  return true;
+}
+
+}  // namespace
+
+void InverseAdamsSquare(double x, double y, uint8_t* outside, Vec3* v, ImageRecord* grid, int32_t variant,
+                        Complex* disc) {
+  Complex r;
+  if (!AdamsDiscPoint(x, y, grid, variant, outside, &r, disc)) return;
   *outside = 0;
-  Complex r = ConformalSquareLookup(&q, grid);
-  if (variant == 2 || variant == 3) ComplexMul(&r, &r, &kTurnMinus45);
   StereographicToSpherePowered(&r, 2.0, outside, v, 1);
-  if (disc) *disc = r;
 }
 
 void InverseGuyou(double x, double y, uint8_t* outside, Vec3f* v, ImageRecord* grid, Complex* disc) {
@@ -315,18 +328,12 @@ void InverseWideRectToFloat(double x, double y, uint8_t* outside, Vec3f* d, Imag
 
 void InverseAdamsSquareToFloat(double x, double y, uint8_t* outside, Vec3f* d, ImageRecord* grid, int32_t variant,
                                Complex* disc) {
-  const Complex q{x + 0.5, y + 0.5};
-  if (!InUnitSquare(&q)) {
-    *outside = 1;
-    if (disc) *disc = Complex{0.0, 0.0};
-    return;
-  }
-  Complex r = ConformalSquareLookup(&q, grid);
-  if (variant == 2 || variant == 3) ComplexMul(&r, &r, &kTurnMinus45);
-  if (disc) *disc = r;
+  Complex r;
+  if (!AdamsDiscPoint(x, y, grid, variant, outside, &r, disc)) return;
   if (DiscPointSquaredToFloat(r, outside, d)) return;
+  *outside = 0;
   Vec3 v{0.0, 0.0, 1.0};
-  InverseAdamsSquare(x, y, outside, &v, grid, variant, disc);
+  StereographicToSpherePowered(&r, 2.0, outside, &v, 1);
   if (!*outside && d != nullptr) *d = Vec3f{static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.z)};
 }
 

@@ -269,84 +269,48 @@ struct KeptPoint {
 Vec3f ToFloat(const Vec3& v) { return Vec3f{static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.z)}; }
 
 // An output's plain steps and its short form, and a box past its outline.
+enum class FormKind { kEllipse, kWideRect, kAdams, kSquareFishDisc };
+
 struct ShortForm {
   const char* name;
-  KeptPoint (*plain)(double x, double y, ImageRecord* grid);
-  KeptPoint (*shortened)(double x, double y, ImageRecord* grid);
+  FormKind kind;
+  int32_t variant;  // of the Adams square
   double x0, x1, y0, y1;
 };
 
 const ShortForm kShortForms[] = {
-    {"ellipse",
-     [](double x, double y, ImageRecord* grid) {
-       KeptPoint k;
-       Vec3 v{0, 0, 1};
-       InverseEllipse(x, y, &k.outside, &v, grid, true);
-       if (!k.outside) k.d = ToFloat(v);
-       return k;
-     },
-     [](double x, double y, ImageRecord* grid) {
-       KeptPoint k;
-       InverseEllipseToFloat(x, y, &k.outside, &k.d, grid);
-       return k;
-     },
-     -0.6, 0.6, -0.41, 0.41},
-    {"wide rect",
-     [](double x, double y, ImageRecord* grid) {
-       KeptPoint k;
-       Vec3 v{0, 0, 1};
-       InverseWideRect(x, y, &k.outside, &v, grid);
-       if (!k.outside) k.d = ToFloat(v);
-       return k;
-     },
-     [](double x, double y, ImageRecord* grid) {
-       KeptPoint k;
-       InverseWideRectToFloat(x, y, &k.outside, &k.d, grid);
-       return k;
-     },
-     -0.6, 0.6, -0.8, 0.3},
-    {"Adams 1",
-     [](double x, double y, ImageRecord* grid) {
-       KeptPoint k;
-       Vec3 v{0, 0, 1};
-       InverseAdamsSquare(x, y, &k.outside, &v, grid, 1, nullptr);
-       if (!k.outside) k.d = ToFloat(v);
-       return k;
-     },
-     [](double x, double y, ImageRecord* grid) {
-       KeptPoint k;
-       InverseAdamsSquareToFloat(x, y, &k.outside, &k.d, grid, 1, nullptr);
-       return k;
-     },
-     -0.6, 0.6, -0.6, 0.6},
-    {"Adams 2",
-     [](double x, double y, ImageRecord* grid) {
-       KeptPoint k;
-       Vec3 v{0, 0, 1};
-       InverseAdamsSquare(x, y, &k.outside, &v, grid, 2, &k.disc);
-       if (!k.outside) k.d = ToFloat(v);
-       return k;
-     },
-     [](double x, double y, ImageRecord* grid) {
-       KeptPoint k;
-       InverseAdamsSquareToFloat(x, y, &k.outside, &k.d, grid, 2, &k.disc);
-       return k;
-     },
-     -0.6, 0.6, -0.6, 0.6},
-    {"square fish disc",
-     [](double x, double y, ImageRecord* grid) {
-       KeptPoint k;
-       Vec3 v{0, 0, 1};
-       InverseAdamsSquare(x, y, &k.outside, &v, grid, 2, &k.disc);
-       return k;
-     },
-     [](double x, double y, ImageRecord* grid) {
-       KeptPoint k;
-       InverseAdamsSquareToFloat(x, y, &k.outside, nullptr, grid, 2, &k.disc);
-       return k;
-     },
-     -0.6, 0.6, -0.6, 0.6},
+    {"ellipse", FormKind::kEllipse, 0, -0.6, 0.6, -0.41, 0.41},
+    {"wide rect", FormKind::kWideRect, 0, -0.6, 0.6, -0.8, 0.3},
+    {"Adams 1", FormKind::kAdams, 1, -0.6, 0.6, -0.6, 0.6},
+    {"Adams 2", FormKind::kAdams, 2, -0.6, 0.6, -0.6, 0.6},
+    {"square fish disc", FormKind::kSquareFishDisc, 2, -0.6, 0.6, -0.6, 0.6},
 };
+
+KeptPoint PlainKept(const ShortForm& form, double x, double y, ImageRecord* grid) {
+  KeptPoint k;
+  Vec3 v{0, 0, 1};
+  switch (form.kind) {
+    case FormKind::kEllipse: InverseEllipse(x, y, &k.outside, &v, grid, true); break;
+    case FormKind::kWideRect: InverseWideRect(x, y, &k.outside, &v, grid); break;
+    case FormKind::kAdams:
+    case FormKind::kSquareFishDisc: InverseAdamsSquare(x, y, &k.outside, &v, grid, form.variant, &k.disc); break;
+  }
+  if (!k.outside && form.kind != FormKind::kSquareFishDisc) k.d = ToFloat(v);
+  return k;
+}
+
+KeptPoint ShortKept(const ShortForm& form, double x, double y, ImageRecord* grid) {
+  KeptPoint k;
+  switch (form.kind) {
+    case FormKind::kEllipse: InverseEllipseToFloat(x, y, &k.outside, &k.d, grid); break;
+    case FormKind::kWideRect: InverseWideRectToFloat(x, y, &k.outside, &k.d, grid); break;
+    case FormKind::kAdams: InverseAdamsSquareToFloat(x, y, &k.outside, &k.d, grid, form.variant, &k.disc); break;
+    case FormKind::kSquareFishDisc:
+      InverseAdamsSquareToFloat(x, y, &k.outside, nullptr, grid, form.variant, &k.disc);
+      break;
+  }
+  return k;
+}
 
 bool SameKept(const KeptPoint& a, const KeptPoint& b) {
   return a.outside == b.outside && std::bit_cast<uint32_t>(a.d.x) == std::bit_cast<uint32_t>(b.d.x) &&
@@ -366,8 +330,8 @@ TEST_F(GridTest, ShortPowerFormsKeepThePlainStepsBitForBit) {
     SCOPED_TRACE(form.name);
     int32_t inside = 0, outside = 0, edges = 0;
     auto check = [&](double x, double y) {
-      const KeptPoint plain = form.plain(x, y, &grid);
-      const KeptPoint shortened = form.shortened(x, y, &grid);
+      const KeptPoint plain = PlainKept(form, x, y, &grid);
+      const KeptPoint shortened = ShortKept(form, x, y, &grid);
       EXPECT_TRUE(SameKept(plain, shortened)) << x << "," << y;
       (plain.outside ? outside : inside) += 1;
       return plain.outside;
@@ -385,7 +349,7 @@ TEST_F(GridTest, ShortPowerFormsKeepThePlainStepsBitForBit) {
           double a = lastX, b = x;
           for (int32_t k = 0; k < 60 && b - a > 1e-16; ++k) {
             const double m = 0.5 * (a + b);
-            (form.plain(m, y, &grid).outside == last ? a : b) = m;
+            (PlainKept(form, m, y, &grid).outside == last ? a : b) = m;
           }
           for (const double o : {0.0, 1e-15, 1e-13, 1e-11, 1e-9, 1e-6}) {
             check(a - o, y);
