@@ -17,23 +17,34 @@ constexpr double kPiCylinder = 3.141592653;
 Vec3f ToVec3f(const Vec3& v) { return Vec3f{float(v.x), float(v.y), float(v.z)}; }
 
 // The inverse stereographic point of w raised by the power map with exponent
-// k about the pole axis, in float into *d; the wedge test raises *wedge (a
-// null wedge: no test).
-void LagrangeDirection(const Complex& w, double k, uint8_t* wedge, Vec3f* d) {
+// k about the pole axis; the wedge test raises outside.
+Vec3 LagrangeDirection(const Complex& w, double k, uint8_t* outside) {
   Vec3 v;
   StereographicToSphere(&w, &v);
-  if (k == 2.0 && SpherePowerSquaredToFloat(v, wedge, d)) return;
+  MapSpherePower(&v, 1.0 / k, outside, 0.0);
+  return v;
+}
+
+// LagrangeDirection(w, 2, wedge) in float into *d (a null wedge: no test),
+// mostly through the power worked out as a square.
+void LagrangeSquaredToFloat(const Complex& w, uint8_t* wedge, Vec3f* d) {
+  Vec3 v;
+  StereographicToSphere(&w, &v);
+  if (SpherePowerSquaredToFloat(v, wedge, d)) return;
   uint8_t scratch = 0;
-  MapSpherePower(&v, 1.0 / k, wedge != nullptr ? wedge : &scratch, 0.0);
+  MapSpherePower(&v, 0.5, wedge != nullptr ? wedge : &scratch, 0.0);
   *d = ToVec3f(v);
 }
 
 void MapLagrange(int32_t output, const OutputPoint& p, const OutputResult& r) {
   const Complex z{p.planeX, p.planeY};
   uint8_t wedge = 0;
-  const double k = output == 84 ? 1.3333333333333333 : 2.0;
   Vec3f d;
-  LagrangeDirection(z, k, output != 89 ? &wedge : nullptr, &d);
+  if (output == 84) {
+    d = ToVec3f(LagrangeDirection(z, 1.3333333333333333, &wedge));
+  } else {
+    LagrangeSquaredToFloat(z, output != 89 ? &wedge : nullptr, &d);
+  }
   if (wedge) {
     *r.outside = 1;
     return;
@@ -54,7 +65,7 @@ void MapSemicircle(const OutputPoint& p, const OutputResult& r) {
   ComplexMul(&w, &z, &turn);
   ComplexSquare(&w, &w);
   Vec3f d;
-  LagrangeDirection(w, 2.0, nullptr, &d);
+  LagrangeSquaredToFloat(w, nullptr, &d);
   TiltDirectionForSemicircle(&d);
   *r.d = d;
 }
