@@ -21,7 +21,6 @@
 // divided once, at the end.
 #pragma once
 
-#include <cmath>
 #include <cstdint>
 #include <utility>
 
@@ -36,32 +35,12 @@ constexpr double kPowerSquaresBound = 1e-12;
 // otherwise. The plain test reads the power's angle, except within 2e-5
 // (relative) of the wedge's edge, where |a / b| is below 3.2e-5: -1 where
 // |a / b| is below 4e-5 or a within the bound of 0.
-inline int32_t SquareWedgeOutside(double a, double b, double e) {
-  if (!(std::fabs(a) >= kPowerSquaresBound * e + 4e-5 * std::fabs(b))) return -1;
-  return a < 0.0 ? 1 : 0;
-}
-
-// True when every value within the bound of x has the same float.
-inline bool FloatSettled(double x) {
-  return static_cast<float>(x - kPowerSquaresBound) == static_cast<float>(x + kPowerSquaresBound);
-}
+int32_t SquareWedgeOutside(double a, double b, double e);
 
 // The flag and, inside, the float direction of a result by squares (out as
 // SquareWedgeOutside, v the direction); false, with nothing written, where
 // the plain steps must tell them. A null d asks for the flag alone.
-inline bool SettleToFloat(int32_t out, const Vec3& v, uint8_t* outside, Vec3f* d) {
-  if (out < 0) return false;
-  if (out == 1) {
-    *outside = 1;
-    return true;
-  }
-  if (d != nullptr) {
-    if (!FloatSettled(v.x) || !FloatSettled(v.y) || !FloatSettled(v.z)) return false;
-    *d = Vec3f{static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.z)};
-  }
-  *outside = 0;
-  return true;
-}
+bool SettleToFloat(int32_t out, const Vec3& v, uint8_t* outside, Vec3f* d);
 
 // The power of the plane point u = (a, b) / e: its square is square / e^2.
 struct PowerSquare {
@@ -72,24 +51,11 @@ struct PowerSquare {
   double fold;    // the sign of the hemisphere the power folded
 };
 // Without wedge the test is left out (outside 0).
-inline PowerSquare SquareOfPlanePoint(double a, double b, double e, double fold, bool wedge = true) {
-  PowerSquare s{};
-  s.outside = wedge ? SquareWedgeOutside(a, b, e) : 0;
-  if (s.outside < 0) return s;
-  s.square = Complex{a * a - b * b, 2.0 * a * b};
-  s.e2 = e * e;
-  s.e4 = s.e2 * s.e2;
-  s.norm = s.square.re * s.square.re + s.square.im * s.square.im;
-  s.fold = fold;
-  return s;
-}
+PowerSquare SquareOfPlanePoint(double a, double b, double e, double fold, bool wedge = true);
 
 // MapSpherePower's direction for a power square (outside 0): the square
 // onto the sphere, the axes turned back, the fold undone.
-inline Vec3 PowerSquareDirection(const PowerSquare& s) {
-  const double f = 1.0 / (s.e4 + s.norm);
-  return Vec3{-2.0 * s.square.im * s.e2 * f, -s.fold * (s.e4 - s.norm) * f, 2.0 * s.square.re * s.e2 * f};
-}
+Vec3 PowerSquareDirection(const PowerSquare& s);
 
 // The plane point n / d of the unit disc onto the sphere:
 // (-2 n conj(d), |d|^2 - |n|^2) / (|d|^2 + |n|^2).
@@ -97,9 +63,7 @@ Vec3 DiscQuotientToSphere(const Complex& n, const Complex& d);
 
 // The tilt (w - it) / (1 - w conj(it)) of MobiusTiltSphere for the plane
 // point w = p / f, as a numerator (first) over a denominator (second).
-inline std::pair<Complex, Complex> TiltQuotient(const Complex& p, double f, double t) {
-  return {Complex{p.re, p.im - t * f}, Complex{f - t * p.im, t * p.re}};
-}
+std::pair<Complex, Complex> TiltQuotient(const Complex& p, double f, double t);
 
 // MapSpherePower(v, 0.5, outside, 0.0) for a direction v of length at most
 // 1, then v in float into *d: *outside is set where the power's wedge test
