@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "geometry/fast_math.h"
+#include "geometry/power_squares.h"
 #include "geometry/rotation.h"
 #include "host/globals_record.h"
 #include "nets/nets_services_stub.h"
@@ -396,6 +397,7 @@ void FaceMapNet52(const FaceMapPoint& p, int32_t variant) {
   StereographicToSphere(&r, &q);
   RotateVec3dAboutZ(&q, 0.5235987755982989);
   if (variant == 1) {
+    if (SpherePowerSquaredToFloat(q, p.outside, p.d)) return;
     MapSpherePower(&q, 0.5, p.outside, 0);
     *p.d = ToFloat(q);
   } else if (k == 1) {

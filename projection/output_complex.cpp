@@ -3,6 +3,7 @@
 // Mercator cross/star powers, and the two- and three-cylinder maps.
 #include <cmath>
 
+#include "geometry/power_squares.h"
 #include "geometry/rotation.h"
 #include "projection/mapping_context.h"
 #include "projection/output_families.h"
@@ -24,16 +25,31 @@ Vec3 LagrangeDirection(const Complex& w, double k, uint8_t* outside) {
   return v;
 }
 
+// LagrangeDirection(w, 2, wedge) in float into *d (a null wedge: no test),
+// mostly through the power worked out as a square.
+void LagrangeSquaredToFloat(const Complex& w, uint8_t* wedge, Vec3f* d) {
+  Vec3 v;
+  StereographicToSphere(&w, &v);
+  if (SpherePowerSquaredToFloat(v, wedge, d)) return;
+  uint8_t scratch = 0;
+  MapSpherePower(&v, 0.5, wedge != nullptr ? wedge : &scratch, 0.0);
+  *d = ToVec3f(v);
+}
+
 void MapLagrange(int32_t output, const OutputPoint& p, const OutputResult& r) {
   const Complex z{p.planeX, p.planeY};
   uint8_t wedge = 0;
-  const double k = output == 84 ? 1.3333333333333333 : 2.0;
-  const Vec3 v = LagrangeDirection(z, k, &wedge);
-  if (output != 89 && wedge) {
+  Vec3f d;
+  if (output == 84) {
+    d = ToVec3f(LagrangeDirection(z, 1.3333333333333333, &wedge));
+  } else {
+    LagrangeSquaredToFloat(z, output != 89 ? &wedge : nullptr, &d);
+  }
+  if (wedge) {
     *r.outside = 1;
     return;
   }
-  *r.d = ToVec3f(v);
+  *r.d = d;
 }
 
 void MapSemicircle(const OutputPoint& p, const OutputResult& r) {
@@ -48,8 +64,8 @@ void MapSemicircle(const OutputPoint& p, const OutputResult& r) {
   Complex w;
   ComplexMul(&w, &z, &turn);
   ComplexSquare(&w, &w);
-  uint8_t wedge = 0;
-  Vec3f d = ToVec3f(LagrangeDirection(w, 2.0, &wedge));
+  Vec3f d;
+  LagrangeSquaredToFloat(w, nullptr, &d);
   TiltDirectionForSemicircle(&d);
   *r.d = d;
 }
@@ -61,6 +77,11 @@ void MapStereoPower(int32_t output, const OutputPoint& p, const MappingContext* 
   Vec3 v;
   StereographicToSphere(&z, &v);
   v = Vec3{v.x, v.z, -v.y};
+  Vec3f d;
+  if (output == 135 && SpherePowerSquaredToFloat(v, nullptr, &d)) {
+    *r.d = Vec3f{d.x, -d.z, d.y};
+    return;
+  }
   uint8_t wedge = 0;
   MapSpherePower(&v, output == 135 ? 0.5 : 0.3333333333333333, &wedge, 0.0);
   *r.d = Vec3f{float(v.x), float(-v.z), float(v.y)};

@@ -3,6 +3,7 @@
 // with its constants, and the small steps around it.
 #include <cmath>
 
+#include "geometry/power_squares.h"
 #include "geometry/rotation.h"
 #include "nets/poly_mesh.h"
 #include "projection/lookup_grid.h"
@@ -43,17 +44,14 @@ void MapNCunx(int32_t output, const OutputPoint& p, ImageRecord* grid, const Out
 }
 
 void MapAdams(int32_t variant, const OutputPoint& p, ImageRecord* grid, const OutputResult& r) {
-  Vec3 v{0, 0, 1};
-  InverseAdamsSquare(p.planeX, p.planeY, r.outside, &v, grid, variant, nullptr);
-  if (!*r.outside) *r.d = ToVec3f(v);
+  InverseAdamsSquareToFloat(p.planeX, p.planeY, r.outside, r.d, grid, variant, nullptr);
 }
 
 // "square fish 1" (a mirror ball) and "square fish 2" (an orthographic globe)
 // drawn on the disc point of the Adams square.
 void MapSquareFish(int32_t output, const OutputPoint& p, ImageRecord* grid, const OutputResult& r) {
-  Vec3 v{0, 0, 1};
   Complex disc{0, 0};
-  InverseAdamsSquare(double(p.planeX) / 2, double(p.planeY) / 2, r.outside, &v, grid, 2, &disc);
+  InverseAdamsSquareToFloat(double(p.planeX) / 2, double(p.planeY) / 2, r.outside, nullptr, grid, 2, &disc);
   if (*r.outside) return;
   if (output == 141) {
     MirrorBallDirection(float(disc.re), float(disc.im), r.d, r.outside);
@@ -92,6 +90,7 @@ void MapMalta(const OutputPoint& p, MappingContext* context, const OutputResult&
   MapShapedOutputPoint(ShapePlanePoint(p, context), r.outside, &v, context->lookupGrid, mesh->owner,
                        &context->outputShape, mesh, r.faceList);
   if (*r.outside) return;
+  if (SpherePowerSquaredToFloat(v, nullptr, r.d)) return;
   uint8_t scratch = 0;
   MapSpherePower(&v, 0.5, &scratch, 0.0);
   *r.d = ToVec3f(v);
@@ -119,18 +118,8 @@ void MapDelegatedOutput(int32_t output, const OutputPoint& p, MappingContext* co
       break;
     case 99: InverseGuyou(p.planeX, p.planeY, r.outside, r.d, grid, nullptr); break;
     case 118: MapDoubleGuyou(p, grid, r); break;
-    case 119: {
-      Vec3 v{0, 0, 1};
-      InverseWideRect(p.planeX, p.planeY, r.outside, &v, grid);
-      if (!*r.outside) *r.d = ToVec3f(v);
-      break;
-    }
-    case 121: {
-      Vec3 v{0, 0, 1};
-      InverseEllipse(p.planeX, p.planeY, r.outside, &v, grid, true);
-      if (!*r.outside) *r.d = ToVec3f(v);
-      break;
-    }
+    case 119: InverseWideRectToFloat(p.planeX, p.planeY, r.outside, r.d, grid); break;
+    case 121: InverseEllipseToFloat(p.planeX, p.planeY, r.outside, r.d, grid); break;
     case 140: {
       float v[3] = {0, 0, 1};
       InverseEqualSquarea(p.planeX, p.planeY, r.outside, v, grid);

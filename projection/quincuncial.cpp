@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "geometry/fast_math.h"
+#include "geometry/power_squares.h"
 #include "geometry/rotation.h"
 #include "projection/lookup_grid.h"
 
@@ -123,19 +124,32 @@ void InverseChevron(double x, double y, uint8_t* outside, Vec3f* v, ImageRecord*
   if (t > -1.5707963265 && t < 0.0) *outside = 1;  // the notch
 }
 
-void InverseAdamsSquare(double x, double y, uint8_t* outside, Vec3* v, ImageRecord* grid, int32_t variant,
-                        Complex* disc) {
+namespace {
+
+// The Adams square's disc point of (x, y) into *r; false (outside, with a
+// zero disc point) beyond the square.
+bool AdamsDiscPoint(double x, double y, ImageRecord* grid, int32_t variant, uint8_t* outside, Complex* r,
+                    Complex* disc) {
   const Complex q{x + 0.5, y + 0.5};
   if (!InUnitSquare(&q)) {
     *outside = 1;
     if (disc) *disc = Complex{0.0, 0.0};
-    return;
+    return false;
   }
+  *r = ConformalSquareLookup(&q, grid);
+  if (variant == 2 || variant == 3) ComplexMul(r, r, &kTurnMinus45);
+  if (disc) *disc = *r;
+  return true;
+}
+
+}  // namespace
+
+void InverseAdamsSquare(double x, double y, uint8_t* outside, Vec3* v, ImageRecord* grid, int32_t variant,
+                        Complex* disc) {
+  Complex r;
+  if (!AdamsDiscPoint(x, y, grid, variant, outside, &r, disc)) return;
   *outside = 0;
-  Complex r = ConformalSquareLookup(&q, grid);
-  if (variant == 2 || variant == 3) ComplexMul(&r, &r, &kTurnMinus45);
   StereographicToSpherePowered(&r, 2.0, outside, v, 1);
-  if (disc) *disc = r;
 }
 
 void InverseGuyou(double x, double y, uint8_t* outside, Vec3f* v, ImageRecord* grid, Complex* disc) {
@@ -200,6 +214,127 @@ void InverseEllipseCore(double x, double y, uint8_t* outside, Vec3* v, ImageReco
   MobiusTiltSphere(v, 0.08645612373948097);
   MapSpherePowerAboutZ(v, 0.5, outside);
   *v = Vec3{v->x, -v->z, v->y};
+}
+
+namespace {
+
+// The Adams squares, the wide rectangle and the ellipse for callers that keep
+// the direction only in float, with their power maps worked out as squares of
+// plane points (see geometry/power_squares.h).
+
+// StereographicToSpherePowered(r, 2) up to the power's square. The disc point
+// goes onto the sphere and to the power's plane point in one step:
+// (1 - |r|^2, 2 r.re) / (r.re^2 + (1 + |r.im|)^2).
+PowerSquare SquareOfDiscPoint(const Complex& r) {
+  const double g = 1.0 + std::fabs(r.im);
+  return SquareOfPlanePoint(1.0 - (r.re * r.re + r.im * r.im), 2.0 * r.re, r.re * r.re + g * g,
+                            r.im < 0.0 ? -1.0 : 1.0);
+}
+
+// StereographicToSpherePowered(r, 2) with its direction in float, as
+// SettleToFloat.
+bool DiscPointSquaredToFloat(const Complex& r, uint8_t* outside, Vec3f* d) {
+  const PowerSquare s = SquareOfDiscPoint(r);
+  const bool direction = s.outside == 0 && d != nullptr;
+  return SettleToFloat(s.outside, direction ? PowerSquareDirection(s) : Vec3{0.0, 0.0, 1.0}, outside, d);
+}
+
+}  // namespace
+
+int32_t EllipseDirectionBySquares(const Complex& r, Vec3* v) {
+  const PowerSquare s = SquareOfDiscPoint(r);
+  if (s.outside != 0) return s.outside;
+  // The first power onto the sphere, the quarter turn of the axes and the
+  // tilt's plane point in one step: p / f.
+  const double g = s.e2 + std::fabs(s.square.im);
+  const double f = s.square.re * s.square.re + g * g;
+  const Complex p{-s.fold * (s.e4 - s.norm), -2.0 * s.square.re * s.e2};
+  const double fold2 = s.square.im < 0.0 ? -1.0 : 1.0;
+  const auto [n, d] = TiltQuotient(p, f, 0.08645612373948097);
+  // The tilted point n / d = k / |d|^2; the second power's plane point is
+  // i k / |d|^2.
+  const Complex k{n.re * d.re + n.im * d.im, n.im * d.re - n.re * d.im};
+  const PowerSquare s3 = SquareOfPlanePoint(-k.im, k.re, d.re * d.re + d.im * d.im, fold2);
+  if (s3.outside != 0) return s3.outside;
+  *v = PowerSquareDirection(s3);
+  return 0;
+}
+
+bool InverseEllipseToFloatBySquares(const Complex* q, uint8_t* outside, Vec3f* d, ImageRecord* grid) {
+  const Complex w = ConformalSquareLookup(q, grid);
+  Complex r;
+  ComplexMul(&r, &w, &kTurnMinus45);
+  Vec3 v{0.0, 0.0, 1.0};
+  const int32_t out = EllipseDirectionBySquares(r, &v);
+  return SettleToFloat(out, v, outside, d);
+}
+
+void InverseEllipseToFloat(double x, double y, uint8_t* outside, Vec3f* d, ImageRecord* grid) {
+  Complex p{2.0 * x, 2.0 * y};
+  ComplexAsin(&p, &p);
+  ComplexScale(&p, 0.3183098861837907, &p);
+  const Complex q{p.im + 0.5, -p.re + 0.5};
+  if (!InUnitSquare(&q)) {
+    *outside = 1;
+    return;
+  }
+  if (InverseEllipseToFloatBySquares(&q, outside, d, grid)) return;
+  Vec3 v{0.0, 0.0, 1.0};
+  InverseEllipseCore(p.re, p.im, outside, &v, grid, true);
+  if (!*outside) *d = Vec3f{static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.z)};
+}
+
+int32_t WideRectDirectionBySquares(const Complex& r, Vec3* v) {
+  const PowerSquare s = SquareOfDiscPoint(r);
+  if (s.outside != 0) return s.outside;
+  // The first power onto the sphere, the quarter turn of the axes and the
+  // second power's plane point in one step: u / g.
+  const double h = s.e2 + std::fabs(s.square.re);
+  const double g = s.square.im * s.square.im + h * h;
+  const Complex u{2.0 * s.square.im * s.e2, -s.fold * (s.e4 - s.norm)};
+  const int32_t outside = SquareWedgeOutside(u.re, u.im, g);
+  if (outside != 0) return outside;
+  const double fold2 = s.square.re > 0.0 ? -1.0 : 1.0;
+  // Its square / g^2 onto the sphere and the tilt's plane point: p / f.
+  const Complex sq{u.re * u.re - u.im * u.im, 2.0 * u.re * u.im};
+  const double uu = u.re * u.re + u.im * u.im;
+  const double g2 = g * g, uu2 = uu * uu;
+  const double k = g2 + std::fabs(sq.re);
+  const double f = sq.im * sq.im + k * k;
+  const Complex p{2.0 * sq.im * g2, fold2 * (g2 * g2 - uu2)};
+  const double fold3 = sq.re < 0.0 ? -1.0 : 1.0;
+  // The tilt, back onto the sphere.
+  const auto [n, d] = TiltQuotient(p, f, 0.17162937594758676);
+  const Vec3 w = DiscQuotientToSphere(n, d);
+  *v = Vec3{w.x, w.y, fold3 * w.z};
+  return 0;
+}
+
+void InverseWideRectToFloat(double x, double y, uint8_t* outside, Vec3f* d, ImageRecord* grid) {
+  const Complex q{y + 0.25 + 0.5, -x + 0.5};
+  if (!InUnitSquare(&q)) {
+    *outside = 1;
+    return;
+  }
+  const Complex w = ConformalSquareLookup(&q, grid);
+  Complex r;
+  ComplexMul(&r, &w, &kTurnMinus45);
+  Vec3 v{0.0, 0.0, 1.0};
+  if (SettleToFloat(WideRectDirectionBySquares(r, &v), v, outside, d)) return;
+  v = Vec3{0.0, 0.0, 1.0};
+  InverseWideRect(x, y, outside, &v, grid);
+  if (!*outside) *d = Vec3f{static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.z)};
+}
+
+void InverseAdamsSquareToFloat(double x, double y, uint8_t* outside, Vec3f* d, ImageRecord* grid, int32_t variant,
+                               Complex* disc) {
+  Complex r;
+  if (!AdamsDiscPoint(x, y, grid, variant, outside, &r, disc)) return;
+  if (DiscPointSquaredToFloat(r, outside, d)) return;
+  *outside = 0;
+  Vec3 v{0.0, 0.0, 1.0};
+  StereographicToSpherePowered(&r, 2.0, outside, &v, 1);
+  if (!*outside && d != nullptr) *d = Vec3f{static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.z)};
 }
 
 void InverseEqualSquarea(double x, double y, uint8_t* outside, float v[3], ImageRecord* grid) {

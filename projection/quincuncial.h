@@ -35,6 +35,12 @@ void InverseChevron(double x, double y, uint8_t* outside, Vec3f* v, ImageRecord*
 // (variant 2, which use the disc point).
 void InverseAdamsSquare(double x, double y, uint8_t* outside, Vec3* v, ImageRecord* grid, int32_t variant,
                         Complex* disc);
+// InverseAdamsSquare as its outputs keep it: the flag, the disc point (when
+// disc is not null) and, for an inside point, v in float into *d (left alone
+// outside; a null d asks for no direction). The same values, mostly through
+// the power map worked out as a square (geometry/power_squares.h).
+void InverseAdamsSquareToFloat(double x, double y, uint8_t* outside, Vec3f* d, ImageRecord* grid, int32_t variant,
+                               Complex* disc);
 
 // Output 99 and the pieces of shaped outputs: two squares side by side, one
 // hemisphere each.
@@ -42,12 +48,32 @@ void InverseGuyou(double x, double y, uint8_t* outside, Vec3f* v, ImageRecord* g
 
 // Output 119.
 void InverseWideRect(double x, double y, uint8_t* outside, Vec3* v, ImageRecord* grid);
+// Output 119 as its caller keeps it: InverseWideRect and, for an inside point,
+// v in float into *d (left alone outside), mostly through
+// WideRectDirectionBySquares.
+void InverseWideRectToFloat(double x, double y, uint8_t* outside, Vec3f* d, ImageRecord* grid);
+// The wide rectangle's direction from its turned disc point r, as
+// EllipseDirectionBySquares.
+int32_t WideRectDirectionBySquares(const Complex& r, Vec3* v);
 
 // Output 121 and the pieces of shaped outputs.
 // outsideUnused: the caller drops v when *outside is set, so an outside point
 // leaves v as it was.
 void InverseEllipse(double x, double y, uint8_t* outside, Vec3* v, ImageRecord* grid, bool outsideUnused);
 void InverseEllipseCore(double x, double y, uint8_t* outside, Vec3* v, ImageRecord* grid, bool outsideUnused);
+// Output 121 as its caller keeps it: InverseEllipse(x, y, outside, &v, grid,
+// true) and, for an inside point, v in float into *d (left alone outside).
+// The same flag and floats, mostly through EllipseDirectionBySquares.
+void InverseEllipseToFloat(double x, double y, uint8_t* outside, Vec3f* d, ImageRecord* grid);
+// The ellipse's direction from the turned disc point r (the square lookup
+// times the -45 degree turn) with its power maps worked out as squares of
+// plane points: 1 for an outside point, 0 with v set for an inside one, -1
+// where a power's wedge test is too close to its edge to tell.
+int32_t EllipseDirectionBySquares(const Complex& r, Vec3* v);
+// InverseEllipseToFloat for a point q of the unit square (the ellipse's
+// plane point after its arc sine); false, with nothing written, where the
+// squares can't tell the plain steps' flag or floats.
+bool InverseEllipseToFloatBySquares(const Complex* q, uint8_t* outside, Vec3f* d, ImageRecord* grid);
 
 // Output 140: the equal-area square (table 12); centre +z, corners -z.
 void InverseEqualSquarea(double x, double y, uint8_t* outside, float v[3], ImageRecord* grid);

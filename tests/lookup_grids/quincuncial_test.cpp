@@ -10,8 +10,10 @@
 #include <numbers>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "geometry/power_squares.h"
 #include "geometry/rotation.h"
 #include "grid_fixture.h"
 #include "projection/quincuncial.h"
@@ -252,6 +254,182 @@ TEST_F(GridTest, EllipseSkipsOnlyTheDirectionsOfOutsidePoints) {
   // The box reaches past the ellipse on every side.
   EXPECT_GT(insideCount, 0);
   EXPECT_GT(outsideCount, 0);
+}
+
+// --- the short forms of the exponent-2 power maps -----------------------------
+
+// What an output keeps of a point: its flag, its direction in float (inside)
+// and the disc point (for the square fish).
+struct KeptPoint {
+  uint8_t outside = 7;
+  Vec3f d{9.0f, 9.0f, 9.0f};
+  Complex disc{9.0, 9.0};
+};
+
+Vec3f ToFloat(const Vec3& v) { return Vec3f{static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.z)}; }
+
+// An output's plain steps and its short form, and a box past its outline.
+enum class FormKind { kEllipse, kWideRect, kAdams, kSquareFishDisc };
+
+struct ShortForm {
+  const char* name;
+  FormKind kind;
+  int32_t variant;  // of the Adams square
+  double x0, x1, y0, y1;
+};
+
+const ShortForm kShortForms[] = {
+    {"ellipse", FormKind::kEllipse, 0, -0.6, 0.6, -0.41, 0.41},
+    {"wide rect", FormKind::kWideRect, 0, -0.6, 0.6, -0.8, 0.3},
+    {"Adams 1", FormKind::kAdams, 1, -0.6, 0.6, -0.6, 0.6},
+    {"Adams 2", FormKind::kAdams, 2, -0.6, 0.6, -0.6, 0.6},
+    {"square fish disc", FormKind::kSquareFishDisc, 2, -0.6, 0.6, -0.6, 0.6},
+};
+
+KeptPoint PlainKept(const ShortForm& form, double x, double y, ImageRecord* grid) {
+  KeptPoint k;
+  Vec3 v{0, 0, 1};
+  switch (form.kind) {
+    case FormKind::kEllipse: InverseEllipse(x, y, &k.outside, &v, grid, true); break;
+    case FormKind::kWideRect: InverseWideRect(x, y, &k.outside, &v, grid); break;
+    case FormKind::kAdams:
+    case FormKind::kSquareFishDisc: InverseAdamsSquare(x, y, &k.outside, &v, grid, form.variant, &k.disc); break;
+  }
+  if (!k.outside && form.kind != FormKind::kSquareFishDisc) k.d = ToFloat(v);
+  return k;
+}
+
+KeptPoint ShortKept(const ShortForm& form, double x, double y, ImageRecord* grid) {
+  KeptPoint k;
+  switch (form.kind) {
+    case FormKind::kEllipse: InverseEllipseToFloat(x, y, &k.outside, &k.d, grid); break;
+    case FormKind::kWideRect: InverseWideRectToFloat(x, y, &k.outside, &k.d, grid); break;
+    case FormKind::kAdams: InverseAdamsSquareToFloat(x, y, &k.outside, &k.d, grid, form.variant, &k.disc); break;
+    case FormKind::kSquareFishDisc:
+      InverseAdamsSquareToFloat(x, y, &k.outside, nullptr, grid, form.variant, &k.disc);
+      break;
+  }
+  return k;
+}
+
+bool SameKept(const KeptPoint& a, const KeptPoint& b) {
+  return a.outside == b.outside && std::bit_cast<uint32_t>(a.d.x) == std::bit_cast<uint32_t>(b.d.x) &&
+         std::bit_cast<uint32_t>(a.d.y) == std::bit_cast<uint32_t>(b.d.y) &&
+         std::bit_cast<uint32_t>(a.d.z) == std::bit_cast<uint32_t>(b.d.z) &&
+         std::bit_cast<uint64_t>(a.disc.re) == std::bit_cast<uint64_t>(b.disc.re) &&
+         std::bit_cast<uint64_t>(a.disc.im) == std::bit_cast<uint64_t>(b.disc.im);
+}
+
+// The short forms keep the plain steps' flags, floats and disc points, bit
+// for bit: over a fine sweep of a box past each outline, along the lines
+// where the steps fold (the axes and diagonals) and at points within 1e-15 to
+// 1e-6 of every change of the plain flag met along the sweep's rows (the
+// outline and the edges of the powers' wedges), found by halving.
+TEST_F(GridTest, ShortPowerFormsKeepThePlainStepsBitForBit) {
+  for (const ShortForm& form : kShortForms) {
+    SCOPED_TRACE(form.name);
+    int32_t inside = 0, outside = 0, edges = 0;
+    auto check = [&](double x, double y) {
+      const KeptPoint plain = PlainKept(form, x, y, &grid);
+      const KeptPoint shortened = ShortKept(form, x, y, &grid);
+      EXPECT_TRUE(SameKept(plain, shortened)) << x << "," << y;
+      (plain.outside ? outside : inside) += 1;
+      return plain.outside;
+    };
+    constexpr int32_t kColumns = 600, kRows = 400;
+    for (int32_t j = 0; j <= kRows; ++j) {
+      const double y = form.y0 + (form.y1 - form.y0) * j / kRows;
+      double lastX = form.x0;
+      uint8_t last = check(lastX, y);
+      for (int32_t i = 1; i <= kColumns; ++i) {
+        const double x = form.x0 + (form.x1 - form.x0) * i / kColumns;
+        const uint8_t flag = check(x, y);
+        if (flag != last) {
+          // Halve down to the change and test its neighbourhood.
+          double a = lastX, b = x;
+          for (int32_t k = 0; k < 60 && b - a > 1e-16; ++k) {
+            const double m = 0.5 * (a + b);
+            (PlainKept(form, m, y, &grid).outside == last ? a : b) = m;
+          }
+          for (const double o : {0.0, 1e-15, 1e-13, 1e-11, 1e-9, 1e-6}) {
+            check(a - o, y);
+            check(b + o, y);
+          }
+          ++edges;
+        }
+        lastX = x;
+        last = flag;
+        if (HasFailure()) return;
+      }
+    }
+    const double cx = 0.5 * (form.x0 + form.x1), cy = 0.5 * (form.y0 + form.y1);
+    for (int32_t i = 0; i <= 4000; ++i) {
+      const double s = -0.6 + 1.2 * i / 4000.0;
+      for (const double o : {0.0, 1e-12, -1e-9, 1e-6}) {
+        check(s, o);
+        check(o, s);
+        check(s, s + o);
+        check(s, -s + o);
+        check(s, cy + o);
+        check(cx + o, s);
+      }
+      if (HasFailure()) return;
+    }
+    EXPECT_GT(inside, 20000);
+    EXPECT_GT(outside, 20000);
+    EXPECT_GT(edges, 100);
+  }
+}
+
+// The squares' directions stay far within the bound the short forms rely on,
+// and the squares decide nearly every point themselves, so that the sweep
+// above tests them and not the plain steps they fall back on.
+TEST_F(GridTest, PowerSquaresStayWellWithinTheirBound) {
+  struct Case {
+    const char* name;
+    int32_t (*squares)(const Complex& r, Vec3* v);
+    void (*plain)(const Complex& q, uint8_t* outside, Vec3* v, ImageRecord* grid);
+  };
+  const Case cases[] = {
+      {"ellipse", EllipseDirectionBySquares,
+       [](const Complex& q, uint8_t* outside, Vec3* v, ImageRecord* grid) {
+         InverseEllipseCore(0.5 - q.im, q.re - 0.5, outside, v, grid, true);
+       }},
+      {"wide rect", WideRectDirectionBySquares,
+       [](const Complex& q, uint8_t* outside, Vec3* v, ImageRecord* grid) {
+         InverseWideRect(0.5 - q.im, q.re - 0.75, outside, v, grid);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    double worst = 0.0;
+    int32_t decided = 0, total = 0;
+    for (int32_t i = 0; i <= 600; ++i) {
+      for (int32_t j = 0; j <= 600; ++j) {
+        // Dyadic steps, so that the plain steps meet the same square point.
+        const Complex q{i / 512.0 - 0.085, j / 512.0 - 0.085};
+        if (q.re < 0.0 || q.re > 1.0 || q.im < 0.0 || q.im > 1.0) continue;
+        uint8_t outside = 7;
+        Vec3 plain{0, 0, 1};
+        c.plain(q, &outside, &plain, &grid);
+        Complex r = ConformalSquareLookup(&q, &grid);
+        const Complex turn{0.7071067812, -0.7071067812};
+        ComplexMul(&r, &r, &turn);
+        Vec3 v;
+        const int32_t flag = c.squares(r, &v);
+        ++total;
+        if (flag < 0) continue;
+        ++decided;
+        ASSERT_EQ(flag, outside) << q.re << "," << q.im;
+        if (flag) continue;
+        worst = std::fmax(worst, std::fabs(v.x - plain.x));
+        worst = std::fmax(worst, std::fabs(v.y - plain.y));
+        worst = std::fmax(worst, std::fabs(v.z - plain.z));
+      }
+    }
+    EXPECT_LT(worst, kPowerSquaresBound / 100.0);
+    EXPECT_GT(decided, total * 0.99);
+  }
 }
 
 TEST_F(GridTest, WinkelTripelCentreAndOutline) {
