@@ -92,13 +92,16 @@ void MapViewOutput(int32_t output, const OutputPoint& p, MappingContext* context
 void MapComplexPlaneOutput(int32_t output, const OutputPoint& p, MappingContext* context, const OutputResult& r);
 // 36, 37, 38, 53, 61, 63, 73, 74, 1054
 void MapGoreOutput(int32_t output, const OutputPoint& p, MappingContext* context, const OutputResult& r);
+// The outputs that MapGoreOutput maps, each point by its gore's polyconic
+// inverse.
+bool IsGoreOutput(int32_t output);
 // MapGoreOutput of the points (planeX[i], planeY) for i < count (at most
-// kPlaneRowPoints) of the tunable outputs 73 and 74: fills d[i] where inside
-// and outside[i] (0 or 1), the same bits, and returns true; false, with
-// nothing filled, for the other outputs. The profile's inverse of the points
-// runs side by side. A null d: the outside flags alone.
-bool MapTunableGoreRow(int32_t output, const float* planeX, float planeY, int32_t count, MappingContext* context,
-                       Vec3f* d, uint8_t* outside);
+// kPlaneRowPoints) of a gore output: fills d[i] where inside and outside[i]
+// (0 or 1), the same bits, and returns true; false, with nothing filled, for
+// the other outputs. The points' Newton steps, and on the tunable outputs the
+// profile's inverse, run side by side. A null d: the outside flags alone.
+bool MapGoreRow(int32_t output, const float* planeX, float planeY, int32_t count, MappingContext* context, Vec3f* d,
+                uint8_t* outside);
 // The outputs whose inverse lives with the lookup grids, the quincuncial
 // family and the shaped outputs.
 void MapDelegatedOutput(int32_t output, const OutputPoint& p, MappingContext* context, const OutputResult& r);

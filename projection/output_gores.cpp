@@ -266,16 +266,23 @@ void MapGoreOutput(int32_t output, const OutputPoint& p, MappingContext* context
   MapGore(output, p, context, r);
 }
 
-bool MapTunableGoreRow(int32_t output, const float* planeX, float planeY, int32_t count, MappingContext* context,
-                       Vec3f* d, uint8_t* outside) {
-  if (count > kPlaneRowPoints || !IsTunable(output)) return false;
+bool IsGoreOutput(int32_t output) {
+  switch (output) {
+    case 36: case 37: case 38: case 53: case 61: case 63: case 73: case 74: return true;
+    default: return false;
+  }
+}
+
+bool MapGoreRow(int32_t output, const float* planeX, float planeY, int32_t count, MappingContext* context, Vec3f* d,
+                uint8_t* outside) {
+  if (count > kPlaneRowPoints || !IsGoreOutput(output)) return false;
   if (!(context->goreCount >= 1)) {
     for (int32_t i = 0; i < count; ++i) outside[i] = 1;
     return true;
   }
   // The points in their gores' planes, their latitudes side by side, each
-  // up to the profile, then the profile's inverse of the points inside side
-  // by side, then the rest of each.
+  // up to the profile, then (on the tunable outputs) the profile's inverse of
+  // the points inside side by side, then the rest of each.
   static_assert(kPlaneRowPoints <= kLatitudeRunPoints);
   float xx[kPlaneRowPoints] = {}, yy[kPlaneRowPoints] = {};
   GorePlanePoint planes[kPlaneRowPoints];
@@ -302,11 +309,14 @@ bool MapTunableGoreRow(int32_t output, const float* planeX, float planeY, int32_
     args[inside] = points[inside].v;
     index[inside++] = i;
   }
-  TunableProfileInverseRun(args, inside, context->outputCache, context->tunableShape, ProfileMode(output),
-                           &context->goreRecents.profileInterval, params);
+  const bool tunable = IsTunable(output);
+  if (tunable) {
+    TunableProfileInverseRun(args, inside, context->outputCache, context->tunableShape, ProfileMode(output),
+                             &context->goreRecents.profileInterval, params);
+  }
   for (int32_t m = 0; m < inside; ++m) {
     const int32_t i = index[m];
-    if (!ApplyProfile(output, params[m], context, &points[m])) {
+    if (tunable && !ApplyProfile(output, params[m], context, &points[m])) {
       outside[i] = 1;
       continue;
     }

@@ -35,7 +35,7 @@ OutputPoint OutputPointAt(float nx, float ny, const MappingContext* context) {
 
 }  // namespace
 
-bool HasPlaneRowForm(int32_t output) { return output == 1 || output == 13 || output == 73 || output == 74; }
+bool HasPlaneRowForm(int32_t output) { return output == 1 || output == 13 || IsGoreOutput(output); }
 
 bool PlaneToSphereRowForOutput(const float* nx, float ny, int32_t count, MappingContext* context, Vec3f* d,
                                uint8_t* outside) {
@@ -56,8 +56,8 @@ bool PlaneToSphereRowForOutput(const float* nx, float ny, int32_t count, Mapping
   switch (output) {
     case 1:
     case 13: return MapCylindricalRow(output, planeX, planeY, count, d, outside);
-    case 73:
-    case 74: return MapTunableGoreRow(output, planeX, planeY, count, context, d, outside);
+    case 36: case 37: case 38: case 53: case 61: case 63: case 73: case 74:
+      return MapGoreRow(output, planeX, planeY, count, context, d, outside);
     default: return false;
   }
 }

@@ -97,6 +97,13 @@ TEST(PointRuns, RunsMapAsSinglePointsBitForBit) {
       {"tunable ellipsoid, wide", 73, 1, 25, -40, 0, 0, 0, 1, 0, 0, true, 160},
       {"tunable egg", 74, 1, 0, 0, 0, 0, 0, 1, 0, 0, true, 170},
       {"tunable egg preview, narrow", 74, 1, -30, 10, 5, 1, 0, 2, 9, -4, true, 60},
+      {"gores 12", 36, 1, 0, 0, 0, 0, 0, 1, 0, 0, true},
+      {"gores 24 turned", 37, 1, 20, -60, 10, 0, 0, 1, 0, 0, true},
+      {"gores multi, flipped", 38, 1, 0, 30, 0, 1, 0, 1, 0, 0, true},
+      {"gores 53", 53, 1, -15, 0, 0, 0, 0, 1, 0, 0, true},
+      {"gores 61", 61, 1, 0, 0, 0, 0, 0, 1, 0, 0, true},
+      {"umbrella", 63, 1, 10, 0, 0, 0, 0, 1, 0, 0, true, 150},
+      {"umbrella, narrow", 63, 1, 0, 45, 0, 0, 0, 1, 0, 0, true, 70},
       // Kept on the single road: a half-angle step, a power map before the
       // rotation, a source other than the equirectangular one.
       {"sinusoidal, half angle first", 13, 1, 0, 0, 0, 0, 1, 1, 0, 0, false},
@@ -188,6 +195,8 @@ TEST(PointRuns, StatusRunsMapAsSinglePoints) {
       {"equirectangular preview", 1, 1, 0, 3, -7, 11, true},
       {"tunable ellipsoid", 73, 1, 0, 1, 0, 0, true},
       {"tunable egg preview", 74, 1, 20, 2, 5, -3, true},
+      {"gores 24", 37, 1, 0, 1, 0, 0, true},
+      {"umbrella preview", 63, 1, 30, 2, -4, 6, true},
       // One by one: no row form, or an input that may change the status.
       {"Hammer", 11, 1, 0, 1, 0, 0, false},
       {"mirror ball", 2, 1, 0, 1, 0, 0, false},
@@ -249,7 +258,7 @@ TEST(PointRuns, ExtremePointsMapAsSinglePoints) {
   const std::vector<float> xs = {-0.0f, 0.0f, 1e-30f, -1e-30f, 0.25f, 0.5f, 0.75f, 1.0f, 0.9999999f, 1.0000001f,
                                  -1e30f, 1e30f, inf, -inf, nan, 0.5f + 1e-7f, 0.3f, 0.1f};
   const float ys[] = {0.0f, -0.0f, 0.5f, 0.25f, 0.75f, 1.0f, 0.0000001f, 0.9999999f, -1.0f, 2.0f, nan, inf};
-  for (int32_t output : {13, 1, 11, 46, 2, 73, 74}) {
+  for (int32_t output : {13, 1, 11, 46, 2, 73, 74, 36, 63}) {
     for (float latitude : {0.0f, 90.0f, -35.0f}) {
       MappingFixture f(output, 1, 0.5f);
       f.Extents();
@@ -274,7 +283,9 @@ TEST(PointRuns, ExtremePointsMapAsSinglePoints) {
         int32_t status[kStatusRunPoints], subImage[kStatusRunPoints];
         const bool statusRuns = MapOutputPointStatusRun(xs.data(), ny, int32_t(xs.size()), f.context.get(), status,
                                                         subImage, f.outputFaces.get());
-        ASSERT_EQ(statusRuns, output == 13 || output == 1 || output == 73 || output == 74) << "output " << output;
+        ASSERT_EQ(statusRuns, output == 13 || output == 1 || output == 73 || output == 74 || output == 36 ||
+                                  output == 63)
+            << "output " << output;
         for (size_t i = 0; statusRuns && i < xs.size(); ++i) {
           PixelMapping single;
           std::memset(&single, 0, sizeof single);
