@@ -33,7 +33,9 @@ int32_t FoldUmbrella(const OutputPoint& p, float fovDegrees, float goreCount, fl
   float radius;
   PlaneToPolar(p.planeX, p.planeY, &angle, &radius);
   const double k = std::floor((double(kPiF / goreCount) + double(angle)) * 8 / 6.2831854820251465);
-  int32_t j = (18 - int32_t(k)) % 8;
+  // A NaN point has no angle: it takes sector 0, and its NaN plane point
+  // falls outside every gore there.
+  int32_t j = std::fabs(k) < 1e6 ? (18 - int32_t(k)) % 8 : 0;
   if (j < 0) j += 8;
   const float a = float(j) * 0.125f * kTwoPiF;
   float f = fovDegrees / 180;
