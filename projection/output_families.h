@@ -92,8 +92,8 @@ void MapViewOutput(int32_t output, const OutputPoint& p, MappingContext* context
 void MapComplexPlaneOutput(int32_t output, const OutputPoint& p, MappingContext* context, const OutputResult& r);
 // 36, 37, 38, 53, 61, 63, 73, 74, 1054
 void MapGoreOutput(int32_t output, const OutputPoint& p, MappingContext* context, const OutputResult& r);
-// The outputs that MapGoreOutput maps, each point by its gore's polyconic
-// inverse.
+// The gore outputs whose points also map a row at a time (MapGoreRow); the
+// rest of MapGoreOutput's outputs map one point at a time.
 bool IsGoreOutput(int32_t output);
 // MapGoreOutput of the points (planeX[i], planeY) for i < count (at most
 // kPlaneRowPoints) of a gore output: fills d[i] where inside and outside[i]

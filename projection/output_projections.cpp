@@ -56,9 +56,7 @@ bool PlaneToSphereRowForOutput(const float* nx, float ny, int32_t count, Mapping
   switch (output) {
     case 1:
     case 13: return MapCylindricalRow(output, planeX, planeY, count, d, outside);
-    case 36: case 37: case 38: case 53: case 61: case 63: case 73: case 74:
-      return MapGoreRow(output, planeX, planeY, count, context, d, outside);
-    default: return false;
+    default: return MapGoreRow(output, planeX, planeY, count, context, d, outside);  // false but for gores
   }
 }
 
