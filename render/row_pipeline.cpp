@@ -46,12 +46,13 @@ struct RowPipeline {
   RenderShare share;
   int32_t threads = 1;
   int32_t blockRows = 0;
-  int32_t window = 0;
+  int32_t windowRows = 0;  // rows of the ring
   std::vector<RowBlock> blocks;
-  // Window buffers, block b uses b % window. A band writes every pixel of
-  // its rows, so new buffers are not filled first (their pages are first
-  // touched by the workers, in parallel).
-  std::vector<RowFloats> buffers;
+  // The ring of rows the blocks are rendered into: row r is ring row
+  // r % windowRows. A band writes every pixel of its rows, so the ring is
+  // not filled first (its pages are first touched by the workers, in
+  // parallel).
+  RowFloats ring;
   std::vector<RenderBand*> freeBands;       // bands not running a block
   std::vector<RenderBand*> allBands;
   // The one-thread band, and the band of blocks rendered again (made when
@@ -153,9 +154,8 @@ void BuildShare(GlobalsRecord* globals, RenderShare* share) {
   share->warmRows = BandWarmRows(s, context);
 }
 
-float* BlockRowPointer(RowPipeline* p, int32_t b, int32_t row) {
-  RowFloats& buffer = p->buffers[size_t(b % p->window)];
-  return buffer.data() + size_t(row - p->blocks[size_t(b)].first) * size_t(p->share.settings.width) * 4;
+float* RingRow(RowPipeline* p, int32_t row) {
+  return p->ring.data() + size_t(row % p->windowRows) * size_t(p->share.settings.width) * 4;
 }
 
 // Renders block b with `band`; entry null: the carried state is not known.
@@ -166,7 +166,7 @@ void RenderBlock(RowPipeline* p, RenderBand* band, int32_t b, const BandEntrySta
   band->snapshotRow = block.last - warm;
   for (int32_t row = block.first; row < block.last; ++row) {
     if (p->cancel.load(std::memory_order_relaxed)) break;
-    RenderBandRow(band, row, BlockRowPointer(p, b, row));
+    RenderBandRow(band, row, RingRow(p, row));
   }
   // A block shorter than the warm rows ends before its snapshot row.
   if (band->snapshotRow >= block.last) {
@@ -220,9 +220,11 @@ void BlockTask(void* arg, int32_t b) {
   p->blockDone.notify_all();
 }
 
-void SubmitBlocks(RowPipeline* p, int32_t upTo) {
+// Submits the blocks that fit in the ring with the rows from `firstInUse` on,
+// which the caller has not finished with.
+void SubmitBlocks(RowPipeline* p, int32_t firstInUse) {
   const int32_t count = int32_t(p->blocks.size());
-  while (p->nextSubmit < count && p->nextSubmit < upTo) {
+  while (p->nextSubmit < count && p->blocks[size_t(p->nextSubmit)].last - firstInUse <= p->windowRows) {
     SubmitPoolTask(&p->pool, PoolTask{BlockTask, p, p->nextSubmit});
     ++p->nextSubmit;
   }
@@ -304,16 +306,18 @@ bool StartPipeline(RowPipeline* p, GlobalsRecord* globals) {
   }
   const int32_t workers = std::min(p->threads, fullBlocks);
   p->blocks = SplitBlocks(s.height, p->blockRows, workers, RenderBlockRowsSetting() == 0);
-  const int32_t count = int32_t(p->blocks.size());
-  // The caller composites one block while each worker renders another.
-  p->window = workers + 1 < count ? workers + 1 : count;
-  p->buffers.resize(size_t(p->window));
-  for (RowFloats& buffer : p->buffers) buffer.resize(size_t(p->blockRows) * size_t(s.width) * 4);
+  // The caller composites one block while the workers render about two
+  // rounds ahead: the caller takes the blocks in order, and a slow block
+  // would otherwise hold up every worker that finished the blocks after it.
+  // The ring is counted in rows, so the fine blocks of the last round keep
+  // as many rows in flight as the others.
+  p->windowRows = int32_t(std::min<int64_t>(int64_t(2 * workers + 1) * p->blockRows, s.height));
+  p->ring.resize(size_t(p->windowRows) * size_t(s.width) * 4);
   // One band is made here; the workers make the others as they need them.
   p->allBands.push_back(NewRenderBand(&p->share));
   p->freeBands = p->allBands;
   StartWorkerPool(&p->pool, workers);
-  SubmitBlocks(p, p->window);
+  SubmitBlocks(p, 0);
   return true;
 }
 
@@ -345,11 +349,12 @@ const float* PipelineRow(int32_t row) {
   }
   const int32_t b = BlockOfRow(p, row);
   if (b != p->currentBlock) {
-    // The block before is finished with: its buffer goes to the next block.
-    if (p->currentBlock >= 0) SubmitBlocks(p, p->currentBlock + 1 + p->window);
+    // The rows before this block are finished with: the ring takes new
+    // blocks in their place.
+    if (p->currentBlock >= 0) SubmitBlocks(p, p->blocks[size_t(b)].first);
     TakeBlock(p, b);
   }
-  return BlockRowPointer(p, b, row);
+  return RingRow(p, row);
 }
 
 void StopRowPipeline() {

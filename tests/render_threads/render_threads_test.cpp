@@ -117,25 +117,29 @@ TEST(RenderThreadsCheck, BlocksThatReadUnknownStateAreRenderedAgain) {
 
 // A run longer than two rounds of the workers ends in finer blocks (400
 // rows: blocks of 50 rows and 12 at 2 threads, 34 and 8 at 3); the bytes
-// stay those of one thread, overlays and glue included.
+// stay those of one thread, overlays and glue included. The rows are
+// rendered into a ring of rows; at 300 rows and 3 threads (blocks of 32 and
+// 8, a ring of 224 rows) the fine block of rows 220-227 runs over the ring's
+// end.
 TEST(RenderThreadsCheck, TheFinerBlocksAtTheEndWriteTheSameBytes) {
-  const render_cases::DocumentKind narrow{3, 8, false, 64, 400};
-  const Case c{"narrow and tall", narrow, render_cases::Mode::Final, 3, 1, 0, 0, [](ParameterBlock* b) {
-                 b->outputProjection = 46;
-                 b->latitude = 25;
-                 b->grid2 = 4;
-               }};
-  const CaseResult one = RenderWith(c, {1, 0});
-  ASSERT_EQ(one.result, kNoErr);
   const struct {
+    int32_t height;
     int32_t threads;
     int32_t blocks;
-  } runs[] = {{2, 6 + 9}, {3, 9 + 13}};
+  } runs[] = {{400, 2, 6 + 9}, {400, 3, 9 + 13}, {300, 3, 7 + 12}};
   for (const auto& run : runs) {
+    const render_cases::DocumentKind narrow{3, 8, false, 64, run.height};
+    const Case c{"narrow and tall", narrow, render_cases::Mode::Final, 3, 1, 0, 0, [](ParameterBlock* b) {
+                   b->outputProjection = 46;
+                   b->latitude = 25;
+                   b->grid2 = 4;
+                 }};
+    const CaseResult one = RenderWith(c, {1, 0});
+    ASSERT_EQ(one.result, kNoErr);
     const CaseResult many = RenderWith(c, {run.threads, 0});
-    EXPECT_EQ(PipelineBlockCount(), run.blocks) << run.threads << " threads";
-    EXPECT_TRUE(many.bytes == one.bytes) << run.threads << " threads: first difference at "
-                                         << FirstDifference(many.bytes, one.bytes);
+    EXPECT_EQ(PipelineBlockCount(), run.blocks) << run.height << " rows, " << run.threads << " threads";
+    EXPECT_TRUE(many.bytes == one.bytes) << run.height << " rows, " << run.threads
+                                         << " threads: first difference at " << FirstDifference(many.bytes, one.bytes);
   }
 }
 
