@@ -764,7 +764,10 @@ namespace {
 // then takes each strip's encoded bytes in order. The file is byte for byte
 // the one a row-by-row write makes.
 
-constexpr uint32_t kStripsPerGroup = 64;
+// Small groups, so that the threads of a wave finish nearly together: the
+// strips of a picture's busy middle take far longer than those of a plain
+// backdrop.
+constexpr uint32_t kStripsPerGroup = 16;
 // The header of a classic TIFF.
 constexpr toff_t kClassicHeaderBytes = 8;
 // Images with fewer rows are written row by row on the calling thread.
@@ -996,7 +999,7 @@ IoResult WriteTiff(int fd, const ImageFile& image, const WriteOptions& options, 
     const uint32_t groupCount = (strips + kStripsPerGroup - 1) / kStripsPerGroup;
     // A few groups a thread at a time, so that little of the encoded file
     // waits in memory; the same helper threads encode every wave.
-    const uint32_t wave = uint32_t(threads) * 2;
+    const uint32_t wave = uint32_t(threads) * 8;
     ParallelScope helpers(threads);
     std::vector<StripGroup> groups(std::min(wave, groupCount));
     const size_t rawBytes = std::min(size_t(RowBytes(image)) * rowsPerStrip * kStripsPerGroup, image.pixels.size());
