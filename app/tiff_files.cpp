@@ -17,8 +17,10 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <condition_variable>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -759,14 +761,12 @@ namespace {
 //
 // The image is cut into groups of strips (a fixed number of strips each, so
 // the groups do not depend on the thread count). Each group is encoded by
-// the library on a thread of its own, into a TIFF in memory of the same
-// shape and settings, written row by row exactly as the file is; the file
-// then takes each strip's encoded bytes in order. The file is byte for byte
-// the one a row-by-row write makes.
+// the library on a worker thread, into a TIFF in memory of the same shape
+// and settings, written row by row exactly as the file is; the calling
+// thread takes the groups in order and writes each strip's encoded bytes to
+// the file while the workers encode the groups after it. The file is byte
+// for byte the one a row-by-row write makes.
 
-// Small groups, so that the threads of a wave finish nearly together: the
-// strips of a picture's busy middle take far longer than those of a plain
-// backdrop.
 constexpr uint32_t kStripsPerGroup = 16;
 // The header of a classic TIFF.
 constexpr toff_t kClassicHeaderBytes = 8;
@@ -890,33 +890,37 @@ struct StripGroup {
   std::vector<uint64_t> offsets;  // of each strip in memory.bytes
   std::vector<uint64_t> sizes;
   bool ok = false;
+  bool finished = false;  // encoded (or failed): the caller may take it
   std::string error;
 };
 
-// Empties a group for the next wave and gives it its slot of the wave's
-// memory: the slots of a wave are one block (on huge pages where the system
-// has them) that every wave reuses. A slot holds the group's rows
-// unencoded; deflated strips are seldom larger.
+// Empties a slot's group for the next group it encodes and gives it its
+// part of the slots' memory, one block (on huge pages where the system has
+// them) that every group reuses. A slot holds the group's rows unencoded;
+// deflated strips are seldom larger.
 void StartStripGroup(StripGroup* group, uint8_t* slot, uint64_t slotBytes) {
   UseMemorySlot(&group->memory, slot, slotBytes);
   group->offsets.clear();
   group->sizes.clear();
   group->ok = false;
+  group->finished = false;
   group->error.clear();
 }
 
+// The groups in flight: group g is encoded in slot g % slots.
 struct GroupWrite {
-  const ImageFile* image;
-  uint32_t rowsPerStrip;
-  uint32_t firstGroup;
-  StripGroup* groups;  // groups firstGroup, firstGroup + 1, ...
+  const ImageFile* image = nullptr;
+  uint32_t rowsPerStrip = 0;
+  std::vector<StripGroup> groups;  // one a slot
+  PixelBytes slotMemory;
+  size_t slotBytes = 0;
+  std::mutex mutex;
+  std::condition_variable finished;
+  WorkerPool pool;
 };
 
-void EncodeStripGroup(void* arg, int32_t index) {
-  const auto* w = static_cast<const GroupWrite*>(arg);
-  StripGroup& group = w->groups[index];
-  const uint32_t g = w->firstGroup + uint32_t(index);
-  const ImageFile& image = *w->image;
+// Encodes group g into `group`.
+void EncodeGroup(const ImageFile& image, uint32_t rowsPerStrip, uint32_t g, StripGroup& group) {
   TiffMessages messages;
   TiffOptionsPtr tiffOptions = MakeTiffOptions(&messages, 0);
   TIFF* tif = TIFFClientOpenExt("memory", "w", &group.memory, MemoryRead, MemoryWrite, MemorySeek, MemoryClose,
@@ -925,15 +929,15 @@ void EncodeStripGroup(void* arg, int32_t index) {
     group.error = messages.error.empty() ? "failed" : messages.error;
     return;
   }
-  SetTiffTags(tif, image, w->rowsPerStrip);
+  SetTiffTags(tif, image, rowsPerStrip);
   const uint32_t firstStrip = g * kStripsPerGroup;
-  const uint32_t first = firstStrip * w->rowsPerStrip;
-  const uint32_t last = std::min<uint64_t>(uint64_t(first) + uint64_t(kStripsPerGroup) * w->rowsPerStrip,
+  const uint32_t first = firstStrip * rowsPerStrip;
+  const uint32_t last = std::min<uint64_t>(uint64_t(first) + uint64_t(kStripsPerGroup) * rowsPerStrip,
                                            uint32_t(image.height));
   bool stopped = false;
   bool ok = WriteScanlines(tif, image, first, last, nullptr, &stopped) && TIFFFlushData(tif);
   if (ok) {
-    const uint32_t strips = (last - first + w->rowsPerStrip - 1) / w->rowsPerStrip;
+    const uint32_t strips = (last - first + rowsPerStrip - 1) / rowsPerStrip;
     for (uint32_t s = 0; s < strips && ok; ++s) {
       int failed = 0;
       const uint64_t offset = TIFFGetStrileOffsetWithErr(tif, firstStrip + s, &failed);
@@ -948,6 +952,31 @@ void EncodeStripGroup(void* arg, int32_t index) {
   // The group's TIFF is never finished: only its strips are used.
   TIFFCleanup(tif);
 }
+
+void EncodeGroupTask(void* arg, int32_t g) {
+  auto* w = static_cast<GroupWrite*>(arg);
+  StripGroup& group = w->groups[size_t(g) % w->groups.size()];
+  EncodeGroup(*w->image, w->rowsPerStrip, uint32_t(g), group);
+  {
+    std::lock_guard<std::mutex> lock(w->mutex);
+    group.finished = true;
+  }
+  w->finished.notify_all();
+}
+
+// Hands group g to the workers in its slot.
+void SubmitGroup(GroupWrite* w, uint32_t g) {
+  const size_t slot = size_t(g) % w->groups.size();
+  StartStripGroup(&w->groups[slot], w->slotMemory.data() + w->slotBytes * slot, w->slotBytes);
+  SubmitPoolTask(&w->pool, PoolTask{EncodeGroupTask, w, int32_t(g)});
+}
+
+// Stops the workers when the write ends, however it ends: their groups and
+// slots go with the write.
+struct PoolStopper {
+  WorkerPool* pool;
+  ~PoolStopper() { StopWorkerPool(pool); }
+};
 
 }  // namespace
 
@@ -997,33 +1026,36 @@ IoResult WriteTiff(int fd, const ImageFile& image, const WriteOptions& options, 
   } else {
     const uint32_t strips = (uint32_t(image.height) + rowsPerStrip - 1) / rowsPerStrip;
     const uint32_t groupCount = (strips + kStripsPerGroup - 1) / kStripsPerGroup;
-    // A few groups a thread at a time, so that little of the encoded file
-    // waits in memory; the same helper threads encode every wave.
-    const uint32_t wave = uint32_t(threads) * 8;
-    ParallelScope helpers(threads);
-    std::vector<StripGroup> groups(std::min(wave, groupCount));
+    // A few groups a thread in flight, so that little of the encoded file
+    // waits in memory while a slow group holds up the ones after it.
+    GroupWrite w;
+    w.image = &image;
+    w.rowsPerStrip = rowsPerStrip;
+    w.groups.resize(std::min(uint32_t(threads) * 4, groupCount));
     const size_t rawBytes = std::min(size_t(RowBytes(image)) * rowsPerStrip * kStripsPerGroup, image.pixels.size());
-    const size_t slotBytes = (rawBytes + rawBytes / 64 + 4096 + 63) & ~size_t(63);
-    PixelBytes slots(slotBytes * groups.size());
-    for (uint32_t g0 = 0; g0 < groupCount; g0 += wave) {
-      if (StopAsked(options)) return IoResult::Stopped;
-      const uint32_t count = std::min(wave, groupCount - g0);
-      for (uint32_t i = 0; i < count; ++i) StartStripGroup(&groups[i], slots.data() + slotBytes * i, slotBytes);
-      GroupWrite w{&image, rowsPerStrip, g0, groups.data()};
-      RunParallel(int32_t(count), threads, EncodeStripGroup, &w);
-      for (uint32_t i = 0; i < count; ++i) {
-        const StripGroup& group = groups[i];
-        if (!group.ok) {
-          if (messages.error.empty()) messages.error = group.error;
-          return failed();
-        }
-        for (size_t s = 0; s < group.sizes.size(); ++s) {
-          if (StopAsked(options)) return IoResult::Stopped;
-          const uint32_t strip = (g0 + i) * kStripsPerGroup + uint32_t(s);
-          uint8_t* data = group.memory.data + group.offsets[s];
-          if (TIFFWriteRawStrip(tif.get(), strip, data, tmsize_t(group.sizes[s])) < 0) return failed();
-        }
+    w.slotBytes = (rawBytes + rawBytes / 64 + 4096 + 63) & ~size_t(63);
+    w.slotMemory = PixelBytes(w.slotBytes * w.groups.size());
+    StartWorkerPool(&w.pool, threads);
+    PoolStopper stopper{&w.pool};
+    const uint32_t slots = uint32_t(w.groups.size());
+    for (uint32_t g = 0; g < slots; ++g) SubmitGroup(&w, g);
+    for (uint32_t g = 0; g < groupCount; ++g) {
+      StripGroup& group = w.groups[g % slots];
+      {
+        std::unique_lock<std::mutex> lock(w.mutex);
+        w.finished.wait(lock, [&group] { return group.finished; });
       }
+      if (!group.ok) {
+        if (messages.error.empty()) messages.error = group.error;
+        return failed();
+      }
+      for (size_t s = 0; s < group.sizes.size(); ++s) {
+        if (StopAsked(options)) return IoResult::Stopped;
+        const uint32_t strip = g * kStripsPerGroup + uint32_t(s);
+        uint8_t* data = group.memory.data + group.offsets[s];
+        if (TIFFWriteRawStrip(tif.get(), strip, data, tmsize_t(group.sizes[s])) < 0) return failed();
+      }
+      if (g + slots < groupCount) SubmitGroup(&w, g + slots);
     }
   }
   if (!TIFFFlush(tif.get())) return failed();
