@@ -365,7 +365,10 @@ bool CheckStriles(TiffRead* r, const ImageHeader& header) {
 // library on worker threads, each through a handle of its own on the file,
 // straight into the image's rows.
 
-constexpr uint32_t kStripsPerReadGroup = 64;
+// Small groups, many to a wave, so that the threads of a wave finish nearly
+// together: a picture's busy strips take far longer to decode than plain
+// ones.
+constexpr uint32_t kStripsPerReadGroup = 16;
 // Smaller images are read on the calling thread.
 constexpr int64_t kParallelReadPixels = 1 << 20;
 
@@ -447,7 +450,7 @@ bool ReadStripGroupsInParallel(TiffRead* r, bool* ok) {
   const uint64_t strips = (uint64_t(k.height) + rowsPerStrip - 1) / rowsPerStrip;
   const uint32_t groupCount = uint32_t((strips + kStripsPerReadGroup - 1) / kStripsPerReadGroup);
   if (groupCount < 2) return false;
-  const uint32_t wave = uint32_t(threads) * 2;
+  const uint32_t wave = uint32_t(threads) * 8;
   // The pixels are fresh memory: back them on all threads first (see
   // PreparePagesInParallel) rather than page by page as the strips land,
   // when the compression's bound showed that the file can fill them. Else
