@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the native suite, the same suite under
 # AddressSanitizer and UndefinedBehaviorSanitizer (float-to-integer overflow
-# included), the threaded render's tests under ThreadSanitizer, a short run of
-# the fuzz targets built with clang, and the Windows build of the suite under wine
+# included), the threaded render's and TIFF files' tests under
+# ThreadSanitizer, a short run of the fuzz targets built with clang, and the Windows build of the suite under wine
 # on a virtual X display (the plug-in's dialogs are driven there).
 # Each leg ends with its time and the number of tests it ran; a summary of
 # every leg that ran closes the output.
@@ -79,10 +79,10 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_ctest build/asa
 leg_done "$(ctest_count build/asan) tests"
 drop_build_if_short build/asan
 
-leg "thread sanitizer build: the threaded render"
+leg "thread sanitizer build: the threaded render and TIFF files"
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORBALIX_TSAN=ON \
   -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DORBALIX_LIBRARY_FLAGS=-O2 >/dev/null
-cmake --build build/tsan -j "$jobs" --target test_render_threads test_render_run
+cmake --build build/tsan -j "$jobs" --target test_render_threads test_render_run test_app
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
 # The threaded render's cases in shards (one a core, at most four: each
 # instrumented process is large), the run's cases beside them.
@@ -97,12 +97,15 @@ for shard in $(seq 0 $((shards - 1))); do
 done
 build/tsan/test_render_run --gtest_brief=1 --gtest_filter='RunState.*:RenderRun*' >build/tsan/run-output.txt 2>&1 &
 pids+=($!)
+# TIFF files are decoded and encoded in groups of strips on worker threads.
+build/tsan/test_app --gtest_brief=1 --gtest_filter='ImageFiles.Tiff*' >build/tsan/tiff-output.txt 2>&1 &
+pids+=($!)
 tsan_status=0
 for pid in "${pids[@]}"; do wait "$pid" || tsan_status=1; done
-cat build/tsan/threads-output-*.txt build/tsan/run-output.txt
+cat build/tsan/threads-output-*.txt build/tsan/run-output.txt build/tsan/tiff-output.txt
 [ "$tsan_status" -eq 0 ]
 unset TSAN_OPTIONS
-leg_done "$(gtest_passed build/tsan/threads-output-*.txt build/tsan/run-output.txt) tests"
+leg_done "$(gtest_passed build/tsan/threads-output-*.txt build/tsan/run-output.txt build/tsan/tiff-output.txt) tests"
 drop_build_if_short build/tsan
 
 leg "fuzz targets under clang's sanitizers, a short run of each"
