@@ -414,17 +414,19 @@ template <bool kDot>
 // Row r of both blocks weighed along the row, each channel apart. One
 // shuffle of a row's bytes gives the 16-bit pairs madd takes (columns 0 and
 // 1 of a channel side by side, the high bytes zero); column 4, the last of
-// the shifted row, pairs with zero. `w` holds the blocks' weight pairs.
+// the shifted row, pairs with zero. The channels come out in the order
+// red, green, blue, alpha: the reverse of the bytes in memory. `w` holds the
+// blocks' weight pairs.
 template <bool kDot, typename Block>
 [[gnu::target("avx2"), gnu::always_inline]] inline __m256i WideRowSum(const Block& a, const Block& b, int32_t r,
                                                                       const __m256i w[3]) {
   const char z = -128;  // the shuffle's index of a zero byte
-  const __m256i pair01 = _mm256_setr_epi8(0, z, 4, z, 1, z, 5, z, 2, z, 6, z, 3, z, 7, z,  //
-                                          0, z, 4, z, 1, z, 5, z, 2, z, 6, z, 3, z, 7, z);
-  const __m256i pair23 = _mm256_setr_epi8(8, z, 12, z, 9, z, 13, z, 10, z, 14, z, 11, z, 15, z,  //
-                                          8, z, 12, z, 9, z, 13, z, 10, z, 14, z, 11, z, 15, z);
-  const __m256i last = _mm256_setr_epi8(12, z, z, z, 13, z, z, z, 14, z, z, z, 15, z, z, z,  //
-                                        12, z, z, z, 13, z, z, z, 14, z, z, z, 15, z, z, z);
+  const __m256i pair01 = _mm256_setr_epi8(3, z, 7, z, 2, z, 6, z, 1, z, 5, z, 0, z, 4, z,  //
+                                          3, z, 7, z, 2, z, 6, z, 1, z, 5, z, 0, z, 4, z);
+  const __m256i pair23 = _mm256_setr_epi8(11, z, 15, z, 10, z, 14, z, 9, z, 13, z, 8, z, 12, z,  //
+                                          11, z, 15, z, 10, z, 14, z, 9, z, 13, z, 8, z, 12, z);
+  const __m256i last = _mm256_setr_epi8(15, z, z, z, 14, z, z, z, 13, z, z, z, 12, z, z, z,  //
+                                        15, z, z, z, 14, z, z, z, 13, z, z, z, 12, z, z, z);
   const WideRows rows = RowsOf(a, b, r);
   const __m256i sum = _mm256_madd_epi16(_mm256_shuffle_epi8(rows.head, pair01), w[0]);
   return AddMadd<kDot>(AddMadd<kDot>(sum, _mm256_shuffle_epi8(rows.head, pair23), w[1]),
@@ -455,7 +457,7 @@ template <bool kDot, typename Block>
           _mm256_add_epi32(_mm256_mullo_epi32(WideRowSum<kDot>(a, b, 2, w), RowWeight(a, b, 2)),
                            _mm256_mullo_epi32(WideRowSum<kDot>(a, b, 3, w), RowWeight(a, b, 3)))),
       _mm256_mullo_epi32(WideRowSum<kDot>(a, b, 4, w), RowWeight(a, b, 4)));
-  const __m256 rgba = _mm256_cvtepi32_ps(_mm256_shuffle_epi32(sum, _MM_SHUFFLE(0, 1, 2, 3)));
+  const __m256 rgba = _mm256_cvtepi32_ps(sum);
   const __m256 scaled = _mm256_mul_ps(_mm256_mul_ps(rgba, _mm256_set1_ps(kScale8)), _mm256_set1_ps(scale));
   _mm_storeu_ps(outA, _mm256_castps256_ps128(scaled));
   _mm_storeu_ps(outB, _mm256_extractf128_ps(scaled, 1));
