@@ -329,10 +329,15 @@ struct FootprintEllipse {
 struct RunEllipses {
   static constexpr int32_t kSize = kMostPlannedPixels + 3;
   alignas(16) float a[kSize], b[kSize], c[kSize], major[kSize], minor[kSize];
-  bool crossesEdge[kSize];
-  FootprintEllipse At(int32_t i) const { return {a[i], b[i], c[i], major[i], minor[i], crossesEdge[i]}; }
+  int32_t crosses[(kSize + 3) / 4];  // bit i % 4 of crosses[i / 4]: ellipse i's crossesEdge
+  FootprintEllipse At(int32_t i) const {
+    return {a[i], b[i], c[i], major[i], minor[i], (crosses[i >> 2] >> (i & 3) & 1) != 0};
+  }
+  // (In order from a multiple of four on.)
   void Set(int32_t i, const FootprintEllipse& e) {
-    a[i] = e.a, b[i] = e.b, c[i] = e.c, major[i] = e.major, minor[i] = e.minor, crossesEdge[i] = e.crossesEdge;
+    a[i] = e.a, b[i] = e.b, c[i] = e.c, major[i] = e.major, minor[i] = e.minor;
+    if ((i & 3) == 0) crosses[i >> 2] = 0;
+    crosses[i >> 2] |= int32_t(e.crossesEdge) << (i & 3);
   }
 };
 
@@ -407,7 +412,7 @@ struct RunEllipses {
   _mm_storeu_ps(e->c + first, c);
   _mm_storeu_ps(e->major + first, major);
   _mm_storeu_ps(e->minor + first, minor);
-  for (int32_t i = 0; i < 4; ++i) e->crossesEdge[first + i] = (crosses >> i & 1) != 0;
+  e->crosses[first >> 2] = crosses;
 }
 
 // WrapDifference and Exceeds of sample_edge.cpp, lane by lane. The wrap's

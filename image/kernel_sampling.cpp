@@ -353,15 +353,47 @@ struct WideBlock {
                                  _mm_loadu_si128(static_cast<const __m128i*>(high)), 1);
 }
 
-// Row r of both blocks: columns 0..3 (head) and 1..4 (shifted, whose high
-// half holds column 4), each read with one load.
-[[gnu::target("avx2"), gnu::always_inline]] inline __m256i WideHead(const WideBlock& a, const WideBlock& b,
-                                                                      int32_t r) {
-  return Lanes(a.pixels + r * a.stride, b.pixels + r * b.stride);
+// Row r of two blocks as the two-taps sums read it: columns 0..3 (head) and
+// 1..4 (shifted, whose high half holds column 4), block a in the low 128-bit
+// lane of each.
+struct WideRows {
+  __m256i head, shifted;
+};
+
+// A block inside one tile: each part of a row read with one load.
+[[gnu::target("avx2"), gnu::always_inline]] inline WideRows RowsOf(const WideBlock& a, const WideBlock& b,
+                                                                    int32_t r) {
+  return {Lanes(a.pixels + r * a.stride, b.pixels + r * b.stride),
+          Lanes(a.pixels + r * a.stride + 4, b.pixels + r * b.stride + 4)};
 }
-[[gnu::target("avx2"), gnu::always_inline]] inline __m256i WideShifted(const WideBlock& a, const WideBlock& b,
-                                                                         int32_t r) {
-  return Lanes(a.pixels + r * a.stride + 4, b.pixels + r * b.stride + 4);
+
+// A block whose rows lie in one tile but whose five columns run on in two
+// pieces, each inside one tile: across a seam between two tiles, or around
+// the level's edge where the fetch edge mode wraps. Row r is read with two
+// loads, the four pixels that end the first piece (from `left` on) and the
+// four that start the second (from `right` on); the block's columns are the
+// five of those eight from `first` (4 less the first piece's length) on.
+// The weights as in WideBlock.
+struct SplitBlock {
+  const uint8_t* left;
+  const uint8_t* right;
+  int64_t leftStride, rightStride;
+  int32_t first;
+  const int32_t* hp;
+  const int32_t* vw;
+};
+
+// Row r of a split block: its eight pixels, then columns 0..3 in the low
+// lane and 1..4 in the high one.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i SplitRow(const SplitBlock& s, int32_t r) {
+  const __m256i order = _mm256_add_epi32(_mm256_set1_epi32(s.first), _mm256_setr_epi32(0, 1, 2, 3, 1, 2, 3, 4));
+  return _mm256_permutevar8x32_epi32(Lanes(s.left + r * s.leftStride, s.right + r * s.rightStride), order);
+}
+
+[[gnu::target("avx2"), gnu::always_inline]] inline WideRows RowsOf(const SplitBlock& a, const SplitBlock& b,
+                                                                    int32_t r) {
+  const __m256i rowA = SplitRow(a, r), rowB = SplitRow(b, r);
+  return {_mm256_permute2x128_si256(rowA, rowB, 0x20), _mm256_permute2x128_si256(rowA, rowB, 0x31)};
 }
 
 // sum + madd(a, w). With kDot one instruction does both: the AVX-VNNI dot
@@ -382,26 +414,28 @@ template <bool kDot>
 // Row r of both blocks weighed along the row, each channel apart. One
 // shuffle of a row's bytes gives the 16-bit pairs madd takes (columns 0 and
 // 1 of a channel side by side, the high bytes zero); column 4, the last of
-// the shifted row, pairs with zero. `w` holds the blocks' weight pairs.
-template <bool kDot>
-[[gnu::target("avx2"), gnu::always_inline]] inline __m256i WideRowSum(const WideBlock& a, const WideBlock& b, int32_t r,
+// the shifted row, pairs with zero. The channels come out in the order
+// red, green, blue, alpha: the reverse of the bytes in memory. `w` holds the
+// blocks' weight pairs.
+template <bool kDot, typename Block>
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i WideRowSum(const Block& a, const Block& b, int32_t r,
                                                                       const __m256i w[3]) {
   const char z = -128;  // the shuffle's index of a zero byte
-  const __m256i pair01 = _mm256_setr_epi8(0, z, 4, z, 1, z, 5, z, 2, z, 6, z, 3, z, 7, z,  //
-                                          0, z, 4, z, 1, z, 5, z, 2, z, 6, z, 3, z, 7, z);
-  const __m256i pair23 = _mm256_setr_epi8(8, z, 12, z, 9, z, 13, z, 10, z, 14, z, 11, z, 15, z,  //
-                                          8, z, 12, z, 9, z, 13, z, 10, z, 14, z, 11, z, 15, z);
-  const __m256i last = _mm256_setr_epi8(12, z, z, z, 13, z, z, z, 14, z, z, z, 15, z, z, z,  //
-                                        12, z, z, z, 13, z, z, z, 14, z, z, z, 15, z, z, z);
-  const __m256i head = WideHead(a, b, r);
-  const __m256i sum = _mm256_madd_epi16(_mm256_shuffle_epi8(head, pair01), w[0]);
-  return AddMadd<kDot>(AddMadd<kDot>(sum, _mm256_shuffle_epi8(head, pair23), w[1]),
-                       _mm256_shuffle_epi8(WideShifted(a, b, r), last), w[2]);
+  const __m256i pair01 = _mm256_setr_epi8(3, z, 7, z, 2, z, 6, z, 1, z, 5, z, 0, z, 4, z,  //
+                                          3, z, 7, z, 2, z, 6, z, 1, z, 5, z, 0, z, 4, z);
+  const __m256i pair23 = _mm256_setr_epi8(11, z, 15, z, 10, z, 14, z, 9, z, 13, z, 8, z, 12, z,  //
+                                          11, z, 15, z, 10, z, 14, z, 9, z, 13, z, 8, z, 12, z);
+  const __m256i last = _mm256_setr_epi8(15, z, z, z, 14, z, z, z, 13, z, z, z, 12, z, z, z,  //
+                                        15, z, z, z, 14, z, z, z, 13, z, z, z, 12, z, z, z);
+  const WideRows rows = RowsOf(a, b, r);
+  const __m256i sum = _mm256_madd_epi16(_mm256_shuffle_epi8(rows.head, pair01), w[0]);
+  return AddMadd<kDot>(AddMadd<kDot>(sum, _mm256_shuffle_epi8(rows.head, pair23), w[1]),
+                       _mm256_shuffle_epi8(rows.shifted, last), w[2]);
 }
 
 // Row r's weight of both blocks, each in the four lanes of its block.
-[[gnu::target("avx2"), gnu::always_inline]] inline __m256i RowWeight(const WideBlock& a, const WideBlock& b,
-                                                                     int32_t r) {
+template <typename Block>
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i RowWeight(const Block& a, const Block& b, int32_t r) {
   const int32_t k = (4 - r) * kFilterPhases;
   return _mm256_blend_epi32(_mm256_set1_epi32(a.vw[k]), _mm256_set1_epi32(b.vw[k]), 0xf0);
 }
@@ -411,19 +445,19 @@ template <bool kDot>
 // row is weighed first (its channel sums need 20 bits), then the rows by
 // their weights in 32 bits, which wraps; the sum ends on the exact sum all
 // the same, as that sum fits 32 bits: the integer the SSE2 road gives.
-template <bool kDot>
-[[gnu::target("avx2")]] void SumRgba8Wide(const WideBlock& a, const WideBlock& b, float scale, float outA[4],
-                                          float outB[4]) {
+template <bool kDot, typename Block>
+[[gnu::target("avx2")]] void SumRgba8Wide(const Block& a, const Block& b, float scale, float outA[4], float outB[4]) {
   const __m256i w[3] = {Lanes(a.hp, b.hp), Lanes(a.hp + kFilterPairLanes, b.hp + kFilterPairLanes),
                         Lanes(a.hp + 2 * kFilterPairLanes, b.hp + 2 * kFilterPairLanes)};
   // (Written out: the loop is not unrolled otherwise.)
   const __m256i sum = _mm256_add_epi32(
-      _mm256_add_epi32(_mm256_add_epi32(_mm256_mullo_epi32(WideRowSum<kDot>(a, b, 0, w), RowWeight(a, b, 0)),
-                                        _mm256_mullo_epi32(WideRowSum<kDot>(a, b, 1, w), RowWeight(a, b, 1))),
-                       _mm256_add_epi32(_mm256_mullo_epi32(WideRowSum<kDot>(a, b, 2, w), RowWeight(a, b, 2)),
-                                        _mm256_mullo_epi32(WideRowSum<kDot>(a, b, 3, w), RowWeight(a, b, 3)))),
+      _mm256_add_epi32(
+          _mm256_add_epi32(_mm256_mullo_epi32(WideRowSum<kDot>(a, b, 0, w), RowWeight(a, b, 0)),
+                           _mm256_mullo_epi32(WideRowSum<kDot>(a, b, 1, w), RowWeight(a, b, 1))),
+          _mm256_add_epi32(_mm256_mullo_epi32(WideRowSum<kDot>(a, b, 2, w), RowWeight(a, b, 2)),
+                           _mm256_mullo_epi32(WideRowSum<kDot>(a, b, 3, w), RowWeight(a, b, 3)))),
       _mm256_mullo_epi32(WideRowSum<kDot>(a, b, 4, w), RowWeight(a, b, 4)));
-  const __m256 rgba = _mm256_cvtepi32_ps(_mm256_shuffle_epi32(sum, _MM_SHUFFLE(0, 1, 2, 3)));
+  const __m256 rgba = _mm256_cvtepi32_ps(sum);
   const __m256 scaled = _mm256_mul_ps(_mm256_mul_ps(rgba, _mm256_set1_ps(kScale8)), _mm256_set1_ps(scale));
   _mm_storeu_ps(outA, _mm256_castps256_ps128(scaled));
   _mm_storeu_ps(outB, _mm256_extractf128_ps(scaled, 1));
@@ -673,8 +707,81 @@ struct FourTapsLevel {
   return ~(bits | (bits >> 4)) & 15;
 }
 
+// The split block (see SplitBlock) of the tap at (ix, iy), whose block does
+// not lie inside one tile, where its five rows run on inside one tile and its
+// columns cross a seam between tiles, or wrap around the level's edge (the
+// columns MakeListIndices gives there: five on from index - 2, taken modulo
+// the width): true then, with its pixels in place (not its weights).
+[[gnu::target("avx2"), gnu::always_inline]] inline bool FindSplitBlock(const KernelLevel& k, int32_t ix, int32_t iy,
+                                                                       SplitBlock* block) {
+  if (iy < 2 || iy > k.maxY - 2 || ((iy - 2) & kTileMask) > kTileSize - 5) return false;
+  auto tileOf = [](int32_t c) { return c >> kTileShift; };
+  int32_t first, length, second;  // the pieces' first columns; the first one's length
+  if (ix >= 2 && ix <= k.maxX - 2) {
+    // Inside the level, so across a seam.
+    first = ix - 2;
+    length = kTileSize - (first & kTileMask);
+    if (length >= 5) return false;
+    second = first + length;
+  } else if (k.image->fetchEdgeMode != FetchClamp && ix >= 0 && ix <= k.maxX && k.maxX >= 4) {
+    const int32_t size = k.maxX + 1;
+    first = ix < 2 ? ix - 2 + size : ix - 2;
+    length = size - first;
+    second = 0;
+    if (tileOf(first) != tileOf(k.maxX) || tileOf(second) != tileOf(4 - length)) return false;
+  } else {
+    return false;
+  }
+  const ImageTile* rowTiles = k.tiles + tileOf(iy - 2) * k.tilesPerRow;
+  const ImageTile& leftTile = rowTiles[tileOf(first)];
+  const ImageTile& rightTile = rowTiles[tileOf(second)];
+  const int32_t leftEnd = (first + length - 1) & kTileMask;
+  const int32_t rightStart = second & kTileMask;
+  // Both loads of a row stay inside their tile's row.
+  if (leftEnd < 3 || rightStart + 3 >= rightTile.width) return false;
+  const int64_t rowOffset = (iy - 2) & kTileMask;
+  block->leftStride = int64_t(leftTile.width) * 4;
+  block->rightStride = int64_t(rightTile.width) * 4;
+  block->left = static_cast<const uint8_t*>(leftTile.pixels) + block->leftStride * rowOffset + (leftEnd - 3) * 4;
+  block->right = static_cast<const uint8_t*>(rightTile.pixels) + block->rightStride * rowOffset + rightStart * 4;
+  block->first = 4 - length;
+  return true;
+}
+
+// A split block waiting for a second one (none while `tap` is -1).
+struct SplitQueue {
+  SplitBlock block;
+  int32_t tap = -1;
+};
+
+// Tap i (lane j of `four`), whose block does not lie inside one tile: summed
+// with the split block before it, or queued; otherwise through the general
+// path. Out of line, so the loop's own state stays in registers.
+template <bool kDot>
+[[gnu::target("avx2"), gnu::noinline]] void SampleOffTileTap(const KernelLevel& k, float scale, const FourTaps& four,
+                                                             int32_t j, int32_t i, SplitQueue* queue,
+                                                             float (*out)[4]) {
+  SplitBlock split;
+  if (FindSplitBlock(k, four.index[j], four.index[j + 4], &split)) {
+    split.hp = k.image->filterTables->pairs11 + four.pairs[j];
+    split.vw = k.image->filterTables->fixed11 + four.phase[j + 4];
+    if (queue->tap < 0) {
+      queue->block = split;
+      queue->tap = i;
+      return;
+    }
+    SumRgba8Wide<kDot>(queue->block, split, scale, out[queue->tap], out[i]);
+    queue->tap = -1;
+    return;
+  }
+  SampleFromList<Rgba8Kernel>(k.image, k.level, four.index[j], four.index[j + 4], four.phase[j], four.phase[j + 4],
+                              out[i]);
+  _mm_storeu_ps(out[i], _mm_mul_ps(_mm_loadu_ps(out[i]), _mm_set1_ps(scale)));
+}
+
 // The 8-bit taps of one level without blend, two at a time where both
-// blocks lie inside one tile; the others one by one, as SamplePairWith.
+// blocks lie inside one tile, or both are split blocks; the others one by
+// one, as SamplePairWith.
 // (Gathering those into a small block for the two-taps sums took fewer
 // instructions but more time: the block's wide loads wait on its narrow
 // stores.)
@@ -689,6 +796,7 @@ template <bool kDot>
   const int32_t* const fixed11 = t->fixed11;
   WideBlock waiting{};
   int32_t waitingTap = -1;
+  SplitQueue splits;
   const FourTapsLevel level = MakeFourTapsLevel(k);
   const __m128i lane = _mm_setr_epi32(0, 1, 2, 3);
   FourTaps four;
@@ -699,9 +807,7 @@ template <bool kDot>
     for (int32_t j = 0; j < n; ++j) {
       const int32_t i = group + j;
       if (!(inside >> j & 1)) {
-        SampleFromList<Rgba8Kernel>(k.image, k.level, four.index[j], four.index[j + 4], four.phase[j],
-                                    four.phase[j + 4], out[i]);
-        _mm_storeu_ps(out[i], _mm_mul_ps(_mm_loadu_ps(out[i]), _mm_set1_ps(scale)));
+        SampleOffTileTap<kDot>(k, scale, four, j, i, &splits, out);
         continue;
       }
       const ImageTile& tile = tiles[four.tile[j]];
@@ -717,6 +823,8 @@ template <bool kDot>
       waitingTap = -1;
     }
   }
+  // A split block left alone is summed beside itself.
+  if (splits.tap >= 0) SumRgba8Wide<kDot>(splits.block, splits.block, scale, out[splits.tap], out[splits.tap]);
   if (waitingTap < 0) return;
   float* last = out[waitingTap];
   SumRgba8Sse2(TileTaps{waiting.pixels, waiting.stride, 4}, waiting.hp, PhasePairs(t, int32_t(waiting.vw - t->fixed11)),

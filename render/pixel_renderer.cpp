@@ -73,10 +73,10 @@ inline void SampleFootprint(const float p[8], bool quality, const ImageRecord* i
 // SampleFootprint of the quality sampler for `count` pixels of one source
 // (at most kMostPlannedPixels), bit for bit: planned in order (the plans
 // move the hint), four side by side, and the kernels of all their taps run
-// together.
+// together. `plans` is room for the plans, kept by the caller from one call
+// to the next (every plan is made afresh).
 void SampleFootprints(const ImageRecord* image, int32_t count, const float (*points)[8], float sharpness,
-                      LevelHint* hint, float (*colours)[4]) {
-  AreaSamplePlan plans[kMostPlannedPixels];
+                      LevelHint* hint, AreaSamplePlan* plans, float (*colours)[4]) {
   PlanAreaQualities(image, count, points, sharpness, hint, plans);
   SampleAreaPlans(image, count, plans, colours);
   for (int32_t i = 0; i < count; ++i) ClampSampleAlpha(colours[i]);
@@ -424,13 +424,14 @@ void SampleSubSamples(int32_t n, const bool* flat, const ImageRecord* const* ima
   LevelHint hint = ContextHint(context);
   int32_t run[kMostPlannedPixels];
   int32_t length = 0;
+  AreaSamplePlan plans[kMostPlannedPixels];
   auto sampleRun = [&]() {
     float runPoints[kMostPlannedPixels][8];
     for (int32_t k = 0; k < length; ++k) {
       for (int32_t q = 0; q < 8; ++q) runPoints[k][q] = points[run[k]][q];
     }
     float runColours[kMostPlannedPixels][4];
-    SampleFootprints(images[run[0]], length, runPoints, sharpness, &hint, runColours);
+    SampleFootprints(images[run[0]], length, runPoints, sharpness, &hint, plans, runColours);
     for (int32_t k = 0; k < length; ++k) {
       for (int32_t q = 0; q < 4; ++q) colours[run[k]][q] = runColours[k][q];
     }
@@ -702,13 +703,14 @@ struct PlannedPixels {
   float points[kMostPlannedPixels][8];
   const PixelMapping* corner[kMostPlannedPixels];
   float* out[kMostPlannedPixels];
+  AreaSamplePlan plans[kMostPlannedPixels];  // room for SampleFootprints
 };
 
 // Plans and samples the gathered pixels; the plans move the hint in pixel
 // order, so this runs before any other road reads the hint.
 void SamplePlannedPixels(const PlainRowRoad& road, const float* backdrop, LevelHint* hint, PlannedPixels* planned) {
   float colours[kMostPlannedPixels][4];
-  SampleFootprints(planned->image, planned->count, planned->points, road.sharpness, hint, colours);
+  SampleFootprints(planned->image, planned->count, planned->points, road.sharpness, hint, planned->plans, colours);
   for (int32_t i = 0; i < planned->count; ++i) {
     float* colour = colours[i];
     if (road.shade) ShadeGlobe(colour, road.context, planned->corner[i]);

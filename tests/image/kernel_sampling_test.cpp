@@ -487,8 +487,9 @@ TEST(KernelSampling, TwoTapsRoadsSumExtremeBlocksExactly) {
 // The taps of many samples at once give each tap's SampleKernelPair bits on
 // every road the CPU has (one by one, two at a time, two at a time with dot
 // products) and as SampleKernelTaps chooses: taps in a row along random
-// footprints, inside tiles, across their seams and past the edges of the
-// level, one to twenty at a time.
+// footprints, inside tiles, across their seams (also into a last tile column
+// too narrow for a row's load) and past or around the edges of the level,
+// one to twenty at a time.
 TEST(KernelSampling, TapsMatchTheOneByOneSamplesOnEveryRoad) {
   if (!WideKernelTapsAvailable()) GTEST_SKIP() << "no AVX2: only the one road";
   struct TapsCase {
@@ -523,8 +524,10 @@ TEST(KernelSampling, TapsMatchTheOneByOneSamplesOnEveryRoad) {
       float u[20], v[20];
       u[0] = position(random);
       v[0] = position(random);
-      // Some footprints hug a tile seam (x = 512 at level 0).
+      // Some footprints hug a tile seam (x = 512 at level 0), some the left
+      // or right edge, where wrapped blocks take columns from both ends.
       if (footprint % 4 == 0) u[0] = (512.0f + step(random)) / 1030.0f;
+      if (footprint % 4 == 1) u[0] = (footprint % 8 == 1 ? 0.0f : 1.0f) + step(random) / 1030.0f;
       const float du = step(random) / 1030.0f, dv = step(random) / 520.0f;
       for (int32_t i = 1; i < count; ++i) {
         u[i] = u[i - 1] + du;
