@@ -378,6 +378,10 @@ IoResult WriteImage(int fd, ImageFormat format, const std::string& name, const I
 }
 
 bool WriteImageFile(const std::string& path, const ImageFile& image, std::string* error) {
+  return WriteImageFile(path, image, WriteOptions{}, error);
+}
+
+bool WriteImageFile(const std::string& path, const ImageFile& image, const WriteOptions& options, std::string* error) {
   const ImageFormat format = FormatFromPath(path);
   if (format == ImageFormat::Unknown)
     return Fail(error, path + ": unknown output format (use .png, .jpg, .jpeg, .tif or .tiff)");
@@ -385,7 +389,7 @@ bool WriteImageFile(const std::string& path, const ImageFile& image, std::string
   const OsFile file = OsCreatePrivateScratchFile(path.c_str(), scratch.data(), scratch.size());
   if (file == kInvalidOsFile) return Fail(error, "cannot create " + path + ": " + std::strerror(errno));
   const int fd = int(file);
-  bool ok = WriteImage(fd, format, path, image, WriteOptions{}, error) == IoResult::Ok;
+  bool ok = WriteImage(fd, format, path, image, options, error) == IoResult::Ok;
   const mode_t mask = umask(0);
   umask(mask);
   if (ok && fchmod(fd, 0666 & ~mask) != 0) ok = Fail(error, WriteFailure(path, errno, ""));

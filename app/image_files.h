@@ -75,8 +75,13 @@ struct ReadOptions {
   std::function<bool()> stop;
 };
 
+// How a TIFF's strips are stored: Deflate at its fastest level, or as they
+// are (larger files, written sooner).
+enum class TiffCompression { Deflate, None };
+
 struct WriteOptions {
   std::function<bool()> stop;  // asked between rows
+  TiffCompression tiffCompression = TiffCompression::Deflate;
   // Told of metadata the format cannot hold (such as an XMP packet too
   // large for a JPEG segment), which is then left out.
   std::function<void(const std::string& note)> note;
@@ -125,6 +130,7 @@ IoResult WriteImage(int fd, ImageFormat format, const std::string& name, const I
 // partial file behind (tests and tools; the program commits its outputs
 // together, see output_files.h).
 bool WriteImageFile(const std::string& path, const ImageFile& image, std::string* error);
+bool WriteImageFile(const std::string& path, const ImageFile& image, const WriteOptions& options, std::string* error);
 
 // Converts the samples to another depth (8, 16 or 32), keeping channels.
 ImageFile ConvertDepth(const ImageFile& image, int32_t bitsPerChannel);

@@ -41,6 +41,8 @@ struct RenderCommand {
   std::vector<SettingValue> settings;
   std::string settingsFile;      // --settings
   std::string saveSettingsFile;  // --save-settings
+  bool tiffCompressionGiven = false;  // --tiff-compression
+  TiffCompression tiffCompression = TiffCompression::Deflate;
   RunOptions run;                // --memory-budget, --threads, --overwrite
 };
 
@@ -84,6 +86,9 @@ void PrintHelp() {
   PrintHelpLine("--settings FILE.q2q",
                 "start from the settings of a settings file; the setting options below then replace single settings");
   PrintHelpLine("--save-settings FILE.q2q", "save the settings of the run, with a thumbnail");
+  PrintHelpLine("--tiff-compression deflate|none",
+                "how a TIFF OUT stores its pixels: deflate (the default) or none, for a file that is larger but "
+                "written sooner");
   PrintRunOptionsHelp();
   for (const SettingOption& option : SettingOptions())
     PrintHelpLine(std::string("--") + option.name + " " + ValueHint(option), SettingHelp(option));
@@ -181,7 +186,8 @@ int ParseRender(const std::vector<std::string>& args, RenderCommand* command) {
     const SettingOption* option = FindSettingOption(name);
     bool takesValue = true;
     const bool runOption = IsRunOption(name, &takesValue);
-    if (!option && !runOption && name != "size" && name != "settings" && name != "save-settings")
+    if (!option && !runOption && name != "size" && name != "settings" && name != "save-settings" &&
+        name != "tiff-compression")
       return UsageError("unknown option '--" + name + "'");
     if (!takesValue && hasValue) return UsageError("option '--" + name + "' takes no value");
     if (takesValue && !hasValue) {
@@ -197,6 +203,13 @@ int ParseRender(const std::vector<std::string>& args, RenderCommand* command) {
     if (name == "settings" || name == "save-settings") {
       if (value.empty()) return UsageError("option '--" + name + "' needs a file name");
       (name == "settings" ? command->settingsFile : command->saveSettingsFile) = value;
+      continue;
+    }
+    if (name == "tiff-compression") {
+      if (value != "deflate" && value != "none")
+        return UsageError("--tiff-compression: expected deflate or none, not \"" + value + "\"");
+      command->tiffCompressionGiven = true;
+      command->tiffCompression = value == "none" ? TiffCompression::None : TiffCompression::Deflate;
       continue;
     }
     if (!option) {
@@ -284,6 +297,7 @@ int WriteOutputs(const RenderCommand& command, const ImageFile& image, const Par
   if (!BeginOutput(&outputs, command.outPath, &imageFd, &error)) return fail(kExitFailure);
   WriteOptions options;
   options.stop = [] { return StopCheckpoint(RunPhase::Write); };
+  options.tiffCompression = command.tiffCompression;
   options.note = [&](const std::string& note) {
     std::fprintf(stderr, "orbalix: %s: %s\n", command.outPath.c_str(), note.c_str());
   };
@@ -308,6 +322,8 @@ int WriteOutputs(const RenderCommand& command, const ImageFile& image, const Par
 int CheckRenderFiles(const RenderCommand& command) {
   if (FormatFromPath(command.outPath) == ImageFormat::Unknown)
     return Fail(kExitUsage, command.outPath + ": unknown output format (use .png, .jpg, .jpeg, .tif or .tiff)");
+  if (command.tiffCompressionGiven && FormatFromPath(command.outPath) != ImageFormat::Tiff)
+    return UsageError("--tiff-compression: " + command.outPath + " is not a TIFF file (.tif or .tiff)");
   std::string refusal = ReplaceRefusal(command.inPath, command.outPath, command.run.overwrite);
   if (!refusal.empty()) return UsageError(refusal);
   if (!command.saveSettingsFile.empty()) {

@@ -827,7 +827,7 @@ int MemoryClose(thandle_t) { return 0; }
 toff_t MemorySize(thandle_t handle) { return toff_t(static_cast<MemoryTarget*>(handle)->size); }
 
 // The tags of the file: the same for the file and for every group.
-void SetTiffTags(TIFF* tif, const ImageFile& image, uint32_t rowsPerStrip) {
+void SetTiffTags(TIFF* tif, const ImageFile& image, uint32_t rowsPerStrip, TiffCompression compression) {
   TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(image.width));
   TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(image.height));
   TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, uint16_t(image.channels));
@@ -835,11 +835,15 @@ void SetTiffTags(TIFF* tif, const ImageFile& image, uint32_t rowsPerStrip) {
   TIFFSetField(tif, TIFFTAG_SAMPLEFORMAT, uint16_t(image.bitsPerChannel == 32 ? SAMPLEFORMAT_IEEEFP : SAMPLEFORMAT_UINT));
   TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, uint16_t(image.channels >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK));
   TIFFSetField(tif, TIFFTAG_PLANARCONFIG, uint16_t(PLANARCONFIG_CONTIG));
-  TIFFSetField(tif, TIFFTAG_COMPRESSION, uint16_t(COMPRESSION_ADOBE_DEFLATE));
-  // The fastest deflate level, as for PNG: at the default level the encoder
-  // takes a good share of a render's time for files only a few per cent
-  // smaller.
-  TIFFSetField(tif, TIFFTAG_ZIPQUALITY, 1);
+  if (compression == TiffCompression::Deflate) {
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, uint16_t(COMPRESSION_ADOBE_DEFLATE));
+    // The fastest deflate level, as for PNG: at the default level the encoder
+    // takes a good share of a render's time for files only a few per cent
+    // smaller.
+    TIFFSetField(tif, TIFFTAG_ZIPQUALITY, 1);
+  } else {
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, uint16_t(COMPRESSION_NONE));
+  }
   if (rowsPerStrip == 0) rowsPerStrip = TIFFDefaultStripSize(tif, 0);
   TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, rowsPerStrip);
   if (image.channels == 2 || image.channels == 4) {
@@ -914,6 +918,7 @@ void StartStripGroup(StripGroup* group, uint8_t* slot, uint64_t slotBytes) {
 struct GroupWrite {
   const ImageFile* image = nullptr;
   uint32_t rowsPerStrip = 0;
+  TiffCompression compression = TiffCompression::Deflate;
   std::vector<StripGroup> groups;  // one a slot
   PixelBytes slotMemory;
   size_t slotBytes = 0;
@@ -923,7 +928,8 @@ struct GroupWrite {
 };
 
 // Encodes group g into `group`.
-void EncodeGroup(const ImageFile& image, uint32_t rowsPerStrip, uint32_t g, StripGroup& group) {
+void EncodeGroup(const ImageFile& image, uint32_t rowsPerStrip, TiffCompression compression, uint32_t g,
+                 StripGroup& group) {
   TiffMessages messages;
   TiffOptionsPtr tiffOptions = MakeTiffOptions(&messages, 0);
   TIFF* tif = TIFFClientOpenExt("memory", "w", &group.memory, MemoryRead, MemoryWrite, MemorySeek, MemoryClose,
@@ -932,7 +938,7 @@ void EncodeGroup(const ImageFile& image, uint32_t rowsPerStrip, uint32_t g, Stri
     group.error = messages.error.empty() ? "failed" : messages.error;
     return;
   }
-  SetTiffTags(tif, image, rowsPerStrip);
+  SetTiffTags(tif, image, rowsPerStrip, compression);
   const uint32_t firstStrip = g * kStripsPerGroup;
   const uint32_t first = firstStrip * rowsPerStrip;
   const uint32_t last = std::min<uint64_t>(uint64_t(first) + uint64_t(kStripsPerGroup) * rowsPerStrip,
@@ -959,7 +965,7 @@ void EncodeGroup(const ImageFile& image, uint32_t rowsPerStrip, uint32_t g, Stri
 void EncodeGroupTask(void* arg, int32_t g) {
   auto* w = static_cast<GroupWrite*>(arg);
   StripGroup& group = w->groups[size_t(g) % w->groups.size()];
-  EncodeGroup(*w->image, w->rowsPerStrip, uint32_t(g), group);
+  EncodeGroup(*w->image, w->rowsPerStrip, w->compression, uint32_t(g), group);
   {
     std::lock_guard<std::mutex> lock(w->mutex);
     group.finished = true;
@@ -1017,12 +1023,15 @@ IoResult WriteTiff(int fd, const ImageFile& image, const WriteOptions& options, 
       }
     }
   }
-  SetTiffTags(tif.get(), image, 0);
+  SetTiffTags(tif.get(), image, 0, options.tiffCompression);
   SetTiffMetadata(tif.get(), metadata, exif, exifOffset, gpsOffset);
   uint32_t rowsPerStrip = 0;
   TIFFGetField(tif.get(), TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
   const int32_t threads = RenderThreadCount();
-  if (threads <= 1 || image.height < kParallelWriteRows || rowsPerStrip == 0) {
+  // Strips stored as they are cost nothing to encode: they go straight to
+  // the file.
+  if (threads <= 1 || image.height < kParallelWriteRows || rowsPerStrip == 0 ||
+      options.tiffCompression == TiffCompression::None) {
     bool stopped = false;
     if (!WriteScanlines(tif.get(), image, 0, uint32_t(image.height), &options, &stopped))
       return stopped ? IoResult::Stopped : failed();
@@ -1034,6 +1043,7 @@ IoResult WriteTiff(int fd, const ImageFile& image, const WriteOptions& options, 
     GroupWrite w;
     w.image = &image;
     w.rowsPerStrip = rowsPerStrip;
+    w.compression = options.tiffCompression;
     w.groups.resize(std::min(uint32_t(threads) * 4, groupCount));
     const size_t rawBytes = std::min(size_t(RowBytes(image)) * rowsPerStrip * kStripsPerGroup, image.pixels.size());
     w.slotBytes = (rawBytes + rawBytes / 64 + 4096 + 63) & ~size_t(63);

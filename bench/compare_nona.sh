@@ -55,6 +55,9 @@ fi
 overwrite() { "$1" --help 2>/dev/null | grep -- '--overwrite' >/dev/null && echo -y; true; }
 yes_new=$(overwrite "$orbalix")
 yes_old=$([ -z "${ORBALIX_OLD:-}" ] || overwrite "$ORBALIX_OLD")
+# nona and ffmpeg write uncompressed TIFFs; orbalix deflates its TIFF unless
+# told otherwise, and is timed both ways where the build can.
+raw_new=$("$orbalix" --help 2>/dev/null | grep -q -- '--tiff-compression' && echo "--tiff-compression none" || true)
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -97,9 +100,11 @@ v360() {
 # given CPU pinning, thread settings of the others and orbalix's --threads.
 compare() {
   local label=$1 pin=$2 omp=$3 ff_threads=$4 orbalix_threads=$5
-  local t_orbalix t_nona t_bilinear t_lanczos
+  local t_orbalix t_nona t_bilinear t_lanczos t_raw=""
   t_orbalix=$(best_time $pin "$orbalix" render "$work/source.tif" "$work/orbalix.tif" --output sinusoidal \
     $orbalix_threads $yes_new)
+  [ -z "$raw_new" ] || t_raw=$(best_time $pin "$orbalix" render "$work/source.tif" "$work/orbalix-raw.tif" \
+    --output sinusoidal $orbalix_threads $yes_new $raw_new)
   t_nona=$(best_time $pin env OMP_NUM_THREADS="$omp" nona -o "$work/nona" "$work/sinusoidal.pto")
   t_bilinear=$(best_time $pin $(v360 linear "$ff_threads"))
   t_lanczos=$(best_time $pin $(v360 lanczos "$ff_threads"))
@@ -119,6 +124,7 @@ compare() {
   echo "  orbalix:                 ${t_orbalix} s"
   [ -z "$t_old" ] || echo "  orbalix (ORBALIX_OLD):   ${t_old} s   new / old: $(ratio "$t_orbalix" "$t_old")"
   echo "  nona:                    ${t_nona} s   orbalix / nona:    $(ratio "$t_orbalix" "$t_nona")"
+  [ -z "$t_raw" ] || echo "  orbalix, uncompressed:   ${t_raw} s   orbalix / nona:    $(ratio "$t_raw" "$t_nona")"
   echo "  ffmpeg v360 bilinear:    ${t_bilinear} s   orbalix / bilinear: $(ratio "$t_orbalix" "$t_bilinear")"
   echo "  ffmpeg v360 lanczos:     ${t_lanczos} s   orbalix / lanczos:  $(ratio "$t_orbalix" "$t_lanczos")"
 }

@@ -365,6 +365,50 @@ TEST_F(CommandLine, AnInputBeyondTheDocumentLimitRendersAtASizeOfItsOwn) {
   for (int32_t x = 0; x < 400; x += 40) EXPECT_NEAR(row[x], (x + 0.5) * 255.0 / 400, 3.0) << x;
 }
 
+// --tiff-compression none stores the same picture with its strips as they
+// are: a TIFF at least as large as its pixels, where the default deflates
+// them (on several threads for a picture this tall). A bad value and a
+// non-TIFF OUT are refused before any work.
+TEST_F(CommandLine, TiffCompressionNoneStoresTheSamePicture) {
+  std::string error;
+  ASSERT_TRUE(WriteImageFile(Path("big.png"), Ramp(300, 400), &error)) << error;
+  ImageFile pictures[2];
+  uintmax_t sizes[2] = {};
+  const char* names[2] = {"deflate.tif", "none.tif"};
+  for (int k = 0; k < 2; ++k) {
+    std::vector<std::string> args = {"render", Path("big.png"), Path(names[k]), "--output", "Hammer", "--threads", "3"};
+    if (k == 1) args.insert(args.end(), {"--tiff-compression", "none"});
+    const ProgramRun run = Run(args);
+    ASSERT_EQ(run.exitCode, 0) << names[k] << ": " << run.err;
+    ASSERT_TRUE(ReadImageFile(Path(names[k]), &pictures[k], &error)) << error;
+    sizes[k] = fs::file_size(Path(names[k]));
+  }
+  EXPECT_TRUE(pictures[1].pixels == pictures[0].pixels);
+  const uintmax_t pixelBytes = 300 * 400 * 3;
+  EXPECT_GE(sizes[1], pixelBytes);
+  EXPECT_LT(sizes[0], pixelBytes);
+  const struct {
+    std::vector<std::string> args;
+    const char* message;
+  } refusals[] = {
+      {{"--tiff-compression", "lzw"}, "--tiff-compression: expected deflate or none, not \"lzw\""},
+      {{"--tiff-compression"}, "option '--tiff-compression' needs a value"},
+  };
+  for (const auto& refusal : refusals) {
+    std::vector<std::string> args = {"render", Path("big.png"), Path("refused.tif")};
+    args.insert(args.end(), refusal.args.begin(), refusal.args.end());
+    const ProgramRun run = Run(args);
+    EXPECT_EQ(run.exitCode, 2) << refusal.message;
+    EXPECT_NE(run.err.find(refusal.message), std::string::npos) << run.err;
+  }
+  const ProgramRun png = Run({"render", Path("big.png"), Path("refused.png"), "--tiff-compression", "none"});
+  EXPECT_EQ(png.exitCode, 2);
+  EXPECT_NE(png.err.find("--tiff-compression: " + Path("refused.png") + " is not a TIFF file"), std::string::npos)
+      << png.err;
+  EXPECT_FALSE(fs::exists(Path("refused.tif")));
+  EXPECT_FALSE(fs::exists(Path("refused.png")));
+}
+
 // A render at its own size is the same picture for any thread count.
 TEST_F(CommandLine, SizedRendersAreTheSameOnAnyThreadCount) {
   std::string error;

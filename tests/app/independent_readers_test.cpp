@@ -1,7 +1,7 @@
 // The image files the program writes, read by tools that share no code with
 // our readers: pngcheck, tiffinfo, djpeg, exiftool and ImageMagick. For every
-// channel layout (grey, grey + alpha, RGB, RGBA) at every depth (8, 16, float)
-// each format's own checker and exiftool must take the file without a warning
+// channel layout (grey, grey + alpha, RGB, RGBA) at every depth (8, 16, float),
+// and for TIFF deflated and uncompressed, each format's own checker and exiftool must take the file without a warning
 // and report the layout the format stores (PNG: float as 16 bits; JPEG: 8-bit
 // grey or RGB, alpha dropped), and ImageMagick must decode the pixels we wrote.
 // A file our own reader accepts can still be malformed for everyone else (a
@@ -110,6 +110,7 @@ struct WrittenCase {
   Format format;
   int32_t channels;
   int32_t bits;
+  bool uncompressed = false;  // a TIFF with its strips stored as they are
 };
 
 // What the file holds for an image of this layout.
@@ -143,8 +144,10 @@ class IndependentReaders : public ::testing::TestWithParam<WrittenCase> {
     fs::create_directories(dir);
     file = dir / (LayoutName(c.channels) + "_" + std::to_string(c.bits) + Extension(c.format));
     image = MakePicture(c.channels, c.bits);
+    WriteOptions options;
+    options.tiffCompression = c.uncompressed ? TiffCompression::None : TiffCompression::Deflate;
     std::string error;
-    ASSERT_TRUE(WriteImageFile(file.string(), image, &error)) << error;
+    ASSERT_TRUE(WriteImageFile(file.string(), image, options, &error)) << error;
     quoted = "'" + file.string() + "'";
   }
   void TearDown() override {
@@ -240,6 +243,8 @@ TEST_P(IndependentReaders, TheFormatsCheckerTakesTheFileWithoutAWarning) {
                                                : "Photometric Interpretation: min-is-black"))
           << run.out;
       EXPECT_EQ(Has(run.out, "Extra Samples: 1<unassoc-alpha>"), alpha) << run.out;
+      EXPECT_TRUE(Has(run.out, c.uncompressed ? "Compression Scheme: None\n" : "Compression Scheme: AdobeDeflate\n"))
+          << run.out;
       if (!alpha) {
         EXPECT_FALSE(Has(run.out, "Extra Samples")) << run.out;
       }
@@ -316,7 +321,10 @@ std::vector<WrittenCase> AllCases() {
   std::vector<WrittenCase> cases;
   for (Format f : {Format::Png, Format::Tiff, Format::Jpeg})
     for (int32_t channels = 1; channels <= 4; ++channels)
-      for (int32_t bits : {8, 16, 32}) cases.push_back({f, channels, bits});
+      for (int32_t bits : {8, 16, 32}) {
+        cases.push_back({f, channels, bits});
+        if (f == Format::Tiff) cases.push_back({f, channels, bits, true});
+      }
   return cases;
 }
 
@@ -326,7 +334,8 @@ INSTANTIATE_TEST_SUITE_P(WrittenFiles, IndependentReaders, ::testing::ValuesIn(A
                            const std::string format =
                                c.format == Format::Png ? "png" : c.format == Format::Tiff ? "tiff" : "jpeg";
                            return format + "_" + LayoutName(c.channels) + "_" +
-                                  (c.bits == 32 ? std::string("float") : std::to_string(c.bits));
+                                  (c.bits == 32 ? std::string("float") : std::to_string(c.bits)) +
+                                  (c.uncompressed ? "_uncompressed" : "");
                          });
 
 }  // namespace
