@@ -2,12 +2,13 @@
 
 #include <cmath>
 
+bool FloatSettledWithin(double x, double bound) {
+  return static_cast<float>(x - bound) == static_cast<float>(x + bound);
+}
+
 namespace {
 
-// True when every value within the bound of x has the same float.
-bool FloatSettled(double x) {
-  return static_cast<float>(x - kPowerSquaresBound) == static_cast<float>(x + kPowerSquaresBound);
-}
+bool FloatSettled(double x) { return FloatSettledWithin(x, kPowerSquaresBound); }
 
 }  // namespace
 

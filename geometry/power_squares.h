@@ -30,6 +30,9 @@
 // plain steps' (a bound well above the worst case).
 constexpr double kPowerSquaresBound = 1e-12;
 
+// True when every value within bound of x has the same float.
+bool FloatSettledWithin(double x, double bound);
+
 // The wedge test of the power at the plane point (a, b) / e (e >= 1): 1 where
 // it is outside (a < 0), 0 inside, -1 where the plain test could answer
 // otherwise. The plain test reads the power's angle, except within 2e-5

@@ -98,8 +98,15 @@ void MapMalta(const OutputPoint& p, MappingContext* context, const OutputResult&
 
 void MapSquareLayout(const OutputPoint& p, MappingContext* context, const OutputResult& r) {
   PolyMesh* mesh = context->outputMesh;
-  MapSquareLayoutPoint(ShapePlanePoint(p, context), r.outside, r.d, context->lookupGrid, mesh->owner,
-                       &context->outputShape, mesh, r.faceList);
+  const Complex q = ShapePlanePoint(p, context);
+  const OutputShape* shape = &context->outputShape;
+  // The florets have a short form; their callers drop the direction of an
+  // outside point.
+  if (shape->shapeKind == 2) {
+    MapFloretPointToFloat(q, r.outside, r.d, context->lookupGrid, shape, r.faceList);
+  } else {
+    MapSquareLayoutPoint(q, r.outside, r.d, context->lookupGrid, mesh->owner, shape, mesh, r.faceList);
+  }
   context->shapeFaceCode = r.faceList->shapePiece;
 }
 

@@ -8,6 +8,7 @@
 #include "projection/lookup_grid.h"
 #include "projection/quincuncial.h"
 #include "projection/mapping_context.h"
+#include "geometry/power_squares.h"
 #include "geometry/rotation.h"
 #include "projection/output_pixel.h"
 
@@ -292,11 +293,17 @@ bool OutputShapeHasNet(int32_t output) {
   return shape.netNumber != -1;
 }
 
-void MapShapedOutputPoint(Complex planePoint, uint8_t* outside, Vec3* out, ImageRecord* grid, GlobalsRecord* globals,
-                          const OutputShape* shape, PolyMesh* mesh, NetFaceList* list) {
+namespace {
+
+// A plane point of a shaped output in its lobe: the lobe k and the point
+// folded onto the reference lobe, opened onto a half plane and scaled.
+struct LobePoint {
+  int32_t k;
+  Complex u;
+};
+
+LobePoint ShapeLobePoint(const Complex& planePoint, const OutputShape* shape) {
   const int32_t c = shape->lobeCount;
-  double h = double(c) / 2.0;
-  list->shapeLobe = -1;
   Complex w;
   ComplexMul(&w, &planePoint, &shape->preRotation);
 
@@ -309,12 +316,36 @@ void MapShapedOutputPoint(Complex planePoint, uint8_t* outside, Vec3* out, Image
   const Complex turn = LobeFold(shape, k, c);
   Complex folded;
   ComplexMul(&folded, &w, &turn);
+  Complex powered;
+  ComplexPow(&powered, &folded, double(c) / 2.0 / shape->powerDivisor);
+  LobePoint l{k, {}};
+  ComplexScale(&l.u, shape->shapeScale, &powered);
+  return l;
+}
+
+// The last steps of every shape: the sphere power of exponent
+// powerDivisor / h, the tilt and the lobe's turns.
+void PowerAndTurn(Vec3* v, double h, const OutputShape* shape, int32_t k) {
+  uint8_t scratch = 0;
+  MapSpherePower(v, h / shape->powerDivisor, &scratch, shape->sphereTilt);
+  ApplyTurns(v, shape, k, shape->lobeCount);
+}
+
+// The plane point of the florets' ellipse map.
+Complex FloretEllipsePoint(const Complex& u) { return Complex{-u.im, u.re - 0.4343354807430048}; }
+
+}  // namespace
+
+void MapShapedOutputPoint(Complex planePoint, uint8_t* outside, Vec3* out, ImageRecord* grid, GlobalsRecord* globals,
+                          const OutputShape* shape, PolyMesh* mesh, NetFaceList* list) {
+  const int32_t c = shape->lobeCount;
+  double h = double(c) / 2.0;
+  list->shapeLobe = -1;
+  const LobePoint l = ShapeLobePoint(planePoint, shape);
+  const int32_t k = l.k;
+  const Complex u = l.u;
   *outside = 1;
   list->shapeLobe = 0;
-  Complex powered;
-  ComplexPow(&powered, &folded, h / shape->powerDivisor);
-  Complex u;
-  ComplexScale(&u, shape->shapeScale, &powered);
 
   Vec3 t{1, 0, 0};
   switch (shape->shapeKind) {
@@ -338,11 +369,13 @@ void MapShapedOutputPoint(Complex planePoint, uint8_t* outside, Vec3* out, Image
       *out = Vec3{s.x, s.z, -s.y};
       break;
     }
-    case 2:
+    case 2: {
       *outside = 0;
-      InverseEllipse(-u.im, u.re - 0.4343354807430048, outside, out, grid, false);
+      const Complex e = FloretEllipsePoint(u);
+      InverseEllipse(e.re, e.im, outside, out, grid, false);
       h *= 2;
       break;
+    }
     case 3: {
       *outside = 0;
       Vec3f g{1, 0, 0};
@@ -432,9 +465,63 @@ void MapShapedOutputPoint(Complex planePoint, uint8_t* outside, Vec3* out, Image
       return;  // kind 17 and unknown kinds stay outside
   }
   if (*outside) return;
-  uint8_t scratch = 0;
-  MapSpherePower(out, h / shape->powerDivisor, &scratch, shape->sphereTilt);
-  ApplyTurns(out, shape, k, c);
+  PowerAndTurn(out, h, shape, k);
+}
+
+namespace {
+
+// The floret's direction from its ellipse's direction v worked out by
+// squares (within kPowerSquaresBound of the plain steps' in each part), in
+// float into *d; false where the plain steps could give other floats.
+bool FloretDirectionSettled(Vec3 v, const OutputShape* shape, int32_t k, Vec3f* d) {
+  // The root's plane point u = (v.z, -v.x) / (1 + |v.y|) lies within
+  // sqrt(6) kPowerSquaresBound < kRootPointShift of the plain one. Between
+  // the two, unless they lie across the root's cut (u.re < 0, u.im = 0), the
+  // root z^p (p = 1 / c) stretches by at most p m^(p - 1) <= p / m, m the
+  // smaller length (below 1); the plane-sphere steps after it by 2, the
+  // tilt (|t| = 0.15) by 2 (1 + |t|) / (1 - |t|) 2 < 6 and the turns not at
+  // all. So the results differ by less than 12 p kRootPointShift / m, which the bound
+  // covers with room for the roundings of both.
+  constexpr double kRootPointShift = 4e-12;
+  const double fold = 1.0 + std::fabs(v.y);
+  const double m = std::sqrt(v.x * v.x + v.z * v.z) / fold - kRootPointShift;
+  if (!(m > 0.0) || !(v.z > 0.0 || std::fabs(v.x) > kRootPointShift * fold)) return false;
+  const int32_t c = shape->lobeCount;
+  PowerAndTurn(&v, double(c), shape, k);
+  const double bound = 6e-11 / (c * std::fmin(m, 1.0));
+  if (!FloatSettledWithin(v.x, bound) || !FloatSettledWithin(v.y, bound) || !FloatSettledWithin(v.z, bound)) {
+    return false;
+  }
+  *d = Vec3f{float(v.x), float(v.y), float(v.z)};
+  return true;
+}
+
+}  // namespace
+
+bool MapFloretPointToFloat(Complex planePoint, uint8_t* outside, Vec3f* out, ImageRecord* grid,
+                           const OutputShape* shape, NetFaceList* list) {
+  const LobePoint l = ShapeLobePoint(planePoint, shape);
+  const Complex e = FloretEllipsePoint(l.u);
+  const Complex p = EllipseArcSinePoint(e.re, e.im);
+  list->shapeLobe = 0;
+  Vec3 v{0.0, 0.0, 1.0};
+  const int32_t status = InverseEllipseCoreBySquares(p, &v, grid);
+  if (status == 1) {
+    *outside = 1;
+    return true;
+  }
+  if (status == 0 && FloretDirectionSettled(v, shape, l.k, out)) {
+    *outside = 0;
+    return true;
+  }
+  // MapShapedOutputPoint's steps from the ellipse's arc sine on.
+  *outside = 0;
+  v = Vec3{0.0, 0.0, 1.0};
+  InverseEllipseCore(p.re, p.im, outside, &v, grid, true);
+  if (*outside) return false;
+  PowerAndTurn(&v, double(shape->lobeCount), shape, l.k);
+  *out = Vec3f{float(v.x), float(v.y), float(v.z)};
+  return false;
 }
 
 void MapSquareLayoutPoint(Complex planePoint, uint8_t* outside, Vec3f* out, ImageRecord* grid, GlobalsRecord* globals,

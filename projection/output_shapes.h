@@ -59,6 +59,12 @@ bool HasOutputShape(int32_t output);
 bool OutputShapeHasNet(int32_t output);
 void MapShapedOutputPoint(Complex planePoint, uint8_t* outside, Vec3* out, ImageRecord* grid, GlobalsRecord* globals,
                           const OutputShape* shape, PolyMesh* mesh, NetFaceList* list);
+// MapSquareLayoutPoint for a floret (shape kind 2), for a caller that reads
+// the direction only inside: the plain steps' flag and, inside, their
+// floats (nothing written outside). The ellipse's powers are worked out as
+// squares where that gives the same; true where it did.
+bool MapFloretPointToFloat(Complex planePoint, uint8_t* outside, Vec3f* out, ImageRecord* grid,
+                           const OutputShape* shape, NetFaceList* list);
 void MapSquareLayoutPoint(Complex planePoint, uint8_t* outside, Vec3f* out, ImageRecord* grid, GlobalsRecord* globals,
                           const OutputShape* shape, PolyMesh* mesh, NetFaceList* list);
 void SetOutputExtents(PolyMesh* mesh, PlaneBox* box, float aspect, MappingContext* context, int32_t anamorphosis,

@@ -191,10 +191,15 @@ void InverseWideRect(double x, double y, uint8_t* outside, Vec3* v, ImageRecord*
   MobiusTiltSphere(v, 0.17162937594758676);
 }
 
-void InverseEllipse(double x, double y, uint8_t* outside, Vec3* v, ImageRecord* grid, bool outsideUnused) {
+Complex EllipseArcSinePoint(double x, double y) {
   Complex p{2.0 * x, 2.0 * y};
   ComplexAsin(&p, &p);
   ComplexScale(&p, 0.3183098861837907, &p);
+  return p;
+}
+
+void InverseEllipse(double x, double y, uint8_t* outside, Vec3* v, ImageRecord* grid, bool outsideUnused) {
+  const Complex p = EllipseArcSinePoint(x, y);
   InverseEllipseCore(p.re, p.im, outside, v, grid, outsideUnused);
 }
 
@@ -269,10 +274,17 @@ bool InverseEllipseToFloatBySquares(const Complex* q, uint8_t* outside, Vec3f* d
   return SettleToFloat(out, v, outside, d);
 }
 
+int32_t InverseEllipseCoreBySquares(const Complex& p, Vec3* v, ImageRecord* grid) {
+  const Complex q{p.im + 0.5, -p.re + 0.5};
+  if (!InUnitSquare(&q)) return 1;
+  const Complex w = ConformalSquareLookup(&q, grid);
+  Complex r;
+  ComplexMul(&r, &w, &kTurnMinus45);
+  return EllipseDirectionBySquares(r, v);
+}
+
 void InverseEllipseToFloat(double x, double y, uint8_t* outside, Vec3f* d, ImageRecord* grid) {
-  Complex p{2.0 * x, 2.0 * y};
-  ComplexAsin(&p, &p);
-  ComplexScale(&p, 0.3183098861837907, &p);
+  const Complex p = EllipseArcSinePoint(x, y);
   const Complex q{p.im + 0.5, -p.re + 0.5};
   if (!InUnitSquare(&q)) {
     *outside = 1;
