@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "geometry/rotation.h"
+
 bool FloatSettledWithin(double x, double bound) {
   return static_cast<float>(x - bound) == static_cast<float>(x + bound);
 }
@@ -72,4 +74,11 @@ bool SpherePowerSquaredToFloat(const Vec3& v, uint8_t* outside, Vec3f* d) {
   if (s.outside == 1) *outside = 1;
   *d = Vec3f{static_cast<float>(r.x), static_cast<float>(r.y), static_cast<float>(r.z)};
   return true;
+}
+
+void SpherePowerHalfToFloat(Vec3 v, uint8_t* outside, Vec3f* d) {
+  if (SpherePowerSquaredToFloat(v, outside, d)) return;
+  uint8_t scratch = 0;
+  MapSpherePower(&v, 0.5, outside != nullptr ? outside : &scratch, 0.0);
+  *d = Vec3f{static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.z)};
 }

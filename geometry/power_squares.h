@@ -74,3 +74,8 @@ std::pair<Complex, Complex> TiltQuotient(const Complex& p, double f, double t);
 // False, with nothing written, where the plain steps must tell the flag or
 // the floats.
 bool SpherePowerSquaredToFloat(const Vec3& v, uint8_t* outside, Vec3f* d);
+
+// MapSpherePower(v, 0.5, outside, 0.0), then v in float into *d: through
+// SpherePowerSquaredToFloat where it can tell, else the plain steps. A null
+// outside leaves the wedge test out.
+void SpherePowerHalfToFloat(Vec3 v, uint8_t* outside, Vec3f* d);

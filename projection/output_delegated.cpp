@@ -15,8 +15,6 @@
 
 namespace {
 
-Vec3f ToVec3f(const Vec3& v) { return Vec3f{float(v.x), float(v.y), float(v.z)}; }
-
 struct NCunxConstants {
   int32_t output;
   double k;
@@ -90,10 +88,7 @@ void MapMalta(const OutputPoint& p, MappingContext* context, const OutputResult&
   MapShapedOutputPoint(ShapePlanePoint(p, context), r.outside, &v, context->lookupGrid, mesh->owner,
                        &context->outputShape, mesh, r.faceList);
   if (*r.outside) return;
-  if (SpherePowerSquaredToFloat(v, nullptr, r.d)) return;
-  uint8_t scratch = 0;
-  MapSpherePower(&v, 0.5, &scratch, 0.0);
-  *r.d = ToVec3f(v);
+  SpherePowerHalfToFloat(v, nullptr, r.d);
 }
 
 void MapSquareLayout(const OutputPoint& p, MappingContext* context, const OutputResult& r) {
