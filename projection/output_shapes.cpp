@@ -302,20 +302,61 @@ struct LobePoint {
   Complex u;
 };
 
+// tan(pi / c) for c lobes (3 to kMaxShapeLobes): the slope of the reference
+// lobe's edges.
+constexpr double kLobeEdgeSlope[kMaxShapeLobes + 1] = {
+    0, 0, 0, 1.7320508075688772, 1.0, 0.7265425280053609, 0.5773502691896257, 0.4815746188075286,
+    0.41421356237309503};
+
+}  // namespace
+
+// The lobe is the one whose centre lies nearest; the folded point must then
+// lie within the reference lobe's edges (|arg| < pi / c) by a margin of
+// 1e-9 of the slope, far beyond the roundings of the angle that
+// LobeByAngle measures, so that it finds the same lobe.
+int32_t LobeAwayFromEdges(const Complex& w, const OutputShape* shape, Complex* folded) {
+  const int32_t c = shape->lobeCount;
+  if (c < 3 || c > kMaxShapeLobes) return -1;
+  int32_t best = 0;
+  double nearest = -INFINITY;
+  for (int32_t j = 0; j < c; ++j) {
+    const double along = w.re * shape->lobeTurns[j].re - w.im * shape->lobeTurns[j].im;
+    if (along > nearest) {
+      nearest = along;
+      best = j;
+    }
+  }
+  ComplexMul(folded, &w, &shape->lobeTurns[best]);
+  const double slope = kLobeEdgeSlope[c] * (1.0 - 1e-9);
+  if (!(folded->re > 0.0 && folded->re < 1e300 && std::fabs(folded->im) < slope * folded->re)) return -1;
+  return best;
+}
+
+int32_t LobeByAngle(const Complex& w, const OutputShape* shape) {
+  const int32_t c = shape->lobeCount;
+  const double v = (std::atan2(w.re, w.im) - kPi / 2) * double(c) / (2 * kPi) + double(c) + 0.5;
+  int32_t k = v < 0 ? int32_t(v - 1) : int32_t(v);
+  if (k >= c) k -= c;
+  return k;
+}
+
+namespace {
+
 LobePoint ShapeLobePoint(const Complex& planePoint, const OutputShape* shape) {
   const int32_t c = shape->lobeCount;
   Complex w;
   ComplexMul(&w, &planePoint, &shape->preRotation);
 
-  // Which lobe the point lies in, counted from the reference lobe.
-  const double v = (std::atan2(w.re, w.im) - kPi / 2) * double(c) / (2 * kPi) + double(c) + 0.5;
-  int32_t k = v < 0 ? int32_t(v - 1) : int32_t(v);
-  if (k >= c) k -= c;
-
-  // Fold the point onto the reference lobe and open the lobe onto a half plane.
-  const Complex turn = LobeFold(shape, k, c);
+  // Which lobe the point lies in, counted from the reference lobe, and the
+  // point folded onto the reference lobe.
   Complex folded;
-  ComplexMul(&folded, &w, &turn);
+  int32_t k = LobeAwayFromEdges(w, shape, &folded);
+  if (k < 0) {
+    k = LobeByAngle(w, shape);
+    const Complex turn = LobeFold(shape, k, c);
+    ComplexMul(&folded, &w, &turn);
+  }
+  // Open the lobe onto a half plane.
   Complex powered;
   ComplexPow(&powered, &folded, double(c) / 2.0 / shape->powerDivisor);
   LobePoint l{k, {}};
@@ -471,24 +512,27 @@ void MapShapedOutputPoint(Complex planePoint, uint8_t* outside, Vec3* out, Image
 namespace {
 
 // The floret's direction from its ellipse's direction v worked out by
-// squares (within kPowerSquaresBound of the plain steps' in each part), in
-// float into *d; false where the plain steps could give other floats.
-bool FloretDirectionSettled(Vec3 v, const OutputShape* shape, int32_t k, Vec3f* d) {
-  // The root's plane point u = (v.z, -v.x) / (1 + |v.y|) lies within
-  // sqrt(6) kPowerSquaresBound < kRootPointShift of the plain one. Between
-  // the two, unless they lie across the root's cut (u.re < 0, u.im = 0), the
-  // root z^p (p = 1 / c) stretches by at most p m^(p - 1) <= p / m, m the
-  // smaller length (below 1); the plane-sphere steps after it by 2, the
-  // tilt (|t| = 0.15) by 2 (1 + |t|) / (1 - |t|) 2 < 6 and the turns not at
-  // all. So the results differ by less than 12 p kRootPointShift / m, which the bound
-  // covers with room for the roundings of both.
-  constexpr double kRootPointShift = 4e-12;
-  const double fold = 1.0 + std::fabs(v.y);
-  const double m = std::sqrt(v.x * v.x + v.z * v.z) / fold - kRootPointShift;
-  if (!(m > 0.0) || !(v.z > 0.0 || std::fabs(v.x) > kRootPointShift * fold)) return false;
+// squares, in float into *d; false where the plain steps could give other
+// floats. z is the plane point whose square the ellipse's last power takes
+// (InverseEllipseCoreBySquares).
+bool FloretDirectionSettled(Vec3 v, const Complex& z, const OutputShape* shape, int32_t k, Vec3f* d) {
+  // The root's plane point is the square of z (the ellipse's last power
+  // leaves its pole where the root finds it), so the ellipse's last power
+  // and the root take z to z^(2/c) in exact arithmetic, and the steps of
+  // both keep its length to a few units in the last place. z lies within
+  // kLastPointShift of the plain steps' one, and both in the half plane
+  // z.re > 0 (the power's wedge), where z^(2/c) has no cut. Between the two,
+  // z^(2/c) stretches by at most (2/c) n^(2/c - 1) <= 2 / (c n), n the
+  // smaller length (below 1); the plane-sphere steps after the root by 2,
+  // the tilt (|t| = 0.15) by 2 (1 + |t|) / (1 - |t|) 2 < 6, the turns not at
+  // all. So the results differ by less than 24 kLastPointShift / (c n) plus
+  // roundings, which the bound covers with room.
+  constexpr double kLastPointShift = 4e-12;
+  const double n = std::sqrt(z.re * z.re + z.im * z.im) - kLastPointShift;
+  if (!(n > 0.0) || !(z.re > kLastPointShift)) return false;
   const int32_t c = shape->lobeCount;
   PowerAndTurn(&v, double(c), shape, k);
-  const double bound = 6e-11 / (c * std::fmin(m, 1.0));
+  const double bound = 1.2e-10 / (c * std::fmin(n, 1.0)) + 1e-13;
   if (!FloatSettledWithin(v.x, bound) || !FloatSettledWithin(v.y, bound) || !FloatSettledWithin(v.z, bound)) {
     return false;
   }
@@ -505,12 +549,13 @@ bool MapFloretPointToFloat(Complex planePoint, uint8_t* outside, Vec3f* out, Ima
   const Complex p = EllipseArcSinePoint(e.re, e.im);
   list->shapeLobe = 0;
   Vec3 v{0.0, 0.0, 1.0};
-  const int32_t status = InverseEllipseCoreBySquares(p, &v, grid);
+  Complex z;
+  const int32_t status = InverseEllipseCoreBySquares(p, &v, &z, grid);
   if (status == 1) {
     *outside = 1;
     return true;
   }
-  if (status == 0 && FloretDirectionSettled(v, shape, l.k, out)) {
+  if (status == 0 && FloretDirectionSettled(v, z, shape, l.k, out)) {
     *outside = 0;
     return true;
   }

@@ -59,6 +59,13 @@ bool HasOutputShape(int32_t output);
 bool OutputShapeHasNet(int32_t output);
 void MapShapedOutputPoint(Complex planePoint, uint8_t* outside, Vec3* out, ImageRecord* grid, GlobalsRecord* globals,
                           const OutputShape* shape, PolyMesh* mesh, NetFaceList* list);
+// The lobe (0 to lobeCount - 1) of a shape's plane point w, turned by the
+// shape's pre-rotation, from its angle.
+int32_t LobeByAngle(const Complex& w, const OutputShape* shape);
+// The same lobe for a point well inside it, found by comparisons, and w
+// folded onto the reference lobe (as LobeFold folds it); -1 near the lobes'
+// edges, at the centre and for points beyond the finite.
+int32_t LobeAwayFromEdges(const Complex& w, const OutputShape* shape, Complex* folded);
 // MapSquareLayoutPoint for a floret (shape kind 2), for a caller that reads
 // the direction only inside: the plain steps' flag and, inside, their
 // floats (nothing written outside). The ellipse's powers are worked out as

@@ -74,9 +74,11 @@ void InverseEllipseToFloat(double x, double y, uint8_t* outside, Vec3f* d, Image
 // where a power's wedge test is too close to its edge to tell.
 int32_t EllipseDirectionBySquares(const Complex& r, Vec3* v);
 // InverseEllipseCore(p.re, p.im, ...) with its powers as squares, as
-// EllipseDirectionBySquares (1 also beyond the ellipse's square). v is
-// within kPowerSquaresBound of the plain steps' in each part.
-int32_t InverseEllipseCoreBySquares(const Complex& p, Vec3* v, ImageRecord* grid);
+// EllipseDirectionBySquares (1 also beyond the ellipse's square). Inside, v
+// lies within kPowerSquaresBound of the plain steps' in each part, and
+// *last is the plane point whose square the last power takes, within
+// sqrt(6) kPowerSquaresBound of the plain steps' one.
+int32_t InverseEllipseCoreBySquares(const Complex& p, Vec3* v, Complex* last, ImageRecord* grid);
 // InverseEllipseToFloat for a point q of the unit square (the ellipse's
 // plane point after its arc sine); false, with nothing written, where the
 // squares can't tell the plain steps' flag or floats.

@@ -569,3 +569,41 @@ TEST(OutputShapes, FloretShortFormKeepsThePlainStepsBitForBit) {
   }
   FreeImageRecord(&grid);
 }
+
+// The lobe found by comparisons is the lobe the angle gives, for every
+// shape: across each edge between lobes from 1e-16 of a turn away to near the
+// middle of the lobe, at many lengths; it answers everywhere but close to
+// the edges, and never at the centre or beyond the finite.
+TEST(OutputShapes, LobesByComparisonsMatchTheAngle) {
+  for (int32_t output : AllOutputNumbers()) {
+    OutputShape s;
+    GetOutputShape(output, &s);
+    if (s.shapeKind < 0 || s.lobeCount < 3) continue;
+    SCOPED_TRACE(::testing::Message() << "output " << output);
+    const double step = 2 * std::numbers::pi / s.lobeCount;
+    int32_t answered = 0, far = 0;
+    for (int32_t k = 0; k < s.lobeCount; ++k) {
+      for (double r : {1e-300, 1e-9, 0.3, 1.0, 7.0, 1e200}) {
+        for (double off = 1e-16; off < 0.4 / s.lobeCount; off *= 1.7) {
+          for (double side : {-1.0, 1.0}) {
+            // The angle atan2(w.re, w.im) of the edge between lobes k and k + 1.
+            const double a = std::numbers::pi / 2 + (k + 0.5) * step + side * off * 2 * std::numbers::pi;
+            const Complex w{r * std::sin(a), r * std::cos(a)};
+            Complex folded;
+            const int32_t lobe = LobeAwayFromEdges(w, &s, &folded);
+            if (off > 1e-6) ++far;
+            if (lobe < 0) continue;
+            ++answered;
+            ASSERT_EQ(lobe, LobeByAngle(w, &s)) << "at " << w.re << ", " << w.im;
+            ASSERT_GT(off, 1e-12);
+          }
+        }
+      }
+    }
+    EXPECT_GE(answered, far);
+    Complex folded;
+    EXPECT_EQ(LobeAwayFromEdges(Complex{0, 0}, &s, &folded), -1);
+    EXPECT_EQ(LobeAwayFromEdges(Complex{INFINITY, 1}, &s, &folded), -1);
+    EXPECT_EQ(LobeAwayFromEdges(Complex{NAN, 1}, &s, &folded), -1);
+  }
+}
