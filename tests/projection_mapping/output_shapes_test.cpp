@@ -346,14 +346,24 @@ TEST(OutputShapes, ShapesFillTheirPlaneBoxes) {
   FreeImageRecord(&grid);
 }
 
+// The run's lookup grid (created empty, 50 x 50 in floats) and an output
+// face list, for the shapes that read a grid.
+class ShapeGridTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InitImageRecord(&grid, nullptr, nullptr);
+    ASSERT_TRUE(CreateImageRecord(&grid, 50, 50, PixelRgbaFloat, 0, 0));
+  }
+  void TearDown() override { FreeImageRecord(&grid); }
+
+  ImageRecord grid;
+  std::unique_ptr<NetFaceList> list = std::make_unique<NetFaceList>();
+};
+
 // The n-floret: n petals around the centre, each the whole ellipse map
 // squeezed into its lobe and the n of them together showing the sphere once,
 // without changing the shape of small figures.
-TEST(OutputShapes, FloretsShowTheWholeSphereInTheirPetals) {
-  auto list = std::make_unique<NetFaceList>();
-  ImageRecord grid;
-  InitImageRecord(&grid, nullptr, nullptr);
-  ASSERT_TRUE(CreateImageRecord(&grid, 50, 50, PixelRgbaFloat, 0, 0));
+TEST_F(ShapeGridTest, FloretsShowTheWholeSphereInTheirPetals) {
   for (int32_t output : {1037, 1038, 1039, 1040}) {
     OutputShape s;
     GetOutputShape(output, &s);
@@ -423,7 +433,6 @@ TEST(OutputShapes, FloretsShowTheWholeSphereInTheirPetals) {
     }
     EXPECT_GT(checked, 20) << output;
   }
-  FreeImageRecord(&grid);
 }
 
 TEST(SizeUtilities, FitSizeToLongest) {
@@ -489,13 +498,9 @@ TEST(SizeUtilities, QuickSortCarriesThePayload) {
 
 // The florets' short form (their ellipse's powers as squares) against the
 // plain steps, bit for bit: over a fine sweep of each floret's box, along
-// the seams between lobes and across the rim of a petal. The short form
-// must also serve most points, or it is no short form.
-TEST(OutputShapes, FloretShortFormKeepsThePlainStepsBitForBit) {
-  auto list = std::make_unique<NetFaceList>();
-  ImageRecord grid;
-  InitImageRecord(&grid, nullptr, nullptr);
-  ASSERT_TRUE(CreateImageRecord(&grid, 50, 50, PixelRgbaFloat, 0, 0));
+// the seams between lobes and across the rim of a petal. The squares must
+// also serve most points inside, or the sweep tests the plain steps.
+TEST_F(ShapeGridTest, FloretShortFormKeepsThePlainStepsBitForBit) {
   for (int32_t output : {1037, 1038, 1039, 1040}) {
     SCOPED_TRACE(::testing::Message() << "output " << output);
     OutputShape s;
@@ -565,9 +570,8 @@ TEST(OutputShapes, FloretShortFormKeepsThePlainStepsBitForBit) {
       for (double d = -1e-3; d <= 1e-3; d += 1e-6) compare(at(in + d));
     }
     EXPECT_EQ(differing, 0);
-    EXPECT_GT(served, inside * 2 / 3) << served << " of " << inside;
+    EXPECT_GT(served, inside * 3 / 4) << served << " of " << inside;
   }
-  FreeImageRecord(&grid);
 }
 
 // The lobe found by comparisons is the lobe the angle gives, for every
