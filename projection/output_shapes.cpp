@@ -511,6 +511,21 @@ void MapShapedOutputPoint(Complex planePoint, uint8_t* outside, Vec3* out, Image
 
 namespace {
 
+// PowerAndTurn(v, 4, shape, k) for the 4-floret's direction v whose root
+// reads the plane point z^2 (z.re > 0): the fourth root is z's square root.
+// The same in exact arithmetic; both keep to a few units in the last place.
+void FourthRootAndTurn(Vec3* v, const Complex& z, const OutputShape* shape, int32_t k) {
+  const double h = std::sqrt(0.5 * (std::sqrt(z.re * z.re + z.im * z.im) + z.re));
+  const Complex root{h, z.im / (2.0 * h)};
+  const double r2 = root.re * root.re + root.im * root.im;
+  // The root onto the sphere, the axes turned back and the fold undone, as
+  // MapSpherePower does.
+  const double fold = v->y > 0.0 ? -1.0 : 1.0;
+  *v = Vec3{-2.0 * root.im / (r2 + 1.0), -fold * (1.0 - r2) / (1.0 + r2), 2.0 * root.re / (r2 + 1.0)};
+  MobiusTiltSphere(v, shape->sphereTilt);
+  ApplyTurns(v, shape, k, shape->lobeCount);
+}
+
 // The floret's direction from its ellipse's direction v worked out by
 // squares, in float into *d; false where the plain steps could give other
 // floats. z is the plane point whose square the ellipse's last power takes
@@ -531,7 +546,11 @@ bool FloretDirectionSettled(Vec3 v, const Complex& z, const OutputShape* shape, 
   const double n = std::sqrt(z.re * z.re + z.im * z.im) - kLastPointShift;
   if (!(n > 0.0) || !(z.re > kLastPointShift)) return false;
   const int32_t c = shape->lobeCount;
-  PowerAndTurn(&v, double(c), shape, k);
+  if (c == 4) {
+    FourthRootAndTurn(&v, z, shape, k);
+  } else {
+    PowerAndTurn(&v, double(c), shape, k);
+  }
   const double bound = 1.2e-10 / (c * std::fmin(n, 1.0)) + 1e-13;
   if (!FloatSettledWithin(v.x, bound) || !FloatSettledWithin(v.y, bound) || !FloatSettledWithin(v.z, bound)) {
     return false;
