@@ -342,26 +342,36 @@ int32_t LobeByAngle(const Complex& w, const OutputShape* shape) {
 
 namespace {
 
-LobePoint ShapeLobePoint(const Complex& planePoint, const OutputShape* shape) {
-  const int32_t c = shape->lobeCount;
+// Which lobe a plane point lies in, counted from the reference lobe, and
+// the point folded onto the reference lobe.
+struct FoldedPoint {
+  int32_t k;
+  Complex folded;
+};
+
+FoldedPoint FoldIntoLobe(const Complex& planePoint, const OutputShape* shape) {
   Complex w;
   ComplexMul(&w, &planePoint, &shape->preRotation);
-
-  // Which lobe the point lies in, counted from the reference lobe, and the
-  // point folded onto the reference lobe.
-  Complex folded;
-  int32_t k = LobeAwayFromEdges(w, shape, &folded);
-  if (k < 0) {
-    k = LobeByAngle(w, shape);
-    const Complex turn = LobeFold(shape, k, c);
-    ComplexMul(&folded, &w, &turn);
+  FoldedPoint f{LobeAwayFromEdges(w, shape, &f.folded), {}};
+  if (f.k < 0) {
+    f.k = LobeByAngle(w, shape);
+    const Complex turn = LobeFold(shape, f.k, shape->lobeCount);
+    ComplexMul(&f.folded, &w, &turn);
   }
-  // Open the lobe onto a half plane.
+  return f;
+}
+
+// The folded point's lobe opened onto a half plane.
+LobePoint OpenLobe(const FoldedPoint& f, const OutputShape* shape) {
   Complex powered;
-  ComplexPow(&powered, &folded, double(c) / 2.0 / shape->powerDivisor);
-  LobePoint l{k, {}};
+  ComplexPow(&powered, &f.folded, double(shape->lobeCount) / 2.0 / shape->powerDivisor);
+  LobePoint l{f.k, {}};
   ComplexScale(&l.u, shape->shapeScale, &powered);
   return l;
+}
+
+LobePoint ShapeLobePoint(const Complex& planePoint, const OutputShape* shape) {
+  return OpenLobe(FoldIntoLobe(planePoint, shape), shape);
 }
 
 // The last steps of every shape: the sphere power of exponent
@@ -511,6 +521,34 @@ void MapShapedOutputPoint(Complex planePoint, uint8_t* outside, Vec3* out, Image
 
 namespace {
 
+// True where the floret's point, folded onto the reference lobe, lies far
+// outside its petal. The plain steps' point is outside where the arc sine
+// of the ellipse's point 2 e has an imaginary part beyond pi / 2, which is
+// where 2 e lies beyond the ellipse |2 e - 1| + |2 e + 1| = 2 cosh(pi / 2).
+// The lobe's opening power is the product of squares and square roots here
+// (the folded point's angle lies within pi / c of 0, so that its square root
+// halves the angle as ComplexPow does); it lies within a few units in the
+// last place of ComplexPow's, and the margin of 1e-9 of the ellipse's size
+// is far beyond that and beyond the roundings of the arc sine.
+bool FloretPointFarOutside(const Complex& folded, const OutputShape* shape) {
+  const int32_t c = shape->lobeCount;
+  if (c < 3 || c > 6 || !(folded.re > 0.0)) return false;
+  Complex powered = folded;
+  if (c >= 4) ComplexSquare(&powered, &folded);
+  if (c == 6) ComplexMul(&powered, &powered, &folded);
+  if (c % 2 == 1) {
+    const double h = std::sqrt(0.5 * (std::sqrt(folded.re * folded.re + folded.im * folded.im) + folded.re));
+    const Complex root{h, folded.im / (2.0 * h)};
+    ComplexMul(&powered, &powered, &root);
+  }
+  Complex u;
+  ComplexScale(&u, shape->shapeScale, &powered);
+  const Complex e = FloretEllipsePoint(u);
+  const double x = 2.0 * e.re, y = 2.0 * e.im;
+  const double foci = std::sqrt((x - 1.0) * (x - 1.0) + y * y) + std::sqrt((x + 1.0) * (x + 1.0) + y * y);
+  return foci > 5.018356957316113 * (1.0 + 1e-9) && foci < 1e300;
+}
+
 // PowerAndTurn(v, 4, shape, k) for the 4-floret's direction v whose root
 // reads the plane point z^2 (z.re > 0): the fourth root is z's square root.
 // The same in exact arithmetic; both keep to a few units in the last place.
@@ -563,10 +601,15 @@ bool FloretDirectionSettled(Vec3 v, const Complex& z, const OutputShape* shape, 
 
 bool MapFloretPointToFloat(Complex planePoint, uint8_t* outside, Vec3f* out, ImageRecord* grid,
                            const OutputShape* shape, NetFaceList* list) {
-  const LobePoint l = ShapeLobePoint(planePoint, shape);
+  const FoldedPoint f = FoldIntoLobe(planePoint, shape);
+  list->shapeLobe = 0;
+  if (FloretPointFarOutside(f.folded, shape)) {
+    *outside = 1;
+    return true;
+  }
+  const LobePoint l = OpenLobe(f, shape);
   const Complex e = FloretEllipsePoint(l.u);
   const Complex p = EllipseArcSinePoint(e.re, e.im);
-  list->shapeLobe = 0;
   Vec3 v{0.0, 0.0, 1.0};
   Complex z;
   const int32_t status = InverseEllipseCoreBySquares(p, &v, &z, grid);
