@@ -525,11 +525,11 @@ namespace {
 // outside its petal. The plain steps' point is outside where the arc sine
 // of the ellipse's point 2 e has an imaginary part beyond pi / 2, which is
 // where 2 e lies beyond the ellipse |2 e - 1| + |2 e + 1| = 2 cosh(pi / 2).
-// The lobe's opening power is the product of squares and square roots here
-// (the folded point's angle lies within pi / c of 0, so that its square root
-// halves the angle as ComplexPow does); it lies within a few units in the
-// last place of ComplexPow's, and the margin of 1e-9 of the ellipse's size
-// is far beyond that and beyond the roundings of the arc sine.
+// The lobe's opening power is a product of the folded point, its square and
+// its square root here (in the half plane re > 0 the square root halves the
+// angle as ComplexPow does); it lies within a few units in the last place
+// of ComplexPow's, and the margin of 1e-9 of the ellipse's size is far
+// beyond that and beyond the roundings of the arc sine.
 bool FloretPointFarOutside(const Complex& folded, const OutputShape* shape) {
   const int32_t c = shape->lobeCount;
   if (c < 3 || c > 6 || !(folded.re > 0.0)) return false;

@@ -68,8 +68,10 @@ int32_t LobeByAngle(const Complex& w, const OutputShape* shape);
 int32_t LobeAwayFromEdges(const Complex& w, const OutputShape* shape, Complex* folded);
 // MapSquareLayoutPoint for a floret (shape kind 2), for a caller that reads
 // the direction only inside: the plain steps' flag and, inside, their
-// floats (nothing written outside). The ellipse's powers are worked out as
-// squares where that gives the same; true where it did.
+// floats (nothing written outside). Points far outside are told before the
+// arc sine, and the ellipse's powers are worked out as squares, where that
+// gives the same; true where the short steps told the point, false where
+// the plain steps did.
 bool MapFloretPointToFloat(Complex planePoint, uint8_t* outside, Vec3f* out, ImageRecord* grid,
                            const OutputShape* shape, NetFaceList* list);
 void MapSquareLayoutPoint(Complex planePoint, uint8_t* outside, Vec3f* out, ImageRecord* grid, GlobalsRecord* globals,
