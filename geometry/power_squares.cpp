@@ -2,12 +2,15 @@
 
 #include <cmath>
 
+#include "geometry/rotation.h"
+
+bool FloatSettledWithin(double x, double bound) {
+  return static_cast<float>(x - bound) == static_cast<float>(x + bound);
+}
+
 namespace {
 
-// True when every value within the bound of x has the same float.
-bool FloatSettled(double x) {
-  return static_cast<float>(x - kPowerSquaresBound) == static_cast<float>(x + kPowerSquaresBound);
-}
+bool FloatSettled(double x) { return FloatSettledWithin(x, kPowerSquaresBound); }
 
 }  // namespace
 
@@ -71,4 +74,11 @@ bool SpherePowerSquaredToFloat(const Vec3& v, uint8_t* outside, Vec3f* d) {
   if (s.outside == 1) *outside = 1;
   *d = Vec3f{static_cast<float>(r.x), static_cast<float>(r.y), static_cast<float>(r.z)};
   return true;
+}
+
+void SpherePowerHalfToFloat(Vec3 v, uint8_t* outside, Vec3f* d) {
+  if (SpherePowerSquaredToFloat(v, outside, d)) return;
+  uint8_t scratch = 0;
+  MapSpherePower(&v, 0.5, outside != nullptr ? outside : &scratch, 0.0);
+  *d = Vec3f{static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.z)};
 }

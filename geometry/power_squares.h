@@ -30,6 +30,9 @@
 // plain steps' (a bound well above the worst case).
 constexpr double kPowerSquaresBound = 1e-12;
 
+// True when every value within bound of x has the same float.
+bool FloatSettledWithin(double x, double bound);
+
 // The wedge test of the power at the plane point (a, b) / e (e >= 1): 1 where
 // it is outside (a < 0), 0 inside, -1 where the plain test could answer
 // otherwise. The plain test reads the power's angle, except within 2e-5
@@ -71,3 +74,8 @@ std::pair<Complex, Complex> TiltQuotient(const Complex& p, double f, double t);
 // False, with nothing written, where the plain steps must tell the flag or
 // the floats.
 bool SpherePowerSquaredToFloat(const Vec3& v, uint8_t* outside, Vec3f* d);
+
+// MapSpherePower(v, 0.5, outside, 0.0), then v in float into *d: through
+// SpherePowerSquaredToFloat where it can tell, else the plain steps. A null
+// outside leaves the wedge test out.
+void SpherePowerHalfToFloat(Vec3 v, uint8_t* outside, Vec3f* d);

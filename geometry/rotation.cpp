@@ -198,7 +198,7 @@ void MapSpherePowerNoTilt(Vec3* v, double k, uint8_t* outside) { MapSpherePower(
 void MapSpherePowerF(Vec3f* v, double k, uint8_t* outside) {
   Vec3 d;
   Vec3fToVec3d(&d, v);
-  if (k == 0.5 && SpherePowerSquaredToFloat(d, outside, v)) return;
+  if (k == 0.5) return SpherePowerHalfToFloat(d, outside, v);
   MapSpherePower(&d, k, outside, 0.0);
   *v = Vec3f{static_cast<float>(d.x), static_cast<float>(d.y), static_cast<float>(d.z)};
 }

@@ -397,9 +397,7 @@ void FaceMapNet52(const FaceMapPoint& p, int32_t variant) {
   StereographicToSphere(&r, &q);
   RotateVec3dAboutZ(&q, 0.5235987755982989);
   if (variant == 1) {
-    if (SpherePowerSquaredToFloat(q, p.outside, p.d)) return;
-    MapSpherePower(&q, 0.5, p.outside, 0);
-    *p.d = ToFloat(q);
+    SpherePowerHalfToFloat(q, p.outside, p.d);
   } else if (k == 1) {
     *p.d = Vec3f{float(-q.x), float(-q.z), float(-q.y)};
   } else {

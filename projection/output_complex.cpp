@@ -30,10 +30,7 @@ Vec3 LagrangeDirection(const Complex& w, double k, uint8_t* outside) {
 void LagrangeSquaredToFloat(const Complex& w, uint8_t* wedge, Vec3f* d) {
   Vec3 v;
   StereographicToSphere(&w, &v);
-  if (SpherePowerSquaredToFloat(v, wedge, d)) return;
-  uint8_t scratch = 0;
-  MapSpherePower(&v, 0.5, wedge != nullptr ? wedge : &scratch, 0.0);
-  *d = ToVec3f(v);
+  SpherePowerHalfToFloat(v, wedge, d);
 }
 
 void MapLagrange(int32_t output, const OutputPoint& p, const OutputResult& r) {
@@ -77,13 +74,14 @@ void MapStereoPower(int32_t output, const OutputPoint& p, const MappingContext* 
   Vec3 v;
   StereographicToSphere(&z, &v);
   v = Vec3{v.x, v.z, -v.y};
-  Vec3f d;
-  if (output == 135 && SpherePowerSquaredToFloat(v, nullptr, &d)) {
+  if (output == 135) {
+    Vec3f d;
+    SpherePowerHalfToFloat(v, nullptr, &d);
     *r.d = Vec3f{d.x, -d.z, d.y};
     return;
   }
   uint8_t wedge = 0;
-  MapSpherePower(&v, output == 135 ? 0.5 : 0.3333333333333333, &wedge, 0.0);
+  MapSpherePower(&v, 0.3333333333333333, &wedge, 0.0);
   *r.d = Vec3f{float(v.x), float(-v.z), float(v.y)};
 }
 

@@ -15,8 +15,6 @@
 
 namespace {
 
-Vec3f ToVec3f(const Vec3& v) { return Vec3f{float(v.x), float(v.y), float(v.z)}; }
-
 struct NCunxConstants {
   int32_t output;
   double k;
@@ -90,16 +88,20 @@ void MapMalta(const OutputPoint& p, MappingContext* context, const OutputResult&
   MapShapedOutputPoint(ShapePlanePoint(p, context), r.outside, &v, context->lookupGrid, mesh->owner,
                        &context->outputShape, mesh, r.faceList);
   if (*r.outside) return;
-  if (SpherePowerSquaredToFloat(v, nullptr, r.d)) return;
-  uint8_t scratch = 0;
-  MapSpherePower(&v, 0.5, &scratch, 0.0);
-  *r.d = ToVec3f(v);
+  SpherePowerHalfToFloat(v, nullptr, r.d);
 }
 
 void MapSquareLayout(const OutputPoint& p, MappingContext* context, const OutputResult& r) {
   PolyMesh* mesh = context->outputMesh;
-  MapSquareLayoutPoint(ShapePlanePoint(p, context), r.outside, r.d, context->lookupGrid, mesh->owner,
-                       &context->outputShape, mesh, r.faceList);
+  const Complex q = ShapePlanePoint(p, context);
+  const OutputShape* shape = &context->outputShape;
+  // The florets have a short form; their callers drop the direction of an
+  // outside point.
+  if (shape->shapeKind == 2) {
+    MapFloretPointToFloat(q, r.outside, r.d, context->lookupGrid, shape, r.faceList);
+  } else {
+    MapSquareLayoutPoint(q, r.outside, r.d, context->lookupGrid, mesh->owner, shape, mesh, r.faceList);
+  }
   context->shapeFaceCode = r.faceList->shapePiece;
 }
 

@@ -8,6 +8,7 @@
 #include "projection/lookup_grid.h"
 #include "projection/quincuncial.h"
 #include "projection/mapping_context.h"
+#include "geometry/power_squares.h"
 #include "geometry/rotation.h"
 #include "projection/output_pixel.h"
 
@@ -292,29 +293,110 @@ bool OutputShapeHasNet(int32_t output) {
   return shape.netNumber != -1;
 }
 
+namespace {
+
+// A plane point of a shaped output in its lobe: the lobe k and the point
+// folded onto the reference lobe, opened onto a half plane and scaled.
+struct LobePoint {
+  int32_t k;
+  Complex u;
+};
+
+// tan(pi / c) for c lobes (3 to kMaxShapeLobes): the slope of the reference
+// lobe's edges.
+constexpr double kLobeEdgeSlope[kMaxShapeLobes + 1] = {
+    0, 0, 0, 1.7320508075688772, 1.0, 0.7265425280053609, 0.5773502691896257, 0.4815746188075286,
+    0.41421356237309503};
+
+}  // namespace
+
+// The lobe is the one whose centre lies nearest; the folded point must then
+// lie within the reference lobe's edges (|arg| < pi / c) by a margin of
+// 1e-9 of the slope, far beyond the roundings of the angle that
+// LobeByAngle measures, so that it finds the same lobe.
+int32_t LobeAwayFromEdges(const Complex& w, const OutputShape* shape, Complex* folded) {
+  const int32_t c = shape->lobeCount;
+  if (c < 3 || c > kMaxShapeLobes) return -1;
+  int32_t best = 0;
+  double nearest = -INFINITY;
+  for (int32_t j = 0; j < c; ++j) {
+    const double along = w.re * shape->lobeTurns[j].re - w.im * shape->lobeTurns[j].im;
+    if (along > nearest) {
+      nearest = along;
+      best = j;
+    }
+  }
+  ComplexMul(folded, &w, &shape->lobeTurns[best]);
+  const double slope = kLobeEdgeSlope[c] * (1.0 - 1e-9);
+  if (!(folded->re > 0.0 && folded->re < 1e300 && std::fabs(folded->im) < slope * folded->re)) return -1;
+  return best;
+}
+
+int32_t LobeByAngle(const Complex& w, const OutputShape* shape) {
+  const int32_t c = shape->lobeCount;
+  const double v = (std::atan2(w.re, w.im) - kPi / 2) * double(c) / (2 * kPi) + double(c) + 0.5;
+  int32_t k = v < 0 ? int32_t(v - 1) : int32_t(v);
+  if (k >= c) k -= c;
+  return k;
+}
+
+namespace {
+
+// Which lobe a plane point lies in, counted from the reference lobe, and
+// the point folded onto the reference lobe.
+struct FoldedPoint {
+  int32_t k;
+  Complex folded;
+};
+
+FoldedPoint FoldIntoLobe(const Complex& planePoint, const OutputShape* shape) {
+  Complex w;
+  ComplexMul(&w, &planePoint, &shape->preRotation);
+  FoldedPoint f{LobeAwayFromEdges(w, shape, &f.folded), {}};
+  if (f.k < 0) {
+    f.k = LobeByAngle(w, shape);
+    const Complex turn = LobeFold(shape, f.k, shape->lobeCount);
+    ComplexMul(&f.folded, &w, &turn);
+  }
+  return f;
+}
+
+// The folded point's lobe opened onto a half plane.
+LobePoint OpenLobe(const FoldedPoint& f, const OutputShape* shape) {
+  Complex powered;
+  ComplexPow(&powered, &f.folded, double(shape->lobeCount) / 2.0 / shape->powerDivisor);
+  LobePoint l{f.k, {}};
+  ComplexScale(&l.u, shape->shapeScale, &powered);
+  return l;
+}
+
+LobePoint ShapeLobePoint(const Complex& planePoint, const OutputShape* shape) {
+  return OpenLobe(FoldIntoLobe(planePoint, shape), shape);
+}
+
+// The last steps of every shape: the sphere power of exponent
+// powerDivisor / h, the tilt and the lobe's turns.
+void PowerAndTurn(Vec3* v, double h, const OutputShape* shape, int32_t k) {
+  uint8_t scratch = 0;
+  MapSpherePower(v, h / shape->powerDivisor, &scratch, shape->sphereTilt);
+  ApplyTurns(v, shape, k, shape->lobeCount);
+}
+
+// The plane point of the florets' ellipse map.
+Complex FloretEllipsePoint(const Complex& u) { return Complex{-u.im, u.re - 0.4343354807430048}; }
+
+}  // namespace
+
 void MapShapedOutputPoint(Complex planePoint, uint8_t* outside, Vec3* out, ImageRecord* grid, GlobalsRecord* globals,
                           const OutputShape* shape, PolyMesh* mesh, NetFaceList* list) {
   const int32_t c = shape->lobeCount;
   double h = double(c) / 2.0;
   list->shapeLobe = -1;
-  Complex w;
-  ComplexMul(&w, &planePoint, &shape->preRotation);
-
-  // Which lobe the point lies in, counted from the reference lobe.
-  const double v = (std::atan2(w.re, w.im) - kPi / 2) * double(c) / (2 * kPi) + double(c) + 0.5;
-  int32_t k = v < 0 ? int32_t(v - 1) : int32_t(v);
-  if (k >= c) k -= c;
-
-  // Fold the point onto the reference lobe and open the lobe onto a half plane.
-  const Complex turn = LobeFold(shape, k, c);
-  Complex folded;
-  ComplexMul(&folded, &w, &turn);
+  const LobePoint l = ShapeLobePoint(planePoint, shape);
+  const int32_t k = l.k;
+  const Complex u = l.u;
   *outside = 1;
   list->shapeLobe = 0;
-  Complex powered;
-  ComplexPow(&powered, &folded, h / shape->powerDivisor);
-  Complex u;
-  ComplexScale(&u, shape->shapeScale, &powered);
 
   Vec3 t{1, 0, 0};
   switch (shape->shapeKind) {
@@ -338,11 +420,13 @@ void MapShapedOutputPoint(Complex planePoint, uint8_t* outside, Vec3* out, Image
       *out = Vec3{s.x, s.z, -s.y};
       break;
     }
-    case 2:
+    case 2: {
       *outside = 0;
-      InverseEllipse(-u.im, u.re - 0.4343354807430048, outside, out, grid, false);
+      const Complex e = FloretEllipsePoint(u);
+      InverseEllipse(e.re, e.im, outside, out, grid, false);
       h *= 2;
       break;
+    }
     case 3: {
       *outside = 0;
       Vec3f g{1, 0, 0};
@@ -432,9 +516,119 @@ void MapShapedOutputPoint(Complex planePoint, uint8_t* outside, Vec3* out, Image
       return;  // kind 17 and unknown kinds stay outside
   }
   if (*outside) return;
-  uint8_t scratch = 0;
-  MapSpherePower(out, h / shape->powerDivisor, &scratch, shape->sphereTilt);
-  ApplyTurns(out, shape, k, c);
+  PowerAndTurn(out, h, shape, k);
+}
+
+namespace {
+
+// True where the floret's point, folded onto the reference lobe, lies far
+// outside its petal. The plain steps' point is outside where the arc sine
+// of the ellipse's point 2 e has an imaginary part beyond pi / 2, which is
+// where 2 e lies beyond the ellipse |2 e - 1| + |2 e + 1| = 2 cosh(pi / 2).
+// The lobe's opening power is a product of the folded point, its square and
+// its square root here (in the half plane re > 0 the square root halves the
+// angle as ComplexPow does); it lies within a few units in the last place
+// of ComplexPow's, and the margin of 1e-9 of the ellipse's size is far
+// beyond that and beyond the roundings of the arc sine.
+bool FloretPointFarOutside(const Complex& folded, const OutputShape* shape) {
+  const int32_t c = shape->lobeCount;
+  if (c < 3 || c > 6 || !(folded.re > 0.0)) return false;
+  Complex powered = folded;
+  if (c >= 4) ComplexSquare(&powered, &folded);
+  if (c == 6) ComplexMul(&powered, &powered, &folded);
+  if (c % 2 == 1) {
+    const double h = std::sqrt(0.5 * (std::sqrt(folded.re * folded.re + folded.im * folded.im) + folded.re));
+    const Complex root{h, folded.im / (2.0 * h)};
+    ComplexMul(&powered, &powered, &root);
+  }
+  Complex u;
+  ComplexScale(&u, shape->shapeScale, &powered);
+  const Complex e = FloretEllipsePoint(u);
+  const double x = 2.0 * e.re, y = 2.0 * e.im;
+  const double foci = std::sqrt((x - 1.0) * (x - 1.0) + y * y) + std::sqrt((x + 1.0) * (x + 1.0) + y * y);
+  return foci > 5.018356957316113 * (1.0 + 1e-9) && foci < 1e300;
+}
+
+// PowerAndTurn(v, 4, shape, k) for the 4-floret's direction v whose root
+// reads the plane point z^2 (z.re > 0): the fourth root is z's square root.
+// The same in exact arithmetic; both keep to a few units in the last place.
+void FourthRootAndTurn(Vec3* v, const Complex& z, const OutputShape* shape, int32_t k) {
+  const double h = std::sqrt(0.5 * (std::sqrt(z.re * z.re + z.im * z.im) + z.re));
+  const Complex root{h, z.im / (2.0 * h)};
+  const double r2 = root.re * root.re + root.im * root.im;
+  // The root onto the sphere, the axes turned back and the fold undone, as
+  // MapSpherePower does.
+  const double fold = v->y > 0.0 ? -1.0 : 1.0;
+  *v = Vec3{-2.0 * root.im / (r2 + 1.0), -fold * (1.0 - r2) / (1.0 + r2), 2.0 * root.re / (r2 + 1.0)};
+  MobiusTiltSphere(v, shape->sphereTilt);
+  ApplyTurns(v, shape, k, shape->lobeCount);
+}
+
+// The floret's direction from its ellipse's direction v worked out by
+// squares, in float into *d; false where the plain steps could give other
+// floats. z is the plane point whose square the ellipse's last power takes
+// (InverseEllipseCoreBySquares).
+bool FloretDirectionSettled(Vec3 v, const Complex& z, const OutputShape* shape, int32_t k, Vec3f* d) {
+  // The root's plane point is the square of z (the ellipse's last power
+  // leaves its pole where the root finds it), so the ellipse's last power
+  // and the root take z to z^(2/c) in exact arithmetic, and the steps of
+  // both keep its length to a few units in the last place. z lies within
+  // kLastPointShift of the plain steps' one, and both in the half plane
+  // z.re > 0 (the power's wedge), where z^(2/c) has no cut. Between the two,
+  // z^(2/c) stretches by at most (2/c) n^(2/c - 1) <= 2 / (c n), n the
+  // smaller length (below 1); the plane-sphere steps after the root by 2,
+  // the tilt (|t| = 0.15) by 2 (1 + |t|) / (1 - |t|) 2 < 6, the turns not at
+  // all. So the results differ by less than 24 kLastPointShift / (c n) plus
+  // roundings, which the bound covers with room.
+  constexpr double kLastPointShift = 4e-12;
+  const double n = std::sqrt(z.re * z.re + z.im * z.im) - kLastPointShift;
+  if (!(n > 0.0) || !(z.re > kLastPointShift)) return false;
+  const int32_t c = shape->lobeCount;
+  if (c == 4) {
+    FourthRootAndTurn(&v, z, shape, k);
+  } else {
+    PowerAndTurn(&v, double(c), shape, k);
+  }
+  const double bound = 1.2e-10 / (c * std::fmin(n, 1.0)) + 1e-13;
+  if (!FloatSettledWithin(v.x, bound) || !FloatSettledWithin(v.y, bound) || !FloatSettledWithin(v.z, bound)) {
+    return false;
+  }
+  *d = Vec3f{float(v.x), float(v.y), float(v.z)};
+  return true;
+}
+
+}  // namespace
+
+bool MapFloretPointToFloat(Complex planePoint, uint8_t* outside, Vec3f* out, ImageRecord* grid,
+                           const OutputShape* shape, NetFaceList* list) {
+  const FoldedPoint f = FoldIntoLobe(planePoint, shape);
+  list->shapeLobe = 0;
+  if (FloretPointFarOutside(f.folded, shape)) {
+    *outside = 1;
+    return true;
+  }
+  const LobePoint l = OpenLobe(f, shape);
+  const Complex e = FloretEllipsePoint(l.u);
+  const Complex p = EllipseArcSinePoint(e.re, e.im);
+  Vec3 v{0.0, 0.0, 1.0};
+  Complex z;
+  const int32_t status = InverseEllipseCoreBySquares(p, &v, &z, grid);
+  if (status == 1) {
+    *outside = 1;
+    return true;
+  }
+  if (status == 0 && FloretDirectionSettled(v, z, shape, l.k, out)) {
+    *outside = 0;
+    return true;
+  }
+  // MapShapedOutputPoint's steps from the ellipse's arc sine on.
+  *outside = 0;
+  v = Vec3{0.0, 0.0, 1.0};
+  InverseEllipseCore(p.re, p.im, outside, &v, grid, true);
+  if (*outside) return false;
+  PowerAndTurn(&v, double(shape->lobeCount), shape, l.k);
+  *out = Vec3f{float(v.x), float(v.y), float(v.z)};
+  return false;
 }
 
 void MapSquareLayoutPoint(Complex planePoint, uint8_t* outside, Vec3f* out, ImageRecord* grid, GlobalsRecord* globals,

@@ -59,6 +59,21 @@ bool HasOutputShape(int32_t output);
 bool OutputShapeHasNet(int32_t output);
 void MapShapedOutputPoint(Complex planePoint, uint8_t* outside, Vec3* out, ImageRecord* grid, GlobalsRecord* globals,
                           const OutputShape* shape, PolyMesh* mesh, NetFaceList* list);
+// The lobe (0 to lobeCount - 1) of a shape's plane point w, turned by the
+// shape's pre-rotation, from its angle.
+int32_t LobeByAngle(const Complex& w, const OutputShape* shape);
+// The same lobe for a point well inside it, found by comparisons, and w
+// folded onto the reference lobe (as LobeFold folds it); -1 near the lobes'
+// edges, at the centre and for points beyond the finite.
+int32_t LobeAwayFromEdges(const Complex& w, const OutputShape* shape, Complex* folded);
+// MapSquareLayoutPoint for a floret (shape kind 2), for a caller that reads
+// the direction only inside: the plain steps' flag and, inside, their
+// floats (nothing written outside). Points far outside are told before the
+// arc sine, and the ellipse's powers are worked out as squares, where that
+// gives the same; true where the short steps told the point, false where
+// the plain steps did.
+bool MapFloretPointToFloat(Complex planePoint, uint8_t* outside, Vec3f* out, ImageRecord* grid,
+                           const OutputShape* shape, NetFaceList* list);
 void MapSquareLayoutPoint(Complex planePoint, uint8_t* outside, Vec3f* out, ImageRecord* grid, GlobalsRecord* globals,
                           const OutputShape* shape, PolyMesh* mesh, NetFaceList* list);
 void SetOutputExtents(PolyMesh* mesh, PlaneBox* box, float aspect, MappingContext* context, int32_t anamorphosis,

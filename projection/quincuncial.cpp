@@ -191,10 +191,15 @@ void InverseWideRect(double x, double y, uint8_t* outside, Vec3* v, ImageRecord*
   MobiusTiltSphere(v, 0.17162937594758676);
 }
 
-void InverseEllipse(double x, double y, uint8_t* outside, Vec3* v, ImageRecord* grid, bool outsideUnused) {
+Complex EllipseArcSinePoint(double x, double y) {
   Complex p{2.0 * x, 2.0 * y};
   ComplexAsin(&p, &p);
   ComplexScale(&p, 0.3183098861837907, &p);
+  return p;
+}
+
+void InverseEllipse(double x, double y, uint8_t* outside, Vec3* v, ImageRecord* grid, bool outsideUnused) {
+  const Complex p = EllipseArcSinePoint(x, y);
   InverseEllipseCore(p.re, p.im, outside, v, grid, outsideUnused);
 }
 
@@ -239,9 +244,9 @@ bool DiscPointSquaredToFloat(const Complex& r, uint8_t* outside, Vec3f* d) {
   return SettleToFloat(s.outside, direction ? PowerSquareDirection(s) : Vec3{0.0, 0.0, 1.0}, outside, d);
 }
 
-}  // namespace
-
-int32_t EllipseDirectionBySquares(const Complex& r, Vec3* v) {
+// EllipseDirectionBySquares, and for an inside point the plane point whose
+// square the last power takes into *last.
+int32_t EllipseBySquares(const Complex& r, Vec3* v, Complex* last) {
   const PowerSquare s = SquareOfDiscPoint(r);
   if (s.outside != 0) return s.outside;
   // The first power onto the sphere, the quarter turn of the axes and the
@@ -254,11 +259,17 @@ int32_t EllipseDirectionBySquares(const Complex& r, Vec3* v) {
   // The tilted point n / d = k / |d|^2; the second power's plane point is
   // i k / |d|^2.
   const Complex k{n.re * d.re + n.im * d.im, n.im * d.re - n.re * d.im};
-  const PowerSquare s3 = SquareOfPlanePoint(-k.im, k.re, d.re * d.re + d.im * d.im, fold2);
+  const double e = d.re * d.re + d.im * d.im;
+  const PowerSquare s3 = SquareOfPlanePoint(-k.im, k.re, e, fold2);
   if (s3.outside != 0) return s3.outside;
   *v = PowerSquareDirection(s3);
+  if (last != nullptr) *last = Complex{-k.im / e, k.re / e};
   return 0;
 }
+
+}  // namespace
+
+int32_t EllipseDirectionBySquares(const Complex& r, Vec3* v) { return EllipseBySquares(r, v, nullptr); }
 
 bool InverseEllipseToFloatBySquares(const Complex* q, uint8_t* outside, Vec3f* d, ImageRecord* grid) {
   const Complex w = ConformalSquareLookup(q, grid);
@@ -269,10 +280,17 @@ bool InverseEllipseToFloatBySquares(const Complex* q, uint8_t* outside, Vec3f* d
   return SettleToFloat(out, v, outside, d);
 }
 
+int32_t InverseEllipseCoreBySquares(const Complex& p, Vec3* v, Complex* last, ImageRecord* grid) {
+  const Complex q{p.im + 0.5, -p.re + 0.5};
+  if (!InUnitSquare(&q)) return 1;
+  const Complex w = ConformalSquareLookup(&q, grid);
+  Complex r;
+  ComplexMul(&r, &w, &kTurnMinus45);
+  return EllipseBySquares(r, v, last);
+}
+
 void InverseEllipseToFloat(double x, double y, uint8_t* outside, Vec3f* d, ImageRecord* grid) {
-  Complex p{2.0 * x, 2.0 * y};
-  ComplexAsin(&p, &p);
-  ComplexScale(&p, 0.3183098861837907, &p);
+  const Complex p = EllipseArcSinePoint(x, y);
   const Complex q{p.im + 0.5, -p.re + 0.5};
   if (!InUnitSquare(&q)) {
     *outside = 1;

@@ -59,6 +59,9 @@ int32_t WideRectDirectionBySquares(const Complex& r, Vec3* v);
 // Output 121 and the pieces of shaped outputs.
 // outsideUnused: the caller drops v when *outside is set, so an outside point
 // leaves v as it was.
+// The ellipse's plane point (x, y) through its arc sine: the point that
+// InverseEllipseCore takes.
+Complex EllipseArcSinePoint(double x, double y);
 void InverseEllipse(double x, double y, uint8_t* outside, Vec3* v, ImageRecord* grid, bool outsideUnused);
 void InverseEllipseCore(double x, double y, uint8_t* outside, Vec3* v, ImageRecord* grid, bool outsideUnused);
 // Output 121 as its caller keeps it: InverseEllipse(x, y, outside, &v, grid,
@@ -70,6 +73,12 @@ void InverseEllipseToFloat(double x, double y, uint8_t* outside, Vec3f* d, Image
 // plane points: 1 for an outside point, 0 with v set for an inside one, -1
 // where a power's wedge test is too close to its edge to tell.
 int32_t EllipseDirectionBySquares(const Complex& r, Vec3* v);
+// InverseEllipseCore(p.re, p.im, ...) with its powers as squares, as
+// EllipseDirectionBySquares (1 also beyond the ellipse's square). Inside, v
+// lies within kPowerSquaresBound of the plain steps' in each part, and
+// *last is the plane point whose square the last power takes, within
+// sqrt(6) kPowerSquaresBound of the plain steps' one.
+int32_t InverseEllipseCoreBySquares(const Complex& p, Vec3* v, Complex* last, ImageRecord* grid);
 // InverseEllipseToFloat for a point q of the unit square (the ellipse's
 // plane point after its arc sine); false, with nothing written, where the
 // squares can't tell the plain steps' flag or floats.

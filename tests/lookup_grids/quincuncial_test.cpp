@@ -432,6 +432,34 @@ TEST_F(GridTest, PowerSquaresStayWellWithinTheirBound) {
   }
 }
 
+// The plane point the ellipse's last power squares: its square is the
+// point a power about the direction's y axis (the florets' root) reads off
+// the direction, (v.z, -v.x) / (1 + |v.y|), and it lies in the power's half
+// plane z.re > 0.
+TEST_F(GridTest, EllipseLastPowerPointSquaresToTheDirection) {
+  int32_t inside = 0;
+  for (int32_t i = 0; i <= 300; ++i) {
+    for (int32_t j = 0; j <= 300; ++j) {
+      const Complex p{i / 300.0 - 0.5 + 1e-3, j / 300.0 - 0.5 + 2e-3};
+      Vec3 v{0, 0, 1};
+      Complex z{0, 0};
+      if (InverseEllipseCoreBySquares(p, &v, &z, &grid) != 0) continue;
+      ++inside;
+      uint8_t outside = 0;
+      Vec3 plain{0, 0, 1};
+      InverseEllipseCore(p.re, p.im, &outside, &plain, &grid, true);
+      ASSERT_EQ(outside, 0);
+      ASSERT_GT(z.re, 0.0);
+      const double e = 1.0 + std::fabs(plain.y);
+      const Complex u{plain.z / e, -plain.x / e};
+      const Complex square{z.re * z.re - z.im * z.im, 2 * z.re * z.im};
+      EXPECT_NEAR(u.re, square.re, 1e-12) << p.re << "," << p.im;
+      EXPECT_NEAR(u.im, square.im, 1e-12) << p.re << "," << p.im;
+    }
+  }
+  EXPECT_GT(inside, 1000);
+}
+
 TEST_F(GridTest, WinkelTripelCentreAndOutline) {
   float v[3];
   uint8_t outside = 7;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cmath>
 #include <numbers>
 #include <random>
@@ -11,6 +12,7 @@
 #include "image/image_record.h"
 #include "mapping_fixture.h"
 #include "projection/output_pixel.h"
+#include "projection/output_shapes.h"
 
 namespace {
 
@@ -344,14 +346,24 @@ TEST(OutputShapes, ShapesFillTheirPlaneBoxes) {
   FreeImageRecord(&grid);
 }
 
+// The run's lookup grid (created empty, 50 x 50 in floats) and an output
+// face list, for the shapes that read a grid.
+class ShapeGridTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InitImageRecord(&grid, nullptr, nullptr);
+    ASSERT_TRUE(CreateImageRecord(&grid, 50, 50, PixelRgbaFloat, 0, 0));
+  }
+  void TearDown() override { FreeImageRecord(&grid); }
+
+  ImageRecord grid;
+  std::unique_ptr<NetFaceList> list = std::make_unique<NetFaceList>();
+};
+
 // The n-floret: n petals around the centre, each the whole ellipse map
 // squeezed into its lobe and the n of them together showing the sphere once,
 // without changing the shape of small figures.
-TEST(OutputShapes, FloretsShowTheWholeSphereInTheirPetals) {
-  auto list = std::make_unique<NetFaceList>();
-  ImageRecord grid;
-  InitImageRecord(&grid, nullptr, nullptr);
-  ASSERT_TRUE(CreateImageRecord(&grid, 50, 50, PixelRgbaFloat, 0, 0));
+TEST_F(ShapeGridTest, FloretsShowTheWholeSphereInTheirPetals) {
   for (int32_t output : {1037, 1038, 1039, 1040}) {
     OutputShape s;
     GetOutputShape(output, &s);
@@ -421,7 +433,6 @@ TEST(OutputShapes, FloretsShowTheWholeSphereInTheirPetals) {
     }
     EXPECT_GT(checked, 20) << output;
   }
-  FreeImageRecord(&grid);
 }
 
 TEST(SizeUtilities, FitSizeToLongest) {
@@ -484,3 +495,119 @@ TEST(SizeUtilities, QuickSortCarriesThePayload) {
 }
 
 }  // namespace
+
+// The florets' short form (their ellipse's powers as squares) against the
+// plain steps, bit for bit: over a fine sweep of each floret's box, along
+// the seams between lobes and across the rim of a petal. The squares must
+// also serve most points inside, or the sweep tests the plain steps.
+TEST_F(ShapeGridTest, FloretShortFormKeepsThePlainStepsBitForBit) {
+  for (int32_t output : {1037, 1038, 1039, 1040}) {
+    SCOPED_TRACE(::testing::Message() << "output " << output);
+    OutputShape s;
+    GetOutputShape(output, &s);
+    int32_t inside = 0, served = 0, differing = 0;
+    const auto compare = [&](const Complex& p) {
+      uint8_t plainOutside = 0;
+      Vec3f plain{0, 0, 1};
+      MapSquareLayoutPoint(p, &plainOutside, &plain, &grid, nullptr, &s, nullptr, list.get());
+      const int32_t plainLobe = list->shapeLobe;
+      inside += plainOutside == 0 ? 1 : 0;
+      list->shapeLobe = -7;
+      uint8_t shortOutside = 0;
+      Vec3f shortened{0, 0, 1};
+      const bool bySquares = MapFloretPointToFloat(p, &shortOutside, &shortened, &grid, &s, list.get());
+      if (bySquares && plainOutside == 0) ++served;
+      const bool same = shortOutside == plainOutside && list->shapeLobe == plainLobe &&
+                        (plainOutside != 0 || std::memcmp(&plain, &shortened, sizeof plain) == 0);
+      if (!same && ++differing <= 5) {
+        ADD_FAILURE() << "at " << p.re << ", " << p.im << ": outside " << int(plainOutside) << " / "
+                      << int(shortOutside) << ", " << plain.x << " " << plain.y << " " << plain.z << " / "
+                      << shortened.x << " " << shortened.y << " " << shortened.z;
+      }
+    };
+    const double x0 = s.boxMin.re * 0.001 - 0.5, x1 = s.boxMax.re * 0.001 - 0.5;
+    const double y0 = s.boxMin.im * 0.001 - 0.5, y1 = s.boxMax.im * 0.001 - 0.5;
+    constexpr int32_t kSteps = 700;
+    for (int32_t i = 0; i <= kSteps; ++i) {
+      for (int32_t j = 0; j <= kSteps; ++j) {
+        compare(Complex{x0 + (x1 - x0) * (i + 0.37) / kSteps, y0 + (y1 - y0) * (j + 0.61) / kSteps});
+      }
+    }
+    // The seams between lobes, the centre and the rim of the petal along
+    // the reference lobe's axis, approached from either side.
+    const double step = 2 * std::numbers::pi / s.lobeCount;
+    for (int32_t k = 0; k < s.lobeCount; ++k) {
+      for (double r = 1e-9; r < 0.6; r *= 1.07) {
+        for (double off : {-1e-6, -1e-9, -1e-13, 0.0, 1e-13, 1e-9, 1e-6, 0.5}) {
+          const double a = std::numbers::pi / 2 - (k + 0.5) * step + off;
+          const Complex seam{r * std::cos(a), r * std::sin(a)};
+          Complex p;
+          const Complex back{s.preRotation.re, -s.preRotation.im};
+          ComplexMul(&p, &seam, &back);
+          compare(p);
+        }
+      }
+    }
+    // Across the rim: bisect the axis of each lobe for the last inside point
+    // and sweep its neighbourhood.
+    for (int32_t k = 0; k < s.lobeCount; ++k) {
+      const double a = std::numbers::pi / 2 - k * step;
+      const Complex back{s.preRotation.re, -s.preRotation.im};
+      const auto at = [&](double r) {
+        const Complex axis{r * std::cos(a), r * std::sin(a)};
+        Complex p;
+        ComplexMul(&p, &axis, &back);
+        return p;
+      };
+      double in = 0.05, out = 1.0;
+      for (int32_t n = 0; n < 60; ++n) {
+        const double m = (in + out) / 2;
+        uint8_t o = 0;
+        Vec3f d{0, 0, 1};
+        MapSquareLayoutPoint(at(m), &o, &d, &grid, nullptr, &s, nullptr, list.get());
+        (o == 0 ? in : out) = m;
+      }
+      for (double d = -1e-3; d <= 1e-3; d += 1e-6) compare(at(in + d));
+    }
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(served, inside * 3 / 4) << served << " of " << inside;
+  }
+}
+
+// The lobe found by comparisons is the lobe the angle gives, for every
+// shape: across each edge between lobes from 1e-16 of a turn away to near the
+// middle of the lobe, at many lengths; it answers everywhere but close to
+// the edges, and never at the centre or beyond the finite.
+TEST(OutputShapes, LobesByComparisonsMatchTheAngle) {
+  for (int32_t output : AllOutputNumbers()) {
+    OutputShape s;
+    GetOutputShape(output, &s);
+    if (s.shapeKind < 0 || s.lobeCount < 3) continue;
+    SCOPED_TRACE(::testing::Message() << "output " << output);
+    const double step = 2 * std::numbers::pi / s.lobeCount;
+    int32_t answered = 0, far = 0;
+    for (int32_t k = 0; k < s.lobeCount; ++k) {
+      for (double r : {1e-300, 1e-9, 0.3, 1.0, 7.0, 1e200}) {
+        for (double off = 1e-16; off < 0.4 / s.lobeCount; off *= 1.7) {
+          for (double side : {-1.0, 1.0}) {
+            // The angle atan2(w.re, w.im) of the edge between lobes k and k + 1.
+            const double a = std::numbers::pi / 2 + (k + 0.5) * step + side * off * 2 * std::numbers::pi;
+            const Complex w{r * std::sin(a), r * std::cos(a)};
+            Complex folded;
+            const int32_t lobe = LobeAwayFromEdges(w, &s, &folded);
+            if (off > 1e-6) ++far;
+            if (lobe < 0) continue;
+            ++answered;
+            ASSERT_EQ(lobe, LobeByAngle(w, &s)) << "at " << w.re << ", " << w.im;
+            ASSERT_GT(off, 1e-12);
+          }
+        }
+      }
+    }
+    EXPECT_GE(answered, far);
+    Complex folded;
+    EXPECT_EQ(LobeAwayFromEdges(Complex{0, 0}, &s, &folded), -1);
+    EXPECT_EQ(LobeAwayFromEdges(Complex{INFINITY, 1}, &s, &folded), -1);
+    EXPECT_EQ(LobeAwayFromEdges(Complex{NAN, 1}, &s, &folded), -1);
+  }
+}
