@@ -385,6 +385,13 @@ void PowerAndTurn(Vec3* v, double h, const OutputShape* shape, int32_t k) {
 // The plane point of the florets' ellipse map.
 Complex FloretEllipsePoint(const Complex& u) { return Complex{-u.im, u.re - 0.4343354807430048}; }
 
+// The square root of z in the half plane z.re > 0, which halves z's angle
+// as ComplexPow does.
+Complex RightHalfPlaneRoot(const Complex& z) {
+  const double h = std::sqrt(0.5 * (std::sqrt(z.re * z.re + z.im * z.im) + z.re));
+  return Complex{h, z.im / (2.0 * h)};
+}
+
 }  // namespace
 
 void MapShapedOutputPoint(Complex planePoint, uint8_t* outside, Vec3* out, ImageRecord* grid, GlobalsRecord* globals,
@@ -537,8 +544,7 @@ bool FloretPointFarOutside(const Complex& folded, const OutputShape* shape) {
   if (c >= 4) ComplexSquare(&powered, &folded);
   if (c == 6) ComplexMul(&powered, &powered, &folded);
   if (c % 2 == 1) {
-    const double h = std::sqrt(0.5 * (std::sqrt(folded.re * folded.re + folded.im * folded.im) + folded.re));
-    const Complex root{h, folded.im / (2.0 * h)};
+    const Complex root = RightHalfPlaneRoot(folded);
     ComplexMul(&powered, &powered, &root);
   }
   Complex u;
@@ -553,8 +559,7 @@ bool FloretPointFarOutside(const Complex& folded, const OutputShape* shape) {
 // reads the plane point z^2 (z.re > 0): the fourth root is z's square root.
 // The same in exact arithmetic; both keep to a few units in the last place.
 void FourthRootAndTurn(Vec3* v, const Complex& z, const OutputShape* shape, int32_t k) {
-  const double h = std::sqrt(0.5 * (std::sqrt(z.re * z.re + z.im * z.im) + z.re));
-  const Complex root{h, z.im / (2.0 * h)};
+  const Complex root = RightHalfPlaneRoot(z);
   const double r2 = root.re * root.re + root.im * root.im;
   // The root onto the sphere, the axes turned back and the fold undone, as
   // MapSpherePower does.

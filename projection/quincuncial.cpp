@@ -25,11 +25,19 @@ void QuincuncialHemisphere(const Complex* q, Vec3f* v, ImageRecord* grid, double
   PlaneToSphereFromSouthPole(static_cast<float>(2.0 * r.re), static_cast<float>(2.0 * r.im), v);
 }
 
+// The disc point of the unit square's point q, turned by -45 degrees: the
+// plane point the exponent-2 power maps take.
+Complex TurnedDiscPoint(const Complex* q, ImageRecord* grid) {
+  const Complex w = ConformalSquareLookup(q, grid);
+  Complex r;
+  ComplexMul(&r, &w, &kTurnMinus45);
+  return r;
+}
+
 // The disc point of the turned square, taken onto the sphere with the
 // exponent-2 power map (the Adams squares, the wide rectangle and the ellipse).
 void DiscToSphereSquared(const Complex* q, Vec3* v, uint8_t* outside, ImageRecord* grid, Complex* r) {
-  const Complex w = ConformalSquareLookup(q, grid);
-  ComplexMul(r, &w, &kTurnMinus45);
+  *r = TurnedDiscPoint(q, grid);
   StereographicToSpherePowered(r, 2.0, outside, v, 1);
 }
 
@@ -163,14 +171,12 @@ void InverseGuyou(double x, double y, uint8_t* outside, Vec3f* v, ImageRecord* g
   Complex r;
   Vec3f s;
   if (q.re < 1.0) {
-    const Complex w = ConformalSquareLookup(&q, grid);
-    ComplexMul(&r, &w, &kTurnMinus45);
+    r = TurnedDiscPoint(&q, grid);
     PlaneToSphereFromSouthPole(static_cast<float>(2.0 * r.re), static_cast<float>(2.0 * r.im), &s);
     *v = Vec3f{s.z, s.y, -s.x};
   } else {
     q.re = q.re - 1.0;
-    const Complex w = ConformalSquareLookup(&q, grid);
-    ComplexMul(&r, &kTurnMinus45, &w);
+    r = TurnedDiscPoint(&q, grid);
     PlaneToSphereFromSouthPole(static_cast<float>(2.0 * r.re), static_cast<float>(2.0 * r.im), &s);
     *v = Vec3f{-s.z, s.y, s.x};
   }
@@ -272,21 +278,15 @@ int32_t EllipseBySquares(const Complex& r, Vec3* v, Complex* last) {
 int32_t EllipseDirectionBySquares(const Complex& r, Vec3* v) { return EllipseBySquares(r, v, nullptr); }
 
 bool InverseEllipseToFloatBySquares(const Complex* q, uint8_t* outside, Vec3f* d, ImageRecord* grid) {
-  const Complex w = ConformalSquareLookup(q, grid);
-  Complex r;
-  ComplexMul(&r, &w, &kTurnMinus45);
   Vec3 v{0.0, 0.0, 1.0};
-  const int32_t out = EllipseDirectionBySquares(r, &v);
+  const int32_t out = EllipseDirectionBySquares(TurnedDiscPoint(q, grid), &v);
   return SettleToFloat(out, v, outside, d);
 }
 
 int32_t InverseEllipseCoreBySquares(const Complex& p, Vec3* v, Complex* last, ImageRecord* grid) {
   const Complex q{p.im + 0.5, -p.re + 0.5};
   if (!InUnitSquare(&q)) return 1;
-  const Complex w = ConformalSquareLookup(&q, grid);
-  Complex r;
-  ComplexMul(&r, &w, &kTurnMinus45);
-  return EllipseBySquares(r, v, last);
+  return EllipseBySquares(TurnedDiscPoint(&q, grid), v, last);
 }
 
 void InverseEllipseToFloat(double x, double y, uint8_t* outside, Vec3f* d, ImageRecord* grid) {
@@ -334,11 +334,8 @@ void InverseWideRectToFloat(double x, double y, uint8_t* outside, Vec3f* d, Imag
     *outside = 1;
     return;
   }
-  const Complex w = ConformalSquareLookup(&q, grid);
-  Complex r;
-  ComplexMul(&r, &w, &kTurnMinus45);
   Vec3 v{0.0, 0.0, 1.0};
-  if (SettleToFloat(WideRectDirectionBySquares(r, &v), v, outside, d)) return;
+  if (SettleToFloat(WideRectDirectionBySquares(TurnedDiscPoint(&q, grid), &v), v, outside, d)) return;
   v = Vec3{0.0, 0.0, 1.0};
   InverseWideRect(x, y, outside, &v, grid);
   if (!*outside) *d = Vec3f{static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.z)};
