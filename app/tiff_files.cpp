@@ -924,7 +924,7 @@ struct GroupWrite {
   size_t slotBytes = 0;
   std::mutex mutex;
   std::condition_variable finished;
-  WorkerPool pool;
+  WorkerPool pool;  // last: its threads stop before the groups and slots go
 };
 
 // Encodes group g into `group`.
@@ -979,13 +979,6 @@ void SubmitGroup(GroupWrite* w, uint32_t g) {
   StartStripGroup(&w->groups[slot], w->slotMemory.data() + w->slotBytes * slot, w->slotBytes);
   SubmitPoolTask(&w->pool, PoolTask{EncodeGroupTask, w, int32_t(g)});
 }
-
-// Stops the workers when the write ends, however it ends: their groups and
-// slots go with the write.
-struct PoolStopper {
-  WorkerPool* pool;
-  ~PoolStopper() { StopWorkerPool(pool); }
-};
 
 }  // namespace
 
@@ -1049,7 +1042,6 @@ IoResult WriteTiff(int fd, const ImageFile& image, const WriteOptions& options, 
     w.slotBytes = (rawBytes + rawBytes / 64 + 4096 + 63) & ~size_t(63);
     w.slotMemory = PixelBytes(w.slotBytes * w.groups.size());
     StartWorkerPool(&w.pool, threads);
-    PoolStopper stopper{&w.pool};
     const uint32_t slots = uint32_t(w.groups.size());
     for (uint32_t g = 0; g < slots; ++g) SubmitGroup(&w, g);
     for (uint32_t g = 0; g < groupCount; ++g) {

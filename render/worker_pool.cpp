@@ -146,6 +146,8 @@ void StartWorkerPool(WorkerPool* pool, int32_t threads) {
   RestoreSignalsAfterThreadStart(mask);
 }
 
+WorkerPool::~WorkerPool() { StopWorkerPool(this); }
+
 void StopWorkerPool(WorkerPool* pool) {
   {
     std::lock_guard<std::mutex> lock(pool->mutex);

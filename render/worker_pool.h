@@ -41,6 +41,8 @@ struct WorkerPool {
   std::deque<PoolTask> queue;
   int32_t running = 0;  // tasks taken and not yet finished
   bool stopping = false;
+  // Stops the threads (StopWorkerPool) however their owner ends.
+  ~WorkerPool();
 };
 
 // Starts `threads` worker threads (none when threads < 1).
