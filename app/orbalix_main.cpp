@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,8 +42,7 @@ struct RenderCommand {
   std::vector<SettingValue> settings;
   std::string settingsFile;      // --settings
   std::string saveSettingsFile;  // --save-settings
-  bool tiffCompressionGiven = false;  // --tiff-compression
-  TiffCompression tiffCompression = TiffCompression::Deflate;
+  std::optional<TiffCompression> tiffCompression;  // --tiff-compression
   RunOptions run;                // --memory-budget, --threads, --overwrite
 };
 
@@ -208,7 +208,6 @@ int ParseRender(const std::vector<std::string>& args, RenderCommand* command) {
     if (name == "tiff-compression") {
       if (value != "deflate" && value != "none")
         return UsageError("--tiff-compression: expected deflate or none, not \"" + value + "\"");
-      command->tiffCompressionGiven = true;
       command->tiffCompression = value == "none" ? TiffCompression::None : TiffCompression::Deflate;
       continue;
     }
@@ -297,7 +296,7 @@ int WriteOutputs(const RenderCommand& command, const ImageFile& image, const Par
   if (!BeginOutput(&outputs, command.outPath, &imageFd, &error)) return fail(kExitFailure);
   WriteOptions options;
   options.stop = [] { return StopCheckpoint(RunPhase::Write); };
-  options.tiffCompression = command.tiffCompression;
+  options.tiffCompression = command.tiffCompression.value_or(TiffCompression::Deflate);
   options.note = [&](const std::string& note) {
     std::fprintf(stderr, "orbalix: %s: %s\n", command.outPath.c_str(), note.c_str());
   };
@@ -322,7 +321,7 @@ int WriteOutputs(const RenderCommand& command, const ImageFile& image, const Par
 int CheckRenderFiles(const RenderCommand& command) {
   if (FormatFromPath(command.outPath) == ImageFormat::Unknown)
     return Fail(kExitUsage, command.outPath + ": unknown output format (use .png, .jpg, .jpeg, .tif or .tiff)");
-  if (command.tiffCompressionGiven && FormatFromPath(command.outPath) != ImageFormat::Tiff)
+  if (command.tiffCompression && FormatFromPath(command.outPath) != ImageFormat::Tiff)
     return UsageError("--tiff-compression: " + command.outPath + " is not a TIFF file (.tif or .tiff)");
   std::string refusal = ReplaceRefusal(command.inPath, command.outPath, command.run.overwrite);
   if (!refusal.empty()) return UsageError(refusal);
