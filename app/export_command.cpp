@@ -602,6 +602,9 @@ int RunExport(const ExportCommand& command) {
     read.decoderMemory = budget;
     read.refuseImplausibleSizes = command.run.memoryBudget == 0;
     read.stop = [] { return StopCheckpoint(RunPhase::Decode); };
+    read.note = [&](const std::string& note) {
+      std::fprintf(stderr, "orbalix: %s: %s\n", command.inPath.c_str(), note.c_str());
+    };
     const IoResult result = ReadImage(&input, read, &image, &error);
     if (result == IoResult::Stopped) return Fail(CancelledExitCode(), "cancelled; " + WrittenNames(command, jobPath) +
                                                                      " not written");

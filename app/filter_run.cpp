@@ -37,6 +37,7 @@
 #include "image/channel_scale.h"
 #include "nets/net_build.h"
 #include "nets/poly_mesh.h"
+#include "render/glue_modes.h"
 #include "render/source_acquisition.h"
 #include "platform/testhost/test_host.h"
 #include "settings/settings_defaults.h"
@@ -45,6 +46,8 @@
 namespace {
 
 constexpr int16_t kPlayDontDisplay = 0;
+// Input and output projection 1.
+constexpr int32_t kEquirectangularProjection = 1;
 
 ProgressSink gProgress = nullptr;
 AbortTest gAbortTest = nullptr;
@@ -387,4 +390,17 @@ bool RunFilterOnImage(ImageFile* image, const FilterRunSettings& settings, Filte
   }
   if (!gHookRan) MovePixelsOut(&doc, image);
   return true;
+}
+
+OutputPanorama OutputPanoramaOf(const ParameterBlock& settings, int32_t width, int32_t height) {
+  OutputPanorama panorama;
+  panorama.wholeEquirectangular = settings.inputProjection == kEquirectangularProjection &&
+                                  settings.outputProjection == kEquirectangularProjection &&
+                                  settings.anamorphosis == 0 && height > 0 && int64_t(width) == 2 * int64_t(height);
+  panorama.latitude = settings.latitude;
+  panorama.longitude = settings.longitude;
+  panorama.spin = settings.spin;
+  const bool turned = settings.latitude != 0 || settings.longitude != 0 || settings.spin != 0;
+  panorama.turnKnown = settings.flip == 0 && (settings.glue == kGlueNormal || !turned);
+  return panorama;
 }

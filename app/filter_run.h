@@ -70,6 +70,15 @@ bool NetOutputFitsTables(int32_t output, int32_t width, int32_t height, float ta
 // empty when the code is no such failure.
 std::string NetCapacityMessage(int32_t net, int32_t output, int32_t errorCode);
 
+// What the metadata of an OUT of width x height pixels needs to know of the
+// settings a run used (see OutputPanorama): OUT is a whole equirectangular
+// panorama where IN is read and OUT drawn equirectangular, OUT is twice as
+// wide as high (else the sphere does not fill it, or is cut), and no
+// half-angle variant is drawn. The turn is known unless the panorama is
+// mirrored, or a glue mode other than normal blends the turned panorama
+// with IN as it was.
+OutputPanorama OutputPanoramaOf(const ParameterBlock& settings, int32_t width, int32_t height);
+
 // Runs the filter on `image` in place: its pixels become the host's document
 // without a copy and come back as the result. False when the run failed or
 // was cancelled; the image then keeps its pixels when the run ended before

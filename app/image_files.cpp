@@ -66,12 +66,13 @@ IoResult ReadFormat(const InputStream& in, const ReadOptions& options, ImageFile
   }
 }
 
-// A file whose format gives no resolution of its own may give one in its
-// EXIF data.
+// The metadata is checked before anyone takes it. A file whose format
+// gives no resolution of its own may give one in its EXIF data.
 IoResult ReadStream(const InputStream& in, const ReadOptions& options, ImageFile* out, std::string* error) {
   const IoResult result = ReadFormat(in, options, out, error);
-  if (result == IoResult::Ok && !out->metadata.resolution.known())
-    out->metadata.resolution = ExifResolution(out->metadata.exif);
+  if (result != IoResult::Ok) return result;
+  CheckMetadata(&out->metadata, options.note);
+  if (!out->metadata.resolution.known()) out->metadata.resolution = ExifResolution(out->metadata.exif);
   return result;
 }
 

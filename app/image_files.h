@@ -73,6 +73,9 @@ struct ReadOptions {
   int64_t plausibleMargin = kPlausibleSizeMargin;  // bytes of image beyond the file's own plausible share
   // Asked between rows; true stops the read (IoResult::Stopped).
   std::function<bool()> stop;
+  // Told of metadata that was damaged and left out or made anew (see
+  // CheckMetadata).
+  std::function<void(const std::string& note)> note;
 };
 
 // How a TIFF's strips are stored: Deflate at its fastest level, or as they
@@ -85,6 +88,8 @@ struct WriteOptions {
   // Told of metadata the format cannot hold (such as an XMP packet too
   // large for a JPEG segment), which is then left out.
   std::function<void(const std::string& note)> note;
+  // What the run made of IN's panorama, for the panorama's XMP description.
+  OutputPanorama panorama;
 };
 
 // An input opened once. A plain file is read in place; what comes through a

@@ -1,9 +1,10 @@
 #include "app/image_metadata.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstring>
+
+#include "app/xmp_packets.h"
 
 namespace {
 
@@ -11,6 +12,12 @@ namespace {
 // hostile file, and the directory is not read.
 constexpr uint32_t kMostTags = 4096;
 constexpr uint64_t kMostDirectoryBytes = uint64_t(16) << 20;
+
+// A colour profile: its header, then the count of its tags and their table,
+// 12 bytes a tag (signature, offset, size).
+constexpr uint64_t kIccTableStart = 132;
+constexpr uint64_t kIccSignatureAt = 36;
+constexpr uint64_t kIccTagBytes = 12;
 
 constexpr uint16_t kTypeShort = 3;
 constexpr uint16_t kTypeLong = 4;
@@ -116,130 +123,6 @@ void SetTag(std::vector<ExifTag>* tags, const ExifTag& tag) {
   tags->push_back(tag);
 }
 
-// --- XMP ---------------------------------------------------------------------------
-
-bool NameCharacter(char c) {
-  return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '.' || c == ':';
-}
-
-// The property `name` (such as "exif:PixelXDimension") as an attribute
-// name="..." or an element <name>...</name>: `edit` gets the text of its
-// value, which it may change; answering false removes the property.
-void EditXmpProperty(std::string* xmp, const std::string& name, const std::function<bool(std::string*)>& edit) {
-  size_t at = 0;
-  while ((at = xmp->find(name, at)) != std::string::npos) {
-    const size_t end = at + name.size();
-    const bool whole = (at == 0 || !NameCharacter((*xmp)[at - 1])) && end < xmp->size() && !NameCharacter((*xmp)[end]);
-    if (!whole) {
-      at = end;
-      continue;
-    }
-    if (at > 0 && (*xmp)[at - 1] == '<') {
-      // <name ...>value</name>
-      const size_t open = xmp->find('>', end);
-      const std::string closing = "</" + name + ">";
-      const size_t close = open == std::string::npos ? std::string::npos : xmp->find(closing, open);
-      if (close == std::string::npos || (*xmp)[open - 1] == '/') {
-        at = end;
-        continue;
-      }
-      std::string value = xmp->substr(open + 1, close - open - 1);
-      if (edit(&value)) {
-        xmp->replace(open + 1, close - open - 1, value);
-        at = open + 1 + value.size() + closing.size();
-      } else {
-        xmp->erase(at - 1, close + closing.size() - (at - 1));
-        at -= 1;
-      }
-      continue;
-    }
-    // name="value" or name='value'
-    size_t equals = end;
-    while (equals < xmp->size() && std::isspace(static_cast<unsigned char>((*xmp)[equals]))) ++equals;
-    size_t quote = equals + 1;
-    while (quote < xmp->size() && std::isspace(static_cast<unsigned char>((*xmp)[quote]))) ++quote;
-    if (equals >= xmp->size() || (*xmp)[equals] != '=' || quote >= xmp->size() ||
-        ((*xmp)[quote] != '"' && (*xmp)[quote] != '\'')) {
-      at = end;
-      continue;
-    }
-    const size_t closeQuote = xmp->find((*xmp)[quote], quote + 1);
-    if (closeQuote == std::string::npos) return;
-    std::string value = xmp->substr(quote + 1, closeQuote - quote - 1);
-    if (edit(&value)) {
-      xmp->replace(quote + 1, closeQuote - quote - 1, value);
-      at = quote + 1 + value.size() + 1;
-    } else {
-      // The attribute goes with the blank before it.
-      size_t start = at;
-      while (start > 0 && std::isspace(static_cast<unsigned char>((*xmp)[start - 1]))) --start;
-      xmp->erase(start, closeQuote + 1 - start);
-      at = start;
-    }
-  }
-}
-
-// The prefix the packet binds to a namespace, such as "GPano" for the
-// panorama namespace; empty when it binds none.
-std::string XmpPrefix(const std::string& xmp, const std::string& uri) {
-  size_t at = 0;
-  while ((at = xmp.find("xmlns:", at)) != std::string::npos) {
-    const size_t equals = xmp.find('=', at);
-    if (equals == std::string::npos) return {};
-    std::string prefix = xmp.substr(at + 6, equals - at - 6);
-    while (!prefix.empty() && std::isspace(static_cast<unsigned char>(prefix.back()))) prefix.pop_back();
-    const size_t quote = xmp.find_first_of("\"'", equals);
-    if (quote != std::string::npos && xmp.compare(quote + 1, uri.size(), uri) == 0 &&
-        quote + 1 + uri.size() < xmp.size() && xmp[quote + 1 + uri.size()] == xmp[quote])
-      return prefix;
-    at = equals;
-  }
-  return {};
-}
-
-// Every property of the prefix goes.
-void RemoveXmpProperties(std::string* xmp, const std::string& prefix) {
-  const std::string start = prefix + ":";
-  size_t at = 0;
-  while ((at = xmp->find(start, at)) != std::string::npos) {
-    if (at > 0 && (NameCharacter((*xmp)[at - 1]) && (*xmp)[at - 1] != '<')) {
-      at += start.size();
-      continue;
-    }
-    if (at >= 6 && xmp->compare(at - 6, 6, "xmlns:") == 0) {
-      at += start.size();
-      continue;
-    }
-    size_t end = at + start.size();
-    while (end < xmp->size() && NameCharacter((*xmp)[end])) ++end;
-    const std::string name = xmp->substr(at, end - at);
-    const size_t before = xmp->size();
-    EditXmpProperty(xmp, name, [](std::string*) { return false; });
-    if (xmp->size() == before) at = end;  // not a property: a closing tag or text
-  }
-}
-
-std::string FitXmp(std::string xmp, int32_t width, int32_t height) {
-  if (xmp.empty()) return xmp;
-  const std::string tiff = XmpPrefix(xmp, "http://ns.adobe.com/tiff/1.0/");
-  const std::string exif = XmpPrefix(xmp, "http://ns.adobe.com/exif/1.0/");
-  auto setTo = [&](const std::string& prefix, const char* property, const std::string& value) {
-    if (prefix.empty()) return;
-    EditXmpProperty(&xmp, prefix + ":" + property, [&](std::string* text) {
-      *text = value;
-      return true;
-    });
-  };
-  setTo(tiff, "ImageWidth", std::to_string(width));
-  setTo(tiff, "ImageLength", std::to_string(height));
-  setTo(tiff, "Orientation", "1");
-  setTo(exif, "PixelXDimension", std::to_string(width));
-  setTo(exif, "PixelYDimension", std::to_string(height));
-  const std::string panorama = XmpPrefix(xmp, "http://ns.google.com/photos/1.0/panorama/");
-  if (!panorama.empty()) RemoveXmpProperties(&xmp, panorama);
-  return xmp;
-}
-
 ExifTag RationalTag(uint16_t tag, double value) {
   // Whole numbers stay whole; others keep three decimals.
   const uint32_t denominator = std::fabs(value - std::round(value)) < 1e-9 ? 1 : 1000;
@@ -288,14 +171,20 @@ std::vector<ExifTag> WithoutTags(const std::vector<ExifTag>& tags, std::initiali
 }
 
 bool ReadTiffDirectory(const TiffBytesReader& read, uint64_t length, bool bigEndian, uint64_t offset,
-                       std::vector<ExifTag>* tags) {
+                       std::vector<ExifTag>* tags, std::string* damage) {
   tags->clear();
+  auto damaged = [&](const std::string& what) {
+    if (damage && damage->empty()) *damage = what;
+    return false;
+  };
   uint8_t head[2];
-  if (offset + 2 > length || !read(offset, 2, head)) return false;
+  if (offset + 2 > length || !read(offset, 2, head)) return damaged("a directory lies outside the data");
   const uint32_t count = Get(head, 2, bigEndian);
-  if (count > kMostTags || offset + 2 + 12 * uint64_t(count) > length) return false;
+  if (count > kMostTags) return damaged("a directory claims " + std::to_string(count) + " tags");
+  if (offset + 2 + 12 * uint64_t(count) > length) return damaged("a directory runs past the end of the data");
   std::vector<uint8_t> entries(size_t(12) * count);
-  if (count > 0 && !read(offset + 2, entries.size(), entries.data())) return false;
+  if (count > 0 && !read(offset + 2, entries.size(), entries.data()))
+    return damaged("a directory runs past the end of the data");
   uint64_t total = 0;
   for (uint32_t i = 0; i < count; ++i) {
     const uint8_t* e = entries.data() + size_t(12) * i;
@@ -304,16 +193,24 @@ bool ReadTiffDirectory(const TiffBytesReader& read, uint64_t length, bool bigEnd
     t.type = uint16_t(Get(e + 2, 2, bigEndian));
     t.count = Get(e + 4, 4, bigEndian);
     const uint64_t bytes = uint64_t(TypeBytes(t.type)) * t.count;
-    if (TypeBytes(t.type) == 0) continue;  // a type this reader does not know: the tag is left out
-    total += bytes;
-    if (total > kMostDirectoryBytes) return false;
-    // A value the data cannot hold is left out before memory is taken for it.
+    if (TypeBytes(t.type) == 0) {  // a type this reader does not know: the tag is left out
+      damaged("a tag of unknown type " + std::to_string(t.type));
+      continue;
+    }
+    // A value the data cannot hold (a count too large for it, an offset
+    // past its end) is left out before memory is taken for it.
     const uint64_t at = bytes <= 4 ? 0 : Get(e + 8, 4, bigEndian);
-    if (bytes > 4 && at + bytes > length) continue;
+    if (bytes > 4 && (bytes > length || at + bytes > length)) {
+      damaged(bytes > length ? "a tag counts more values than the data holds" : "a value lies outside the data");
+      continue;
+    }
+    total += bytes;
+    if (total > kMostDirectoryBytes) return damaged("a directory's values pass 16 MiB");
     t.value.resize(size_t(bytes));
     if (bytes <= 4) {
       std::memcpy(t.value.data(), e + 8, size_t(bytes));
     } else if (!read(at, size_t(bytes), reinterpret_cast<uint8_t*>(t.value.data()))) {
+      damaged("a value cannot be read");
       continue;
     }
     ToLittleEndian(t.type, bigEndian, &t.value);
@@ -322,25 +219,51 @@ bool ReadTiffDirectory(const TiffBytesReader& read, uint64_t length, bool bigEnd
   return true;
 }
 
-bool ParseExif(const std::string& exif, ExifDirectories* d) {
+bool ParseExif(const std::string& exif, ExifDirectories* d, std::string* damage) {
   *d = ExifDirectories{};
-  if (exif.size() < 8) return false;
+  auto damaged = [&](const std::string& what) {
+    if (damage && damage->empty()) *damage = what;
+  };
+  if (exif.size() < 8) {
+    damaged("shorter than a TIFF header");
+    return false;
+  }
   const auto* bytes = reinterpret_cast<const uint8_t*>(exif.data());
   const bool big = std::memcmp(bytes, "MM\0*", 4) == 0;
-  if (!big && std::memcmp(bytes, "II*\0", 4) != 0) return false;
+  if (!big && std::memcmp(bytes, "II*\0", 4) != 0) {
+    damaged("no TIFF header");
+    return false;
+  }
   const TiffBytesReader read = [&](uint64_t offset, size_t size, uint8_t* out) {
     if (offset + size > exif.size()) return false;
     std::memcpy(out, bytes + offset, size);
     return true;
   };
   const uint64_t length = exif.size();
-  if (!ReadTiffDirectory(read, length, big, Get(bytes + 4, 4, big), &d->image)) return false;
-  // Each pointer is followed once, so a directory that points back is read no further.
+  const uint64_t first = Get(bytes + 4, 4, big);
+  if (!ReadTiffDirectory(read, length, big, first, &d->image, damage)) return false;
+  // The next directory (the thumbnail's) is never read, but a pointer past
+  // the end marks the data as damaged.
+  uint8_t word[4];
+  if (read(first, 2, word)) {
+    const uint64_t nextAt = first + 2 + 12 * uint64_t(Get(word, 2, big));
+    if (read(nextAt, 4, word) && Get(word, 4, big) >= length) damaged("the next directory lies outside the data");
+  }
+  // Each pointer is followed once, and never to a directory already read: a
+  // directory that points back is left out.
+  std::vector<uint64_t> visited{first};
   auto follow = [&](const std::vector<ExifTag>& from, uint16_t pointer, std::vector<ExifTag>* into) {
     for (const ExifTag& t : from) {
+      if (t.tag != pointer) continue;
       uint64_t offset = 0;
-      if (t.tag == pointer && PointerValue(t, &offset) && !ReadTiffDirectory(read, length, big, offset, into))
-        into->clear();
+      if (!PointerValue(t, &offset)) {
+        damaged("a directory pointer of the wrong type");
+      } else if (std::find(visited.begin(), visited.end(), offset) != visited.end()) {
+        damaged("directories point at each other");
+      } else {
+        visited.push_back(offset);
+        if (!ReadTiffDirectory(read, length, big, offset, into, damage)) into->clear();
+      }
     }
   };
   follow(d->image, kExifIfdTag, &d->exif);
@@ -408,11 +331,65 @@ ExifTag AsciiTag(uint16_t tag, const std::string& text) {
   return ExifTag{tag, kTypeAscii, uint32_t(value.size()), value};
 }
 
-ImageMetadata MetadataForImage(const ImageMetadata& metadata, int32_t width, int32_t height) {
+ImageMetadata MetadataForImage(const ImageMetadata& metadata, int32_t width, int32_t height,
+                               const OutputPanorama& panorama) {
   ImageMetadata fitted = metadata;
   fitted.exif = FitExif(metadata.exif, width, height, metadata.resolution);
-  fitted.xmp = FitXmp(metadata.xmp, width, height);
+  fitted.xmp = FitXmp(metadata.xmp, width, height, panorama);
   return fitted;
+}
+
+std::string IccProfileFault(const std::string& profile) {
+  const auto* p = reinterpret_cast<const uint8_t*>(profile.data());
+  const uint64_t size = profile.size();
+  if (size < kIccTableStart) return "it is shorter than a profile's header";
+  const uint64_t declared = Get(p, 4, true);
+  if (declared != size)
+    return "its header gives " + std::to_string(declared) + " bytes, it holds " + std::to_string(size);
+  if (std::memcmp(p + kIccSignatureAt, "acsp", 4) != 0) return "it has no profile signature";
+  const uint64_t count = Get(p + kIccTableStart - 4, 4, true);
+  if (kIccTableStart + kIccTagBytes * count > size)
+    return "its table of " + std::to_string(count) + " tags does not fit in it";
+  for (uint64_t i = 0; i < count; ++i) {
+    const uint8_t* entry = p + kIccTableStart + kIccTagBytes * i;
+    const uint64_t offset = Get(entry + 4, 4, true), bytes = Get(entry + 8, 4, true);
+    if (offset + bytes > size) return "a tag lies outside it";
+  }
+  return {};
+}
+
+void CheckMetadata(ImageMetadata* m, const MetadataNote& note) {
+  auto tell = [&](const std::string& text) {
+    if (note) note(text);
+  };
+  if (!m->exif.empty()) {
+    ExifDirectories d;
+    std::string damage;
+    if (!ParseExif(m->exif, &d, &damage)) {
+      tell("the EXIF data is damaged (" + damage + "); left out");
+      m->exif.clear();
+    } else if (!damage.empty()) {
+      const bool any = !d.image.empty() || !d.exif.empty() || !d.gps.empty();
+      tell("the EXIF data is damaged (" + damage + "); " +
+           (any ? "only the tags that read cleanly are kept" : "left out"));
+      m->exif = any ? SerializeExif(d) : std::string();
+    }
+  }
+  if (!m->iccProfile.empty()) {
+    const std::string fault = IccProfileFault(m->iccProfile);
+    if (!fault.empty()) {
+      tell("the colour profile is damaged (" + fault + "); left out");
+      m->iccProfile.clear();
+    }
+  }
+  while (!m->xmp.empty() && m->xmp.back() == '\0') m->xmp.pop_back();
+  if (!m->xmp.empty()) {
+    const std::string fault = XmlFault(m->xmp);
+    if (!fault.empty()) {
+      tell("the XMP packet is not well-formed XML (" + fault + "); left out");
+      m->xmp.clear();
+    }
+  }
 }
 
 Resolution ExifResolution(const std::string& exif) {

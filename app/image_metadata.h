@@ -61,11 +61,16 @@ using TiffBytesReader = std::function<bool(uint64_t offset, size_t size, uint8_t
 
 // The tags of the directory at `offset` of a classic TIFF structure of
 // `length` bytes; false when it cannot be read whole. A directory holds at
-// most a few thousand tags and a few megabytes of values.
+// most a few thousand tags and a few megabytes of values. A tag that cannot
+// be read (of an unknown type, its value outside the data) is left out.
+// `damage`, when given and empty, gets what was first found wrong.
 bool ReadTiffDirectory(const TiffBytesReader& read, uint64_t length, bool bigEndian, uint64_t offset,
-                       std::vector<ExifTag>* tags);
-// EXIF data (a TIFF structure) as its directories; false when it is not one.
-bool ParseExif(const std::string& exif, ExifDirectories* directories);
+                       std::vector<ExifTag>* tags, std::string* damage = nullptr);
+// EXIF data (a TIFF structure) as its directories; false when it is not one
+// or its first directory cannot be read. Tags and directories that cannot be
+// read are left out, as is a directory that a pointer finds a second time
+// (directories that point at each other); `damage` as above.
+bool ParseExif(const std::string& exif, ExifDirectories* directories, std::string* damage = nullptr);
 // The directories as a little-endian TIFF structure.
 std::string SerializeExif(const ExifDirectories& directories);
 // The EXIF and GPS directories (and the interoperability directory the EXIF
@@ -81,7 +86,37 @@ std::vector<ExifTag> WithoutTags(const std::vector<ExifTag>& tags, std::initiali
 std::string AsciiValue(const ExifTag& tag);
 ExifTag AsciiTag(uint16_t tag, const std::string& text);
 
+// --- checking what a file holds -----------------------------------------------------
+
+using MetadataNote = std::function<void(const std::string& note)>;
+
+// Checks the blocks a reader found before they are kept, telling `note` of
+// what was wrong ("the EXIF data is damaged (...); left out"):
+// - EXIF that is not a TIFF structure, or whose first directory cannot be
+//   read, goes; EXIF with tags or directories that cannot be read is made
+//   anew from the tags that read cleanly.
+// - A colour profile goes unless its header gives its size, carries the
+//   profile signature and has a table of tags that lies inside it.
+// - An XMP packet goes unless it is well-formed XML (trailing NULs, which
+//   some writers pad it with, are taken off first).
+void CheckMetadata(ImageMetadata* metadata, const MetadataNote& note);
+
+// What is wrong with a colour profile; empty when nothing is.
+std::string IccProfileFault(const std::string& profile);
+
 // --- fitting to the written image ----------------------------------------------------
+
+// What a run made of IN's panorama, as far as the XMP description of the
+// panorama (GPano) needs to know it.
+struct OutputPanorama {
+  // OUT draws the whole sphere equirectangular (twice as wide as high), and
+  // IN was read as a whole equirectangular panorama.
+  bool wholeEquirectangular = false;
+  // OUT is IN turned by the angles below and nothing else: no mirror image,
+  // no blend with IN as it was.
+  bool turnKnown = false;
+  double latitude = 0, longitude = 0, spin = 0;  // the run's turn, in degrees
+};
 
 // The metadata as it is written with an image of width x height pixels that
 // the filter drew:
@@ -93,11 +128,17 @@ ExifTag AsciiTag(uint16_t tag, const std::string& text);
 //   go; IFD0's resolution becomes the resolution the file is written with.
 //   EXIF that cannot be read goes whole.
 // - XMP: tiff:ImageWidth, tiff:ImageLength, exif:PixelXDimension and
-//   exif:PixelYDimension become the image's size and tiff:Orientation 1;
-//   the panorama's own description (the GPano properties: projection,
-//   cropped area, pose) goes, since it described IN's projection.
+//   exif:PixelYDimension become the image's size and tiff:Orientation 1.
+//   The panorama's own description (the GPano properties) stays only where
+//   `panorama` says OUT is a whole equirectangular panorama and IN's
+//   described a whole one: its sizes and cropped area become OUT's, its
+//   projection equirectangular, its pose follows the run's turn (or goes,
+//   with the initial view, where the turn is not known), and what described
+//   IN's pixels goes. Elsewhere it goes, since it described IN's
+//   projection.
 // - The profile and the resolution stay as they are.
-ImageMetadata MetadataForImage(const ImageMetadata& metadata, int32_t width, int32_t height);
+ImageMetadata MetadataForImage(const ImageMetadata& metadata, int32_t width, int32_t height,
+                               const OutputPanorama& panorama = {});
 
 // The resolution IFD0 of EXIF data gives (XResolution, YResolution,
 // ResolutionUnit); none when it gives none.

@@ -375,7 +375,7 @@ IoResult WriteJpeg(OutputSink* sink, const ImageFile& image, const WriteOptions&
   JpegWrite w;
   w.image = &image;
   w.options = &options;
-  w.metadata = MetadataForImage(image.metadata, image.width, image.height);
+  w.metadata = MetadataForImage(image.metadata, image.width, image.height, options.panorama);
   PrepareJpegSegments(&w);
   w.dest.sink = sink;
   w.converted.resize(size_t(image.width) * size_t(image.channels));

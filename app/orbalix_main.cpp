@@ -300,6 +300,7 @@ int WriteOutputs(const RenderCommand& command, const ImageFile& image, const Par
   options.note = [&](const std::string& note) {
     std::fprintf(stderr, "orbalix: %s: %s\n", command.outPath.c_str(), note.c_str());
   };
+  options.panorama = OutputPanoramaOf(settingsUsed, image.width, image.height);
   const IoResult written = WriteImage(imageFd, FormatFromPath(command.outPath), command.outPath, image, options, &error);
   if (written == IoResult::Stopped) return fail(0);
   if (written != IoResult::Ok || !FinishOutput(&outputs, imageFd, command.outPath, &error)) return fail(kExitFailure);
@@ -417,6 +418,9 @@ int RenderCommandRun(const RenderCommand& command) {
     read.decoderMemory = budget;
     read.refuseImplausibleSizes = command.run.memoryBudget == 0;
     read.stop = [] { return StopCheckpoint(RunPhase::Decode); };
+    read.note = [&](const std::string& note) {
+      std::fprintf(stderr, "orbalix: %s: %s\n", command.inPath.c_str(), note.c_str());
+    };
     const IoResult result = ReadImage(&input, read, &image, &error);
     if (result == IoResult::Stopped) return Stopped(command);
     if (result != IoResult::Ok) return Fail(kExitFailure, error);

@@ -290,7 +290,7 @@ IoResult WritePng(OutputSink* sink, const ImageFile& image, const WriteOptions& 
   w.sink = sink;
   w.image = &image;
   w.options = &options;
-  w.metadata = MetadataForImage(image.metadata, image.width, image.height);
+  w.metadata = MetadataForImage(image.metadata, image.width, image.height, options.panorama);
   if (image.bitsPerChannel == 32) w.row.resize(size_t(image.width) * size_t(image.channels) * 2);
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &w.message, PngError, PngWarning);
   if (!png) {

@@ -687,18 +687,23 @@ std::string ReadTiffExif(TiffRead* r) {
     };
     const bool big = TIFFIsBigEndian(tif) != 0;
     const uint64_t length = uint64_t(r->in->length);
+    // A directory is read once: one that a pointer finds again (directories
+    // that point at each other) is left out.
+    std::vector<uint64_t> visited{uint64_t(TIFFCurrentDirOffset(tif))};
+    auto readOnce = [&](uint64_t at, std::vector<ExifTag>* tags) {
+      const bool again = std::find(visited.begin(), visited.end(), at) != visited.end();
+      visited.push_back(at);
+      if (again || !ReadTiffDirectory(read, length, big, at, tags)) tags->clear();
+    };
     uint64_t offset = 0;
-    if (TIFFGetField(tif, TIFFTAG_EXIFIFD, &offset) == 1 && !ReadTiffDirectory(read, length, big, offset, &d.exif))
-      d.exif.clear();
+    if (TIFFGetField(tif, TIFFTAG_EXIFIFD, &offset) == 1) readOnce(offset, &d.exif);
+    if (TIFFGetField(tif, TIFFTAG_GPSIFD, &offset) == 1) readOnce(offset, &d.gps);
     for (const ExifTag& t : d.exif) {
       if (t.tag == kInteropIfdTag && t.count == 1 && t.value.size() == 4) {
         const auto* v = reinterpret_cast<const uint8_t*>(t.value.data());
-        const uint64_t at = uint64_t(v[0]) | uint64_t(v[1]) << 8 | uint64_t(v[2]) << 16 | uint64_t(v[3]) << 24;
-        if (!ReadTiffDirectory(read, length, big, at, &d.interop)) d.interop.clear();
+        readOnce(uint64_t(v[0]) | uint64_t(v[1]) << 8 | uint64_t(v[2]) << 16 | uint64_t(v[3]) << 24, &d.interop);
       }
     }
-    if (TIFFGetField(tif, TIFFTAG_GPSIFD, &offset) == 1 && !ReadTiffDirectory(read, length, big, offset, &d.gps))
-      d.gps.clear();
     std::vector<ExifTag> kept;
     for (const ExifTag& t : d.exif)
       if (t.tag != kInteropIfdTag) kept.push_back(t);
@@ -852,6 +857,10 @@ void SetTiffTags(TIFF* tif, const ImageFile& image, uint32_t rowsPerStrip, TiffC
   }
 }
 
+// The resolution a TIFF gives when IN gave none: the standard asks every
+// file for one.
+constexpr Resolution kDefaultTiffResolution{72, 72, ResolutionUnit::Inch};
+
 // The metadata's tags in the file's directory: the profile, the XMP packet,
 // the resolution, IFD0's text tags of the EXIF data and the offsets of the
 // EXIF and GPS directories written beforehand.
@@ -860,14 +869,13 @@ void SetTiffMetadata(TIFF* tif, const ImageMetadata& m, const ExifDirectories& e
   if (!m.iccProfile.empty())
     TIFFSetField(tif, TIFFTAG_ICCPROFILE, uint32_t(m.iccProfile.size()), m.iccProfile.data());
   if (!m.xmp.empty()) TIFFSetField(tif, TIFFTAG_XMLPACKET, uint32_t(m.xmp.size()), m.xmp.data());
-  if (m.resolution.known()) {
-    TIFFSetField(tif, TIFFTAG_XRESOLUTION, m.resolution.x);
-    TIFFSetField(tif, TIFFTAG_YRESOLUTION, m.resolution.y);
-    const uint16_t unit = m.resolution.unit == ResolutionUnit::Inch
-                              ? RESUNIT_INCH
-                              : (m.resolution.unit == ResolutionUnit::Centimetre ? RESUNIT_CENTIMETER : RESUNIT_NONE);
-    TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, unit);
-  }
+  const Resolution r = m.resolution.known() ? m.resolution : kDefaultTiffResolution;
+  TIFFSetField(tif, TIFFTAG_XRESOLUTION, r.x);
+  TIFFSetField(tif, TIFFTAG_YRESOLUTION, r.y);
+  const uint16_t unit = r.unit == ResolutionUnit::Inch
+                            ? RESUNIT_INCH
+                            : (r.unit == ResolutionUnit::Centimetre ? RESUNIT_CENTIMETER : RESUNIT_NONE);
+  TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, unit);
   for (const ExifTag& t : exif.image) {
     if (t.type != 2 || std::find(std::begin(kTextTags), std::end(kTextTags), t.tag) == std::end(kTextTags)) continue;
     TIFFSetField(tif, t.tag, AsciiValue(t).c_str());
@@ -995,7 +1003,7 @@ IoResult WriteTiff(int fd, const ImageFile& image, const WriteOptions& options, 
     return IoResult::Failed;
   };
   if (!tif) return failed();
-  const ImageMetadata metadata = MetadataForImage(image.metadata, image.width, image.height);
+  const ImageMetadata metadata = MetadataForImage(image.metadata, image.width, image.height, options.panorama);
   ExifDirectories exif;
   uint64_t exifOffset = 0, gpsOffset = 0;
   if (!metadata.exif.empty() && ParseExif(metadata.exif, &exif)) {

@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ make pkg-config python3 python3-mpmath python3-gmpy2
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  libpng-dev libjpeg62-turbo-dev libtiff-dev
+  libpng-dev libjpeg62-turbo-dev libtiff-dev libexpat1-dev
   mingw-w64 g++-mingw-w64-x86-64-posix wine wine64
   proj-bin libjpeg-turbo-progs xplanet-images imagemagick locales
   python3-psd-tools libimage-exiftool-perl pngcheck libtiff-tools clang libclang-rt-14-dev libboost-dev

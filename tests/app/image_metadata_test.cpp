@@ -1,6 +1,8 @@
 // In process: EXIF data read as directories and written back, from either
-// byte order and from damaged or hostile data, and the fitting of EXIF and
-// XMP to a reprojected picture.
+// byte order and from damaged or hostile data; the checks every block a
+// reader finds passes before it is kept; and the fitting of EXIF and XMP
+// (the panorama's description and its pose among it) to a reprojected
+// picture.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -8,6 +10,8 @@
 #include <vector>
 
 #include "app/image_metadata.h"
+#include "app/panorama_pose.h"
+#include "tests/app/metadata_blocks.h"
 
 namespace {
 
@@ -162,8 +166,10 @@ TEST(ExifDirectories, DamagedDataIsReadNoFurtherThanItGoes) {
   ASSERT_TRUE(ParseExif(directory({{0x010F, 2, 40, 0x7FFFFFF0}, {0x0112, 3, 1, 1}}, 0), &d));
   EXPECT_EQ(Find(d.image, 0x010F), nullptr);
   EXPECT_NE(Find(d.image, 0x0112), nullptr);
-  // A count whose bytes overflow 32 bits.
-  EXPECT_FALSE(ParseExif(directory({{0x9286, 5, 0x40000000, 8}}, 0), &d));
+  // A count whose bytes overflow 32 bits: that tag is left out, the rest kept.
+  ASSERT_TRUE(ParseExif(directory({{0x9286, 5, 0x40000000, 8}, {0x0112, 3, 1, 1}}, 0), &d));
+  EXPECT_EQ(Find(d.image, 0x9286), nullptr);
+  EXPECT_NE(Find(d.image, 0x0112), nullptr);
   // The EXIF directory is IFD0 itself, whose interoperability pointer points
   // back, and the next directory is itself too.
   ASSERT_TRUE(ParseExif(directory({{0x8769, 4, 1, 8}, {0xA005, 4, 1, 8}}, 8), &d));
@@ -178,6 +184,86 @@ TEST(ExifDirectories, DamagedDataIsReadNoFurtherThanItGoes) {
   ImageMetadata m;
   m.exif = "not EXIF data";
   EXPECT_EQ(MetadataForImage(m, 10, 10).exif, "");
+}
+
+// Every block of the table through the checks a reader makes: a sound one
+// stays as it was, a damaged one goes, or (EXIF) is made anew from the tags
+// that read cleanly, and the note says what was wrong.
+TEST(MetadataChecks, DamagedBlocksGoOrAreRebuiltFromTheirSoundTags) {
+  using metadata_blocks::Kept;
+  for (const metadata_blocks::Block& block : metadata_blocks::Blocks()) {
+    ImageMetadata m;
+    std::string* slot = block.kind == metadata_blocks::BlockKind::Exif
+                            ? &m.exif
+                            : (block.kind == metadata_blocks::BlockKind::Profile ? &m.iccProfile : &m.xmp);
+    *slot = block.bytes;
+    std::vector<std::string> notes;
+    CheckMetadata(&m, [&](const std::string& note) { notes.push_back(note); });
+    if (block.note[0] == '\0') {
+      EXPECT_TRUE(notes.empty()) << block.label << ": " << (notes.empty() ? "" : notes[0]);
+    } else {
+      ASSERT_EQ(notes.size(), 1u) << block.label;
+      EXPECT_EQ(notes[0].rfind(block.note, 0), 0u) << block.label << ": " << notes[0];
+    }
+    switch (block.kept) {
+      case Kept::Whole: EXPECT_EQ(*slot, block.bytes) << block.label; break;
+      case Kept::Nothing: EXPECT_EQ(*slot, "") << block.label; break;
+      case Kept::Rebuilt:
+      case Kept::MakeOnly: {
+        ExifDirectories d;
+        std::string damage;
+        ASSERT_TRUE(ParseExif(*slot, &d, &damage)) << block.label;
+        EXPECT_EQ(damage, "") << block.label << ": the rebuilt data is sound";
+        ASSERT_NE(Find(d.image, metadata_blocks::kMakeTag), nullptr) << block.label;
+        EXPECT_EQ(AsciiValue(*Find(d.image, metadata_blocks::kMakeTag)), metadata_blocks::kMake);
+        const ExifTag* date = Find(d.exif, metadata_blocks::kDateTimeOriginalTag);
+        EXPECT_EQ(date != nullptr, block.kept == Kept::Rebuilt) << block.label;
+        EXPECT_EQ(Find(d.exif, metadata_blocks::kExposureTimeTag), nullptr) << block.label;
+        EXPECT_EQ(Find(d.exif, metadata_blocks::kUserCommentTag), nullptr) << block.label;
+        EXPECT_TRUE(d.interop.empty()) << block.label;
+        break;
+      }
+    }
+  }
+  // Padding after a packet is no fault.
+  ImageMetadata padded;
+  padded.xmp = metadata_blocks::TitledPacket("padded") + std::string(3, '\0');
+  CheckMetadata(&padded, [](const std::string& note) { ADD_FAILURE() << note; });
+  EXPECT_EQ(padded.xmp, metadata_blocks::TitledPacket("padded"));
+}
+
+// Every cut and every single flipped byte of sound EXIF data and of a
+// sound profile: checked without reading outside the block, and what stays
+// reads cleanly.
+TEST(MetadataChecks, EveryCutAndFlippedByteIsReadNoFurtherThanTheData) {
+  const std::string exif = metadata_blocks::ExifStructure(metadata_blocks::ExifFault::None, false);
+  const std::string profile = metadata_blocks::TestProfile("p");
+  std::vector<ImageMetadata> variants;
+  for (size_t n = 0; n < exif.size(); ++n) {
+    variants.push_back(ImageMetadata{});
+    variants.back().exif = exif.substr(0, n);
+    variants.push_back(ImageMetadata{});
+    variants.back().exif = exif;
+    variants.back().exif[n] = char(~variants.back().exif[n]);
+  }
+  for (size_t n = 0; n < profile.size(); n += 3) {
+    variants.push_back(ImageMetadata{});
+    variants.back().iccProfile = profile.substr(0, n);
+    variants.push_back(ImageMetadata{});
+    variants.back().iccProfile = profile;
+    variants.back().iccProfile[n] = char(0xFF);
+  }
+  for (ImageMetadata& m : variants) {
+    CheckMetadata(&m, nullptr);
+    ExifDirectories d;
+    std::string damage;
+    if (!m.exif.empty()) {
+      EXPECT_TRUE(ParseExif(m.exif, &d, &damage) && damage.empty()) << damage;
+    }
+    if (!m.iccProfile.empty()) {
+      EXPECT_EQ(IccProfileFault(m.iccProfile), "");
+    }
+  }
 }
 
 TEST(XmpFitting, SizesAndOrientationFixedPanoramaDescriptionDropped) {

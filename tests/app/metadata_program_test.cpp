@@ -4,17 +4,24 @@
 // writer, puts them into IN and reads them back from OUT. What described
 // IN's pixels and no longer holds for the reprojected picture (its
 // orientation, its thumbnail, its pixel size, its panorama projection) is
-// fixed or left out.
+// fixed or left out. Damaged blocks in IN are left out or rebuilt, so that
+// exiftool finds OUT sound.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include <zlib.h>
+
 #include "app/image_files.h"
+#include "tests/app/metadata_blocks.h"
 #include "tests/app/program_runner.h"
 #include "tests/export_readers/program_support.h"
 
@@ -23,41 +30,7 @@ namespace {
 using program_runner::ProgramRun;
 using program_runner::ProgramTest;
 
-void Be32(std::string* out, uint32_t v) {
-  for (int shift = 24; shift >= 0; shift -= 8) out->push_back(char((v >> shift) & 0xFF));
-}
-
-int32_t Fixed(double v) { return int32_t(v * 65536.0 + (v < 0 ? -0.5 : 0.5)); }
-
-// A small ICC profile of an RGB display: a header, a description (which
-// readers show as its name) and a white point.
-std::string TestProfile(const std::string& description) {
-  std::string desc = "desc" + std::string(4, '\0');
-  Be32(&desc, uint32_t(description.size() + 1));
-  desc += description + '\0';
-  desc += std::string(8, '\0') + std::string(3, '\0') + std::string(67, '\0');
-  while (desc.size() % 4 != 0) desc.push_back('\0');
-  std::string white = "XYZ " + std::string(4, '\0');
-  for (double v : {0.9642, 1.0, 0.8249}) Be32(&white, uint32_t(Fixed(v)));
-  const uint32_t tableEnd = 128 + 4 + 2 * 12;
-  std::string table;
-  Be32(&table, 2);
-  table += "desc";
-  Be32(&table, tableEnd);
-  Be32(&table, uint32_t(desc.size()));
-  table += "wtpt";
-  Be32(&table, tableEnd + uint32_t(desc.size()));
-  Be32(&table, uint32_t(white.size()));
-  std::string header;
-  Be32(&header, tableEnd + uint32_t(desc.size() + white.size()));
-  header += std::string(4, '\0');
-  Be32(&header, 0x02100000);
-  header += "mntrRGB XYZ " + std::string(12, '\0') + "acsp" + std::string(24, '\0');
-  Be32(&header, 0);  // perceptual
-  for (double v : {0.9642, 1.0, 0.8249}) Be32(&header, uint32_t(Fixed(v)));
-  header += std::string(128 - header.size(), '\0');
-  return header + table + desc + white;
-}
+using metadata_blocks::TestProfile;
 
 ImageFile Gradient(int32_t width, int32_t height) {
   ImageFile image = ShapedImage(width, height, 3, 8);
@@ -78,6 +51,60 @@ std::vector<std::string> ReadTags(const std::string& path, const std::vector<std
     at = end == std::string::npos ? text.size() : end + 1;
   }
   return lines;
+}
+
+// --- blocks put into files as they stand, damage and all ------------------------------
+
+std::string FileBytes(const std::string& path) { return program_runner::ReadText(path); }
+
+// A PNG chunk of that type and data.
+std::string PngChunk(const char* type, const std::string& data) {
+  std::string chunk;
+  metadata_blocks::Be32(&chunk, uint32_t(data.size()));
+  const std::string body = type + data;
+  chunk += body;
+  metadata_blocks::Be32(&chunk, uint32_t(crc32(0, reinterpret_cast<const Bytef*>(body.data()), uInt(body.size()))));
+  return chunk;
+}
+
+std::string Deflated(const std::string& data) {
+  uLongf size = compressBound(uLong(data.size()));
+  std::string out(size, '\0');
+  compress(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(data.data()), uLong(data.size()));
+  out.resize(size);
+  return out;
+}
+
+// The block in a PNG's own chunk, right after its header chunk.
+std::string PngWithBlock(const std::string& png, metadata_blocks::BlockKind kind, const std::string& block) {
+  std::string chunk;
+  switch (kind) {
+    case metadata_blocks::BlockKind::Exif: chunk = PngChunk("eXIf", block); break;
+    case metadata_blocks::BlockKind::Profile:
+      chunk = PngChunk("iCCP", std::string("ICC profile\0\0", 13) + Deflated(block));
+      break;
+    case metadata_blocks::BlockKind::Xmp:
+      chunk = PngChunk("iTXt", std::string("XML:com.adobe.xmp\0\0\0\0\0", 22) + block);
+      break;
+  }
+  const size_t afterHeader = 8 + 25;
+  return png.substr(0, afterHeader) + chunk + png.substr(afterHeader);
+}
+
+// The block in a JPEG's own segment, right after its start.
+std::string JpegWithBlock(const std::string& jpeg, metadata_blocks::BlockKind kind, const std::string& block) {
+  std::string data;
+  int marker = 0xE1;
+  switch (kind) {
+    case metadata_blocks::BlockKind::Exif: data = std::string("Exif\0\0", 6) + block; break;
+    case metadata_blocks::BlockKind::Profile:
+      marker = 0xE2;
+      data = std::string("ICC_PROFILE\0\x01\x01", 14) + block;
+      break;
+    case metadata_blocks::BlockKind::Xmp: data = std::string("http://ns.adobe.com/xap/1.0/\0", 29) + block; break;
+  }
+  std::string segment = {char(0xFF), char(marker), char((data.size() + 2) >> 8), char((data.size() + 2) & 0xFF)};
+  return jpeg.substr(0, 2) + segment + data + jpeg.substr(2);
 }
 
 class ProgramMetadata : public ProgramTest {
@@ -175,16 +202,179 @@ TEST_F(ProgramMetadata, ProfileExifXmpAndResolutionGoFromInToOut) {
   }
 }
 
-// A file without metadata gives a file without metadata: nothing is made up.
+// Every block of the table (sound EXIF, profiles and XMP packets, and each
+// damaged as hostile files damage them) in a PNG, a JPEG and a TIFF IN, each
+// rendered to an OUT of another format: a damaged block is left out, with
+// a note on stderr that says so, or (EXIF) made anew from the tags that read
+// cleanly; and exiftool, reading every OUT at once, finds no error in any
+// and the sound blocks whole.
+TEST_F(ProgramMetadata, DamagedBlocksInAnyInAreLeftOutOrRebuiltAndOutIsSound) {
+  using metadata_blocks::BlockKind;
+  using metadata_blocks::Kept;
+  std::string error;
+  ASSERT_TRUE(WriteImageFile(Path("base.png"), Gradient(16, 8), &error)) << error;
+  ASSERT_TRUE(WriteImageFile(Path("base.jpg"), Gradient(16, 8), &error)) << error;
+  const std::string png = FileBytes(Path("base.png")), jpeg = FileBytes(Path("base.jpg"));
+  const std::vector<metadata_blocks::Block> blocks = metadata_blocks::Blocks();
+  const char* formats[] = {"png", "jpg", "tif"};
+  struct Out {
+    std::string label, path;
+    const metadata_blocks::Block* block;
+  };
+  std::vector<Out> outs;
+  for (size_t b = 0; b < blocks.size(); ++b) {
+    const metadata_blocks::Block& block = blocks[b];
+    for (size_t f = 0; f < 3; ++f) {
+      const std::string in = Path("in-" + std::to_string(b) + "." + formats[f]);
+      const std::string out = Path("out-" + std::to_string(b) + "-" + formats[f] + "." + formats[(b + f + 1) % 3]);
+      const std::string label = std::string(block.label) + ", " + formats[f] + " -> " + formats[(b + f + 1) % 3];
+      if (f == 0) program_runner::WriteBytes(in, PngWithBlock(png, block.kind, block.bytes));
+      if (f == 1) program_runner::WriteBytes(in, JpegWithBlock(jpeg, block.kind, block.bytes));
+      if (f == 2 && block.kind == BlockKind::Exif) {
+        // The EXIF directories of a TIFF are the file's own.
+        program_runner::WriteBytes(in, metadata_blocks::ExifStructure(block.exifFault, true));
+        if (block.exifFault == metadata_blocks::ExifFault::None && block.kept == Kept::Nothing) continue;
+      } else if (f == 2) {
+        ImageFile image = Gradient(16, 8);
+        (block.kind == BlockKind::Profile ? image.metadata.iccProfile : image.metadata.xmp) = block.bytes;
+        ASSERT_TRUE(WriteImageFile(in, image, &error)) << error;
+      }
+      const ProgramRun run = Run({"render", in, out, "-y"});
+      ASSERT_EQ(run.exitCode, 0) << label << ": " << run.err;
+      // libpng refuses a damaged profile itself, and a TIFF's EXIF
+      // directories are rebuilt as they are read.
+      const bool ownCheck = !(f == 0 && block.kind == BlockKind::Profile) && !(f == 2 && block.kind == BlockKind::Exif);
+      if (ownCheck && block.note[0] != '\0') {
+        EXPECT_EQ(program_runner::Contains(run.err, "orbalix: " + in + ": " + block.note), "") << label;
+      }
+      if (block.note[0] == '\0') {
+        EXPECT_EQ(run.err, "") << label;
+      }
+      outs.push_back({label, out, &block});
+    }
+  }
+  // One reading of every OUT: a line of tab-separated values a file, and
+  // exiftool's check of each file's structure.
+  std::string command = "exiftool -T -f -n -FileName -Validate -ICC_Profile:ProfileDescription "
+                        "-IFD0:Make -ExifIFD:DateTimeOriginal -ExifIFD:ExposureTime -ExifIFD:UserComment "
+                        "-XMP-dc:Title";
+  for (const Out& o : outs) command += " " + ShellQuote(o.path);
+  const std::string table = RunTool(command);
+  size_t at = 0;
+  for (const Out& o : outs) {
+    const size_t end = table.find('\n', at);
+    ASSERT_NE(end, std::string::npos) << o.label << ": " << table;
+    std::vector<std::string> fields;
+    for (size_t from = at; from <= end;) {
+      const size_t tab = std::min(table.find('\t', from), end);
+      fields.push_back(table.substr(from, tab - from));
+      from = tab + 1;
+    }
+    at = end + 1;
+    ASSERT_EQ(fields.size(), 8u) << o.label;
+    EXPECT_EQ(o.path.substr(o.path.rfind('/') + 1), fields[0]);
+    // Validate: the counts of errors, warnings and minor warnings.
+    if (fields[1].rfind("0 ", 0) != 0)
+      ADD_FAILURE() << o.label << ": " << RunTool("exiftool -validate -warning -a " + ShellQuote(o.path));
+    const Kept kept = o.block->kept;
+    switch (o.block->kind) {
+      case BlockKind::Profile:
+        EXPECT_EQ(fields[2], kept == Kept::Whole ? "Orbalix test profile" : "-") << o.label;
+        break;
+      case BlockKind::Xmp: EXPECT_EQ(fields[7], kept == Kept::Whole ? metadata_blocks::kTitle : "-") << o.label; break;
+      case BlockKind::Exif: {
+        const std::vector<std::string> expected = {
+            kept == Kept::Nothing ? "-" : metadata_blocks::kMake,
+            kept == Kept::Whole || kept == Kept::Rebuilt ? metadata_blocks::kDateTimeOriginal : "-",
+            kept == Kept::Whole ? "0.004" : "-", "-"};
+        EXPECT_EQ(std::vector<std::string>(fields.begin() + 3, fields.begin() + 7), expected) << o.label;
+        break;
+      }
+    }
+  }
+}
+
+// Resolutions per centimetre that are no whole number of dots per inch, X
+// and Y apart, from each format's own fields (a PNG's pixels per metre, a
+// JPEG's JFIF density in dots per centimetre, a TIFF's resolution unit 3)
+// to each format, read back by exiftool. Each format holds them in its own
+// terms and rounding: PNG as whole pixels per metre, JPEG as whole dots per
+// centimetre where they are whole and else as whole dots per inch, TIFF as
+// they are.
+TEST_F(ProgramMetadata, CentimetreResolutionsGoFromInToOutInEachFormatsTerms) {
+  struct In {
+    const char* extension;
+    const char* tags;  // what exiftool writes into IN
+    double x, y;       // the resolution in pixels per centimetre
+  } ins[] = {
+      {"png", "-PNG-pHYs:PixelsPerUnitX=4512 -PNG-pHYs:PixelsPerUnitY=6230 -PNG-pHYs:PixelUnits=meters", 45.12, 62.3},
+      {"jpg", "-JFIF:XResolution=118 -JFIF:YResolution=47 -JFIF:ResolutionUnit=cm", 118, 47},
+      {"tif", "-IFD0:XResolution=118.11 -IFD0:YResolution=59.06 -IFD0:ResolutionUnit=cm", 118.11, 59.06},
+  };
+  std::string command = "exiftool -q -q -overwrite_original";
+  std::string error;
+  for (const In& in : ins) {
+    const std::string path = Path(std::string("res-in.") + in.extension);
+    ASSERT_TRUE(WriteImageFile(path, Gradient(16, 8), &error)) << error;
+    command += std::string(command.back() == 'l' ? " " : " -execute ") + in.tags + " " + ShellQuote(path);
+  }
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  constexpr double kCentimetresAnInch = 2.54;
+  const std::vector<std::string> outFormats = {"png", "jpg", "tif"};
+  std::string reading = "exiftool -T -f -n -PNG-pHYs:PixelsPerUnitX -PNG-pHYs:PixelsPerUnitY -PNG-pHYs:PixelUnits "
+                        "-JFIF:XResolution -JFIF:YResolution -JFIF:ResolutionUnit -IFD0:XResolution "
+                        "-IFD0:YResolution -IFD0:ResolutionUnit";
+  for (const In& in : ins) {
+    for (const std::string& outFormat : outFormats) {
+      const std::string out = Path(std::string("res-") + in.extension + "." + outFormat);
+      const ProgramRun run = Run({"render", Path(std::string("res-in.") + in.extension), out, "-y"});
+      ASSERT_EQ(run.exitCode, 0) << in.extension << " -> " << outFormat << ": " << run.err;
+      reading += " " + ShellQuote(out);
+    }
+  }
+  // One reading of the nine OUTs, a line each: the three fields of PNG, of
+  // JPEG and of TIFF.
+  std::istringstream lines(RunTool(reading));
+  for (const In& in : ins) {
+    for (size_t f = 0; f < outFormats.size(); ++f) {
+      const std::string label = std::string(in.extension) + " -> " + outFormats[f];
+      std::string line;
+      ASSERT_TRUE(std::getline(lines, line)) << label;
+      std::vector<std::string> fields;
+      std::istringstream cells(line);
+      for (std::string cell; std::getline(cells, cell, '\t');) fields.push_back(cell);
+      ASSERT_EQ(fields.size(), 9u) << label << ": " << line;
+      double x = 0, y = 0, unit = 0;
+      if (outFormats[f] == "png") {
+        x = std::round(in.x * 100), y = std::round(in.y * 100), unit = 1;  // per metre
+      } else if (outFormats[f] == "jpg") {
+        const bool whole = in.x == std::round(in.x) && in.y == std::round(in.y);
+        const double scale = whole ? 1.0 : kCentimetresAnInch;
+        x = std::round(in.x * scale), y = std::round(in.y * scale), unit = whole ? 2 : 1;
+      } else {
+        x = in.x, y = in.y, unit = 3;
+      }
+      EXPECT_NEAR(std::atof(fields[3 * f].c_str()), x, 0.001) << label << ": " << line;
+      EXPECT_NEAR(std::atof(fields[3 * f + 1].c_str()), y, 0.001) << label << ": " << line;
+      EXPECT_EQ(std::atof(fields[3 * f + 2].c_str()), unit) << label << ": " << line;
+    }
+  }
+}
+
+// A file without metadata gives a file without metadata: nothing is made up,
+// but for the resolution that the TIFF standard asks of every file (72 per
+// inch).
 TEST_F(ProgramMetadata, NothingIsAddedToAFileWithout) {
   std::string error;
   ASSERT_TRUE(WriteImageFile(Path("bare.png"), Gradient(64, 32), &error)) << error;
   for (const char* outFormat : {"png", "jpg", "tif"}) {
     const std::string out = Path(std::string("bare-out.") + outFormat);
     ASSERT_EQ(Run({"render", Path("bare.png"), out}).exitCode, 0);
+    const bool tiff = std::string(outFormat) == "tif";
     EXPECT_EQ(ReadTags(out, {"ICC_Profile:ProfileDescription", "Artist", "XMP", "PNG-pHYs:PixelUnits",
-                             "IFD0:XResolution", "ExifIFD:ExifImageWidth"}),
-              (std::vector<std::string>{"-", "-", "-", "-", "-", "-"}))
+                             "IFD0:XResolution", "IFD0:YResolution", "IFD0:ResolutionUnit", "ExifIFD:ExifImageWidth"}),
+              (std::vector<std::string>{"-", "-", "-", "-", tiff ? "72" : "-", tiff ? "72" : "-", tiff ? "2" : "-",
+                                        "-"}))
         << outFormat;
   }
 }
