@@ -5,12 +5,14 @@
 // picture.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "app/image_metadata.h"
 #include "app/panorama_pose.h"
+#include "app/xmp_packets.h"
 #include "tests/app/metadata_blocks.h"
 
 namespace {
@@ -298,6 +300,101 @@ TEST(XmpFitting, SizesAndOrientationFixedPanoramaDescriptionDropped) {
     m.xmp = c.in;
     const std::string out = MetadataForImage(m, 640, 320).xmp;
     for (const std::string& part : c.present) EXPECT_NE(out.find(part), std::string::npos) << c.label << ": " << out;
+    for (const std::string& part : c.absent) EXPECT_EQ(out.find(part), std::string::npos) << c.label << ": " << out;
+  }
+}
+
+// The pose of a turned panorama in the terms of its description: the
+// heading and pitch of OUT's centre, and the roll about it.
+TEST(PanoramaPoses, TheRunsTurnFollowsInsPose) {
+  struct Case {
+    const char* label;
+    PanoramaPose in;
+    double latitude, longitude, spin;
+    PanoramaPose out;
+  } cases[] = {
+      {"no turn", {10, 5, -3}, 0, 0, 0, {10, 5, -3}},
+      {"longitude adds to the heading, past north", {350, 0, 0}, 0, 20, 0, {10, 0, 0}},
+      {"latitude raises the centre", {0, 0, 0}, 30, 0, 0, {0, 30, 0}},
+      {"spin lowers OUT's left side: the horizon turns clockwise", {0, 0, 0}, 0, 0, 20, {0, 0, -20}},
+      {"all three from a level pose", {10, 0, 0}, 30, 40, 20, {50, 30, -20}},
+      {"a longitude half round from a raised pose looks down behind", {0, 20, 0}, 0, 180, 0, {180, -20, 0}},
+      {"latitude from a rolled pose turns the heading", {0, 0, 90}, 30, 0, 0, {30, 0, 90}},
+      {"latitude 90 looks straight up", {0, 0, 0}, 90, 0, 0, {0, 90, 0}},
+  };
+  for (const Case& c : cases) {
+    const PanoramaPose out = TurnedPose(c.in, c.latitude, c.longitude, c.spin);
+    EXPECT_NEAR(out.heading, c.out.heading, 1e-6) << c.label;
+    EXPECT_NEAR(out.pitch, c.out.pitch, 1e-6) << c.label;
+    EXPECT_NEAR(out.roll, c.out.roll, 1e-6) << c.label;
+  }
+}
+
+// IN's panorama description (properties as attributes or as elements) on
+// an OUT that is a whole equirectangular panorama, plain, turned, mirrored,
+// and on one that is not.
+TEST(XmpFitting, PanoramaDescriptionKeptUpToDateOnAWholeEquirectangularOut) {
+  const std::string head =
+      "<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?><x:xmpmeta xmlns:x='adobe:ns:meta/'>"
+      "<rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>";
+  const std::string tail = "</rdf:RDF></x:xmpmeta><?xpacket end='w'?>";
+  const std::string attributes =
+      head +
+      "<rdf:Description rdf:about='' xmlns:GPano='http://ns.google.com/photos/1.0/panorama/' "
+      "GPano:ProjectionType='equirectangular' GPano:FullPanoWidthPixels='8000' GPano:CroppedAreaImageWidthPixels='8000' "
+      "GPano:PoseHeadingDegrees='350' GPano:InitialViewHeadingDegrees='90' GPano:CaptureSoftware='A &amp; B' "
+      "GPano:LargestValidInteriorRectWidth='7000' GPano:SomethingElse='1'/>" +
+      tail;
+  const std::string elements =
+      head +
+      "<rdf:Description rdf:about='' xmlns:P='http://ns.google.com/photos/1.0/panorama/'>"
+      "<P:ProjectionType>equirectangular</P:ProjectionType><P:PoseHeadingDegrees>350</P:PoseHeadingDegrees>"
+      "<P:InitialViewHeadingDegrees>90</P:InitialViewHeadingDegrees><P:CaptureSoftware>A &amp; B</P:CaptureSoftware>"
+      "</rdf:Description>" +
+      tail;
+  const std::string cropped =
+      head +
+      "<rdf:Description rdf:about='' xmlns:GPano='http://ns.google.com/photos/1.0/panorama/' "
+      "GPano:FullPanoWidthPixels='8000' GPano:CroppedAreaImageWidthPixels='6000' GPano:PoseHeadingDegrees='0'/>" +
+      tail;
+  const OutputPanorama whole{true, true, 0, 0, 0};
+  const OutputPanorama turned{true, true, 0, 20, 0};
+  const OutputPanorama mirrored{true, false, 0, 0, 0};
+  const OutputPanorama other{};
+  const std::vector<std::string> sizes = {"GPano:ProjectionType=\"equirectangular\"", "GPano:FullPanoWidthPixels=\"640\"",
+                                          "GPano:FullPanoHeightPixels=\"320\"",
+                                          "GPano:CroppedAreaImageWidthPixels=\"640\"",
+                                          "GPano:CroppedAreaImageHeightPixels=\"320\"",
+                                          "GPano:CroppedAreaLeftPixels=\"0\"", "GPano:CroppedAreaTopPixels=\"0\"",
+                                          "GPano:CaptureSoftware=\"A &amp; B\""};
+  struct Case {
+    const char* label;
+    const std::string& in;
+    OutputPanorama panorama;
+    std::vector<std::string> present;
+    std::vector<std::string> absent;
+  } cases[] = {
+      {"attributes, whole", attributes, whole, {"GPano:PoseHeadingDegrees=\"350\"", "GPano:InitialViewHeadingDegrees=\"90\""},
+       {"8000", "LargestValidInteriorRect", "SomethingElse", "PosePitchDegrees"}},
+      {"attributes, turned", attributes, turned,
+       {"GPano:PoseHeadingDegrees=\"10\"", "GPano:PosePitchDegrees=\"0\"", "GPano:PoseRollDegrees=\"0\"",
+        "GPano:InitialViewHeadingDegrees=\"90\""},
+       {"8000", "350"}},
+      {"elements, turned", elements, turned, {"GPano:PoseHeadingDegrees=\"10\"", "GPano:InitialViewHeadingDegrees=\"90\""},
+       {"<P:ProjectionType>", "350"}},
+      {"attributes, mirrored", attributes, mirrored, {}, {"PoseHeadingDegrees", "InitialViewHeadingDegrees"}},
+      {"elements, another projection", elements, other, {}, {"ProjectionType", "PoseHeadingDegrees", "FullPano"}},
+      {"a cropped panorama", cropped, whole, {}, {"ProjectionType", "PoseHeadingDegrees", "FullPano"}},
+  };
+  for (const Case& c : cases) {
+    ImageMetadata m;
+    m.xmp = c.in;
+    const std::string out = MetadataForImage(m, 640, 320, c.panorama).xmp;
+    EXPECT_EQ(XmlFault(out), "") << c.label << ": " << out;
+    const bool kept = !c.present.empty();
+    std::vector<std::string> present = c.present;
+    if (kept) present.insert(present.end(), sizes.begin(), sizes.end());
+    for (const std::string& part : present) EXPECT_NE(out.find(part), std::string::npos) << c.label << ": " << out;
     for (const std::string& part : c.absent) EXPECT_EQ(out.find(part), std::string::npos) << c.label << ": " << out;
   }
 }

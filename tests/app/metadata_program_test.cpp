@@ -107,6 +107,50 @@ std::string JpegWithBlock(const std::string& jpeg, metadata_blocks::BlockKind ki
   return jpeg.substr(0, 2) + segment + data + jpeg.substr(2);
 }
 
+// --- panoramas and their poses --------------------------------------------------------
+
+// A direction of the world (x east, y up, z north) or of a panorama (x to
+// the right of its centre, y up, z its centre).
+struct Direction {
+  double x, y, z;
+};
+
+constexpr double kRadians = 3.14159265358979323846 / 180.0;
+
+Direction AtAngles(double longitude, double latitude) {
+  const double lon = longitude * kRadians, lat = latitude * kRadians;
+  return {std::sin(lon) * std::cos(lat), std::sin(lat), std::cos(lon) * std::cos(lat)};
+}
+
+double LongitudeOf(const Direction& d) { return std::atan2(d.x, d.z) / kRadians; }
+double LatitudeOf(const Direction& d) { return std::asin(std::clamp(d.y, -1.0, 1.0)) / kRadians; }
+
+// A panorama's pose as its description gives it (heading of its centre
+// clockwise from north, pitch of its centre above the horizon, roll: as it
+// grows the horizon turns counter-clockwise in the picture) turns a
+// direction of the world into one of the panorama: the heading is undone
+// first, then the pitch, then the roll.
+Direction WorldToPanorama(double heading, double pitch, double roll, Direction d) {
+  const double h = -heading * kRadians, p = -pitch * kRadians, r = -roll * kRadians;
+  d = {d.x * std::cos(h) + d.z * std::sin(h), d.y, -d.x * std::sin(h) + d.z * std::cos(h)};
+  d = {d.x, d.y * std::cos(p) + d.z * std::sin(p), -d.y * std::sin(p) + d.z * std::cos(p)};
+  return {d.x * std::cos(r) + d.y * std::sin(r), -d.x * std::sin(r) + d.y * std::cos(r), d.z};
+}
+
+// A 16-bit equirectangular panorama whose red and green give each pixel's
+// longitude and latitude.
+ImageFile CoordinatePanorama(int32_t width, int32_t height) {
+  ImageFile image = ShapedImage(width, height, 3, 16);
+  auto* samples = reinterpret_cast<uint16_t*>(image.pixels.data());
+  for (int32_t y = 0; y < height; ++y)
+    for (int32_t x = 0; x < width; ++x) {
+      uint16_t* p = samples + (size_t(y) * size_t(width) + size_t(x)) * 3;
+      p[0] = uint16_t(std::lround((x + 0.5) / width * 65535));
+      p[1] = uint16_t(std::lround((y + 0.5) / height * 65535));
+    }
+  return image;
+}
+
 class ProgramMetadata : public ProgramTest {
  protected:
   void SetUp() override {
@@ -359,6 +403,111 @@ TEST_F(ProgramMetadata, CentimetreResolutionsGoFromInToOutInEachFormatsTerms) {
       EXPECT_EQ(std::atof(fields[3 * f + 2].c_str()), unit) << label << ": " << line;
     }
   }
+}
+
+// An equirectangular IN whose panorama description gives a pose, rendered
+// to equirectangular OUTs (as it is, smaller, turned) and to OUTs that are
+// no whole equirectangular panorama. exiftool reads every OUT's
+// description back at once: kept with OUT's size where OUT is a whole
+// panorama, its pose dropped where a mirror image cannot have one, and gone
+// elsewhere. The turned OUT's pose is checked against its pixels: a
+// direction of the world, found through IN's pose in IN and through OUT's
+// pose in OUT, shows the same point of IN.
+TEST_F(ProgramMetadata, PanoramaDescriptionStaysUpToDateOnWholeEquirectangularOuts) {
+  std::string error;
+  const std::string in = Path("pano.png");
+  ASSERT_TRUE(WriteImageFile(in, CoordinatePanorama(360, 180), &error)) << error;
+  const std::string describe =
+      "exiftool -q -q -overwrite_original -XMP-dc:Title=Pano -XMP-GPano:ProjectionType=equirectangular"
+      " -XMP-GPano:UsePanoramaViewer=True -XMP-GPano:FullPanoWidthPixels=360 -XMP-GPano:FullPanoHeightPixels=180"
+      " -XMP-GPano:CroppedAreaImageWidthPixels=360 -XMP-GPano:CroppedAreaImageHeightPixels=180"
+      " -XMP-GPano:CroppedAreaLeftPixels=0 -XMP-GPano:CroppedAreaTopPixels=0 -XMP-GPano:PoseHeadingDegrees=10"
+      " -XMP-GPano:PosePitchDegrees=5 -XMP-GPano:PoseRollDegrees=-3 -XMP-GPano:InitialViewHeadingDegrees=90"
+      " -XMP-GPano:LargestValidInteriorRectWidth=300 " + ShellQuote(in);
+  ASSERT_EQ(std::system(describe.c_str()), 0);
+  const std::string kept = "equirectangular";
+  struct Case {
+    const char* name;
+    std::vector<std::string> options;
+    // ProjectionType, FullPanoWidthPixels, FullPanoHeightPixels,
+    // CroppedAreaImageWidthPixels, CroppedAreaImageHeightPixels,
+    // CroppedAreaLeftPixels, CroppedAreaTopPixels, PoseHeadingDegrees,
+    // PosePitchDegrees, PoseRollDegrees, InitialViewHeadingDegrees,
+    // LargestValidInteriorRectWidth, UsePanoramaViewer; "*" for a pose
+    // the pixels check.
+    std::vector<std::string> expected;
+  } cases[] = {
+      {"plain", {}, {kept, "360", "180", "360", "180", "0", "0", "10", "5", "-3", "90", "-", "True"}},
+      {"smaller", {"--size", "200x100"}, {kept, "200", "100", "200", "100", "0", "0", "10", "5", "-3", "90", "-", "True"}},
+      {"turned",
+       {"--size", "200x100", "--latitude", "30", "--longitude", "40", "--spin", "20"},
+       {kept, "200", "100", "200", "100", "0", "0", "*", "*", "*", "90", "-", "True"}},
+      {"mirrored", {"--flip", "on"}, {kept, "360", "180", "360", "180", "0", "0", "-", "-", "-", "-", "-", "True"}},
+      {"turned and blended with IN", {"--longitude", "40", "--glue", "difference"},
+       {kept, "360", "180", "360", "180", "0", "0", "-", "-", "-", "-", "-", "True"}},
+      {"Mollweide", {"--output", "Mollweide"}, {}},
+      {"a view", {"--output", "rectilinear", "--size", "200x100"}, {}},
+      {"square", {"--size", "180x180"}, {}},
+      {"half-angle", {"--anamorphosis", "on"}, {}},
+      {"IN read as a mirror ball", {"--input", "mirror ball"}, {}},
+  };
+  std::string reading =
+      "exiftool -T -f -n -XMP-GPano:ProjectionType -XMP-GPano:FullPanoWidthPixels -XMP-GPano:FullPanoHeightPixels"
+      " -XMP-GPano:CroppedAreaImageWidthPixels -XMP-GPano:CroppedAreaImageHeightPixels"
+      " -XMP-GPano:CroppedAreaLeftPixels -XMP-GPano:CroppedAreaTopPixels -XMP-GPano:PoseHeadingDegrees"
+      " -XMP-GPano:PosePitchDegrees -XMP-GPano:PoseRollDegrees -XMP-GPano:InitialViewHeadingDegrees"
+      " -XMP-GPano:LargestValidInteriorRectWidth -XMP-GPano:UsePanoramaViewer -XMP-dc:Title -Validate";
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"render", in, Path(std::string(c.name) + ".png"), "-y"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const ProgramRun run = Run(args);
+    ASSERT_EQ(run.exitCode, 0) << c.name << ": " << run.err;
+    reading += " " + ShellQuote(Path(std::string(c.name) + ".png"));
+  }
+  std::istringstream lines(RunTool(reading));
+  std::vector<std::string> turnedPose;
+  for (const Case& c : cases) {
+    std::string line;
+    ASSERT_TRUE(std::getline(lines, line)) << c.name;
+    std::vector<std::string> fields;
+    std::istringstream cells(line);
+    for (std::string cell; std::getline(cells, cell, '\t');) fields.push_back(cell);
+    ASSERT_EQ(fields.size(), 15u) << c.name << ": " << line;
+    EXPECT_EQ(fields[13], "Pano") << c.name;
+    EXPECT_EQ(fields[14].rfind("0 ", 0), 0u) << c.name << ": " << fields[14];
+    std::vector<std::string> expected = c.expected;
+    if (expected.empty()) expected.assign(13, "-");
+    for (size_t i = 0; i < expected.size(); ++i) {
+      if (expected[i] == "*") continue;
+      EXPECT_EQ(fields[i], expected[i]) << c.name << ": field " << i << " of " << line;
+    }
+    if (std::string(c.name) == "turned") turnedPose = {fields[7], fields[8], fields[9]};
+  }
+  ASSERT_EQ(turnedPose.size(), 3u);
+  ImageFile turned;
+  ASSERT_TRUE(ReadImageFile(Path("turned.png"), &turned, &error)) << error;
+  const double heading = std::atof(turnedPose[0].c_str()), pitch = std::atof(turnedPose[1].c_str()),
+               roll = std::atof(turnedPose[2].c_str());
+  int32_t checked = 0;
+  for (double worldLongitude = -150; worldLongitude < 180; worldLongitude += 30) {
+    for (double worldLatitude : {-40.0, 0.0, 40.0}) {
+      const Direction world = AtAngles(worldLongitude, worldLatitude);
+      const Direction inDirection = WorldToPanorama(10, 5, -3, world);
+      const Direction outDirection = WorldToPanorama(heading, pitch, roll, world);
+      const double inLongitude = LongitudeOf(inDirection), inLatitude = LatitudeOf(inDirection);
+      const double outLongitude = LongitudeOf(outDirection), outLatitude = LatitudeOf(outDirection);
+      // Away from the seam of IN's coordinates and from the poles.
+      if (std::fabs(inLongitude) > 160 || std::fabs(inLatitude) > 70 || std::fabs(outLatitude) > 70) continue;
+      const int32_t x = std::clamp(int32_t((outLongitude + 180) / 360 * turned.width), 0, turned.width - 1);
+      const int32_t y = std::clamp(int32_t((90 - outLatitude) / 180 * turned.height), 0, turned.height - 1);
+      const auto* pixel = reinterpret_cast<const uint16_t*>(turned.pixels.data()) + (size_t(y) * turned.width + x) * 3;
+      const double shownLongitude = pixel[0] / 65535.0 * 360 - 180, shownLatitude = 90 - pixel[1] / 65535.0 * 180;
+      EXPECT_NEAR(shownLongitude, inLongitude, 3.0) << worldLongitude << ", " << worldLatitude;
+      EXPECT_NEAR(shownLatitude, inLatitude, 3.0) << worldLongitude << ", " << worldLatitude;
+      ++checked;
+    }
+  }
+  EXPECT_GE(checked, 20);
 }
 
 // A file without metadata gives a file without metadata: nothing is made up,
