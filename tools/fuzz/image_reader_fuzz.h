@@ -1,7 +1,8 @@
 // The body of the image-file fuzz targets: any bytes as a file of one format,
 // read with a small memory budget and a stop test that is asked but never
 // stops. Besides crashes and sanitizer reports it checks that a read answers
-// an image of the size its header announced, or a message.
+// an image of the size its header announced, or a message; the metadata it
+// kept is then fitted to a turned whole panorama, as a write would.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "app/image_files.h"
+#include "app/xmp_packets.h"
 
 // Decoded images up to 16 MiB (larger ones only slow the search down); the
 // decoders' own memory as much again.
@@ -47,5 +49,10 @@ inline int FuzzImageReader(const uint8_t* data, size_t size, const char* signatu
     std::abort();
   if (image.pixels.size() != size_t(RowBytes(image)) * size_t(image.height)) std::abort();
   if (rows == 0) std::abort();
+  const ImageMetadata fitted =
+      MetadataForImage(image.metadata, 2 * image.height, image.height, OutputPanorama{true, true, 30, 40, 20});
+  if (!image.metadata.xmp.empty() && !XmlFault(image.metadata.xmp).empty()) std::abort();
+  ExifDirectories directories;
+  if (!fitted.exif.empty() && !ParseExif(fitted.exif, &directories)) std::abort();
   return 0;
 }
