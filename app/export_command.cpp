@@ -344,8 +344,9 @@ std::string KnownTargetRefusal(const ExportCommand& command, const std::vector<s
   const bool overwrite = command.run.overwrite || !ReplacesOnlyWithOverwrite(command.target);
   for (const std::string& target : KnownTargets(command, jobPath)) {
     for (const std::string& input : inputs) {
-      if (input != command.inPath && SameFile(input, target))
-        return "the output " + target + " is the file " + input + " that the export reads; name another file";
+      if (input == command.inPath || !SameFile(input, target)) continue;
+      return "the output " + target + " is " + (input == target ? "a file" : input + ", a file") +
+             " that the export reads; name another file";
     }
     const std::string refusal = ReplaceRefusal(command.inPath, target, overwrite);
     if (!refusal.empty()) return refusal;

@@ -341,8 +341,9 @@ int CheckRenderFiles(const RenderCommand& command) {
   // The settings file the run reads is an input as well.
   for (const std::string& output : {command.outPath, command.saveSettingsFile}) {
     if (!command.settingsFile.empty() && !output.empty() && SameFile(command.settingsFile, output))
-      return UsageError("the output " + output + " is the settings file " + command.settingsFile +
-                        " that the run reads; name another file");
+      return UsageError("the output " + output + " is the settings file " +
+                        (output == command.settingsFile ? "" : command.settingsFile + " ") +
+                        "that the run reads; name another file");
   }
   std::string error;
   if (!CheckOutputTarget(command.outPath, &error)) return Fail(kExitFailure, error);
