@@ -272,9 +272,18 @@ std::string WrittenNames(const ExportCommand& command, const std::string& jobPat
   return stem + "_d" + extension + " ... " + stem + "_f" + extension;
 }
 
+// Whether the export replaces a file that exists only with --overwrite:
+// the documents do; the pages, the brick sphere's files and the converted
+// presets replace their own files of an earlier export, as the dialog does.
+bool ReplacesOnlyWithOverwrite(ExportTarget target) {
+  return WritesPsdDocuments(target) || target == ExportTarget::Jpeg || target == ExportTarget::Obj;
+}
+
 // The files the export writes whose names are known before it runs: the
-// document, the cube's faces, the geometry's four files. The other exports
-// write into folders or pages of their own making.
+// document or page, the cube's faces, the geometry's four files, the brick
+// sphere's three files (all three: a settings file may set its switches).
+// The pictures of a page and the converted presets get their names while
+// the export runs.
 std::vector<std::string> KnownTargets(const ExportCommand& command, const std::string& jobPath) {
   std::vector<std::string> targets;
   GeometryNames names;
@@ -283,8 +292,15 @@ std::vector<std::string> KnownTargets(const ExportCommand& command, const std::s
     case ExportTarget::Jpeg:
     case ExportTarget::Faces:
     case ExportTarget::FaceMap:
+    case ExportTarget::Dots:
+    case ExportTarget::Presets:
       targets.push_back(jobPath);
       break;
+    case ExportTarget::Brick: {
+      const std::string folder = jobPath.substr(0, jobPath.find_last_of('/') + 1);
+      for (const char* name : {kPlanName, kStatisticsName, kLDrawName}) targets.push_back(folder + name);
+      break;
+    }
     case ExportTarget::Obj:
       if (!BuildGeometryNames(jobPath.c_str(), &names)) {
         targets.push_back(jobPath);
@@ -304,11 +320,35 @@ std::vector<std::string> KnownTargets(const ExportCommand& command, const std::s
   return targets;
 }
 
-// Why the export may not write one of its known targets (it is IN, or it
-// exists and --overwrite was not given); empty when it may write them all.
-std::string KnownTargetRefusal(const ExportCommand& command, const std::string& jobPath) {
+// Every file the export reads, which none it writes may be: the settings
+// files (--settings, the dots'), and IN or the presets page's presets.
+std::vector<std::string> ExportInputs(const ExportCommand& command) {
+  std::vector<std::string> inputs = command.dotFiles;
+  if (!command.settingsFile.empty()) inputs.push_back(command.settingsFile);
+  if (command.target != ExportTarget::Presets) {
+    inputs.push_back(command.inPath);
+    return inputs;
+  }
+  std::error_code ec;
+  for (fs::directory_iterator it(command.inPath, ec), end; !ec && it != end; it.increment(ec)) {
+    if (EndsWithNoCase(it->path().filename().string(), ".q2q")) inputs.push_back(it->path().string());
+  }
+  return inputs;
+}
+
+// Why the export may not write one of its known targets (it is a file the
+// export reads, or it exists and --overwrite was not given); empty when it
+// may write them all.
+std::string KnownTargetRefusal(const ExportCommand& command, const std::vector<std::string>& inputs,
+                               const std::string& jobPath) {
+  const bool overwrite = command.run.overwrite || !ReplacesOnlyWithOverwrite(command.target);
   for (const std::string& target : KnownTargets(command, jobPath)) {
-    std::string refusal = ReplaceRefusal(command.inPath, target, command.run.overwrite);
+    for (const std::string& input : inputs) {
+      if (input == command.inPath || !SameFile(input, target)) continue;
+      return "the output " + target + " is " + (input == target ? "a file" : input + ", a file") +
+             " that the export reads; name another file";
+    }
+    const std::string refusal = ReplaceRefusal(command.inPath, target, overwrite);
     if (!refusal.empty()) return refusal;
   }
   return {};
@@ -474,12 +514,17 @@ int RunPresetsPage(const ExportCommand& command) {
   if (!fs::is_directory(command.inPath, ec)) return Fail(kExitFailure, command.inPath + ": not a folder");
   if (command.outPath.size() > size_t(kMaxPathLength) || command.inPath.size() > size_t(kMaxPathLength))
     return Fail(kExitFailure, "the path is longer than " + std::to_string(kMaxPathLength) + " characters");
+  const std::vector<std::string> inputs = ExportInputs(command);
+  const std::string refusal = KnownTargetRefusal(command, inputs, command.outPath);
+  if (!refusal.empty()) return UsageError(refusal);
+  SetExportProtectedInputs(inputs);
   CatchStopSignals();
   LoadStopTestHook();
   SetExportScratchWatch(ProgramScratchWatch());
   SetStopReport("orbalix: cancelled; " + command.outPath + " and its pictures not written\n");
   int32_t pictures = 0;
   const int16_t result = WritePresetsPage(nullptr, command.outPath.c_str(), command.inPath.c_str(), &pictures);
+  if (!ExportInputRefusal().empty()) return OutputWasInput();
   if (result == kExportCancelled || StopRequested())
     return Fail(CancelledExitCode(), "cancelled; " + command.outPath + " and its pictures not written");
   if (result != kExportDone)
@@ -548,7 +593,8 @@ int RunExport(const ExportCommand& command) {
   } else if (!JobPath(command, &jobPath, &madeFolder, &error)) {
     return Fail(kExitFailure, error);
   }
-  error = KnownTargetRefusal(command, jobPath);
+  const std::vector<std::string> inputs = ExportInputs(command);
+  error = KnownTargetRefusal(command, inputs, jobPath);
   if (!error.empty()) {
     std::error_code ignored;
     if (!madeFolder.empty()) fs::remove(madeFolder, ignored);
@@ -556,7 +602,10 @@ int RunExport(const ExportCommand& command) {
   }
   // Without --overwrite, a file made at a target while the export runs is
   // kept too: the commit then fails and writes nothing.
-  if (!command.run.overwrite) SetExportTargetsToKeep(KnownTargets(command, jobPath));
+  if (!command.run.overwrite && ReplacesOnlyWithOverwrite(command.target))
+    SetExportTargetsToKeep(KnownTargets(command, jobPath));
+  // The targets named while the export runs are checked as they are made.
+  SetExportProtectedInputs(inputs);
   // A folder made for an export that writes nothing goes again.
   struct FolderGuard {
     std::string folder;
@@ -640,6 +689,7 @@ int RunExport(const ExportCommand& command) {
   const bool ok = RunFilterOnImage(&image, settings, &outcome);
   const bool cancelled = outcome.cancelled || job.result == kExportCancelled || job.cancel != 0 || StopRequested();
   EndProgressBar(ok && job.ran && job.result == kExportDone && !cancelled);
+  if (!ExportInputRefusal().empty()) return OutputWasInput();
   const std::string names = WrittenNames(command, jobPath);
   if (cancelled) return Fail(CancelledExitCode(), "cancelled; " + names + " not written");
   if (!ok) return Fail(kExitFailure, command.inPath + ": " + outcome.message + "; " + names + " not written");
@@ -689,13 +739,15 @@ const char* ExportCommandHelp() {
          "      re-saves every .q9q and .q5q preset in FOLDER as a current settings\n"
          "      file with a thumbnail rendered from IN; .q9q files become .q5q\n"
          "  The setting options, --settings, --memory-budget, --threads and\n"
-         "  --overwrite are those of render: the output may not be IN, and the\n"
-         "  documents of psd, jpeg, obj, cube, faces and facemap replace files that\n"
-         "  exist only with --overwrite. The files of an export are written into a\n"
-         "  private folder beside their targets and put in place together when all\n"
-         "  are complete: a failure leaves every older file as it was, and so does\n"
-         "  Ctrl-C or SIGTERM, which stop the export (exit status 130 or 143). The\n"
-         "  web_images folder of a page is never reached through a link.\n";
+         "  --overwrite are those of render. No file an export writes may be IN or\n"
+         "  a settings file it reads, under any name or link (for presets: a preset\n"
+         "  of FOLDER), and the documents of psd, jpeg, obj, cube, faces and facemap\n"
+         "  replace files that exist only with --overwrite. The files of an export\n"
+         "  are written into a private folder beside their targets and put in place\n"
+         "  together when all are complete: a failure leaves every older file as it\n"
+         "  was, and so does Ctrl-C or SIGTERM, which stop the export (exit status\n"
+         "  130 or 143). The web_images folder of a page is never reached through a\n"
+         "  link.\n";
 }
 
 int ExportCommandMain(const std::vector<std::string>& args) {

@@ -76,8 +76,9 @@ void PrintHelp() {
       "extension names (.png, .jpg/.jpeg, .tif/.tiff) at the depth of IN where the\n"
       "format allows, with the colour profile, EXIF and XMP data and resolution of\n"
       "IN. OUT is as large as IN unless --size asks for another size; unset settings\n"
-      "have the filter's defaults. OUT may not be IN, and an existing OUT is only\n"
-      "replaced with --overwrite.\n"
+      "have the filter's defaults. OUT and the saved settings file may not be IN\n"
+      "or the settings file the run reads (under any name or link), and an existing\n"
+      "OUT is only replaced with --overwrite.\n"
       "\n"
       "Options:\n");
   PrintHelpLine("--size WxH", "render OUT at W x H pixels, 1 to " + std::to_string(kLargestDocumentSide) +
@@ -290,6 +291,7 @@ int WriteOutputs(const RenderCommand& command, const ImageFile& image, const Par
   PendingOutputs outputs;
   auto fail = [&](int code) {
     DiscardOutputs(&outputs);
+    if (!ExportInputRefusal().empty()) return OutputWasInput();
     return code == 0 ? Stopped(command) : Fail(code, error);
   };
   int imageFd = -1, settingsFd = -1;
@@ -313,7 +315,10 @@ int WriteOutputs(const RenderCommand& command, const ImageFile& image, const Par
   // The commit holds the stop signals until the program ends: the run is
   // either stopped before the outputs move, or complete.
   bool stopped = false;
-  if (!CommitOutputs(&outputs, &stopped, &error)) return stopped ? Stopped(command) : Fail(kExitFailure, error);
+  if (!CommitOutputs(&outputs, &stopped, &error)) {
+    if (!ExportInputRefusal().empty()) return OutputWasInput();
+    return stopped ? Stopped(command) : Fail(kExitFailure, error);
+  }
   return 0;
 }
 
@@ -333,6 +338,13 @@ int CheckRenderFiles(const RenderCommand& command) {
                         " image; name another file for the settings");
     refusal = ReplaceRefusal(command.inPath, command.saveSettingsFile, command.run.overwrite, "the settings file");
     if (!refusal.empty()) return UsageError(refusal);
+  }
+  // The settings file the run reads is an input as well.
+  for (const std::string& output : {command.outPath, command.saveSettingsFile}) {
+    if (!command.settingsFile.empty() && !output.empty() && SameFile(command.settingsFile, output))
+      return UsageError("the output " + output + " is the settings file " +
+                        (output == command.settingsFile ? "" : command.settingsFile + " ") +
+                        "that the run reads; name another file");
   }
   std::string error;
   if (!CheckOutputTarget(command.outPath, &error)) return Fail(kExitFailure, error);
@@ -394,6 +406,9 @@ int RenderCommandRun(const RenderCommand& command) {
   // Without --overwrite, a file made at OUT or the settings file while the
   // run lasts is kept: the commit then fails and writes nothing.
   if (!command.run.overwrite) SetExportTargetsToKeep({command.outPath, command.saveSettingsFile});
+  // An output that became IN or the settings file while the run lasted is
+  // refused at its commit.
+  SetExportProtectedInputs({command.inPath, command.settingsFile});
   const int64_t budget = command.run.memoryBudget > 0 ? command.run.memoryBudget : DefaultMemoryBudget();
   // The thread count holds for reading and writing the files as for the
   // render.

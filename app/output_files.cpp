@@ -5,6 +5,8 @@
 
 #include <filesystem>
 
+#include "app/command_line.h"
+
 namespace {
 
 std::string FolderOf(const std::string& path) {
@@ -55,6 +57,8 @@ bool CommitOutputs(PendingOutputs* outputs, bool* stopped, std::string* error) {
   *error = "cannot write " + outputs->files.failure;
   return false;
 }
+
+int OutputWasInput() { return UsageError("cannot write " + ExportInputRefusal() + "; nothing was written"); }
 
 bool SameFile(const std::string& a, const std::string& b) {
   struct stat sa, sb;

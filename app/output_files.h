@@ -28,5 +28,9 @@ void DiscardOutputs(PendingOutputs* outputs);
 // or with *stopped when a stop asked before the commit discarded them.
 bool CommitOutputs(PendingOutputs* outputs, bool* stopped, std::string* error);
 
+// The usage error of a run that wrote nothing because an output turned out
+// to be one of the files it reads (SetExportProtectedInputs); kExitUsage.
+int OutputWasInput();
+
 // True when the two paths name one file (or would, once created).
 bool SameFile(const std::string& a, const std::string& b);

@@ -21,6 +21,7 @@ const char* ExportResultText(int16_t result) {
       return "the picture is larger than a JPEG file can hold (at most 32767 pixels a side and 268 million pixels)";
     case kExportPathTooLong: return "a file name made from the chosen one would be too long";
     case kExportFolderIsLink: return "a link stands where the export keeps its pictures (links are not followed)";
+    case kExportIsInput: return "a file the export would write is one of the files it reads";
     default: return "the export failed";
   }
 }
@@ -33,6 +34,30 @@ std::vector<std::string> gTargetsToKeep;
 bool IsTargetToKeep(const std::string& target) {
   for (const std::string& kept : gTargetsToKeep)
     if (kept == target) return true;
+  return false;
+}
+
+struct ProtectedInput {
+  std::string path;
+  OsFileIdentity identity;
+};
+std::vector<ProtectedInput> gProtectedInputs;
+std::string gInputRefusal;
+
+// True when the file at `name` in the folder is a protected input; the set
+// then commits nothing, and its failure says which.
+bool RefusedAsInput(ExportFileSet* set, int32_t folder, const std::string& target, const std::string& name) {
+  OsFileIdentity identity;
+  if (gProtectedInputs.empty() || !OsTargetIdentity(set->folders[size_t(folder)].os, name.c_str(), &identity))
+    return false;
+  for (const ProtectedInput& input : gProtectedInputs) {
+    if (input.identity.device != identity.device || input.identity.file != identity.file) continue;
+    set->failure = target + (input.path == target ? ": the export reads that file"
+                                                   : ": it is " + input.path + ", which the export reads");
+    set->metInput = true;
+    if (gInputRefusal.empty()) gInputRefusal = set->failure;
+    return true;
+  }
   return false;
 }
 
@@ -90,6 +115,7 @@ int16_t AddFile(ExportFileSet* set, int32_t folder, const std::string& target, c
       return kExportCannotOpen;
     }
   }
+  if (RefusedAsInput(set, folder, target, name)) return kExportIsInput;
   ExportFile file;
   file.target = target;
   file.folder = folder;
@@ -218,10 +244,22 @@ void SetExportScratchWatch(const ExportScratchWatch* watch) {
 
 void SetExportTargetsToKeep(const std::vector<std::string>& targets) { gTargetsToKeep = targets; }
 
+void SetExportProtectedInputs(const std::vector<std::string>& inputs) {
+  gProtectedInputs.clear();
+  gInputRefusal.clear();
+  for (const std::string& path : inputs) {
+    ProtectedInput input{path, {}};
+    if (OsFileIdentityOf(path.c_str(), &input.identity)) gProtectedInputs.push_back(input);
+  }
+}
+
+std::string ExportInputRefusal() { return gInputRefusal; }
+
 void InitExportFileSet(ExportFileSet* set, bool discardWhenCancelled) {
   DiscardExportFiles(set);
   set->discardWhenCancelled = discardWhenCancelled;
   set->failure.clear();
+  set->metInput = false;
 }
 
 int16_t OpenExportFile(ExportFileSet* set, const char* target, FileHandle* handleOut) {
@@ -250,6 +288,7 @@ int16_t AddExportRemoval(ExportFileSet* set, const char* target) {
   int16_t result = kExportDone;
   const int32_t folder = FolderOfTarget(set, target, &name, &result);
   if (folder < 0) return result;
+  if (RefusedAsInput(set, folder, target, name)) return kExportIsInput;
   ExportFile file;
   file.target = target;
   file.folder = folder;
@@ -289,6 +328,12 @@ int16_t CommitExportFiles(ExportFileSet* set) {
     if (file.complete) complete.push_back(file);
   }
   set->files.swap(complete);
+  // A file that became an input while the export ran is refused as well.
+  for (const ExportFile& file : set->files) RefusedAsInput(set, file.folder, file.target, file.name);
+  if (set->metInput) {
+    DiscardExportFiles(set);
+    return kExportIsInput;
+  }
   if (gScratchWatch.commitMayBegin != nullptr && !gScratchWatch.commitMayBegin()) {
     DiscardExportFiles(set);
     return kExportCancelled;

@@ -29,6 +29,7 @@ constexpr int16_t kExportCannotReplace = 105;     // a finished file could not t
 constexpr int16_t kExportJpegTooLarge = 106;      // a picture beyond what a JPEG file can hold
 constexpr int16_t kExportPathTooLong = 107;       // a file name made from the user's would be too long
 constexpr int16_t kExportFolderIsLink = 108;      // a link stands where the export keeps its pictures
+constexpr int16_t kExportIsInput = 109;           // a file the export would write is one it reads
 
 // A sentence for a result, for callers that show one ("" for kExportDone).
 const char* ExportResultText(int16_t result);
@@ -64,6 +65,7 @@ struct ExportFileSet {
   // the cancelled document is still completed and kept (the dialog).
   bool discardWhenCancelled = false;
   std::string failure;  // the target and the reason of the first failed step, in words
+  bool metInput = false;  // a target was a protected input: the set commits nothing
 
   ExportFileSet() = default;
   ExportFileSet(const ExportFileSet&) = delete;
@@ -97,6 +99,16 @@ void SetExportScratchWatch(const ExportScratchWatch* watch);  // null: none
 // found free before it began (no --overwrite), so that a file made there
 // while it runs is kept. Empty (the default): every target may be replaced.
 void SetExportTargetsToKeep(const std::vector<std::string>& targets);
+
+// Files the export reads (the orbalix program's image and settings files):
+// no set writes, replaces or removes one of them, whatever name or link
+// reaches it. Opening or removing such a target answers kExportIsInput, and
+// a set that met one commits nothing (its commit answers kExportIsInput).
+// Empty (the default): nothing is checked.
+void SetExportProtectedInputs(const std::vector<std::string>& inputs);
+// The first target refused since the inputs were set and the input it is,
+// in words; empty when none was.
+std::string ExportInputRefusal();
 
 // Creates the new file of `target` in the staging folder of its folder.
 // kExportCannotOpen when it cannot be made; *handleOut is then kNoFile.

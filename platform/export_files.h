@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "platform/settings_os.h"
@@ -51,6 +52,16 @@ bool OsPlaceStagedFile(OsExportFolder* folder, const char* staged, const char* t
 bool OsRestoreKeptFile(OsExportFolder* folder, const char* kept, const char* target);
 // Removes what stands at `target` (not through a link).
 bool OsRemoveTarget(OsExportFolder* folder, const char* target);
+// What tells one file from every other, whatever name or link reaches it:
+// its device (volume) and its number there.
+struct OsFileIdentity {
+  uint64_t device = 0;
+  uint64_t file = 0;
+};
+// The identity of the file at `path`, links followed; false when none is there.
+bool OsFileIdentityOf(const char* path, OsFileIdentity* identity);
+// The same for the file at `target` in the folder.
+bool OsTargetIdentity(OsExportFolder* folder, const char* target, OsFileIdentity* identity);
 // Makes the folder's new entries last (after the commit).
 void OsSyncExportFolder(OsExportFolder* folder);
 

@@ -262,6 +262,20 @@ bool OsRestoreKeptFile(OsExportFolder* folder, const char* kept, const char* tar
 
 bool OsRemoveTarget(OsExportFolder* folder, const char* target) { return unlinkat(folder->fd, target, 0) == 0; }
 
+bool OsFileIdentityOf(const char* path, OsFileIdentity* identity) {
+  struct stat st;
+  if (stat(path, &st) != 0) return false;
+  *identity = OsFileIdentity{uint64_t(st.st_dev), uint64_t(st.st_ino)};
+  return true;
+}
+
+bool OsTargetIdentity(OsExportFolder* folder, const char* target, OsFileIdentity* identity) {
+  struct stat st;
+  if (folder == nullptr || fstatat(folder->fd, target, &st, 0) != 0) return false;
+  *identity = OsFileIdentity{uint64_t(st.st_dev), uint64_t(st.st_ino)};
+  return true;
+}
+
 void OsSyncExportFolder(OsExportFolder* folder) {
   if (folder != nullptr) fsync(folder->fd);
 }

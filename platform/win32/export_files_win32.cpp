@@ -139,6 +139,24 @@ bool OsRemoveTarget(OsExportFolder* folder, const char* target) {
   return DeleteFileA((folder->path + target).c_str()) != 0;
 }
 
+bool OsFileIdentityOf(const char* path, OsFileIdentity* identity) {
+  // No access asked: the identity of a file that is open elsewhere, or of a folder, can still be read.
+  HANDLE h = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                         FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION info;
+  const bool known = GetFileInformationByHandle(h, &info) != 0;
+  CloseHandle(h);
+  if (!known) return false;
+  *identity = OsFileIdentity{info.dwVolumeSerialNumber,
+                             (uint64_t(info.nFileIndexHigh) << 32) | uint64_t(info.nFileIndexLow)};
+  return true;
+}
+
+bool OsTargetIdentity(OsExportFolder* folder, const char* target, OsFileIdentity* identity) {
+  return folder != nullptr && OsFileIdentityOf((folder->path + target).c_str(), identity);
+}
+
 void OsSyncExportFolder(OsExportFolder*) {}
 
 bool OsFlushFileToDisk(OsFile file) {

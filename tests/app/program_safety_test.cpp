@@ -205,6 +205,122 @@ TEST_F(ProgramTest, SettingsMayNotReplaceTheInputOrTheOutput) {
   EXPECT_EQ(Leftovers({"in.png", "keep.png", "sub", "link.q2q"}), std::vector<std::string>{});
 }
 
+// --- item: no run replaces its own input ------------------------------------------
+
+// Every file a run writes, named as a file the run reads (IN, or a settings
+// file it takes) through the file's own name, a symbolic link or a second
+// hard link: the run is refused as a usage error that names the file, and
+// nothing changes. The pictures of the pages and the converted presets get
+// their names only while the export runs.
+TEST_F(ProgramTest, NoRunReplacesAFileItReads) {
+  WriteOrDie(Path("in.png"), MakeImage(16, 8, 3, false));
+  ProgramRun run = Run({"render", Path("in.png"), Path("probe.png"), "--save-settings", Path("probe.q2q")});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const std::string image = ReadText(Path("in.png"));
+  const std::string settings = ReadText(Path("probe.q2q"));
+
+  struct Case {
+    const char* label;
+    std::vector<std::string> args;  // "@": the name the input is given by; "./x": x in the test folder
+    const char* target;             // the file the run would write, which is the input
+    bool isSettings;                // the input is a settings file (else an image)
+    const char* alias;              // the input's other name, a link to the target
+    bool ownName = true;            // the input may also be given by the target's own name
+  };
+  const std::vector<std::string> net = {"--output", "6", "--face-size", "8", "-y"};
+  auto with = [](std::vector<std::string> args, const std::vector<std::string>& more) {
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+  };
+  const Case cases[] = {
+      {"brick plan", {"export", "brick", "@", "./ball", "--brick-layers", "4"}, "ball/Sphere plan.psd", false,
+       "alias.png"},
+      {"brick statistics", {"export", "brick", "@", "./ball", "--brick-layers", "4"}, "ball/Sphere statistics.html",
+       false, "alias.png"},
+      {"brick model", {"export", "brick", "@", "./ball", "--brick-layers", "4", "--ldraw", "on"},
+       "ball/LDraw file.ldr", false, "alias.png"},
+      {"dots page", {"export", "dots", "@", "./page.html", "./dot.q2q"}, "page.html", false, "alias.png"},
+      {"dots picture", {"export", "dots", "@", "./page.html", "./dot.q2q"}, "web_images/dot 1.jpg", false,
+       "alias.png"},
+      {"dot settings as the page", {"export", "dots", "./in.png", "./page.html", "@"}, "page.html", true,
+       "alias.q2q"},
+      {"dot settings as a picture", {"export", "dots", "./in.png", "./page.html", "./dot.q2q", "@"},
+       "web_images/dot 2.jpg", true, "alias.q2q"},
+      {"dots with --settings as a picture",
+       {"export", "dots", "./in.png", "./page.html", "./dot.q2q", "--settings", "@"}, "web_images/dot 1.jpg", true,
+       "alias.q2q"},
+      // The presets page reads every preset of its folder.
+      {"presets page", {"export", "presets", "./presets", "./page.html"}, "page.html", true, "presets/alias.q2q",
+       false},
+      {"presets picture", {"export", "presets", "./presets", "./page.html"}, "web_images/alias.jpg", true,
+       "presets/alias.q2q", false},
+      {"converted preset", {"export", "convert-presets", "./in.png", "./old", "--settings", "@"}, "old/a.q5q", true,
+       "alias.q2q"},
+      {"faces", with({"export", "faces", "@", "./f.psd"}, net), "f.psd", false, "alias.png"},
+      {"facemap", with({"export", "facemap", "@", "./f.psd"}, net), "f.psd", false, "alias.png"},
+      {"cube face", {"export", "cube", "@", "./sky.psd", "--cube-side", "8", "-y"}, "sky_b.psd", false, "alias.png"},
+      {"obj", with({"export", "obj", "@", "./m.obj"}, net), "m.obj", false, "alias.png"},
+      {"obj's mtl", with({"export", "obj", "@", "./m.obj"}, net), "m.mtl", false, "alias.png"},
+      {"obj's stl", with({"export", "obj", "@", "./m.obj"}, net), "m.stl", false, "alias.png"},
+      {"obj's texture", with({"export", "obj", "@", "./m.obj"}, net), "m.jpg", false, "alias.png"},
+      {"psd", {"export", "psd", "@", "./o.psd", "-y"}, "o.psd", false, "alias.png"},
+      {"psd over its --settings", {"export", "psd", "./in.png", "./o.psd", "--settings", "@", "-y"}, "o.psd", true,
+       "alias.q2q"},
+      {"jpeg", {"export", "jpeg", "@", "./o.jpg", "-y"}, "o.jpg", false, "alias.png"},
+      {"render's OUT", {"render", "@", "./o.png", "-y"}, "o.png", false, "alias.png"},
+      {"render's OUT over its --settings", {"render", "./in.png", "./o.png", "--settings", "@", "-y"}, "o.png", true,
+       "alias.q2q"},
+      {"render's --save-settings", {"render", "@", "./o.png", "--save-settings", "./s.q2q", "-y"}, "s.q2q", false,
+       "alias.png"},
+      {"render's --save-settings over its --settings",
+       {"render", "./in.png", "./o.png", "--settings", "@", "--save-settings", "./s.q2q", "-y"}, "s.q2q", true,
+       "alias.q2q"},
+  };
+  enum class Through { OwnName, SymbolicLink, HardLink };
+  for (const Case& c : cases) {
+    for (const Through through : {Through::OwnName, Through::SymbolicLink, Through::HardLink}) {
+      if (through == Through::OwnName && !c.ownName) continue;
+      const std::string label = std::string(c.label) +
+                                (through == Through::OwnName ? " by its own name"
+                                                             : through == Through::SymbolicLink ? " through a link"
+                                                                                                : " through a hard link");
+      // A fresh folder: IN, a dot's settings, a preset folder and a folder
+      // of presets to convert, and the input at the target.
+      for (const auto& entry : fs::directory_iterator(dir))
+        if (entry.path().filename() != "tmp") fs::remove_all(entry.path());
+      WriteBytes(Path("in.png"), image);
+      WriteBytes(Path("dot.q2q"), settings);
+      fs::create_directories(dir / "presets");
+      fs::create_directories(dir / "old");
+      fs::create_directories((dir / c.target).parent_path());
+      const std::string bytes = c.isSettings ? settings : image;
+      WriteBytes(Path(c.target), bytes);
+      if (c.target != std::string("old/a.q5q")) WriteBytes(Path("old/a.q5q"), settings);
+      std::string input = Path(c.target);
+      if (through != Through::OwnName) {
+        input = Path(c.alias);
+        const int made = through == Through::SymbolicLink ? symlink(Path(c.target).c_str(), input.c_str())
+                                                          : link(Path(c.target).c_str(), input.c_str());
+        ASSERT_EQ(made, 0) << label;
+      }
+      std::vector<std::string> before;
+      for (const auto& entry : fs::recursive_directory_iterator(dir))
+        before.push_back(fs::relative(entry.path(), dir).string());
+      std::vector<std::string> args;
+      for (const std::string& arg : c.args)
+        args.push_back(arg == "@" ? input : arg.rfind("./", 0) == 0 ? Path(arg.substr(2)) : arg);
+
+      run = Run(args);
+      EXPECT_EQ(run.exitCode, 2) << label << ": " << run.err;
+      EXPECT_EQ(Contains(run.err, Path(c.target)), "") << label;
+      EXPECT_EQ(ReadText(Path(c.target)), bytes) << label;
+      EXPECT_EQ(ReadText(input), bytes) << label;
+      EXPECT_EQ(Leftovers(before), std::vector<std::string>{}) << label;
+      EXPECT_TRUE(fs::is_empty(dir / "tmp")) << label;
+    }
+  }
+}
+
 // --- item: tiny files that declare huge images ------------------------------------
 
 // A PNG of a few dozen bytes: a header that says width x height and a

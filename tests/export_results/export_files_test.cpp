@@ -169,6 +169,66 @@ TEST(ExportFileSets, APictureFolderThatIsALinkIsRefused) {
   EXPECT_TRUE(fs::is_empty(elsewhere.path));
   EXPECT_TRUE(fs::is_symlink(folder.path / "web_images"));
 }
+
+// The program's inputs: a set never writes, replaces or removes one, under
+// any name, and a set that met one commits nothing at all. Without inputs
+// (the dialog) the same targets are written.
+struct InputsScope {
+  explicit InputsScope(const std::vector<std::string>& inputs) { SetExportProtectedInputs(inputs); }
+  ~InputsScope() { SetExportProtectedInputs({}); }
+};
+
+TEST(ExportFileSets, AnInputIsNeitherWrittenNorReplacedNorRemoved) {
+  TestFolder folder("inputs");
+  WriteFile(folder / "in.png", "image");
+  WriteFile(folder / "settings.q2q", "settings");
+  fs::create_directories(folder.path / "web_images");
+  fs::create_hard_link(folder.path / "in.png", folder.path / "web_images" / "p.jpg");
+  fs::create_symlink("settings.q2q", folder.path / "link.q5q");
+  const std::vector<std::string> before = Listing(folder.path);
+  const std::vector<std::string> pictures = Listing(folder.path / "web_images");
+  InputsScope inputs({folder / "in.png", folder / "settings.q2q"});
+  {
+    // A picture named while the export runs, a second name of IN: the
+    // files written before and after it stay out too.
+    ExportFileSet set;
+    InitExportFileSet(&set, true);
+    ASSERT_EQ(AddText(&set, folder / "a.psd", "new a"), kExportDone);
+    FileHandle file = kNoFile;
+    EXPECT_EQ(OpenExportFileIn(&set, folder.path.string().c_str(), "web_images", "p.jpg", &file), kExportIsInput);
+    EXPECT_EQ(file, kNoFile);
+    ASSERT_EQ(AddText(&set, folder / "b.psd", "new b"), kExportDone);
+    EXPECT_EQ(CommitExportFiles(&set), kExportIsInput);
+    EXPECT_NE(ExportInputRefusal().find("p.jpg: it is " + folder / "in.png"), std::string::npos)
+        << ExportInputRefusal();
+  }
+  for (const std::string& target : {folder / "in.png", folder / "link.q5q"}) {
+    ExportFileSet set;
+    InitExportFileSet(&set, true);
+    EXPECT_EQ(AddText(&set, target, "new"), kExportIsInput) << target;
+    EXPECT_EQ(AddExportRemoval(&set, target.c_str()), kExportIsInput) << target;
+    EXPECT_EQ(CommitExportFiles(&set), kExportIsInput) << target;
+  }
+  {
+    // A target that becomes an input while the export runs is refused at the commit.
+    ExportFileSet set;
+    InitExportFileSet(&set, true);
+    ASSERT_EQ(AddText(&set, folder / "late.psd", "new"), kExportDone);
+    fs::create_hard_link(folder.path / "settings.q2q", folder.path / "late.psd");
+    EXPECT_EQ(CommitExportFiles(&set), kExportIsInput);
+    fs::remove(folder.path / "late.psd");
+  }
+  EXPECT_EQ(Listing(folder.path), before);
+  EXPECT_EQ(Listing(folder.path / "web_images"), pictures);
+
+  SetExportProtectedInputs({});
+  EXPECT_EQ(ExportInputRefusal(), "");
+  ExportFileSet set;
+  InitExportFileSet(&set, true);
+  ASSERT_EQ(AddText(&set, folder / "in.png", "new"), kExportDone);
+  EXPECT_EQ(CommitExportFiles(&set), kExportDone);
+  EXPECT_EQ(ReadWholeFile(folder / "in.png"), "new");
+}
 #endif
 
 }  // namespace
