@@ -92,6 +92,7 @@ struct ExportJobContext {
   int32_t width = 0;
   int32_t height = 0;
   std::vector<std::string> dotFiles;
+  std::vector<std::string> notes;  // lines for stderr, told after the progress bar
   FileSpec fileSpec{};
   uint8_t cancel = 0;
   bool ran = false;
@@ -442,6 +443,19 @@ int16_t RunDotsJob(GlobalsRecord* globals, ExportJobContext* job) {
   return job->cancel != 0 ? kExportCancelled : result;
 }
 
+// FOLDER/NAME as the user named the folder.
+std::string InFolder(const std::string& folder, const std::string& name) {
+  return folder + (folder.empty() || folder.back() == '/' ? "" : "/") + name;
+}
+
+std::string SkippedLine(const std::string& folder, const SkippedFile& file) {
+  return InFolder(folder, file.name) + ": skipped: " + file.reason;
+}
+
+std::string Plural(int32_t count, const char* word) {
+  return std::to_string(count) + " " + word + (count == 1 ? "" : "s");
+}
+
 bool ThumbnailOfProgram(void* /*context*/, GlobalsRecord* globals, SettingsThumbnail* thumbnail) {
   return !StopRequested() && RenderSettingsThumbnail(globals, thumbnail);
 }
@@ -477,13 +491,15 @@ int16_t RunExportTarget(GlobalsRecord* globals, ExportJobContext* job) {
         job->refusal = "cannot list the folder " + job->folder;
         return kExportCannotOpen;
       }
+      for (const SkippedFile& file : report.skipped) job->notes.push_back(SkippedLine(job->folder, file));
+      for (const SkippedFile& file : report.failures)
+        job->notes.push_back(InFolder(job->folder, file.name) + ": not converted: " + file.reason);
       if (report.cancelled || StopRequested()) return kExportCancelled;
-      job->written = std::to_string(report.converted) + " preset" + (report.converted == 1 ? "" : "s") +
-                     " converted, " + std::to_string(report.renamed) + " renamed to .q5q";
+      job->written = Plural(report.converted, "preset") + " converted, " + std::to_string(report.renamed) +
+                     " renamed to .q5q, " + std::to_string(report.skipped.size()) + " skipped";
       if (report.failed > 0) {
-        job->refusal = std::to_string(report.failed) + " preset" + (report.failed == 1 ? "" : "s") +
-                       " could not be converted (the first: " + report.firstFailed +
-                       "); no preset was changed";
+        job->refusal = Plural(report.failed, "preset") + " could not be converted (the first: " +
+                       report.firstFailed + "); no preset was changed";
         return kExportWriteFailed;
       }
       return kExportDone;
@@ -523,14 +539,18 @@ int RunPresetsPage(const ExportCommand& command) {
   SetExportScratchWatch(ProgramScratchWatch());
   SetStopReport("orbalix: cancelled; " + command.outPath + " and its pictures not written\n");
   int32_t pictures = 0;
-  const int16_t result = WritePresetsPage(nullptr, command.outPath.c_str(), command.inPath.c_str(), &pictures);
+  std::vector<SkippedFile> skipped;
+  const int16_t result =
+      WritePresetsPage(nullptr, command.outPath.c_str(), command.inPath.c_str(), &pictures, &skipped);
+  for (const SkippedFile& file : skipped)
+    std::fprintf(stderr, "orbalix: %s\n", SkippedLine(command.inPath, file).c_str());
   if (!ExportInputRefusal().empty()) return OutputWasInput();
   if (result == kExportCancelled || StopRequested())
     return Fail(CancelledExitCode(), "cancelled; " + command.outPath + " and its pictures not written");
   if (result != kExportDone)
     return Fail(kExitFailure, command.outPath + " not written: " + ExportResultText(result));
-  std::printf("orbalix: %s written with %d preset%s\n", command.outPath.c_str(), int(pictures),
-              pictures == 1 ? "" : "s");
+  std::printf("orbalix: %s written with %s listed, %d skipped\n", command.outPath.c_str(),
+              Plural(pictures, "preset").c_str(), int(skipped.size()));
   return 0;
 }
 
@@ -689,6 +709,7 @@ int RunExport(const ExportCommand& command) {
   const bool ok = RunFilterOnImage(&image, settings, &outcome);
   const bool cancelled = outcome.cancelled || job.result == kExportCancelled || job.cancel != 0 || StopRequested();
   EndProgressBar(ok && job.ran && job.result == kExportDone && !cancelled);
+  for (const std::string& note : job.notes) std::fprintf(stderr, "orbalix: %s\n", note.c_str());
   if (!ExportInputRefusal().empty()) return OutputWasInput();
   const std::string names = WrittenNames(command, jobPath);
   if (cancelled) return Fail(CancelledExitCode(), "cancelled; " + names + " not written");
@@ -738,6 +759,11 @@ const char* ExportCommandHelp() {
          "  orbalix export convert-presets IN FOLDER [OPTION]...\n"
          "      re-saves every .q9q and .q5q preset in FOLDER as a current settings\n"
          "      file with a thumbnail rendered from IN; .q9q files become .q5q\n"
+         "  Both read only regular files of FOLDER: links of a preset's name (not\n"
+         "  followed), folders, pipes and other special files are skipped and\n"
+         "  named. A .q2q file that does not read as settings is left off the page\n"
+         "  and named; a .q9q or .q5q file that does not is named, and then\n"
+         "  convert-presets changes no preset.\n"
          "  The setting options, --settings, --memory-budget, --threads and\n"
          "  --overwrite are those of render. No file an export writes may be IN or\n"
          "  a settings file it reads, under any name or link (for presets: a preset\n"

@@ -21,6 +21,7 @@
 #include "projection/output_shapes.h"
 #include "render/run_tables.h"
 #include "settings/memory_dots.h"
+#include "settings/preset_files.h"
 #include "settings/settings_file.h"
 #include "settings/thumbnail.h"
 
@@ -133,14 +134,26 @@ std::string BaseName(const char* name) {
   return base;
 }
 
-struct PresetListing {
-  std::vector<std::string> names;
+// The entries named as presets, in the folder's order; `skip` says why one
+// is not read (a link, a folder, ...), null for a regular file.
+struct PresetEntry {
+  std::string name;
+  const char* skip;
 };
 
-bool CollectPreset(void* context, const char* name, bool isFolder, bool /*readOnly*/) {
+struct PresetListing {
+  std::vector<PresetEntry> entries;
+};
+
+bool CollectPreset(void* context, const FolderEntry& entry) {
   auto* listing = static_cast<PresetListing*>(context);
-  if (!isFolder && EndsWithNoCase(name, ".q2q") && std::strlen(name) > 4) listing->names.emplace_back(name);
+  if (EndsWithNoCase(entry.name, ".q2q") && std::strlen(entry.name) > 4)
+    listing->entries.push_back(PresetEntry{entry.name, FolderEntrySkipReason(entry.kind)});
   return true;
+}
+
+void NoteSkipped(std::vector<SkippedFile>* skipped, const std::string& name, std::string reason) {
+  if (skipped != nullptr) skipped->push_back(SkippedFile{name, std::move(reason)});
 }
 
 }  // namespace
@@ -406,8 +419,9 @@ int16_t StartPage(const char* pagePath, PageWrite* write) {
 }  // namespace
 
 int16_t WritePresetsPage(GlobalsRecord* globals, const char* pagePath, const char* sourceFolder,
-                         int32_t* pictures) {
+                         int32_t* pictures, std::vector<SkippedFile>* skipped) {
   if (pictures != nullptr) *pictures = 0;
+  if (skipped != nullptr) skipped->clear();
   PresetListing listing;
   std::string folder = sourceFolder;
   if (!folder.empty() && folder.back() != '/' && folder.back() != '\\') folder += OsPathSeparator();
@@ -422,18 +436,28 @@ int16_t WritePresetsPage(GlobalsRecord* globals, const char* pagePath, const cha
   auto thumbnail = std::make_unique<SettingsThumbnail>();
   auto block = std::make_unique<ParameterBlock>();
   std::vector<uint8_t> rgba(size_t(kPresetThumbnailSide) * kPresetThumbnailSide * 4);
-  for (const std::string& name : listing.names) {
+  for (const PresetEntry& entry : listing.entries) {
+    const std::string& name = entry.name;
     char settingsPath[kMaxPathLength + 1];
-    if (!JoinPath(folder.c_str(), name.c_str(), settingsPath)) continue;
-    const std::string shown = BaseName(name.c_str());
-    std::string cleaned = shown;
-    SanitiseFileName(cleaned.data());
-    const std::string fileBase = UniquePictureBase(&write, cleaned);
+    if (entry.skip != nullptr || !JoinPath(folder.c_str(), name.c_str(), settingsPath)) {
+      NoteSkipped(skipped, name, entry.skip != nullptr ? entry.skip : "the path is too long");
+      continue;
+    }
     InitSettingsThumbnail(thumbnail.get());
     PaintThumbnailBackground(thumbnail.get());
     std::memset(block.get(), 0, sizeof *block);
     uint8_t hasPicture = 0;
-    ReadSettingsFile(block.get(), thumbnail.get(), settingsPath, kReadThumbnailOnly, &hasPicture);
+    std::string reason;
+    // Only a file that reads as settings gets a cell.
+    if (ReadPresetFile(settingsPath, block.get(), thumbnail.get(), kReadThumbnailOnly, &hasPicture, &reason) !=
+        kFileOk) {
+      NoteSkipped(skipped, name, reason);
+      continue;
+    }
+    const std::string shown = BaseName(name.c_str());
+    std::string cleaned = shown;
+    SanitiseFileName(cleaned.data());
+    const std::string fileBase = UniquePictureBase(&write, cleaned);
     WriteHtmlThumbnailCell(&page, fileBase.c_str(), shown.c_str(), kPresetThumbnailSide, kPresetThumbnailSide);
     if (pictures != nullptr) *pictures += 1;
     PixelRaster raster{kPresetThumbnailSide, kPresetThumbnailSide, 4, rgba.data()};

@@ -8,8 +8,10 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "host/rect_path.h"
+#include "settings/preset_files.h"
 
 struct GlobalsRecord;
 struct TextOutput;
@@ -69,10 +71,15 @@ void WriteHtmlEmptyCell(HtmlPage* page);
 void WriteHtmlPageEnd(HtmlPage* page);
 
 // The presets page of `sourceFolder` (files whose extension is ".q2q", any
-// case): one 88 x 88 cell per file, its thumbnail saved as JPEG. Answers the
-// export result; *pictures gets the number of cells.
+// case): one 88 x 88 cell per file, its thumbnail saved as JPEG. Only a
+// regular file of the folder that reads as settings gets a cell
+// (settings/preset_files.h); every other entry of such a name (a link, a
+// folder, a pipe, a file that is no settings file or is cut short) is left
+// out and, when `skipped` is given, named there with the reason, in the
+// folder's order. Answers the export result; *pictures gets the number of
+// cells.
 int16_t WritePresetsPage(GlobalsRecord* globals, const char* pagePath, const char* sourceFolder,
-                         int32_t* pictures);
+                         int32_t* pictures, std::vector<SkippedFile>* skipped = nullptr);
 // The memory-dots page: one picture rendered from each filled memory dot
 // (the longer side 300 pixels, the settings and the run state as they were
 // afterwards), until the cancel byte is set.

@@ -22,6 +22,27 @@ OsFile OsCreateFileForWriting(const char* path);
 OsFile OsOpenFileForReading(const char* path);
 void OsCloseFile(OsFile file);
 
+// What OsOpenFolderFileForReading found at the path.
+enum FolderFileCheck : uint8_t {
+  kFolderFileOpened,      // a regular file, open for reading
+  kFolderFileIsLink,      // not followed (on Windows: any reparse point)
+  kFolderFileIsFolder,
+  kFolderFileNotRegular,  // a named pipe, a device or a socket
+  kFolderFileTooLarge,
+  kFolderFileCannotOpen,
+};
+
+struct FolderFileOpen {
+  OsFile file;  // invalid unless opened
+  FolderFileCheck check;
+  int64_t bytes;  // the file's size when it is a regular file
+};
+
+// Opens a file found in a folder for reading only when it is a regular file
+// of at most `largest` bytes: a link is not followed, and the open never
+// waits on a named pipe or a device (nothing but a regular file is read).
+FolderFileOpen OsOpenFolderFileForReading(const char* path, int64_t largest);
+
 // One system call each; the count actually moved is stored in *moved.
 // False when the call itself fails.
 bool OsWriteFile(OsFile file, const void* data, uint32_t count, uint32_t* moved);

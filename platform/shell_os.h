@@ -22,8 +22,23 @@ using UtcClockProc = void (*)(UtcDateTime* out);
 // Replaces the clock; null restores the system's.
 void SetUtcClock(UtcClockProc clock);
 
+// What an entry of a folder is, as the entry itself: a link is not followed
+// (on Windows every reparse point counts as a link).
+enum FolderEntryKind : uint8_t {
+  kEntryFile,    // a regular file
+  kEntryFolder,
+  kEntryLink,
+  kEntryOther,   // a named pipe, a device or a socket
+};
+
+struct FolderEntry {
+  const char* name;
+  FolderEntryKind kind;
+  bool readOnly;  // a regular file the current user may not write; true for every other kind
+};
+
 // One entry of a folder listing; answer false to stop the listing.
-using FolderEntryProc = bool (*)(void* context, const char* name, bool isFolder, bool readOnly);
+using FolderEntryProc = bool (*)(void* context, const FolderEntry& entry);
 // Lists the entries of `folder` (without "." and ".."), in the system's
 // order. False when the folder cannot be listed.
 bool OsListFolder(const char* folder, FolderEntryProc visit, void* context);

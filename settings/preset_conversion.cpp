@@ -14,6 +14,7 @@
 #include "platform/settings_os.h"
 #include "platform/shell_os.h"
 #include "settings/memory_dots.h"
+#include "settings/preset_files.h"
 #include "settings/settings_defaults.h"
 #include "settings/settings_file.h"
 #include "settings/thumbnail.h"
@@ -23,9 +24,12 @@ namespace {
 bool gConverting = false;
 
 struct Listing {
-  std::vector<std::string> names;  // the presets to convert
-  std::vector<std::string> taken;  // every entry of the folder, in lower case
+  std::vector<std::string> names;     // the presets to convert
+  std::vector<std::string> taken;     // every entry of the folder, in lower case
+  std::vector<SkippedFile> skipped;   // entries of a preset's name that are not converted
 };
+
+constexpr char kReadOnlyReason[] = "read-only, not converted";
 
 std::string LowerName(const std::string& name) {
   std::string lower = name;
@@ -33,11 +37,22 @@ std::string LowerName(const std::string& name) {
   return lower;
 }
 
-bool CollectConvertible(void* context, const char* name, bool isFolder, bool readOnly) {
+// Only regular files that can be written are converted; a link of a
+// preset's name is not followed, and neither it nor a folder or a pipe of
+// such a name is touched. Every entry keeps its name from the renames.
+bool CollectConvertible(void* context, const FolderEntry& entry) {
   auto* listing = static_cast<Listing*>(context);
   bool isQ9q = false;
-  if (!isFolder && !readOnly && IsConvertiblePresetName(name, &isQ9q)) listing->names.emplace_back(name);
-  listing->taken.push_back(LowerName(name));
+  if (IsConvertiblePresetName(entry.name, &isQ9q)) {
+    const char* skip = FolderEntrySkipReason(entry.kind);
+    if (skip == nullptr && entry.readOnly) skip = kReadOnlyReason;
+    if (skip == nullptr) {
+      listing->names.emplace_back(entry.name);
+    } else {
+      listing->skipped.push_back(SkippedFile{entry.name, skip});
+    }
+  }
+  listing->taken.push_back(LowerName(entry.name));
   return true;
 }
 
@@ -64,41 +79,65 @@ std::string ConvertedName(const std::string& name) {
   return converted;
 }
 
-void NoteFailure(PresetConversionReport* r, const std::string& name) {
+void NoteFailure(PresetConversionReport* r, const std::string& name, std::string reason) {
   ++r->failed;
   if (r->firstFailed[0] == '\0') CopyText(r->firstFailed, sizeof r->firstFailed, name.c_str());
+  r->failures.push_back(SkippedFile{name, std::move(reason)});
 }
 
-// Every .q9q file must be able to take its .q5q name: no entry of the
-// folder has it (compared without regard to case, as some file systems
-// do). Answers false, with the failures noted, when one cannot.
-bool NamesAreFree(const Listing& listing, PresetConversionReport* r) {
+// Before any preset is rendered, each must read as settings and every .q9q
+// file must be able to take its .q5q name: no entry of the folder has it
+// (compared without regard to case, as some file systems do). Notes a
+// failure, with the reason, for each that cannot.
+void CheckPresets(const Listing& listing, const std::string& base, PresetConversionReport* r) {
+  auto scratch = std::make_unique<ParameterBlock>();
   for (const std::string& name : listing.names) {
     const std::string converted = LowerName(ConvertedName(name));
-    if (converted == LowerName(name)) continue;
-    if (std::find(listing.taken.begin(), listing.taken.end(), converted) != listing.taken.end()) NoteFailure(r, name);
+    if (converted != LowerName(name) &&
+        std::find(listing.taken.begin(), listing.taken.end(), converted) != listing.taken.end()) {
+      NoteFailure(r, name, "its .q5q name is taken");
+      continue;
+    }
+    const std::string path = base + name;
+    if (path.size() > size_t(kMaxPathLength)) {
+      NoteFailure(r, name, "the path is too long");
+      continue;
+    }
+    SetDefaultSettings(scratch.get());
+    std::string reason;
+    uint8_t hasPicture = 0;
+    if (ReadPresetFile(path.c_str(), scratch.get(), nullptr, kReadThumbnailOnly, &hasPicture, &reason) != kFileOk)
+      NoteFailure(r, name, reason);
   }
-  return r->failed == 0;
 }
 
 // One preset re-saved into the set: loaded, its thumbnail rendered, the
 // settings written under its new name (a .q9q file also leaves its old
-// name at the commit). False when any step failed.
+// name at the commit). False, with the reason, when any step failed.
 bool ConvertOne(GlobalsRecord* globals, const std::string& base, const std::string& name,
-                PresetThumbnailProc makeThumbnail, void* context, SettingsThumbnail* thumbnail, ExportFileSet* set) {
+                PresetThumbnailProc makeThumbnail, void* context, SettingsThumbnail* thumbnail, ExportFileSet* set,
+                std::string* reason) {
   const std::string path = base + name;
   const std::string target = base + ConvertedName(name);
-  if (target.size() > size_t(kMaxPathLength) || path.size() > size_t(kMaxPathLength)) return false;
+  if (target.size() > size_t(kMaxPathLength) || path.size() > size_t(kMaxPathLength)) {
+    *reason = "the path is too long";
+    return false;
+  }
   InitSettingsThumbnail(thumbnail);
   thumbnail->exists = true;
   PaintThumbnailBackground(thumbnail);
   ParameterBlock* block = GetParameterBlock(globals);
   SetDefaultSettings(block);
-  if (LoadSettingsFileAllFields(block, thumbnail, path.c_str()) != kFileOk) return false;
+  uint8_t hasPicture = 0;
+  if (ReadPresetFile(path.c_str(), block, thumbnail, kReadAllFields, &hasPicture, reason) != kFileOk) return false;
   CopyText(block->settingsName, sizeof block->settingsName, name.c_str());
   thumbnail->exists = true;
-  if (makeThumbnail != nullptr && !makeThumbnail(context, globals, thumbnail)) return false;
+  if (makeThumbnail != nullptr && !makeThumbnail(context, globals, thumbnail)) {
+    *reason = "its thumbnail could not be rendered";
+    return false;
+  }
   block = GetParameterBlock(globals);
+  *reason = "could not be written";
   FileHandle file = kNoFile;
   const int16_t opened = target == path ? OpenExportFile(set, target.c_str(), &file)
                                         : OpenNewExportFile(set, target.c_str(), &file);
@@ -127,16 +166,19 @@ int32_t ConvertPresetFolder(GlobalsRecord* globals, const char* folder, PresetTh
   if (!base.empty() && base.back() != '/' && base.back() != '\\') base += OsPathSeparator();
   Listing listing;
   r->listed = saved && OsListFolder(base.c_str(), CollectConvertible, &listing);
+  r->skipped = std::move(listing.skipped);
   // The converted files are one set: all of them replace their presets
   // together, or none does.
   auto set = std::make_unique<ExportFileSet>();
   InitExportFileSet(set.get(), true);
   auto thumbnail = std::make_unique<SettingsThumbnail>();
   int32_t converted = 0, renamed = 0;
-  if (r->listed && NamesAreFree(listing, r)) {
+  if (r->listed) CheckPresets(listing, base, r);
+  if (r->listed && r->failed == 0) {
     for (const std::string& name : listing.names) {
-      if (!ConvertOne(globals, base, name, makeThumbnail, context, thumbnail.get(), set.get())) {
-        NoteFailure(r, name);
+      std::string reason;
+      if (!ConvertOne(globals, base, name, makeThumbnail, context, thumbnail.get(), set.get(), &reason)) {
+        NoteFailure(r, name, reason);
         break;
       }
       ++converted;

@@ -6,8 +6,10 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "host/rect_path.h"
+#include "settings/preset_files.h"
 
 struct GlobalsRecord;
 struct SettingsThumbnail;
@@ -27,12 +29,17 @@ struct PresetConversionReport {
   bool listed;        // false when the folder could not be listed
   bool cancelled;     // the commit was refused: a stop was asked
   char firstFailed[kMaxPathLength + 1];  // the first file that failed (and why, when its commit failed)
+  std::vector<SkippedFile> skipped;   // entries of a preset's name left alone, with the reason
+  std::vector<SkippedFile> failures;  // the files counted in `failed` before the commit, with the reason
 };
 
-// Converts the folder (read-only files and folders are skipped). The files
-// are converted all together or not at all: when one cannot be read,
-// rendered or written, or a .q9q file's .q5q name is taken, no file changes
-// (converted and renamed stay 0). The user's settings and `autoPreview` are
+// Converts the folder. Only regular files that can be written are converted:
+// links of a preset's name (not followed), folders, pipes and other special
+// files, and read-only files are left alone and named in `skipped`. The
+// files are converted all together or not at all: when one does not read as
+// settings (every one is read before any is rendered, and each that does
+// not is named), cannot be rendered or written, or a .q9q file's .q5q name
+// is taken, no file changes (converted and renamed stay 0). The user's settings and `autoPreview` are
 // as before afterwards. A second call while one runs returns at once with
 // `listed` false. Answers the number of files converted.
 int32_t ConvertPresetFolder(GlobalsRecord* globals, const char* folder, PresetThumbnailProc makeThumbnail,

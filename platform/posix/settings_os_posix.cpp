@@ -79,6 +79,50 @@ OsFile OsOpenFileForReading(const char* path) {
   return file;
 }
 
+namespace {
+
+FolderFileCheck CheckOfMode(mode_t mode) {
+  if (S_ISREG(mode)) return kFolderFileOpened;
+  if (S_ISLNK(mode)) return kFolderFileIsLink;
+  if (S_ISDIR(mode)) return kFolderFileIsFolder;
+  return kFolderFileNotRegular;
+}
+
+}  // namespace
+
+FolderFileOpen OsOpenFolderFileForReading(const char* path, int64_t largest) {
+  FolderFileOpen opened{kInvalidOsFile, kFolderFileCannotOpen, 0};
+  if (path == nullptr || path[0] == '\0') return opened;
+  // The entry itself first: a device is not even opened (opening one may do
+  // something of its own).
+  struct stat st;
+  if (lstat(path, &st) != 0) return opened;
+  if ((opened.check = CheckOfMode(st.st_mode)) != kFolderFileOpened) return opened;
+  // Then what is opened, which may have been put there since: not through
+  // a link, and without waiting on a pipe.
+  int fd;
+  do {
+    fd = open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    opened.check = errno == ELOOP ? kFolderFileIsLink : kFolderFileCannotOpen;
+    return opened;
+  }
+  opened.check = fstat(fd, &st) != 0 ? kFolderFileCannotOpen : CheckOfMode(st.st_mode);
+  if (opened.check == kFolderFileOpened) {
+    opened.bytes = int64_t(st.st_size);
+    if (opened.bytes > largest) opened.check = kFolderFileTooLarge;
+  }
+  if (opened.check != kFolderFileOpened) {
+    close(fd);
+    return opened;
+  }
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  opened.file = OsFile(fd);
+  return opened;
+}
+
 void OsCloseFile(OsFile file) {
   if (file != kInvalidOsFile) close(int(file));
 }

@@ -25,6 +25,17 @@ void OsUtcNow(UtcDateTime* out) {
   out->second = parts.tm_sec;
 }
 
+namespace {
+
+FolderEntryKind EntryKind(mode_t mode) {
+  if (S_ISREG(mode)) return kEntryFile;
+  if (S_ISDIR(mode)) return kEntryFolder;
+  if (S_ISLNK(mode)) return kEntryLink;
+  return kEntryOther;
+}
+
+}  // namespace
+
 bool OsListFolder(const char* folder, FolderEntryProc visit, void* context) {
   if (folder == nullptr || visit == nullptr) return false;
   DIR* dir = opendir(folder[0] != 0 ? folder : ".");
@@ -35,10 +46,11 @@ bool OsListFolder(const char* folder, FolderEntryProc visit, void* context) {
     if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
     struct stat info{};
     const std::string path = base + entry->d_name;
-    const bool known = stat(path.c_str(), &info) == 0;
-    const bool isFolder = known && S_ISDIR(info.st_mode);
-    const bool readOnly = !known || access(path.c_str(), W_OK) != 0;
-    if (!visit(context, entry->d_name, isFolder, readOnly)) break;
+    // The entry itself: a link is told as a link, never by what it points to.
+    const bool known = lstat(path.c_str(), &info) == 0;
+    const FolderEntryKind kind = !known ? kEntryOther : EntryKind(info.st_mode);
+    const bool readOnly = kind != kEntryFile || access(path.c_str(), W_OK) != 0;
+    if (!visit(context, FolderEntry{entry->d_name, kind, readOnly})) break;
   }
   closedir(dir);
   return true;

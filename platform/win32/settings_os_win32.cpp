@@ -27,6 +27,51 @@ OsFile OsCreateFileForWriting(const char* path) {
 }
 OsFile OsOpenFileForReading(const char* path) { return OpenWith(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING); }
 
+namespace {
+
+// Every reparse point (a symbolic link, a junction, a mount point) counts as a link.
+FolderFileCheck CheckOfAttributes(DWORD attributes) {
+  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return kFolderFileIsLink;
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return kFolderFileIsFolder;
+  if ((attributes & FILE_ATTRIBUTE_DEVICE) != 0) return kFolderFileNotRegular;
+  return kFolderFileOpened;
+}
+
+}  // namespace
+
+FolderFileOpen OsOpenFolderFileForReading(const char* path, int64_t largest) {
+  FolderFileOpen opened{kInvalidOsFile, kFolderFileCannotOpen, 0};
+  if (path == nullptr || path[0] == '\0') return opened;
+  const DWORD attributes = GetFileAttributesA(path);
+  if (attributes == INVALID_FILE_ATTRIBUTES) return opened;
+  if ((opened.check = CheckOfAttributes(attributes)) != kFolderFileOpened) return opened;
+  // A reparse point put there since is opened as itself and refused below.
+  HANDLE h = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    opened.check = kFolderFileCannotOpen;
+    return opened;
+  }
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(h, &info)) {
+    opened.check = kFolderFileCannotOpen;
+  } else {
+    opened.check = CheckOfAttributes(info.dwFileAttributes);
+    // A name such as "con.q2q" can reach a device.
+    if (opened.check == kFolderFileOpened && GetFileType(h) != FILE_TYPE_DISK) opened.check = kFolderFileNotRegular;
+  }
+  if (opened.check == kFolderFileOpened) {
+    opened.bytes = (int64_t(info.nFileSizeHigh) << 32) | int64_t(info.nFileSizeLow);
+    if (opened.bytes > largest) opened.check = kFolderFileTooLarge;
+  }
+  if (opened.check != kFolderFileOpened) {
+    CloseHandle(h);
+    return opened;
+  }
+  opened.file = FromHandle(h);
+  return opened;
+}
+
 void OsCloseFile(OsFile file) {
   if (file != kInvalidOsFile) CloseHandle(ToHandle(file));
 }

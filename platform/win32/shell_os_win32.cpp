@@ -19,6 +19,18 @@ void OsUtcNow(UtcDateTime* out) {
   out->second = now.wSecond;
 }
 
+namespace {
+
+// Every reparse point (a symbolic link, a junction, a mount point) counts as a link.
+FolderEntryKind EntryKind(DWORD attributes) {
+  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return kEntryLink;
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return kEntryFolder;
+  if ((attributes & FILE_ATTRIBUTE_DEVICE) != 0) return kEntryOther;
+  return kEntryFile;
+}
+
+}  // namespace
+
 bool OsListFolder(const char* folder, FolderEntryProc visit, void* context) {
   if (folder == nullptr || visit == nullptr) return false;
   std::string pattern = folder;
@@ -29,9 +41,9 @@ bool OsListFolder(const char* folder, FolderEntryProc visit, void* context) {
   if (find == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_NOT_FOUND;
   do {
     if (std::strcmp(entry.cFileName, ".") == 0 || std::strcmp(entry.cFileName, "..") == 0) continue;
-    const bool isFolder = (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-    const bool readOnly = (entry.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
-    if (!visit(context, entry.cFileName, isFolder, readOnly)) break;
+    const FolderEntryKind kind = EntryKind(entry.dwFileAttributes);
+    const bool readOnly = kind != kEntryFile || (entry.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
+    if (!visit(context, FolderEntry{entry.cFileName, kind, readOnly})) break;
   } while (FindNextFileA(find, &entry));
   FindClose(find);
   return true;

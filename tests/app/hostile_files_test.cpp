@@ -4,8 +4,9 @@
 // 1 GiB) in well under a second with the default budget; a pipe is refused
 // by its first bytes; a filter out of memory says so; colours stored
 // multiplied by alpha come back as they were meant; settings files are held
-// to the options' ranges; and what killed runs leave in the temporary
-// folder is removed by the next run.
+// to the options' ranges; what killed runs leave in the temporary folder is
+// removed by the next run; and the presets commands read only the regular
+// files of their folder and name every other entry.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -23,10 +24,14 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/image_files.h"
+#include "settings/settings_defaults.h"
+#include "settings/settings_file.h"
+#include "settings/thumbnail.h"
 #include "tests/app/program_runner.h"
 #include "tools/fuzz/hostile_images.h"
 
@@ -412,6 +417,147 @@ TEST_F(ProgramTest, WhatKilledRunsLeaveIsRemovedByTheNextRun) {
   EXPECT_NE(ReadText(Path("o.png")), "old");
   fs::remove_all(dir / "tmp");
   fs::create_directories(dir / "tmp");
+}
+
+// --- hostile presets folders ----------------------------------------------------
+
+// A settings file with a picture of its own, as the dialog saves one.
+void WritePresetFile(const std::string& path, uint8_t shade) {
+  auto block = std::make_unique<ParameterBlock>();
+  SetDefaultSettings(block.get());
+  auto thumbnail = std::make_unique<SettingsThumbnail>();
+  InitSettingsThumbnail(thumbnail.get());
+  thumbnail->exists = true;
+  for (int32_t i = 0; i < kThumbnailSide * kThumbnailSide; ++i) {
+    thumbnail->rgba[4 * i] = shade;
+    thumbnail->rgba[4 * i + 1] = uint8_t(i % 128);
+    thumbnail->rgba[4 * i + 2] = 40;
+    thumbnail->rgba[4 * i + 3] = 255;
+  }
+  thumbnail->pictureWidth = thumbnail->pictureHeight = kThumbnailSide;
+  ASSERT_EQ(SaveSettingsFile(block.get(), thumbnail.get(), path.c_str()), kFileOk) << path;
+}
+
+// Entries of a preset's name that are no preset to read, and what the
+// presets page says of each.
+enum class Hostile { Pipe, LinkOut, LinkIn, Garbage, Cut, Folder };
+struct HostileEntry {
+  const char* stem;
+  Hostile kind;
+  const char* reason;
+};
+constexpr HostileEntry kHostileEntries[] = {
+    {"pipe", Hostile::Pipe, "not a regular file"},
+    {"outside", Hostile::LinkOut, "a link, not followed"},
+    {"inside", Hostile::LinkIn, "a link, not followed"},
+    {"garbage", Hostile::Garbage, "not a settings file"},
+    {"cut", Hostile::Cut, "truncated"},
+    {"x", Hostile::Folder, "a folder"},
+};
+// The commands must end with them there: a hang is killed and fails.
+constexpr int kPresetsWatchdogSeconds = 60;
+
+// Makes the entry at `path`: the outer link points at `outside`, the inner
+// one at `inside` (a name in the same folder), the cut file is the first
+// half of `preset`.
+void MakeHostileEntry(Hostile kind, const std::string& path, const std::string& outside, const std::string& inside,
+                      const std::string& preset) {
+  switch (kind) {
+    case Hostile::Pipe: ASSERT_EQ(mkfifo(path.c_str(), 0644), 0) << path; break;
+    case Hostile::LinkOut: fs::create_symlink(outside, path); break;
+    case Hostile::LinkIn: fs::create_symlink(inside, path); break;
+    case Hostile::Garbage: WriteBytes(path, "This is no settings file at all."); break;
+    case Hostile::Cut: WriteBytes(path, preset.substr(0, preset.size() / 2)); break;
+    case Hostile::Folder: fs::create_directory(path); break;
+  }
+}
+
+size_t Lines(const std::string& text) { return size_t(std::count(text.begin(), text.end(), '\n')); }
+
+TEST_F(ProgramTest, APresetsPageListsOnlyRegularFilesThatReadAndNamesTheRest) {
+  fs::create_directories(dir / "presets");
+  fs::create_directories(dir / "outside");
+  WritePresetFile(Path("presets/good.q2q"), 200);
+  WritePresetFile(Path("outside/secret.q2q"), 10);
+  const std::string preset = ReadText(Path("presets/good.q2q"));
+  for (const HostileEntry& h : kHostileEntries)
+    MakeHostileEntry(h.kind, Path(std::string("presets/") + h.stem + ".q2q"), Path("outside/secret.q2q"), "good.q2q",
+                     preset);
+  RunLimits limits;
+  limits.watchdogSeconds = kPresetsWatchdogSeconds;
+  const ProgramRun run = Run({"export", "presets", Path("presets"), Path("page.html")}, limits);
+  ASSERT_FALSE(run.hung) << "the page waited on a named pipe";
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(Contains(run.out, Path("page.html") + " written with 1 preset listed, 6 skipped"), "");
+  for (const HostileEntry& h : kHostileEntries)
+    EXPECT_EQ(Contains(run.err, "orbalix: " + Path("presets/") + h.stem + ".q2q: skipped: " + h.reason), "");
+  EXPECT_EQ(Lines(run.err), std::size(kHostileEntries)) << run.err;
+  // The page shows a picture of each preset listed, and of no other.
+  const std::string html = ReadText(Path("page.html"));
+  EXPECT_EQ(Contains(html, "good.jpg"), "");
+  for (const HostileEntry& h : kHostileEntries)
+    EXPECT_EQ(html.find(std::string(h.stem) + ".jpg"), std::string::npos) << h.stem;
+  EXPECT_EQ(Entries(dir / "web_images"),
+            (std::vector<std::string>{"bottom.gif", "good.jpg", "left.gif", "right.gif", "top.gif"}));
+}
+
+// The conversion takes the same care: links (whether they point in or out),
+// a pipe and a folder of a preset's name are named and left as they are; a
+// preset that does not read is named with the reason and, as any failure,
+// changes no preset.
+TEST_F(ProgramTest, ConvertPresetsConvertsOnlyRegularFilesAndNamesTheRest) {
+  std::string error;
+  ASSERT_TRUE(WriteImageFile(Path("in.png"), FlatImage(32, 16, 3, {90, 120, 200}), &error)) << error;
+  fs::create_directories(dir / "old");
+  fs::create_directories(dir / "outside");
+  WritePresetFile(Path("old/good.q9q"), 200);
+  WritePresetFile(Path("old/other.q5q"), 100);
+  WritePresetFile(Path("outside/far.q9q"), 10);
+  const std::string preset = ReadText(Path("old/good.q9q"));
+  const std::string far = ReadText(Path("outside/far.q9q"));
+  const char* const extensions[] = {".q5q", ".q9q", ".q5q", ".q5q", ".q9q", ".q9q"};
+  static_assert(std::size(extensions) == std::size(kHostileEntries));
+  std::vector<std::string> names;
+  for (size_t k = 0; k < std::size(kHostileEntries); ++k) {
+    names.push_back(std::string(kHostileEntries[k].stem) + extensions[k]);
+    MakeHostileEntry(kHostileEntries[k].kind, Path("old/" + names.back()), Path("outside/far.q9q"), "good.q9q",
+                     preset);
+  }
+  const std::vector<std::string> before = Entries(dir / "old");
+  RunLimits limits;
+  limits.watchdogSeconds = kPresetsWatchdogSeconds;
+  const std::vector<std::string> command = {"export", "convert-presets", Path("in.png"), Path("old")};
+
+  ProgramRun run = Run(command, limits);
+  ASSERT_FALSE(run.hung) << "the conversion waited on a named pipe";
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  for (size_t k = 0; k < names.size(); ++k) {
+    const HostileEntry& h = kHostileEntries[k];
+    const bool unread = h.kind == Hostile::Garbage || h.kind == Hostile::Cut;
+    EXPECT_EQ(Contains(run.err, "orbalix: " + Path("old/" + names[k]) + (unread ? ": not converted: " : ": skipped: ") +
+                                    h.reason),
+              "");
+  }
+  EXPECT_EQ(Contains(run.err, "2 presets could not be converted"), "");
+  EXPECT_EQ(Contains(run.err, "no preset was changed"), "");
+  EXPECT_EQ(Entries(dir / "old"), before);
+  EXPECT_EQ(ReadText(Path("old/good.q9q")), preset);
+
+  fs::remove(Path("old/garbage.q5q"));
+  fs::remove(Path("old/cut.q9q"));
+  run = Run(command, limits);
+  ASSERT_FALSE(run.hung) << "the conversion waited on a named pipe";
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(Contains(run.out, "2 presets converted, 1 renamed to .q5q, 4 skipped"), "");
+  EXPECT_EQ(Lines(run.err), 4u) << run.err;
+  EXPECT_EQ(Entries(dir / "old"),
+            (std::vector<std::string>{"good.q5q", "inside.q5q", "other.q5q", "outside.q9q", "pipe.q5q", "x.q9q"}));
+  EXPECT_NE(ReadText(Path("old/good.q5q")), preset) << "converted with a new thumbnail";
+  EXPECT_EQ(fs::read_symlink(Path("old/outside.q9q")), Path("outside/far.q9q"));
+  EXPECT_EQ(fs::read_symlink(Path("old/inside.q5q")), "good.q9q");
+  EXPECT_TRUE(fs::is_fifo(Path("old/pipe.q5q")));
+  EXPECT_EQ(Entries(dir / "outside"), std::vector<std::string>{"far.q9q"});
+  EXPECT_EQ(ReadText(Path("outside/far.q9q")), far);
 }
 
 }  // namespace

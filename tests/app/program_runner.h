@@ -14,13 +14,18 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/image_files.h"
@@ -47,6 +52,7 @@ struct ProgramRun {
   std::string err;
   long maxRssKb = 0;
   double cpuSeconds = 0;
+  bool hung = false;  // killed by the watchdog of RunLimits
 };
 
 struct RunLimits {
@@ -57,6 +63,9 @@ struct RunLimits {
   // Runs in the child between fork and exec, after the limits (for a test
   // that must see the child's pid first).
   std::function<void()> beforeExec;
+  // A run still going after this many seconds is killed (SIGKILL), so that
+  // a hang fails the test instead of holding the suite; 0: never.
+  int watchdogSeconds = 0;
 };
 
 inline std::string ReadText(const fs::path& path) {
@@ -160,6 +169,7 @@ class ProgramTest : public ::testing::Test {
     ProgramRun run;
     int status = 0;
     rusage usage{};
+    if (pid > 0) run.hung = WaitWithWatchdog(pid, limits.watchdogSeconds);
     if (pid < 0 || wait4(pid, &status, 0, &usage) != pid) {
       ADD_FAILURE() << "cannot run " << program;
       return run;
@@ -174,6 +184,35 @@ class ProgramTest : public ::testing::Test {
     fs::remove(outPath);
     fs::remove(errPath);
     return run;
+  }
+
+  // Waits until the child has ended, without reaping it (its pid cannot be
+  // taken by another process meanwhile); kills it when it is still running
+  // after `seconds` (0: waits as long as it runs). True when it was killed.
+  static bool WaitWithWatchdog(pid_t pid, int seconds) {
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool exited = false, killed = false;
+    std::thread watchdog;
+    if (seconds > 0) {
+      watchdog = std::thread([&] {
+        std::unique_lock<std::mutex> lock(mutex);
+        if (!ended.wait_for(lock, std::chrono::seconds(seconds), [&] { return exited; })) {
+          killed = true;
+          kill(pid, SIGKILL);
+        }
+      });
+    }
+    siginfo_t info{};
+    while (waitid(P_PID, id_t(pid), &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
+    }
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      exited = true;
+    }
+    ended.notify_one();
+    if (watchdog.joinable()) watchdog.join();
+    return killed;
   }
 
   std::string Path(const std::string& name) const { return (dir / name).string(); }

@@ -1,11 +1,19 @@
 // The HTML pages: escaping, the grid of cells, the frame pictures and the
 // presets page of a folder of settings files.
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "export/export_files.h"
@@ -182,9 +190,9 @@ TEST(PresetsPage, OneCellPerSettingsFileWithItsPicture) {
   // A high-byte name: on Windows the narrow name goes through the code page,
   // so the byte that reaches the folder differs from system to system.
   WritePreset(source / "caf\xE9.q2q", 90);
-  const int32_t expectedPictures = 4;
-#else
   const int32_t expectedPictures = 3;
+#else
+  const int32_t expectedPictures = 2;
 #endif
   WritePreset(source / "UPPER.Q2Q", 30);
   WritePreset(source / "notes.q2q.txt", 10);  // not a settings file's name
@@ -196,7 +204,7 @@ TEST(PresetsPage, OneCellPerSettingsFileWithItsPicture) {
   int32_t pictures = 0;
   const std::string page = out / "Orbalix 2 presets.html";
   ASSERT_EQ(WritePresetsPage(nullptr, page.c_str(), source.path.string().c_str(), &pictures), kExportDone);
-  EXPECT_EQ(pictures, expectedPictures);
+  EXPECT_EQ(pictures, expectedPictures) << "a cell for each file that reads as settings";
   const std::string html = ReadWholeFile(page);
   EXPECT_NE(html.find("alt=\"a&amp;b.jpg\""), std::string::npos);
   EXPECT_NE(html.find(">a&amp;b</font>"), std::string::npos);
@@ -205,7 +213,8 @@ TEST(PresetsPage, OneCellPerSettingsFileWithItsPicture) {
   EXPECT_NE(html.find(">caf&eacute;</font>"), std::string::npos);
 #endif
   EXPECT_EQ(html.find("notes"), std::string::npos);
-  EXPECT_EQ(html.find("folder.q2q"), std::string::npos);
+  EXPECT_EQ(html.find("folder"), std::string::npos);
+  EXPECT_EQ(html.find("broken"), std::string::npos);
   // Every picture the page names is there.
   const std::regex source_attr("src=\"web_images/([^\"]+)\"");
   size_t named = 0;
@@ -282,6 +291,109 @@ TEST(PresetsPage, NamesThatCleanToOneFileNameGetPicturesOfTheirOwn) {
   }
   std::sort(lower.begin(), lower.end());
   EXPECT_EQ(std::unique(lower.begin(), lower.end()), lower.end()) << "one file each, whatever the case";
+}
+#endif
+
+#ifndef _WIN32
+// Runs `work` with a watchdog by the named pipe `fifo`: when the work has not
+// ended after a few seconds and something waits to read the pipe, the
+// watchdog opens its other end, so that the wait ends and the test fails
+// instead of hanging. True when it had to.
+template <typename Work>
+bool PipeHeldTheWork(const std::string& fifo, Work work) {
+  std::atomic<bool> done{false};
+  bool released = false;
+  std::thread watchdog([&] {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!done) {
+      if (std::chrono::steady_clock::now() >= deadline) {
+        // Opens only while a reader waits on the pipe.
+        const int end = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        if (end >= 0) {
+          released = true;
+          close(end);
+        }
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  });
+  work();
+  done = true;
+  watchdog.join();
+  return released;
+}
+
+std::string BaseOf(const std::string& name) { return name.substr(0, name.find_last_of('.')); }
+
+// Entries of a preset's name that are no preset to read, each with the
+// reason it is skipped: only the regular files that read as settings get a
+// cell, and every other entry is named, in the report, with its reason.
+TEST(PresetsPage, OnlyRegularFilesThatReadAsSettingsAreListed) {
+  namespace fs = std::filesystem;
+  TestFolder source("hostile"), outside("outside"), out("hostilepage");
+  WritePreset(source / "good.q2q", 200);
+  WritePreset(source / "Second.Q2Q", 60);
+  WritePreset(outside / "secret.q2q", 10);
+  const std::string real = ReadWholeFile(source / "good.q2q");
+  auto write = [](const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+  };
+  struct Hostile {
+    const char* name;
+    std::function<void(const std::string& path)> make;
+    const char* reason;
+  };
+  const Hostile hostile[] = {
+      {"pipe.q2q", [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); }, "not a regular file"},
+      {"outside.q2q", [&](const std::string& p) { fs::create_symlink(outside.path / "secret.q2q", p); },
+       "a link, not followed"},
+      {"inside.q2q", [](const std::string& p) { fs::create_symlink("good.q2q", p); }, "a link, not followed"},
+      {"garbage.q2q", [&](const std::string& p) { write(p, "This is no settings file at all."); },
+       "not a settings file"},
+      {"cut.q2q", [&](const std::string& p) { write(p, real.substr(0, real.size() / 2)); }, "truncated"},
+      {"empty.q2q", [&](const std::string& p) { write(p, ""); }, "empty"},
+      // A whole preset and then more than a settings file can hold.
+      {"huge.q2q",
+       [&](const std::string& p) {
+         write(p, real);
+         fs::resize_file(p, 2u << 20);
+       },
+       "too large"},
+      {"x.q2q", [](const std::string& p) { fs::create_directory(p); }, "a folder"},
+  };
+  for (const Hostile& h : hostile) h.make(source / h.name);
+  fs::create_symlink("good.q2q", source.path / "link.txt");  // not a preset's name: not named
+  ASSERT_GT(real.size(), 1000u) << "a preset with its picture";
+
+  const std::string page = out / "page.html";
+  int32_t pictures = -1;
+  std::vector<SkippedFile> skipped;
+  int16_t result = kExportWriteFailed;
+  const bool held = PipeHeldTheWork(source / "pipe.q2q", [&] {
+    result = WritePresetsPage(nullptr, page.c_str(), source.path.string().c_str(), &pictures, &skipped);
+  });
+  EXPECT_FALSE(held) << "the page waited on a named pipe";
+  ASSERT_EQ(result, kExportDone);
+  EXPECT_EQ(pictures, 2);
+  // The page shows a picture of each preset listed, and of no other.
+  const std::string html = ReadWholeFile(page);
+  EXPECT_NE(html.find("good.jpg"), std::string::npos);
+  EXPECT_NE(html.find("Second.jpg"), std::string::npos);
+  for (const Hostile& h : hostile) EXPECT_EQ(html.find(BaseOf(h.name) + ".jpg"), std::string::npos) << h.name;
+  std::vector<std::string> pictureFiles;
+  for (const auto& entry : fs::directory_iterator(out.path / "web_images"))
+    pictureFiles.push_back(entry.path().filename().string());
+  std::sort(pictureFiles.begin(), pictureFiles.end());
+  EXPECT_EQ(pictureFiles, (std::vector<std::string>{"Second.jpg", "bottom.gif", "good.jpg", "left.gif", "right.gif",
+                                                    "top.gif"}));
+
+  EXPECT_EQ(skipped.size(), std::size(hostile));
+  for (const Hostile& h : hostile) {
+    const auto named =
+        std::find_if(skipped.begin(), skipped.end(), [&](const SkippedFile& f) { return f.name == h.name; });
+    ASSERT_NE(named, skipped.end()) << h.name << " is not named";
+    EXPECT_NE(named->reason.find(h.reason), std::string::npos) << h.name << ": " << named->reason;
+  }
 }
 #endif
 
