@@ -84,9 +84,9 @@ void PrintHelp() {
                                   " a side (default: the size of IN); the panorama is sampled from IN at its full "
                                   "resolution, and the glue modes blend onto IN resampled to W x H");
   PrintHelpLine("--settings FILE.q2q",
-                "start from the settings of a settings file, whose values are held to the ranges of the setting "
-                "options below as the options are (a value out of range is a usage error); the options then "
-                "replace single settings");
+                "start from the settings of a settings file, whose values must lie in the ranges of the setting "
+                "options below (a value out of range is a usage error); the options then replace single "
+                "settings");
   PrintHelpLine("--save-settings FILE.q2q", "save the settings of the run, with a thumbnail");
   PrintHelpLine("--tiff-compression deflate|none",
                 "how a TIFF OUT stores its pixels: deflate (the default) or none, for a file that is larger but "
