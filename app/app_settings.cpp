@@ -545,34 +545,3 @@ void ApplySetting(const SettingValue& value, ParameterBlock* block) {
       break;
   }
 }
-
-std::string SettingOutOfRange(const ParameterBlock& block) {
-  for (const SettingOption& option : SettingOptions()) {
-    switch (option.kind) {
-      case SettingKind::Input:
-      case SettingKind::Output:
-      case SettingKind::Glue:
-      case SettingKind::Grid: {
-        const int32_t number = block.*option.integerField;
-        bool known = false;
-        for (const NamedChoice& choice : NamedChoices(option.kind)) known = known || choice.number == number;
-        if (known) break;
-        const char* list = option.kind == SettingKind::Input    ? "inputs"
-                           : option.kind == SettingKind::Output ? "outputs"
-                           : option.kind == SettingKind::Glue   ? "glue"
-                                                                : nullptr;
-        return std::string(KindNoun(option.kind)) + " " + std::to_string(number) + ", which is none of the program's" +
-               (list != nullptr ? std::string(" (see 'orbalix list ") + list + "')" : std::string());
-      }
-      case SettingKind::Angle: {
-        const float value = block.*option.realField;
-        if (std::isfinite(value) && std::fabs(value) <= 1e6f) break;
-        char text[64];
-        std::snprintf(text, sizeof text, "%g", double(value));
-        return std::string(option.name) + " " + text + ", out of range (from -1000000 to 1000000)";
-      }
-      default: break;
-    }
-  }
-  return {};
-}

@@ -62,8 +62,3 @@ std::vector<NamedChoice> NamedChoices(SettingKind kind);
 int32_t LookUpChoice(SettingKind kind, const std::string& text);
 // Up to `count` names of the kind nearest to the text, nearest first.
 std::vector<std::string> NearestChoiceNames(SettingKind kind, const std::string& text, size_t count);
-
-// The first setting of `block` that the options would refuse (a projection
-// or glue mode the program does not know, an angle beyond the options'
-// range), in words; empty when there is none.
-std::string SettingOutOfRange(const ParameterBlock& block);

@@ -422,7 +422,7 @@ int16_t FillMemoryDots(GlobalsRecord* globals, ExportJobContext* job) {
   const ParameterBlock kept = *block;
   int16_t result = kExportDone;
   for (size_t k = 0; k < job->dotFiles.size() && k < size_t(kMemoryDotCount); ++k) {
-    if (!LoadSettingsFileInto(job->dotFiles[k], block, &job->refusal)) {
+    if (LoadSettingsFileInto(job->dotFiles[k], block, &job->refusal) != SettingsFileVerdict::Taken) {
       result = kExportCannotOpen;
       break;
     }
@@ -597,10 +597,11 @@ int RunExport(const ExportCommand& command) {
   if (command.target == ExportTarget::Presets) return RunPresetsPage(command);
   if (command.target != ExportTarget::ConvertPresets && SameFile(command.inPath, command.outPath))
     return UsageError("the output " + command.outPath + " is the input file; name another file");
-  if (!command.settingsFile.empty() && !CheckSettingsFile(command.settingsFile, &error))
-    return Fail(kExitFailure, error);
+  if (!command.settingsFile.empty()) {
+    if (const int code = CheckSettingsFileBeforeRun(command.settingsFile)) return code;
+  }
   for (const std::string& dot : command.dotFiles) {
-    if (!CheckSettingsFile(dot, &error)) return Fail(kExitFailure, error);
+    if (const int code = CheckSettingsFileBeforeRun(dot)) return code;
   }
   std::string jobPath, madeFolder;
   if (command.target == ExportTarget::ConvertPresets) {

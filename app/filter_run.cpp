@@ -331,7 +331,8 @@ bool RunFilterOnImage(ImageFile* image, const FilterRunSettings& settings, Filte
   if (result == kNoErr && !block) result = kMemFullErr;
   if (result == kNoErr) {
     // A settings file goes in as the dialog loads one, then the options.
-    if (!settings.settingsFile.empty() && !LoadSettingsFileInto(settings.settingsFile, block, &outcome->message))
+    if (!settings.settingsFile.empty() &&
+        LoadSettingsFileInto(settings.settingsFile, block, &outcome->message) != SettingsFileVerdict::Taken)
       result = kFilterBadParameters;
   }
   if (result == kNoErr) {

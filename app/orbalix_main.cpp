@@ -85,7 +85,9 @@ void PrintHelp() {
                                   " a side (default: the size of IN); the panorama is sampled from IN at its full "
                                   "resolution, and the glue modes blend onto IN resampled to W x H");
   PrintHelpLine("--settings FILE.q2q",
-                "start from the settings of a settings file; the setting options below then replace single settings");
+                "start from the settings of a settings file, whose values must lie in the ranges of the setting "
+                "options below (a value out of range is a usage error); the options then replace single "
+                "settings");
   PrintHelpLine("--save-settings FILE.q2q", "save the settings of the run, with a thumbnail");
   PrintHelpLine("--tiff-compression deflate|none",
                 "how a TIFF OUT stores its pixels: deflate (the default) or none, for a file that is larger but "
@@ -350,8 +352,7 @@ int CheckRenderFiles(const RenderCommand& command) {
   if (!CheckOutputTarget(command.outPath, &error)) return Fail(kExitFailure, error);
   if (!command.saveSettingsFile.empty() && !CheckOutputTarget(command.saveSettingsFile, &error))
     return Fail(kExitFailure, error);
-  if (!command.settingsFile.empty() && !CheckSettingsFile(command.settingsFile, &error))
-    return Fail(kExitFailure, error);
+  if (!command.settingsFile.empty()) return CheckSettingsFileBeforeRun(command.settingsFile);
   return 0;
 }
 

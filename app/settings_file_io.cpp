@@ -4,7 +4,8 @@
 #include <cstring>
 #include <memory>
 
-#include "app/app_settings.h"
+#include "app/command_line.h"
+#include "app/settings_ranges.h"
 #include "settings/settings_defaults.h"
 #include "settings/settings_file.h"
 #include "settings/thumbnail.h"
@@ -40,30 +41,56 @@ void FillThumbnail(const ImageFile& result, SettingsThumbnail* thumbnail, const 
   thumbnail->pictureHeight = kThumbnailSide;
 }
 
-}  // namespace
-
-bool LoadSettingsFileInto(const std::string& path, ParameterBlock* block, std::string* error) {
-  const int16_t code = LoadSettingsFile(block, nullptr, path.c_str());
-  if (code != kFileOk) {
-    *error = ReadFailure(path, code);
-    return false;
-  }
-  // A file holds what the options would refuse only when it was made
-  // elsewhere or damaged: it is refused the same way.
-  const std::string outOfRange = SettingOutOfRange(*block);
-  if (outOfRange.empty()) return true;
-  *error = path + ": the settings file holds " + outOfRange;
-  return false;
+// Why the settings may not be saved: a value the options refuse, which a
+// later run would refuse in turn. Empty when they may.
+std::string SaveRefusal(const std::string& path, const ParameterBlock& settings) {
+  const std::string outOfRange = SettingOutOfRange(settings);
+  if (outOfRange.empty()) return {};
+  return path + ": not saved: the run's settings hold " + outOfRange;
 }
 
-bool CheckSettingsFile(const std::string& path, std::string* error) {
+}  // namespace
+
+SettingsFileVerdict LoadSettingsFileInto(const std::string& path, ParameterBlock* block, std::string* error) {
+  std::unique_ptr<ParameterBlock> read(new ParameterBlock(*block));
+  std::unique_ptr<StoredSettingsWords> stored(new StoredSettingsWords());
+  const int16_t code = ReadSettingsFileWords(read.get(), nullptr, path.c_str(), stored.get());
+  if (code != kFileOk) {
+    *error = ReadFailure(path, code);
+    return SettingsFileVerdict::Unreadable;
+  }
+  // A file holds what the options would refuse only when it was made
+  // elsewhere or damaged: it is refused the same way, also where the
+  // filter's reader would replace the value it stores.
+  const std::string outOfRange = StoredSettingOutOfRange(*stored, *read);
+  if (!outOfRange.empty()) {
+    *error = path + ": the settings file holds " + outOfRange;
+    return SettingsFileVerdict::OutOfRange;
+  }
+  *block = *read;
+  return SettingsFileVerdict::Taken;
+}
+
+SettingsFileVerdict CheckSettingsFile(const std::string& path, std::string* error) {
   std::unique_ptr<ParameterBlock> block(new ParameterBlock{});
   SetDefaultSettings(block.get());
   return LoadSettingsFileInto(path, block.get(), error);
 }
 
+int CheckSettingsFileBeforeRun(const std::string& path) {
+  std::string error;
+  switch (CheckSettingsFile(path, &error)) {
+    case SettingsFileVerdict::Taken: return 0;
+    case SettingsFileVerdict::OutOfRange: return Fail(kExitUsage, error);
+    case SettingsFileVerdict::Unreadable: break;
+  }
+  return Fail(kExitFailure, error);
+}
+
 bool SaveSettingsWithThumbnail(const std::string& path, const ParameterBlock& settings, const ImageFile& result,
                                std::string* error) {
+  *error = SaveRefusal(path, settings);
+  if (!error->empty()) return false;
   std::unique_ptr<ParameterBlock> block(new ParameterBlock(settings));
   std::unique_ptr<SettingsThumbnail> thumbnail(new SettingsThumbnail());
   InitSettingsThumbnail(thumbnail.get());
@@ -76,6 +103,8 @@ bool SaveSettingsWithThumbnail(const std::string& path, const ParameterBlock& se
 
 bool WriteSettingsWithThumbnail(int fd, const std::string& path, const ParameterBlock& settings,
                                 const ImageFile& result, std::string* error, const std::function<bool()>& stop) {
+  *error = SaveRefusal(path, settings);
+  if (!error->empty()) return false;
   std::unique_ptr<ParameterBlock> block(new ParameterBlock(settings));
   std::unique_ptr<SettingsThumbnail> thumbnail(new SettingsThumbnail());
   InitSettingsThumbnail(thumbnail.get());

@@ -179,13 +179,25 @@ int16_t WriteField(const SettingsField& field, ParameterBlock* block, const Sett
   return kFileWriteFailed;
 }
 
+void KeepStoredWord(const SettingsField& field, uint32_t word, StoredSettingsWords* stored) {
+  if (stored == nullptr || stored->count >= int32_t(sizeof stored->words / sizeof stored->words[0])) return;
+  stored->words[stored->count++] = StoredSettingsWord{field.number, field.offset, word};
+}
+
+// One field into the block; `stored`, when given, keeps the word of a value field.
 int16_t ReadField(const SettingsField& field, ParameterBlock* block, SettingsThumbnail* thumbnail,
-                  FileHandle handle, uint8_t* hasPicture) {
+                  FileHandle handle, uint8_t* hasPicture, StoredSettingsWords* stored) {
   int32_t value = 0;
   int16_t status = kFileOk;
   switch (field.kind) {
-    case kFloat32:
-      return ReadFloat32BE(FieldAt<float>(block, field.offset), handle);
+    case kFloat32: {
+      float* real = FieldAt<float>(block, field.offset);
+      if ((status = ReadFloat32BE(real, handle)) != kFileOk) return status;
+      uint32_t bits = 0;
+      std::memcpy(&bits, real, sizeof bits);
+      KeepStoredWord(field, bits, stored);
+      return kFileOk;
+    }
     case kLegacyPicture:
       return ReadLegacyThumbnail(thumbnail, handle, hasPicture);
     case kThumbnail:
@@ -205,17 +217,19 @@ int16_t ReadField(const SettingsField& field, ParameterBlock* block, SettingsThu
       *FieldAt<float>(block, field.offset) = float(double(value) * 0.01);
       break;
     default:  // read and discarded
-      break;
+      return kFileOk;
   }
+  KeepStoredWord(field, uint32_t(value), stored);
   return kFileOk;
 }
 
 // Fields numbered first..last whose gate the version meets.
 int16_t ReadFields(uint8_t first, uint8_t last, int32_t version, ParameterBlock* block,
-                   SettingsThumbnail* thumbnail, FileHandle handle, uint8_t* hasPicture) {
+                   SettingsThumbnail* thumbnail, FileHandle handle, uint8_t* hasPicture,
+                   StoredSettingsWords* stored) {
   for (const SettingsField& field : kSettingsFields) {
     if (field.number < first || field.number > last || version < field.gate) continue;
-    int16_t status = ReadField(field, block, thumbnail, handle, hasPicture);
+    int16_t status = ReadField(field, block, thumbnail, handle, hasPicture, stored);
     if (status != kFileOk) return status;
   }
   return kFileOk;
@@ -252,23 +266,22 @@ void FixUpOldVersion(ParameterBlock* b, int32_t v) {
   if (v < 19) b->spinInteger = 57;
   if (v < 20) b->tabsInteger = 0;
   if (v < 21) b->fovInteger = 50;
-  // Renumbered outputs and inputs.
+  // Renumbered outputs and inputs (the inputs' step, which the format puts
+  // between two of the outputs', touches no output).
   if (v < 27) b->faces = 0;
-  if (v < 28) Bump(&b->outputProjection);
-  if (v < 29 && b->outputProjection >= 25) Bump(&b->outputProjection);
-  if (v < 32 && b->outputProjection >= 34) Bump(&b->outputProjection);
+  b->outputProjection = RenumberOldOutput(b->outputProjection, v);
   if (v < 24) {
     b->legacyIntsE[3] = 0;
     b->inputProjection = TruncToInt32(double(b->inputProjection) / 0.3);
   }
-  if (v < 40 && b->outputProjection >= 16) Bump(&b->outputProjection);
   if (b->outputProjection == 14 && v < 34) ConvertOldFieldOfView(b);
 }
 
 // The whole stream into `block` and `thumbnail` (scratch copies owned by the
-// caller). Answers the first failure.
+// caller), and the stored words into `stored` when given. Answers the first
+// failure.
 int16_t ReadSettingsStream(ParameterBlock* block, SettingsThumbnail* thumbnail, FileHandle handle, int16_t mode,
-                           uint8_t* hasPicture) {
+                           uint8_t* hasPicture, StoredSettingsWords* stored) {
   int32_t v = 0;
   int16_t status = ReadInt32BE(&v, handle);
   if (status != kFileOk) return status;
@@ -276,14 +289,15 @@ int16_t ReadSettingsStream(ParameterBlock* block, SettingsThumbnail* thumbnail, 
   // any other first word means the file is something else.
   if (v < 0 || v > kSettingsVersion) return kSettingsVersionUnknown;
   block->version = v;
-  status = ReadFields(2, kLastFieldBeforeStop, v, block, thumbnail, handle, hasPicture);
+  if (stored != nullptr) stored->version = v;
+  status = ReadFields(2, kLastFieldBeforeStop, v, block, thumbnail, handle, hasPicture, stored);
   if (status != kFileOk) return status;
   FixUpOldVersion(block, v);
   if (v == 30) {
     *hasPicture = 0;
     return kFileOk;
   }
-  status = ReadFields(kLastFieldBeforeStop + 1, 96, v, block, thumbnail, handle, hasPicture);
+  status = ReadFields(kLastFieldBeforeStop + 1, 96, v, block, thumbnail, handle, hasPicture, stored);
   if (status != kFileOk) return status;
   if (v < 45 && block->outputProjection == 35) {
     block->outputProjection = 38;
@@ -331,8 +345,10 @@ int16_t ReadSettingsFile(ParameterBlock* block, SettingsThumbnail* thumbnail, co
   return ReadSettingsFromHandle(block, thumbnail, handle, mode, hasPicture);
 }
 
-int16_t ReadSettingsFromHandle(ParameterBlock* block, SettingsThumbnail* thumbnail, FileHandle handle, int16_t mode,
-                               uint8_t* hasPicture) {
+namespace {
+
+int16_t ReadFromHandle(ParameterBlock* block, SettingsThumbnail* thumbnail, FileHandle handle, int16_t mode,
+                       uint8_t* hasPicture, StoredSettingsWords* stored) {
   uint8_t pictureRead = 0;
   if (hasPicture != nullptr) *hasPicture = 0;
   if (block == nullptr) {
@@ -343,7 +359,8 @@ int16_t ReadSettingsFromHandle(ParameterBlock* block, SettingsThumbnail* thumbna
   // has been read.
   std::unique_ptr<ParameterBlock> fields(new ParameterBlock(*block));
   std::unique_ptr<SettingsThumbnail> picture(thumbnail != nullptr ? new SettingsThumbnail(*thumbnail) : nullptr);
-  int16_t status = ReadSettingsStream(fields.get(), picture.get(), handle, mode, &pictureRead);
+  std::unique_ptr<StoredSettingsWords> words(stored != nullptr ? new StoredSettingsWords() : nullptr);
+  int16_t status = ReadSettingsStream(fields.get(), picture.get(), handle, mode, &pictureRead, words.get());
   CloseFileHandle(handle);
   if (status != kFileOk) return status;
   if (mode == kReadAllFields) {
@@ -353,7 +370,32 @@ int16_t ReadSettingsFromHandle(ParameterBlock* block, SettingsThumbnail* thumbna
   }
   if (thumbnail != nullptr) *thumbnail = *picture;
   if (hasPicture != nullptr) *hasPicture = pictureRead;
+  if (stored != nullptr) *stored = *words;
   return kFileOk;
+}
+
+}  // namespace
+
+int16_t ReadSettingsFromHandle(ParameterBlock* block, SettingsThumbnail* thumbnail, FileHandle handle, int16_t mode,
+                               uint8_t* hasPicture) {
+  return ReadFromHandle(block, thumbnail, handle, mode, hasPicture, nullptr);
+}
+
+int16_t ReadSettingsFileWords(ParameterBlock* block, SettingsThumbnail* thumbnail, const char* path,
+                              StoredSettingsWords* words) {
+  if (block == nullptr) return kFileCannotOpen;
+  FileHandle handle = kNoFile;
+  if (OpenFileSpec(path, &handle, 0) != kFileOk) return kFileCannotOpen;
+  uint8_t hasPicture = 0;
+  return ReadFromHandle(block, thumbnail, handle, kReadAllFields, &hasPicture, words);
+}
+
+int32_t RenumberOldOutput(int32_t output, int32_t version) {
+  if (version < 28) Bump(&output);
+  if (version < 29 && output >= 25) Bump(&output);
+  if (version < 32 && output >= 34) Bump(&output);
+  if (version < 40 && output >= 16) Bump(&output);
+  return output;
 }
 
 int16_t ReadSettingsFileMode(ParameterBlock* block, SettingsThumbnail* thumbnail, const char* path, int16_t mode,

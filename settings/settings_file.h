@@ -44,6 +44,34 @@ int16_t ReadSettingsFileMode(ParameterBlock* block, SettingsThumbnail* thumbnail
 int16_t LoadSettingsFile(ParameterBlock* block, SettingsThumbnail* thumbnail, const char* path);
 int16_t LoadSettingsFileAllFields(ParameterBlock* block, SettingsThumbnail* thumbnail, const char* path);
 
+// A value field as the file stores it: before the fix-ups of the file's
+// version, a 16-bit field with all 32 bits of its word, a float as its bits.
+struct StoredSettingsWord {
+  uint8_t number;   // of the field in the stream, from 1
+  uint16_t offset;  // of the field it is read into, in the parameter block
+  uint32_t word;
+};
+// The value fields a file holds, in stream order (the markers, the -1 pair
+// and the picture blocks hold no value).
+struct StoredSettingsWords {
+  int32_t version;
+  int32_t count;
+  StoredSettingsWord words[96];
+};
+
+// A mode-0 read of `path` into `block` (as ReadSettingsFile reads it, with
+// the same answers) that also keeps the words the file stores, for a caller
+// that holds the values of a file to limits of its own. `words` is set only
+// when the file was read.
+int16_t ReadSettingsFileWords(ParameterBlock* block, SettingsThumbnail* thumbnail, const char* path,
+                              StoredSettingsWords* words);
+
+// The output a file of `version` means by the output number `output` it
+// stores, in today's numbering: the renumberings of older versions (output
+// 35 of a file older than version 45 is turned into 38 after them, once the
+// later fields are read).
+int32_t RenumberOldOutput(int32_t output, int32_t version);
+
 // The float angles and sizes from their integer twins, for settings older
 // than version 47.
 void UpgradeSettingsFloats(ParameterBlock* block);

@@ -284,14 +284,16 @@ TEST_F(ProgramTest, SettingsFilesBeyondTheOptionsRangesAreRefused) {
     const char* says;
     std::vector<std::string> option;  // the same number as an option
   } cases[] = {
-      {"output0", 80, 0, "output projection 0, which is none of the program's", {"--output", "0"}},
-      {"output65535", 80, 65535, "output projection 65535, which is none", {"--output", "65535"}},
-      {"outputmin", 80, 0x80000000u, "output projection -2147483648, which is none", {"--output", "-2147483648"}},
-      {"input0", 40, 0, "input projection 0, which is none", {"--input", "0"}},
-      {"input-1", 40, 0xFFFFFFFFu, "input projection -1, which is none", {"--input", "-1"}},
-      {"inputmax", 40, 0x7FFFFFFFu, "input projection 2147483647, which is none", {"--input", "2147483647"}},
-      {"glue300", 168, 300, "glue mode 300, which is none", {"--glue", "300"}},
-      {"latitude", good.size() - 24, 0x7FC00000u, "latitude nan, out of range", {}},
+      {"output0", 80, 0, "--output 0, which is none of the program's output projections", {"--output", "0"}},
+      {"output65535", 80, 65535, "--output 65535, which is none", {"--output", "65535"}},
+      {"outputmin", 80, 0x80000000u, "--output -2147483648, which is none", {"--output", "-2147483648"}},
+      {"input0", 40, 0, "--input 0, which is none", {"--input", "0"}},
+      {"input-1", 40, 0xFFFFFFFFu, "--input -1, which is none", {"--input", "-1"}},
+      {"inputmax", 40, 0x7FFFFFFFu, "--input 2147483647, which is none", {"--input", "2147483647"}},
+      {"glue300", 168, 300, "--glue 300, which is none", {"--glue", "300"}},
+      {"latitude", good.size() - 24, 0x7FC00000u, "--latitude nan, out of range (from -90 to 90)", {}},
+      {"latitude1000", good.size() - 24, 0x447A0000u, "--latitude 1000, out of range", {"--latitude", "1000"}},
+      {"facesize1", 320, 1, "--face-size 1, out of range (a whole number from 2 to 30000)", {"--face-size", "1"}},
   };
   for (const Case& c : cases) {
     std::string bytes = good;
@@ -302,7 +304,7 @@ TEST_F(ProgramTest, SettingsFilesBeyondTheOptionsRangesAreRefused) {
          {std::vector<std::string>{"render", Path("in.png"), Path("b.png"), "--settings", file},
           std::vector<std::string>{"export", "psd", Path("in.png"), Path("b.psd"), "--settings", file}}) {
       const ProgramRun run = Run(args);
-      EXPECT_EQ(run.exitCode, 1) << c.name << " " << args[0] << ": " << run.err;
+      EXPECT_EQ(run.exitCode, 2) << c.name << " " << args[0] << ": " << run.err;
       EXPECT_EQ(Contains(run.err, file + ": the settings file holds " + c.says), "") << c.name;
     }
     if (!c.option.empty()) {
@@ -313,6 +315,50 @@ TEST_F(ProgramTest, SettingsFilesBeyondTheOptionsRangesAreRefused) {
   EXPECT_FALSE(fs::exists(Path("b.png")));
   EXPECT_FALSE(fs::exists(Path("b.psd")));
   EXPECT_EQ(Run({"render", Path("in.png"), Path("b.png"), "--settings", Path("good.q2q")}).exitCode, 0);
+}
+
+// The brick sphere's layers, each memory dot's file and the values an older
+// file stores where the filter's reader would replace them are checked
+// before any work: nothing is made, not even the folder of the export.
+TEST_F(ProgramTest, EverySettingsFileIsCheckedBeforeAnyWork) {
+  std::string error;
+  ASSERT_TRUE(WriteImageFile(Path("in.png"), FlatImage(32, 16, 3, {10, 20, 30}), &error)) << error;
+  ASSERT_EQ(Run({"render", Path("in.png"), Path("a.png"), "--save-settings", Path("good.q2q")}).exitCode, 0);
+  const std::string good = ReadText(Path("good.q2q"));
+  std::string bricks = good;
+  PutBe32At(&bricks, 4 * 71, 100000);  // field 72, the brick layers
+  WriteBytes(Path("bricks.q2q"), bricks);
+  // Version 18 held the fields up to 65; its reader sets the spin to 57
+  // whatever the file stores.
+  std::string old = good.substr(0, 4 * 65);
+  PutBe32At(&old, 0, 18);
+  PutBe32At(&old, 4 * 15, 181);  // field 16, the spin
+  WriteBytes(Path("old.q2q"), old);
+  struct Case {
+    std::vector<std::string> args;
+    const char* file;
+    const char* says;
+    const char* notMade;
+  } cases[] = {
+      {{"export", "brick", Path("in.png"), Path("sphere"), "--settings", Path("bricks.q2q")}, "bricks.q2q",
+       "--brick-layers 100000, out of range (a whole number from 3 to 150)", "sphere"},
+      {{"export", "dots", Path("in.png"), Path("dots.html"), Path("good.q2q"), Path("bricks.q2q")}, "bricks.q2q",
+       "--brick-layers 100000", "dots.html"},
+      {{"render", Path("in.png"), Path("b.png"), "--settings", Path("old.q2q"), "--save-settings", Path("b.q2q")},
+       "old.q2q", "--spin 181 in its whole-number field, out of range (from -180 to 180)", "b.q2q"},
+  };
+  for (const Case& c : cases) {
+    const ProgramRun run = Run(c.args);
+    EXPECT_EQ(run.exitCode, 2) << c.file << ": " << run.err;
+    EXPECT_EQ(Contains(run.err, "orbalix: " + Path(c.file) + ": the settings file holds " + c.says), "");
+    EXPECT_FALSE(fs::exists(Path(c.notMade))) << c.notMade;
+  }
+  PutBe32At(&old, 4 * 15, 180);
+  WriteBytes(Path("old.q2q"), old);
+  const ProgramRun run =
+      Run({"render", Path("in.png"), Path("b.png"), "--settings", Path("old.q2q"), "--save-settings", Path("b.q2q")});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(Run({"render", Path("in.png"), Path("c.png"), "--settings", Path("b.q2q")}).exitCode, 0);
 }
 
 // A latitude too small for a normal double is a latitude of 0, in range.

@@ -617,7 +617,7 @@ TEST(FilterRun, SettingsFileThenOptions) {
   std::string error;
   const std::string saved = (dir / "first.q2q").string();
   ASSERT_TRUE(SaveSettingsWithThumbnail(saved, outcome.settingsUsed, image, &error)) << error;
-  EXPECT_TRUE(CheckSettingsFile(saved, &error)) << error;
+  EXPECT_EQ(CheckSettingsFile(saved, &error), SettingsFileVerdict::Taken) << error;
 
   // A second run starts from the file; its options replace single settings.
   FilterRunSettings second;
@@ -635,11 +635,17 @@ TEST(FilterRun, SettingsFileThenOptions) {
   EXPECT_EQ(b.glue, LookUpChoice(SettingKind::Glue, "screen"));
   EXPECT_EQ(b.spin, -7.5f);
 
-  // A file of an old version holds integer angles only: the run's floats follow them.
+  // A file of an old version holds integer angles only: the run's floats
+  // follow them. The first file's fields as a version-30 file: its first 66
+  // words (the 66th, the old picture block, is 0), the version word 30.
+  std::string old30 = program_runner::ReadText(saved).substr(0, 66 * 4);
+  old30.replace(0, 4, std::string("\0\0\0\x1e", 4));
+  program_runner::WriteBytes((dir / "old30.q2q").string(), old30);
   FilterRunSettings old;
-  old.settingsFile = std::string(ORBALIX_SOURCE_DIR) + "/tests/settings/data/version_30.q2q";
+  old.settingsFile = (dir / "old30.q2q").string();
   ImageFile third = SmoothImage(24, 12, 3, 8);
   ASSERT_TRUE(RunFilterOnImage(&third, old, &outcome)) << outcome.message;
+  EXPECT_EQ(outcome.settingsUsed.latitude, 21.0f);  // 20.5 kept whole as 21
   EXPECT_EQ(outcome.settingsUsed.latitude, float(outcome.settingsUsed.latitudeInteger));
   EXPECT_EQ(outcome.settingsUsed.fov, float(outcome.settingsUsed.fovInteger));
 
@@ -665,7 +671,7 @@ TEST_F(ProgramTest, SettingsFilesRoundTrip) {
   ASSERT_EQ(run.exitCode, 0) << run.err;
   ParameterBlock block{};
   std::string error;
-  ASSERT_TRUE(LoadSettingsFileInto(Path("b.q2q"), &block, &error)) << error;
+  ASSERT_EQ(LoadSettingsFileInto(Path("b.q2q"), &block, &error), SettingsFileVerdict::Taken) << error;
   EXPECT_EQ(block.outputProjection, 13);
   EXPECT_EQ(block.fov, 75.0f);
   EXPECT_EQ(block.longitude, 33.0f);

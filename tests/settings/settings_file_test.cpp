@@ -287,6 +287,108 @@ TEST(SettingsFile, FixUpsStopExactlyAtTheirVersion) {
   EXPECT_EQ(LoadFixture("edge_v45_output35.q2q")->outputProjection, 35);
 }
 
+// Each renumbering of older outputs starts at its number (not one above)
+// and stops at its version; the renumberings add up, and the later rules
+// (output 14's field of view before 34, output 35 before 45) take the
+// renumbered output. Worked out by hand from the format's steps.
+TEST(SettingsFile, EachRenumberingStartsAtItsNumberAndStopsAtItsVersion) {
+  struct Case {
+    const char* fixture;
+    int32_t output, fovInt, input;
+  } cases[] = {
+      {"renumber_v27_output23.q2q", 25, 1040, 7},  // +1 before 28; from 16 +1 before 40
+      {"renumber_v27_output24.q2q", 27, 1040, 7},  // 24 +1 is 25, which moves before 29
+      {"renumber_v28_output24.q2q", 25, 1040, 7},
+      {"renumber_v28_output25.q2q", 27, 1040, 7},  // from 25 +1 before 29
+      {"renumber_v29_output25.q2q", 26, 1040, 7},
+      {"renumber_v31_output33.q2q", 34, 1040, 7},
+      {"renumber_v31_output34.q2q", 36, 1040, 7},  // from 34 +1 before 32
+      {"renumber_v32_output34.q2q", 38, 33, 7},    // 35 before 40, then Winkel Tripel before 45
+      {"renumber_v39_output15.q2q", 15, 1040, 7},
+      {"renumber_v39_output16.q2q", 17, 1040, 7},  // from 16 +1 before 40
+      {"renumber_v40_output16.q2q", 16, 1040, 7},
+      {"renumber_v44_output34.q2q", 34, 1040, 7},
+      {"edge_v44_output35.q2q", 38, 33, 7},        // 35 only, before 45
+      {"renumber_v44_output36.q2q", 36, 1040, 7},
+      {"edge_v45_output35.q2q", 35, 1040, 7},
+      {"renumber_v27_output13.q2q", 14, 53, 7},    // renumbered to 14, whose field of view turns
+      {"renumber_v33_output13.q2q", 13, 90, 7},
+      {"edge_v33_fov.q2q", 14, 53, 7},
+      {"renumber_v33_output15.q2q", 15, 90, 7},
+      {"renumber_v23_input03.q2q", 33, 1040, 10},  // inputs over 0.3 before 24
+      {"renumber_v24_input03.q2q", 33, 1040, 3},
+  };
+  for (const Case& c : cases) {
+    auto b = DefaultBlock();
+    auto t = NewThumbnail();
+    ASSERT_EQ(Load(b.get(), t.get(), SourcePath(std::string("tests/settings/data/") + c.fixture)).status, kFileOk)
+        << c.fixture;
+    EXPECT_EQ(b->outputProjection, c.output) << c.fixture;
+    EXPECT_EQ(b->fovInteger, c.fovInt) << c.fixture;
+    EXPECT_EQ(b->fov, float(c.fovInt)) << c.fixture;
+    EXPECT_EQ(b->inputProjection, c.input) << c.fixture;
+  }
+  // The program's own check of older files renumbers the same way.
+  for (const Case& c : cases) {
+    const std::vector<uint8_t> bytes = ReadAllBytes(SourcePath(std::string("tests/settings/data/") + c.fixture));
+    ASSERT_GE(bytes.size(), 88u) << c.fixture;
+    const int32_t version = int32_t(bytes[3]);
+    const int32_t stored = int32_t(uint32_t(bytes[80]) << 24 | uint32_t(bytes[81]) << 16 | uint32_t(bytes[82]) << 8 |
+                                   uint32_t(bytes[83]));  // field 21
+    const int32_t renumbered = RenumberOldOutput(stored, version);
+    EXPECT_EQ(renumbered == 35 && version < 45 ? 38 : renumbered, c.output) << c.fixture;
+  }
+}
+
+// The fields that each version brought: a file of that version holds them
+// and one of the version before does not. The words the reader keeps name
+// the fields it read.
+TEST(SettingsFile, EachFieldIsReadFromTheVersionThatBroughtIt) {
+  auto ValueFields = [](int32_t version) {
+    // The markers (44, 58), the picture blocks (66, 85) and the -1 pair
+    // (70, 71) hold no value; a version-30 file ends after field 66.
+    std::vector<int> fields;
+    const int last = version == 30 ? 66 : LastFieldOf(version);
+    for (int n = 2; n <= last; ++n)
+      if (n != 44 && n != 58 && n != 66 && n != 70 && n != 71 && n != 85) fields.push_back(n);
+    return fields;
+  };
+  for (int32_t version = 0; version <= 47; ++version) {
+    char name[64];
+    std::snprintf(name, sizeof name, "tests/settings/data/version_%02d.q2q", version);
+    auto b = DefaultBlock();
+    auto t = NewThumbnail();
+    std::unique_ptr<StoredSettingsWords> words(new StoredSettingsWords());
+    ASSERT_EQ(ReadSettingsFileWords(b.get(), t.get(), SourcePath(name).c_str(), words.get()), kFileOk) << name;
+    EXPECT_EQ(words->version, version);
+    std::vector<int> read;
+    for (int32_t i = 0; i < words->count; ++i) read.push_back(words->words[i].number);
+    EXPECT_EQ(read, ValueFields(version)) << name;
+  }
+  // The words are those the file stores, where the reader replaces the
+  // value (the spin before 19), mirrors it (the longitude before 15) or
+  // keeps only its low 16 bits (a colour).
+  auto WordOf = [](const char* fixture, int field, ParameterBlock* b) {
+    auto t = NewThumbnail();
+    std::unique_ptr<StoredSettingsWords> words(new StoredSettingsWords());
+    EXPECT_EQ(ReadSettingsFileWords(b, t.get(), SourcePath(std::string("tests/settings/data/") + fixture).c_str(),
+                                    words.get()),
+              kFileOk);
+    for (int32_t i = 0; i < words->count; ++i)
+      if (words->words[i].number == field) return words->words[i].word;
+    ADD_FAILURE() << fixture << " has no field " << field;
+    return 0u;
+  };
+  auto b = DefaultBlock();
+  EXPECT_EQ(WordOf("version_18.q2q", 16, b.get()), 1016u);
+  EXPECT_EQ(b->spinInteger, 57);
+  EXPECT_EQ(WordOf("version_14.q2q", 25, b.get()), 40u);
+  EXPECT_EQ(b->longitudeInteger, 60);
+  EXPECT_EQ(WordOf("edge_wide_colour.q2q", 2, b.get()), 0x12345u);
+  EXPECT_EQ(b->tabRed, 0x2345);
+  EXPECT_EQ(WordOf("version_47.q2q", 91, b.get()), 0x42B70000u);  // 91.5f
+}
+
 TEST(SettingsFile, TheThumbnailOnlyModeChangesNoFieldButTheVersion) {
   auto b = DefaultBlock();
   b->version = 12;

@@ -7,6 +7,9 @@
                        from version 40 on
   default_settings.q2q the default settings at version 47, no thumbnail
   edge_*.q2q        files for single fix-ups and block rules
+  renumber_*.q2q    the outputs and inputs of older versions on both sides
+                       of each renumbering: at the number where it starts,
+                       one below, and one version later
 """
 import os
 import struct
@@ -76,6 +79,20 @@ def main():
     # block is passed over.
     save("edge_flag2_skipped.q2q", q.write(values, 47, thumbnail=(2, 128, 128, bytes(1000))))
     save("edge_oversized_skipped.q2q", q.write(values, 47, thumbnail=(1, 128, 128, bytes(49153))))
+    # Each renumbering of older outputs, at the first output it moves, the
+    # one below it and a version later: (version, output, fovInt).
+    renumbered = [(27, 23, None), (27, 24, None), (28, 24, None), (28, 25, None), (29, 25, None),
+                  (31, 33, None), (31, 34, None), (32, 34, None),
+                  (39, 15, None), (39, 16, None), (40, 16, None),
+                  (44, 34, None), (44, 36, None),
+                  (27, 13, 90), (33, 13, 90), (33, 15, 90)]
+    for version, output, fov_int in renumbered:
+        v = dict(values, outputProjection=output)
+        if fov_int is not None:
+            v["fovInt"] = fov_int
+        save("renumber_v%02d_output%02d.q2q" % (version, output), q.write(v, version))
+    for version in (23, 24):
+        save("renumber_v%02d_input03.q2q" % version, q.write(dict(values, inputProjection=3), version))
     # A colour stored with high bits keeps its low 16 bits.
     wide = bytearray(q.write(values, 47, thumbnail=(1, 16, 16, jpeg)))
     wide[4:8] = struct.pack(">i", 0x12345)
