@@ -226,6 +226,7 @@ TEST_F(ProgramTest, NoRunReplacesAFileItReads) {
     bool isSettings;                // the input is a settings file (else an image)
     const char* alias;              // the input's other name, a link to the target
     bool ownName = true;            // the input may also be given by the target's own name
+    bool linkSkipped = false;       // a symbolic link at the input's other name is skipped, never read
   };
   const std::vector<std::string> net = {"--output", "6", "--face-size", "8", "-y"};
   auto with = [](std::vector<std::string> args, const std::vector<std::string>& more) {
@@ -252,8 +253,10 @@ TEST_F(ProgramTest, NoRunReplacesAFileItReads) {
       // The presets page reads every preset of its folder.
       {"presets page", {"export", "presets", "./presets", "./page.html"}, "page.html", true, "presets/alias.q2q",
        false},
+      // A preset that is a symbolic link is not read at all, so its picture
+      // is never written.
       {"presets picture", {"export", "presets", "./presets", "./page.html"}, "web_images/alias.jpg", true,
-       "presets/alias.q2q", false},
+       "presets/alias.q2q", false, true},
       {"converted preset", {"export", "convert-presets", "./in.png", "./old", "--settings", "@"}, "old/a.q5q", true,
        "alias.q2q"},
       {"faces", with({"export", "faces", "@", "./f.psd"}, net), "f.psd", false, "alias.png"},
@@ -311,6 +314,12 @@ TEST_F(ProgramTest, NoRunReplacesAFileItReads) {
         args.push_back(arg == "@" ? input : arg.rfind("./", 0) == 0 ? Path(arg.substr(2)) : arg);
 
       run = Run(args);
+      if (c.linkSkipped && through == Through::SymbolicLink) {
+        EXPECT_EQ(run.exitCode, 0) << label << ": " << run.err;
+        EXPECT_EQ(Contains(run.err, "skipped: a link, not followed"), "") << label;
+        EXPECT_EQ(ReadText(Path(c.target)), bytes) << label;
+        continue;
+      }
       EXPECT_EQ(run.exitCode, 2) << label << ": " << run.err;
       EXPECT_EQ(Contains(run.err, Path(c.target)), "") << label;
       EXPECT_EQ(ReadText(Path(c.target)), bytes) << label;
