@@ -323,6 +323,11 @@ int CheckRenderFiles(const RenderCommand& command) {
     return Fail(kExitUsage, command.outPath + ": unknown output format (use .png, .jpg, .jpeg, .tif or .tiff)");
   if (command.tiffCompression && FormatFromPath(command.outPath) != ImageFormat::Tiff)
     return UsageError("--tiff-compression: " + command.outPath + " is not a TIFF file (.tif or .tiff)");
+  // A commit of an earlier run that was killed is made whole first: the
+  // checks below then see the files it had moved aside.
+  std::vector<std::string> folders = {FolderOfPath(command.outPath)};
+  if (!command.saveSettingsFile.empty()) folders.push_back(FolderOfPath(command.saveSettingsFile));
+  RecoverInterruptedCommitsIn(folders);
   std::string refusal = ReplaceRefusal(command.inPath, command.outPath, command.run.overwrite);
   if (!refusal.empty()) return UsageError(refusal);
   if (!command.saveSettingsFile.empty()) {

@@ -230,6 +230,8 @@ void Settle(Recovery* recovery) {
   const bool complete = CommitWasComplete(*recovery);
   if (!complete) {
     for (size_t k = journal.entries.size(); k-- > 0;) RollBackEntry(recovery, journal.entries[k]);
+    // The targets put back last before their journal goes.
+    for (HeldFolder& folder : recovery->folders) OsSyncExportFolder(folder.os);
   }
   ClearStagingFolders(recovery);
   std::vector<std::string> names;

@@ -57,6 +57,9 @@ struct RunLimits {
   // Runs in the child between fork and exec, after the limits (for a test
   // that must see the child's pid first).
   std::function<void()> beforeExec;
+  // Called each time the program stops (SIGSTOP), before it is continued:
+  // a test's way to change files at a known point of the run.
+  std::function<void()> whileStopped;
 };
 
 inline std::string ReadText(const fs::path& path) {
@@ -160,9 +163,14 @@ class ProgramTest : public ::testing::Test {
     ProgramRun run;
     int status = 0;
     rusage usage{};
-    if (pid < 0 || wait4(pid, &status, 0, &usage) != pid) {
-      ADD_FAILURE() << "cannot run " << program;
-      return run;
+    for (;;) {
+      if (pid < 0 || wait4(pid, &status, WUNTRACED, &usage) != pid) {
+        ADD_FAILURE() << "cannot run " << program;
+        return run;
+      }
+      if (!WIFSTOPPED(status)) break;
+      if (limits.whileStopped) limits.whileStopped();
+      kill(pid, SIGCONT);
     }
     if (WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
     if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
