@@ -103,7 +103,9 @@ void PrintHelp() {
       "A progress bar is drawn when stderr is a terminal. Ctrl-C or SIGTERM stops\n"
       "the run within a moment and leaves OUT, the settings file and their folders\n"
       "as they were; a second one stops it at once. OUT and the settings file are\n"
-      "replaced together and only when the whole run succeeded.\n"
+      "replaced together and only when the whole run succeeded; when a run is\n"
+      "killed while it replaces them, the next run in their folder finishes or\n"
+      "undoes that first, and says so.\n"
       "\n"
       "Exit status: 0 on success, 1 when the run fails, 2 for a usage error,\n"
       "130 when stopped by Ctrl-C, 143 by SIGTERM.\n");
