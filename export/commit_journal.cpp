@@ -258,13 +258,18 @@ void RemoveWithoutJournal(OsExportFolder* claimed) {
   OsCloseExportFolder(claimed, !onlyNew, false);
 }
 
-void RecoverStaging(OsExportFolder* here, const std::string& name, void (*step)(), std::vector<std::string>* notes) {
+void RecoverStaging(OsExportFolder* here, const std::string& name, bool unjournalledToo, void (*step)(),
+                    std::vector<std::string>* notes) {
   OsClaim claim = OsClaim::Busy;
   OsExportFolder* first = OsClaimLeftStaging(here, name.c_str(), &claim);
   if (first == nullptr) return;
   std::string text;
   if (!OsReadStagingRecord(first, kCommitJournalName, &text)) {
-    RemoveWithoutJournal(first);
+    if (unjournalledToo) {
+      RemoveWithoutJournal(first);
+    } else {
+      OsCloseExportFolder(first, true, false);
+    }
     return;
   }
   const std::string where = OsExportFolderAbsolutePath(first);
@@ -355,9 +360,10 @@ bool ParseCommitJournal(const std::string& text, CommitJournal* journal) {
   return !journal->folders.empty();
 }
 
-std::vector<std::string> RecoverLeftCommits(OsExportFolder* folder, void (*step)()) {
+std::vector<std::string> RecoverLeftCommits(OsExportFolder* folder, bool unjournalledToo, void (*step)()) {
   std::vector<std::string> notes;
   if (folder == nullptr) return notes;
-  for (const std::string& name : OsLeftStagingFolders(folder)) RecoverStaging(folder, name, step, &notes);
+  for (const std::string& name : OsLeftStagingFolders(folder))
+    RecoverStaging(folder, name, unjournalledToo, step, &notes);
   return notes;
 }

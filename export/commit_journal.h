@@ -48,5 +48,7 @@ std::string CommitJournalText(const CommitJournal& journal);
 bool ParseCommitJournal(const std::string& text, CommitJournal* journal);
 
 // Recovers every commit left in the open folder (see RecoverInterruptedCommits
-// in export/export_files.h); `step` (when given) is called before each change.
-std::vector<std::string> RecoverLeftCommits(OsExportFolder* folder, void (*step)());
+// in export/export_files.h); with `unjournalledToo` the staging folders left
+// before any commit began (only new files in them) go as well. `step`
+// (when given) is called before each change.
+std::vector<std::string> RecoverLeftCommits(OsExportFolder* folder, bool unjournalledToo, void (*step)());

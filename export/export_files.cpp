@@ -69,8 +69,8 @@ int32_t FolderOfSet(ExportFileSet* set, const std::string& path, const char* sub
     return -1;
   }
   // A commit that a killed run left here is made whole before this set
-  // looks at its targets.
-  for (const std::string& note : RecoverLeftCommits(os, nullptr))
+  // looks at its targets; what a run killed before its commit left goes.
+  for (const std::string& note : RecoverLeftCommits(os, true, nullptr))
     std::fprintf(stderr, "orbalix: %s\n", note.c_str());
   ExportFolder folder;
   folder.path = path;
@@ -330,7 +330,7 @@ void SetExportKeepsByMoving(bool moving) { gKeepsByMoving = moving; }
 std::vector<std::string> RecoverInterruptedCommits(const char* folder) {
   OsExportFolder* os = OsOpenExportFolder(folder != nullptr ? folder : "", nullptr, nullptr);
   if (os == nullptr) return {};
-  std::vector<std::string> notes = RecoverLeftCommits(os, nullptr);
+  std::vector<std::string> notes = RecoverLeftCommits(os, false, nullptr);
   OsCloseExportFolder(os, false, false);
   return notes;
 }

@@ -113,10 +113,11 @@ void SetExportKeepsByMoving(bool moving);
 // A run killed in the middle of its commit leaves them behind; this finds
 // those in `folder` (the folder of a target, as OpenExportFile takes it)
 // and makes each set whole again: all new when every new file was in
-// place, else all old. Their staging folders then go, and so does one left
-// before any commit began. Safe to cut short and to run again. Answers
-// what it did, one sentence for the user each, beginning with the folder.
-// Opening a folder for a set does this too (and says it on stderr).
+// place, else all old. Their staging folders then go. Safe to cut short
+// and to run again. Answers what it did, one sentence for the user each,
+// beginning with the folder. Opening a folder for a set does this too (and
+// says it on stderr), and removes the staging folders of runs killed
+// before their commit began, which hold only new files.
 std::vector<std::string> RecoverInterruptedCommits(const char* folder);
 
 // Creates the new file of `target` in the staging folder of its folder.

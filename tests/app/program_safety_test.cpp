@@ -428,7 +428,7 @@ TEST_F(ProgramTest, ARenderKilledInItsCommitIsMadeWholeByTheNextRun) {
       if (overwrite) args.push_back("-y");
       RunLimits limits;
       limits.env = {std::string("ORBALIX_TEST_KEEP_BY_MOVING=") + c.keepByMoving};
-      if (!hook.empty()) limits.env.push_back("ORBALIX_TEST_SIGNAL=" + hook);
+      if (!hook.empty()) limits.env.push_back("ORBALIX_TEST_" + hook);
       return Run(args, limits);
     };
     for (const char* file : {"o.png", c.settings}) fs::remove(Path(file));
@@ -440,7 +440,7 @@ TEST_F(ProgramTest, ARenderKilledInItsCommitIsMadeWholeByTheNextRun) {
     for (int step = 1;; ++step) {
       ASSERT_LT(step, 20) << c.label;
       const std::string label = std::string(c.label) + ", killed at commit step " + std::to_string(step);
-      ProgramRun run = render("90", "commit:" + std::to_string(step) + ":KILL", true);
+      ProgramRun run = render("90", "SIGNAL=commit:" + std::to_string(step) + ":KILL", true);
       if (run.signal != SIGKILL) {
         EXPECT_EQ(run.exitCode, 0) << label << ": " << run.err;
         EXPECT_EQ(OutputFiles(dir, false), fresh) << label;
@@ -450,6 +450,11 @@ TEST_F(ProgramTest, ARenderKilledInItsCommitIsMadeWholeByTheNextRun) {
       run = render("90", "", false);
       EXPECT_EQ(run.exitCode, 2) << label << ": " << run.err;
       EXPECT_EQ(Contains(run.err, "exists; add --overwrite"), "") << label;
+      if (step == 1) {
+        // Killed before its journal: only new files are left, which go when
+        // a run opens the folders to write (here one whose commit fails).
+        EXPECT_EQ(render("90", "FAIL_COMMIT=1", true).exitCode, 1) << label;
+      }
       const std::vector<std::string> now = OutputFiles(dir, true);
       const bool wasOld = now == old;
       const bool isNew = OutputFiles(dir, false) == fresh;

@@ -272,6 +272,11 @@ TEST_P(ExportKilledInCommit, TheNextRunFindsTheSetWhollyOldOrWhollyNew) {
     }
     run = refuses ? Export(next, {}, false) : Export(next, {"ORBALIX_TEST_SIGNAL=decode:1"});
     EXPECT_EQ(run.exitCode, refuses ? 2 : 130) << label << ": " << run.err;
+    if (step == 1) {
+      // Killed before its journal: only new files are left, which go when a
+      // run opens the folders to write (here one whose commit fails).
+      EXPECT_EQ(Export(next, {"ORBALIX_TEST_FAIL_COMMIT=1"}).exitCode, 1) << label;
+    }
     const bool wasOld = Changes(old, Take(dir)).empty();
     const bool isNew = Dateless(Take(dir, false)) == sets[next];
     EXPECT_TRUE(wasOld || isNew) << label << ":" << Changes(old, Take(dir)) << "\n" << run.err;

@@ -252,7 +252,13 @@ std::vector<std::string> DeepListing(const fs::path& folder) {
   return entries;
 }
 
-std::vector<std::string> Notes(const std::string& folder) { return RecoverInterruptedCommits(folder.c_str()); }
+// A recovery as a set that opens the folder makes it.
+std::vector<std::string> Notes(const std::string& folder) {
+  OsExportFolder* os = OsOpenExportFolder(folder.c_str(), nullptr, nullptr);
+  std::vector<std::string> notes = RecoverLeftCommits(os, true, nullptr);
+  OsCloseExportFolder(os, false, false);
+  return notes;
+}
 
 std::string AllNotes(const std::vector<std::string>& notes) {
   std::string text;
@@ -357,7 +363,7 @@ TEST(ExportFileRecovery, ACommitKilledAtAnyStepIsMadeWholeFromEitherFolder) {
       for (int recoveryKill = 1; c.killRecovery && KilledAt(recoveryKill, false, [&] {
              OsExportFolder* os = OsOpenExportFolder(first.path.string().c_str(), nullptr, nullptr);
              gSteps = 0;
-             RecoverLeftCommits(os, KillingRecoveryStep);
+             RecoverLeftCommits(os, true, KillingRecoveryStep);
              OsCloseExportFolder(os, false, false);
            });
            ++recoveryKill) {
@@ -540,6 +546,23 @@ TEST(ExportFileRecovery, LiveAndUnjournalledOldFilesStay) {
   const std::vector<std::string> before = DeepListing(t.folder.path);
   EXPECT_EQ(Notes(t.folder.path.string()), std::vector<std::string>{});
   EXPECT_EQ(DeepListing(t.folder.path), before);
+}
+
+// A run's recovery before it checks its targets finishes the commits; a
+// staging folder of a run killed before its commit (new files only) is
+// left to the set that opens the folder, as it was before journals.
+TEST(ExportFileRecovery, TheRecoveryOfARunLeavesUnjournalledStagingFolders) {
+  HandMadeStaging t;
+  const std::vector<std::string> before = DeepListing(t.folder.path);
+  EXPECT_EQ(RecoverInterruptedCommits(t.folder.path.string().c_str()), std::vector<std::string>{});
+  EXPECT_EQ(DeepListing(t.folder.path), before);
+  t.WriteJournal();
+  t.Move("a.psd", "S/old-0");
+  const std::vector<std::string> notes = RecoverInterruptedCommits(t.folder.path.string().c_str());
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_NE(notes[0].find("rolled back"), std::string::npos) << notes[0];
+  EXPECT_EQ(ReadWholeFile(t.Path("a.psd")), "old a");
+  EXPECT_FALSE(fs::exists(t.staging));
 }
 
 // A target made by someone else while the commit runs, after the check at
