@@ -355,6 +355,18 @@ std::string KnownTargetRefusal(const ExportCommand& command, const std::vector<s
   return {};
 }
 
+// The folders the export writes into: those of its targets, its job's,
+// and the folder of a page's pictures.
+std::vector<std::string> FoldersWrittenInto(const ExportCommand& command, const std::string& jobPath) {
+  std::vector<std::string> folders;
+  if (command.target == ExportTarget::ConvertPresets) return {jobPath};
+  folders.push_back(FolderOfPath(jobPath));
+  for (const std::string& target : KnownTargets(command, jobPath)) folders.push_back(FolderOfPath(target));
+  if (command.target == ExportTarget::Dots || command.target == ExportTarget::Presets)
+    folders.push_back(FolderOfPath(jobPath) + "/" + kImageFolderName);
+  return folders;
+}
+
 // A test hook: the environment can ask for a Ctrl-C just before the nth
 // abort test, so that the tests stop an export at a known point.
 int32_t gInterruptAtAbortTest = 0;
@@ -530,6 +542,7 @@ int RunPresetsPage(const ExportCommand& command) {
   if (!fs::is_directory(command.inPath, ec)) return Fail(kExitFailure, command.inPath + ": not a folder");
   if (command.outPath.size() > size_t(kMaxPathLength) || command.inPath.size() > size_t(kMaxPathLength))
     return Fail(kExitFailure, "the path is longer than " + std::to_string(kMaxPathLength) + " characters");
+  RecoverInterruptedCommitsIn({FolderOfPath(command.outPath), FolderOfPath(command.outPath) + "/" + kImageFolderName});
   const std::vector<std::string> inputs = ExportInputs(command);
   const std::string refusal = KnownTargetRefusal(command, inputs, command.outPath);
   if (!refusal.empty()) return UsageError(refusal);
@@ -614,6 +627,9 @@ int RunExport(const ExportCommand& command) {
   } else if (!JobPath(command, &jobPath, &madeFolder, &error)) {
     return Fail(kExitFailure, error);
   }
+  // A commit of an earlier run that was killed is made whole before the
+  // targets are checked, so that the checks see the files it had moved aside.
+  RecoverInterruptedCommitsIn(FoldersWrittenInto(command, jobPath));
   const std::vector<std::string> inputs = ExportInputs(command);
   error = KnownTargetRefusal(command, inputs, jobPath);
   if (!error.empty()) {

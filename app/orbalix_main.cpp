@@ -106,7 +106,9 @@ void PrintHelp() {
       "A progress bar is drawn when stderr is a terminal. Ctrl-C or SIGTERM stops\n"
       "the run within a moment and leaves OUT, the settings file and their folders\n"
       "as they were; a second one stops it at once. OUT and the settings file are\n"
-      "replaced together and only when the whole run succeeded.\n"
+      "replaced together and only when the whole run succeeded; when a run is\n"
+      "killed while it replaces them, the next run in their folder finishes or\n"
+      "undoes that first, and says so.\n"
       "\n"
       "Exit status: 0 on success, 1 when the run fails, 2 for a usage error,\n"
       "130 when stopped by Ctrl-C, 143 by SIGTERM.\n");
@@ -331,6 +333,11 @@ int CheckRenderFiles(const RenderCommand& command) {
     return Fail(kExitUsage, command.outPath + ": unknown output format (use .png, .jpg, .jpeg, .tif or .tiff)");
   if (command.tiffCompression && FormatFromPath(command.outPath) != ImageFormat::Tiff)
     return UsageError("--tiff-compression: " + command.outPath + " is not a TIFF file (.tif or .tiff)");
+  // A commit of an earlier run that was killed is made whole first: the
+  // checks below then see the files it had moved aside.
+  std::vector<std::string> folders = {FolderOfPath(command.outPath)};
+  if (!command.saveSettingsFile.empty()) folders.push_back(FolderOfPath(command.saveSettingsFile));
+  RecoverInterruptedCommitsIn(folders);
   std::string refusal = ReplaceRefusal(command.inPath, command.outPath, command.run.overwrite);
   if (!refusal.empty()) return UsageError(refusal);
   if (!command.saveSettingsFile.empty()) {

@@ -3,22 +3,30 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 
 #include "app/command_line.h"
 
-namespace {
-
-std::string FolderOf(const std::string& path) {
+std::string FolderOfPath(const std::string& path) {
   const size_t slash = path.find_last_of('/');
   if (slash == std::string::npos) return ".";
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-}  // namespace
+void RecoverInterruptedCommitsIn(const std::vector<std::string>& folders) {
+  std::vector<std::string> done;
+  for (const std::string& folder : folders) {
+    if (folder.empty() || std::find(done.begin(), done.end(), folder) != done.end()) continue;
+    done.push_back(folder);
+    for (const std::string& note : RecoverInterruptedCommits(folder.c_str()))
+      std::fprintf(stderr, "orbalix: %s\n", note.c_str());
+  }
+}
 
 bool CheckOutputTarget(const std::string& target, std::string* error) {
-  const std::string folder = FolderOf(target);
+  const std::string folder = FolderOfPath(target);
   if (access(folder.c_str(), W_OK | X_OK) != 0) {
     *error = "cannot write " + target + ": the folder " + folder + " is missing or not writable";
     return false;

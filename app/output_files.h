@@ -5,12 +5,22 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "export/export_files.h"
 
 struct PendingOutputs {
   ExportFileSet files;
 };
+
+// The folder of a path ("." for a bare name).
+std::string FolderOfPath(const std::string& path);
+
+// Makes whole every commit that a run killed in its middle left in these
+// folders (RecoverInterruptedCommits), and says so on stderr: a run does
+// this before it looks at its targets, so that it sees the files a commit
+// cut short had moved aside.
+void RecoverInterruptedCommitsIn(const std::vector<std::string>& folders);
 
 // Checks before any work that `target` can be written: its folder takes new
 // files and the name is not a folder.

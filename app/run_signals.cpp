@@ -236,6 +236,8 @@ const ExportScratchWatch* ProgramScratchWatch() {
 
 void LoadStopTestHook() {
   gHook = StopHook{};
+  const char* moving = std::getenv("ORBALIX_TEST_KEEP_BY_MOVING");
+  SetExportKeepsByMoving(moving != nullptr && moving[0] == '1');
   const char* failing = std::getenv("ORBALIX_TEST_FAIL_COMMIT");
   gFailingCommitStep = failing != nullptr ? std::atol(failing) : 0;
   gCommitSteps = 0;
@@ -255,7 +257,8 @@ void LoadStopTestHook() {
   while (!list.empty() && gHook.count < 4) {
     const size_t plus = list.find('+');
     const std::string name = list.substr(0, plus);
-    gHook.signals[gHook.count++] = name == "TERM" ? SIGTERM : (name == "KILL" ? SIGKILL : SIGINT);
+    gHook.signals[gHook.count++] =
+        name == "TERM" ? SIGTERM : (name == "KILL" ? SIGKILL : (name == "STOP" ? SIGSTOP : SIGINT));
     list = plus == std::string::npos ? "" : list.substr(plus + 1);
   }
   gHook.active = gHook.at > 0 && gHook.count > 0;

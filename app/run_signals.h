@@ -32,7 +32,7 @@ int StopSignal();
 // A checkpoint between two rows of a phase: answers StopRequested(). For the
 // tests, the environment variable ORBALIX_TEST_SIGNAL="PHASE:N[:SIGNALS]"
 // (PHASE decode, resample, render, write or commit; SIGNALS a '+'-separated list of
-// INT, TERM and KILL, INT by default) sends those signals to the program itself
+// INT, TERM, KILL and STOP, INT by default) sends those signals to the program itself
 // at the Nth checkpoint of that phase. A fourth field "stall" then keeps that
 // checkpoint from returning for five seconds (and ends the program with
 // status 99 after them), as a stretch of work without checkpoints would.
@@ -45,7 +45,9 @@ void LoadStopTestHook();
 // end of the program (a stop asked before it discards the files), and each
 // file written and each step of the commit is a checkpoint of the test hook
 // above. For the tests, ORBALIX_TEST_FAIL_COMMIT=N makes the Nth step of
-// the commit fail as a failed rename would.
+// the commit fail as a failed rename would, and ORBALIX_TEST_KEEP_BY_MOVING=1
+// makes the commit move each target aside as where a second name of a file
+// is refused.
 struct ExportScratchWatch;
 const ExportScratchWatch* ProgramScratchWatch();
 

@@ -1,6 +1,9 @@
 #include "export/export_files.h"
 
+#include <cstdio>
 #include <cstring>
+
+#include "export/commit_journal.h"
 
 const char* ExportResultText(int16_t result) {
   switch (result) {
@@ -30,6 +33,7 @@ namespace {
 
 ExportScratchWatch gScratchWatch = {};
 std::vector<std::string> gTargetsToKeep;
+bool gKeepsByMoving = false;
 
 bool IsTargetToKeep(const std::string& target) {
   for (const std::string& kept : gTargetsToKeep)
@@ -89,6 +93,10 @@ int32_t FolderOfSet(ExportFileSet* set, const std::string& path, const char* sub
                    (refusedLink ? std::string("a link, not followed") : OsLastErrorText());
     return -1;
   }
+  // A commit that a killed run left here is made whole before this set
+  // looks at its targets; what a run killed before its commit left goes.
+  for (const std::string& note : RecoverLeftCommits(os, true, nullptr))
+    std::fprintf(stderr, "orbalix: %s\n", note.c_str());
   ExportFolder folder;
   folder.path = path;
   folder.subfolder = sub;
@@ -190,17 +198,103 @@ void CloseFolders(ExportFileSet* set, const std::vector<bool>& keepStaging, bool
   set->files.clear();
 }
 
-// Keeps the file at every target aside; false at the first that cannot be.
-bool KeepTargets(ExportFileSet* set) {
-  for (size_t k = 0; k < set->files.size(); ++k) {
-    ExportFile& file = set->files[k];
-    ExportFolder& folder = set->folders[size_t(file.folder)];
-    file.kept = "old-" + std::to_string(k);
-    if (!OsKeepTarget(folder.os, file.name.c_str(), file.kept.c_str(), &file.how)) {
+// Asks the watch before a step of the commit; false (with the failure
+// told) when the step is to fail.
+bool StepMayGo(ExportFileSet* set, const std::string& what) {
+  if (gScratchWatch.placing == nullptr || gScratchWatch.placing()) return true;
+  set->failure = what + ": the commit was made to fail here";
+  return false;
+}
+
+// Whether a folder of the set takes part in the commit (holds one of its files).
+std::vector<bool> FoldersInCommit(const ExportFileSet& set) {
+  std::vector<bool> used(set.folders.size(), false);
+  for (const ExportFile& file : set.files) used[size_t(file.folder)] = true;
+  return used;
+}
+
+// Notes what each target holds as the commit begins, and the new file of
+// each. A target that must not exist but does fails the commit here.
+bool NoteIdentities(ExportFileSet* set) {
+  for (ExportFile& file : set->files) {
+    OsExportFolder* os = set->folders[size_t(file.folder)].os;
+    if ((!file.removal && !OsStagedId(os, file.staged.c_str(), &file.newId)) ||
+        !OsTargetId(os, file.name.c_str(), &file.oldId)) {
       Failed(set, file);
       return false;
     }
+    if (!file.mayReplace && file.oldId.exists) {
+      set->failure = file.target + ": the name is taken";
+      return false;
+    }
+  }
+  return true;
+}
+
+// Writes the journal of the whole set into each staging folder of it,
+// before any target changes.
+bool WriteJournals(ExportFileSet* set) {
+  const std::vector<bool> used = FoldersInCommit(*set);
+  CommitJournal journal;
+  std::vector<int32_t> place(set->folders.size(), -1);
+  for (size_t k = 0; k < set->folders.size(); ++k) {
+    if (!used[k]) continue;
+    ExportFolder& folder = set->folders[k];
+    JournalFolder entry;
+    entry.path = OsExportFolderAbsolutePath(folder.os);
+    entry.id = OsExportFolderId(folder.os);
+    if (entry.path.empty() || !entry.id.exists || !OsMakeStagingFolder(folder.os)) {
+      set->failure = (folder.path.empty() ? std::string(".") : folder.path) + ": " + OsLastErrorText();
+      return false;
+    }
     WatchStaging(&folder);
+    entry.staging = OsExportStagingName(folder.os);
+    place[k] = int32_t(journal.folders.size());
+    journal.folders.push_back(entry);
+  }
+  for (size_t k = 0; k < set->files.size(); ++k) {
+    ExportFile& file = set->files[k];
+    file.kept = "old-" + std::to_string(k);
+    JournalEntry entry;
+    entry.folder = place[size_t(file.folder)];
+    entry.name = file.name;
+    entry.staged = file.removal ? std::string() : file.staged;
+    entry.kept = file.kept;
+    entry.removal = file.removal;
+    entry.newId = file.newId;
+    entry.oldId = file.oldId;
+    journal.entries.push_back(entry);
+  }
+  const std::string text = CommitJournalText(journal);
+  for (size_t k = 0; k < set->folders.size(); ++k) {
+    if (!used[k]) continue;
+    ExportFolder& folder = set->folders[k];
+    const std::string what = folder.path.empty() ? std::string(".") : folder.path;
+    if (!StepMayGo(set, what)) return false;
+    if (!OsWriteStagingRecord(folder.os, kCommitJournalName, text)) {
+      set->failure = what + ": the commit's journal cannot be written (" + OsLastErrorText() + ")";
+      return false;
+    }
+  }
+  return true;
+}
+
+// Keeps the file at every target aside; false at the first that cannot be,
+// or that is not the file the journal names.
+bool KeepTargets(ExportFileSet* set) {
+  for (ExportFile& file : set->files) {
+    ExportFolder& folder = set->folders[size_t(file.folder)];
+    if (!StepMayGo(set, file.target)) return false;
+    if (!OsKeepTarget(folder.os, file.name.c_str(), file.kept.c_str(), !gKeepsByMoving, &file.how)) {
+      Failed(set, file);
+      return false;
+    }
+    OsFileId kept;
+    if (file.how != OsKeptTarget::NoFile) OsStagedId(folder.os, file.kept.c_str(), &kept);
+    if ((kept.exists || file.oldId.exists) && !SameOsFile(kept, file.oldId)) {
+      set->failure = file.target + ": changed as the commit began";
+      return false;
+    }
     if (!file.mayReplace && file.how != OsKeptTarget::NoFile) {
       set->failure = file.target + ": the name is taken";
       return false;
@@ -209,15 +303,28 @@ bool KeepTargets(ExportFileSet* set) {
   return true;
 }
 
+// Removes the files the commit leaves in its staging folders but the
+// journal, which goes last with the folder: a clearing cut short still
+// tells what the staging folder was.
+void ClearStaging(ExportFileSet* set, const std::vector<bool>& keepStaging) {
+  const std::vector<bool> used = FoldersInCommit(*set);
+  for (size_t k = 0; k < set->folders.size(); ++k) {
+    if (!used[k] || keepStaging[k]) continue;
+    if (gScratchWatch.placing != nullptr) gScratchWatch.placing();
+    for (const ExportFile& file : set->files) {
+      if (size_t(file.folder) != k) continue;
+      if (!file.removal && !file.placed) OsRemoveStagedFile(set->folders[k].os, file.staged.c_str());
+      if (!file.kept.empty()) OsRemoveStagedFile(set->folders[k].os, file.kept.c_str());
+    }
+  }
+}
+
 // Moves every new file into place and removes the targets to remove; false
 // at the first step that fails.
 bool PlaceFiles(ExportFileSet* set) {
   for (ExportFile& file : set->files) {
     OsExportFolder* os = set->folders[size_t(file.folder)].os;
-    if (gScratchWatch.placing != nullptr && !gScratchWatch.placing()) {
-      set->failure = file.target + ": the commit was made to fail here";
-      return false;
-    }
+    if (!StepMayGo(set, file.target)) return false;
     bool done = true;
     if (file.removal) {
       // A file moved aside is gone from its place already.
@@ -254,6 +361,16 @@ void SetExportProtectedInputs(const std::vector<std::string>& inputs) {
 }
 
 std::string ExportInputRefusal() { return gInputRefusal; }
+
+void SetExportKeepsByMoving(bool moving) { gKeepsByMoving = moving; }
+
+std::vector<std::string> RecoverInterruptedCommits(const char* folder) {
+  OsExportFolder* os = OsOpenExportFolder(folder != nullptr ? folder : "", nullptr, nullptr);
+  if (os == nullptr) return {};
+  std::vector<std::string> notes = RecoverLeftCommits(os, false, nullptr);
+  OsCloseExportFolder(os, false, false);
+  return notes;
+}
 
 void InitExportFileSet(ExportFileSet* set, bool discardWhenCancelled) {
   DiscardExportFiles(set);
@@ -340,12 +457,13 @@ int16_t CommitExportFiles(ExportFileSet* set) {
   }
   std::vector<bool> keepStaging(set->folders.size(), false);
   int16_t result = kExportDone;
-  if (!KeepTargets(set) || !PlaceFiles(set)) {
+  if (!NoteIdentities(set) || !WriteJournals(set) || !KeepTargets(set) || !PlaceFiles(set)) {
     RollBack(set, &keepStaging);
     result = kExportCannotReplace;
   } else {
     for (ExportFolder& folder : set->folders) OsSyncExportFolder(folder.os);
   }
+  ClearStaging(set, keepStaging);
   CloseFolders(set, keepStaging, result == kExportDone);
   return result;
 }

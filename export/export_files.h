@@ -56,6 +56,8 @@ struct ExportFile {
   std::string kept;  // the old file's name in the staging folder
   OsKeptTarget how = OsKeptTarget::NoFile;
   bool placed = false;
+  OsFileId newId;  // the staged file, and what stood at the target when the commit began
+  OsFileId oldId;
 };
 
 struct ExportFileSet {
@@ -86,8 +88,11 @@ struct ExportScratchWatch {
   // Asked once the files are written, before the first target changes;
   // false (a stop was asked) discards the set. Null: the commit begins.
   bool (*commitMayBegin)();
-  // Asked after each file is written, and before each target is replaced
-  // (false: that step fails as a failed rename would). Null: nothing asked.
+  // Asked after each file is written, and before each step of the commit:
+  // the journal written into each staging folder, each target kept aside,
+  // each file put in place, each staging folder cleared afterwards (false:
+  // that step fails as a failed rename would; the clearing cannot fail).
+  // Null: nothing asked.
   void (*fileWritten)();
   bool (*placing)();
 };
@@ -109,6 +114,22 @@ void SetExportProtectedInputs(const std::vector<std::string>& inputs);
 // The first target refused since the inputs were set and the input it is,
 // in words; empty when none was.
 std::string ExportInputRefusal();
+// The test's way to the path a commit takes where a second name of a file
+// is refused: every target kept aside is moved into the staging folder.
+void SetExportKeepsByMoving(bool moving);
+
+// Before its first change to a target, a commit writes into each of its
+// staging folders a journal of the whole set (every folder and staging
+// folder, every target with the identity of its new and of its old file).
+// A run killed in the middle of its commit leaves them behind; this finds
+// those in `folder` (the folder of a target, as OpenExportFile takes it)
+// and makes each set whole again: all new when every new file was in
+// place, else all old. Their staging folders then go. Safe to cut short
+// and to run again. Answers what it did, one sentence for the user each,
+// beginning with the folder. Opening a folder for a set does this too (and
+// says it on stderr), and removes the staging folders of runs killed
+// before their commit began, which hold only new files.
+std::vector<std::string> RecoverInterruptedCommits(const char* folder);
 
 // Creates the new file of `target` in the staging folder of its folder.
 // kExportCannotOpen when it cannot be made; *handleOut is then kNoFile.

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/settings_os.h"
 
@@ -43,8 +44,10 @@ void OsRemoveStagedFile(OsExportFolder* folder, const char* staged);
 // How the file at a target was kept for the commit.
 enum class OsKeptTarget { NoFile, SecondName, Moved };
 // Keeps the file at `target` in the staging folder as `kept`. False when
-// a folder stands at the target or the file cannot be kept.
-bool OsKeepTarget(OsExportFolder* folder, const char* target, const char* kept, OsKeptTarget* how);
+// a folder stands at the target or the file cannot be kept. Without
+// `secondName` the file is moved there (a test's way to the path taken
+// where a second name is refused).
+bool OsKeepTarget(OsExportFolder* folder, const char* target, const char* kept, bool secondName, OsKeptTarget* how);
 // Moves the staged file over `target` (replacing what stands there, a link
 // included, unless `mayReplace` is false: then an existing target fails it).
 bool OsPlaceStagedFile(OsExportFolder* folder, const char* staged, const char* target, bool mayReplace);
@@ -64,6 +67,45 @@ bool OsFileIdentityOf(const char* path, OsFileIdentity* identity);
 bool OsTargetIdentity(OsExportFolder* folder, const char* target, OsFileIdentity* identity);
 // Makes the folder's new entries last (after the commit).
 void OsSyncExportFolder(OsExportFolder* folder);
+
+// What a commit records before it changes a target, so that a later run can
+// finish or undo a commit that was cut short: which file is which, and where
+// the set's folders and staging folders are.
+struct OsFileId {
+  bool exists = false;  // false: no file has that name
+  uint64_t volume = 0;
+  uint64_t file = 0;
+};
+inline bool SameOsFile(const OsFileId& a, const OsFileId& b) {
+  return a.exists && b.exists && a.volume == b.volume && a.file == b.file;
+}
+// What stands at `target` (a link itself, not followed), and a file of the
+// staging folder. False when it cannot be told (a missing name is told).
+bool OsTargetId(OsExportFolder* folder, const char* target, OsFileId* id);
+bool OsStagedId(OsExportFolder* folder, const char* staged, OsFileId* id);
+// The folder itself, its absolute path and its staging folder's name
+// (empty before it is made), for a record that another run reads.
+OsFileId OsExportFolderId(const OsExportFolder* folder);
+std::string OsExportFolderAbsolutePath(const OsExportFolder* folder);
+std::string OsExportStagingName(const OsExportFolder* folder);
+// Makes the staging folder (when not made yet).
+bool OsMakeStagingFolder(OsExportFolder* folder);
+// Writes `bytes` as the staging folder's file `name`, whole or not at all:
+// under a temporary name, forced to the disk and renamed into place, the
+// staging folder forced to the disk too.
+bool OsWriteStagingRecord(OsExportFolder* folder, const char* name, const std::string& bytes);
+bool OsReadStagingRecord(OsExportFolder* folder, const char* name, std::string* bytes);
+// The names in the staging folder.
+std::vector<std::string> OsStagingEntries(OsExportFolder* folder);
+
+// The staging folders in the folder that runs now gone left behind.
+std::vector<std::string> OsLeftStagingFolders(OsExportFolder* folder);
+// Takes the left staging folder `name` of the folder for this run: a second
+// handle of the folder whose staging folder it is, held (locked) until it
+// is closed. Missing when no such folder is there; Busy when it is not
+// one of this user's left staging folders, or another run holds it.
+enum class OsClaim { Claimed, Missing, Busy };
+OsExportFolder* OsClaimLeftStaging(OsExportFolder* folder, const char* name, OsClaim* claim);
 
 // Forces the written bytes to the disk; false when the system reports that
 // they could not be stored.

@@ -4,7 +4,8 @@
 // moves a new one into place (renameat2 without replacing where asked).
 // The staging folder is made with mode 0700 and a name no one can foresee;
 // it carries the process id and is locked while the export lives, so that
-// one left by a killed export is recognised and removed by the next.
+// one left by a killed export is recognised (and claimed, under the same
+// lock) by the next.
 #include "platform/export_files.h"
 
 #include <dirent.h>
@@ -72,6 +73,8 @@ std::vector<std::string> FolderNames(int fd) {
     close(listing);
     return names;
   }
+  // The copy shares the position of `fd`, where an earlier listing ended.
+  rewinddir(dir);
   while (const dirent* entry = readdir(dir)) {
     const char* name = entry->d_name;
     if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
@@ -81,28 +84,41 @@ std::vector<std::string> FolderNames(int fd) {
   return names;
 }
 
-// Removes the staging folders of the folder that a killed export left: of
-// this user, not links, of a process that is gone and whose lock is free,
-// holding only new files. One that holds an old file ("old-N": a commit
-// was cut short) stays, so that the user can take the file back.
-void RemoveLeftStagingFolders(int fd) {
-  for (const std::string& name : FolderNames(fd)) {
-    const pid_t owner = StagingOwner(name.c_str());
-    if (owner == 0 || owner == getpid() || kill(owner, 0) == 0 || errno != ESRCH) continue;
-    const int staging = OpenFolderAt(fd, name.c_str(), false);
-    if (staging < 0) continue;
-    struct stat st;
-    if (fstat(staging, &st) == 0 && st.st_uid == geteuid() && flock(staging, LOCK_EX | LOCK_NB) == 0) {
-      const std::vector<std::string> inside = FolderNames(staging);
-      bool onlyNew = true;
-      for (const std::string& entry : inside) onlyNew = onlyNew && entry.rfind("new-", 0) == 0;
-      if (onlyNew) {
-        for (const std::string& entry : inside) unlinkat(staging, entry.c_str(), 0);
-        unlinkat(fd, name.c_str(), AT_REMOVEDIR);
-      }
-    }
-    close(staging);
+// A staging folder that a run now gone left in the folder `fd`: of this
+// user, not a link.
+bool IsLeftStaging(int fd, const char* name) {
+  const pid_t owner = StagingOwner(name);
+  if (owner == 0 || owner == getpid() || kill(owner, 0) == 0 || errno != ESRCH) return false;
+  struct stat st;
+  return fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid();
+}
+
+OsFileId IdOf(const struct stat& st) {
+  OsFileId id;
+  id.exists = true;
+  id.volume = uint64_t(st.st_dev);
+  id.file = uint64_t(st.st_ino);
+  return id;
+}
+
+bool IdAt(int fd, const char* name, OsFileId* id) {
+  *id = OsFileId{};
+  if (fd < 0) return true;
+  struct stat st;
+  if (fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
+  *id = IdOf(st);
+  return true;
+}
+
+bool WriteAll(int fd, const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += size_t(n);
   }
+  return true;
 }
 
 bool MakeStagingFolder(OsExportFolder* folder) {
@@ -173,7 +189,6 @@ OsExportFolder* OsOpenExportFolder(const char* path, const char* subfolder, bool
     folder->path += std::string(folder->path.back() == '/' ? "" : "/") + subfolder;
   }
   folder->fd = fd;
-  RemoveLeftStagingFolders(fd);
   return folder;
 }
 
@@ -222,7 +237,7 @@ void OsRemoveStagedFile(OsExportFolder* folder, const char* staged) {
   if (folder != nullptr && folder->stagingFd >= 0) unlinkat(folder->stagingFd, staged, 0);
 }
 
-bool OsKeepTarget(OsExportFolder* folder, const char* target, const char* kept, OsKeptTarget* how) {
+bool OsKeepTarget(OsExportFolder* folder, const char* target, const char* kept, bool secondName, OsKeptTarget* how) {
   *how = OsKeptTarget::NoFile;
   struct stat st;
   if (fstatat(folder->fd, target, &st, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
@@ -235,7 +250,7 @@ bool OsKeepTarget(OsExportFolder* folder, const char* target, const char* kept, 
   // until the new file replaces it in one step. Where that is not allowed
   // (a file system without hard links, a file of another user), the file
   // moves into the staging folder for the time of the commit.
-  if (linkat(folder->fd, target, folder->stagingFd, kept, 0) == 0) {
+  if (secondName && linkat(folder->fd, target, folder->stagingFd, kept, 0) == 0) {
     *how = OsKeptTarget::SecondName;
     return true;
   }
@@ -278,6 +293,112 @@ bool OsTargetIdentity(OsExportFolder* folder, const char* target, OsFileIdentity
 
 void OsSyncExportFolder(OsExportFolder* folder) {
   if (folder != nullptr) fsync(folder->fd);
+}
+
+bool OsTargetId(OsExportFolder* folder, const char* target, OsFileId* id) { return IdAt(folder->fd, target, id); }
+
+bool OsStagedId(OsExportFolder* folder, const char* staged, OsFileId* id) {
+  return IdAt(folder->stagingFd, staged, id);
+}
+
+OsFileId OsExportFolderId(const OsExportFolder* folder) {
+  struct stat st;
+  return fstat(folder->fd, &st) == 0 ? IdOf(st) : OsFileId{};
+}
+
+std::string OsExportFolderAbsolutePath(const OsExportFolder* folder) {
+  char* resolved = realpath(folder->path.c_str(), nullptr);
+  if (resolved == nullptr) return {};
+  std::string path = resolved;
+  std::free(resolved);
+  return path;
+}
+
+std::string OsExportStagingName(const OsExportFolder* folder) { return folder->stagingName; }
+
+bool OsMakeStagingFolder(OsExportFolder* folder) { return folder != nullptr && MakeStagingFolder(folder); }
+
+bool OsWriteStagingRecord(OsExportFolder* folder, const char* name, const std::string& bytes) {
+  if (folder->stagingFd < 0) {
+    errno = ENOENT;
+    return false;
+  }
+  const std::string temporary = std::string(name) + ".new";
+  int fd;
+  do {
+    fd = openat(folder->stagingFd, temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return false;
+  const bool written = WriteAll(fd, bytes) && OsFlushFileToDisk(OsFile(fd));
+  const int saved = errno;
+  close(fd);
+  if (!written || renameat(folder->stagingFd, temporary.c_str(), folder->stagingFd, name) != 0) {
+    const int failed = written ? errno : saved;
+    unlinkat(folder->stagingFd, temporary.c_str(), 0);
+    errno = failed;
+    return false;
+  }
+  return fsync(folder->stagingFd) == 0 || errno == EINVAL;
+}
+
+bool OsReadStagingRecord(OsExportFolder* folder, const char* name, std::string* bytes) {
+  bytes->clear();
+  if (folder->stagingFd < 0) return false;
+  int fd;
+  do {
+    fd = openat(folder->stagingFd, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return false;
+  char chunk[4096];
+  for (;;) {
+    const ssize_t n = read(fd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      close(fd);
+      return n == 0;
+    }
+    bytes->append(chunk, size_t(n));
+  }
+}
+
+std::vector<std::string> OsStagingEntries(OsExportFolder* folder) {
+  return folder->stagingFd >= 0 ? FolderNames(folder->stagingFd) : std::vector<std::string>{};
+}
+
+std::vector<std::string> OsLeftStagingFolders(OsExportFolder* folder) {
+  std::vector<std::string> left;
+  for (const std::string& name : FolderNames(folder->fd))
+    if (IsLeftStaging(folder->fd, name.c_str())) left.push_back(name);
+  return left;
+}
+
+OsExportFolder* OsClaimLeftStaging(OsExportFolder* folder, const char* name, OsClaim* claim) {
+  struct stat st;
+  if (fstatat(folder->fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT) {
+    *claim = OsClaim::Missing;
+    return nullptr;
+  }
+  *claim = OsClaim::Busy;
+  if (!IsLeftStaging(folder->fd, name)) return nullptr;
+  const int staging = OpenFolderAt(folder->fd, name, false);
+  if (staging < 0) return nullptr;
+  // The lock of a run that still lives, or of another run recovering it.
+  if (flock(staging, LOCK_EX | LOCK_NB) != 0) {
+    close(staging);
+    return nullptr;
+  }
+  const int fd = fcntl(folder->fd, F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) {
+    close(staging);
+    return nullptr;
+  }
+  auto* claimed = new OsExportFolder;
+  claimed->fd = fd;
+  claimed->stagingFd = staging;
+  claimed->path = folder->path;
+  claimed->stagingName = name;
+  *claim = OsClaim::Claimed;
+  return claimed;
 }
 
 bool OsFlushFileToDisk(OsFile file) {

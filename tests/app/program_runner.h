@@ -66,6 +66,9 @@ struct RunLimits {
   // A run still going after this many seconds is killed (SIGKILL), so that
   // a hang fails the test instead of holding the suite; 0: never.
   int watchdogSeconds = 0;
+  // Called each time the program stops (SIGSTOP), before it is continued:
+  // a test's way to change files at a known point of the run.
+  std::function<void()> whileStopped;
 };
 
 inline std::string ReadText(const fs::path& path) {
@@ -169,10 +172,15 @@ class ProgramTest : public ::testing::Test {
     ProgramRun run;
     int status = 0;
     rusage usage{};
-    if (pid > 0) run.hung = WaitWithWatchdog(pid, limits.watchdogSeconds);
-    if (pid < 0 || wait4(pid, &status, 0, &usage) != pid) {
-      ADD_FAILURE() << "cannot run " << program;
-      return run;
+    for (;;) {
+      if (pid > 0 && WaitWithWatchdog(pid, limits.watchdogSeconds)) run.hung = true;
+      if (pid < 0 || wait4(pid, &status, WUNTRACED, &usage) != pid) {
+        ADD_FAILURE() << "cannot run " << program;
+        return run;
+      }
+      if (!WIFSTOPPED(status)) break;
+      if (limits.whileStopped) limits.whileStopped();
+      kill(pid, SIGCONT);
     }
     if (WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
     if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
@@ -186,9 +194,10 @@ class ProgramTest : public ::testing::Test {
     return run;
   }
 
-  // Waits until the child has ended, without reaping it (its pid cannot be
-  // taken by another process meanwhile); kills it when it is still running
-  // after `seconds` (0: waits as long as it runs). True when it was killed.
+  // Waits until the child has ended or stopped, without reaping it (its pid
+  // cannot be taken by another process meanwhile); kills it when it is still
+  // running after `seconds` (0: waits as long as it runs). True when it was
+  // killed.
   static bool WaitWithWatchdog(pid_t pid, int seconds) {
     std::mutex mutex;
     std::condition_variable ended;
@@ -204,7 +213,7 @@ class ProgramTest : public ::testing::Test {
       });
     }
     siginfo_t info{};
-    while (waitid(P_PID, id_t(pid), &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
+    while (waitid(P_PID, id_t(pid), &info, WEXITED | WSTOPPED | WNOWAIT) != 0 && errno == EINTR) {
     }
     {
       std::lock_guard<std::mutex> lock(mutex);

@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -500,6 +501,122 @@ TEST_F(ProgramTest, StopSignalsInEveryPhaseLeaveEverythingAsItWas) {
     EXPECT_EQ(ReadText(Path("keep.q2q")), "old settings") << hook;
     EXPECT_EQ(Leftovers(before), std::vector<std::string>{}) << hook;
     EXPECT_TRUE(fs::is_empty(dir / "tmp")) << hook;
+  }
+}
+
+// --- item: a run killed in its commit --------------------------------------------
+
+// The files under the test's folder but IN and the temporary folder, with
+// their bytes and, when asked, their inodes (a file put back is the very
+// file that was there); a staging folder left behind shows as a folder.
+std::vector<std::string> OutputFiles(const fs::path& dir, bool inodes) {
+  std::vector<std::string> files;
+  for (auto it = fs::recursive_directory_iterator(dir); it != fs::recursive_directory_iterator(); ++it) {
+    const std::string name = fs::relative(it->path(), dir).string();
+    if (name == "tmp" || name == "in.png") {
+      it.disable_recursion_pending();
+      continue;
+    }
+    struct stat st;
+    if (lstat(it->path().c_str(), &st) != 0) continue;
+    if (S_ISDIR(st.st_mode)) {
+      files.push_back(name + "/");
+      continue;
+    }
+    files.push_back(name + "=" + ReadText(it->path()) + (inodes ? "#" + std::to_string(st.st_ino) : ""));
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+// A render with --save-settings killed outright at each step of its commit,
+// over the files of an earlier render: the next run that writes there first
+// makes the pair whole, the very old files or both new, and removes the
+// staging folders; without --overwrite it then sees the files and refuses.
+TEST_F(ProgramTest, ARenderKilledInItsCommitIsMadeWholeByTheNextRun) {
+  WriteOrDie(Path("in.png"), MakeImage(64, 32, 3, false));
+  fs::create_directories(dir / "other");
+  struct Case {
+    const char* label;
+    const char* settings;
+    const char* keepByMoving;  // "1": the old files are moved aside, not kept by second names
+    int folders;
+  } cases[] = {
+      {"beside OUT, old files kept by second names", "s.q2q", "0", 1},
+      {"beside OUT, old files moved aside", "s.q2q", "1", 1},
+      {"in another folder, old files moved aside", "other/s.q2q", "1", 2},
+  };
+  for (const Case& c : cases) {
+    auto render = [&](const char* longitude, const std::string& hook, bool overwrite) {
+      std::vector<std::string> args = {"render",      Path("in.png"), Path("o.png"), "--save-settings",
+                                       Path(c.settings), "--longitude", longitude};
+      if (overwrite) args.push_back("-y");
+      RunLimits limits;
+      limits.env = {std::string("ORBALIX_TEST_KEEP_BY_MOVING=") + c.keepByMoving};
+      if (!hook.empty()) limits.env.push_back("ORBALIX_TEST_" + hook);
+      return Run(args, limits);
+    };
+    for (const char* file : {"o.png", c.settings}) fs::remove(Path(file));
+    ASSERT_EQ(render("90", "", true).exitCode, 0) << c.label;
+    const std::vector<std::string> fresh = OutputFiles(dir, false);
+    ASSERT_EQ(render("0", "", true).exitCode, 0) << c.label;
+    std::vector<std::string> old = OutputFiles(dir, true);
+    int steps = 0;
+    for (int step = 1;; ++step) {
+      ASSERT_LT(step, 20) << c.label;
+      const std::string label = std::string(c.label) + ", killed at commit step " + std::to_string(step);
+      ProgramRun run = render("90", "SIGNAL=commit:" + std::to_string(step) + ":KILL", true);
+      if (run.signal != SIGKILL) {
+        EXPECT_EQ(run.exitCode, 0) << label << ": " << run.err;
+        EXPECT_EQ(OutputFiles(dir, false), fresh) << label;
+        steps = step - 1;
+        break;
+      }
+      run = render("90", "", false);
+      EXPECT_EQ(run.exitCode, 2) << label << ": " << run.err;
+      EXPECT_EQ(Contains(run.err, "exists; add --overwrite"), "") << label;
+      if (step == 1) {
+        // Killed before its journal: only new files are left, which go when
+        // a run opens the folders to write (here one whose commit fails).
+        EXPECT_EQ(render("90", "FAIL_COMMIT=1", true).exitCode, 1) << label;
+      }
+      const std::vector<std::string> now = OutputFiles(dir, true);
+      const bool wasOld = now == old;
+      const bool isNew = OutputFiles(dir, false) == fresh;
+      EXPECT_TRUE(wasOld || isNew) << label;
+      // Once a journal was written, the run says what it found.
+      if (step > c.folders) {
+        EXPECT_EQ(Contains(run.err, isNew ? "finished an interrupted commit" : "rolled back an interrupted commit"),
+                  "")
+            << label;
+      }
+      EXPECT_TRUE(fs::is_empty(dir / "tmp")) << label;
+      if (isNew) {
+        ASSERT_EQ(render("0", "", true).exitCode, 0) << label;
+        old = OutputFiles(dir, true);
+      }
+    }
+    // A journal and a clearing in each folder, the two files kept aside and placed.
+    EXPECT_EQ(steps, 2 * c.folders + 4) << c.label;
+  }
+}
+
+// A file made at OUT while the run goes on, after the check at its start
+// (here while the program is stopped in its commit, before OUT is kept
+// aside or before it is put in place), is not replaced without
+// --overwrite: the run fails and that file stays.
+TEST_F(ProgramTest, AFileMadeAtOutDuringTheRunIsNotReplacedWithoutOverwrite) {
+  WriteOrDie(Path("in.png"), MakeImage(64, 32, 3, false));
+  for (const char* step : {"2", "3"}) {
+    RunLimits limits;
+    limits.env = {std::string("ORBALIX_TEST_SIGNAL=commit:") + step + ":STOP"};
+    limits.whileStopped = [&] { WriteBytes(Path("o.png"), "theirs"); };
+    const ProgramRun run = Run({"render", Path("in.png"), Path("o.png")}, limits);
+    EXPECT_EQ(run.exitCode, 1) << step << ": " << run.err;
+    EXPECT_EQ(Contains(run.err, Path("o.png")), "") << step;
+    EXPECT_EQ(ReadText(Path("o.png")), "theirs") << step;
+    EXPECT_EQ(Leftovers({"in.png", "o.png"}), std::vector<std::string>{}) << step;
+    fs::remove(Path("o.png"));
   }
 }
 

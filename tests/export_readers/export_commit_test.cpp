@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -100,13 +101,15 @@ class ExportCommit : public ProgramTest, public ::testing::WithParamInterface<Ex
     ASSERT_TRUE(WritePreset(Path("old/b.q5q"), 2));
   }
 
-  // The export with `longitude`, and a test hook as environment variables.
-  ProgramRun Export(const std::string& longitude, const std::vector<std::string>& env = {}) {
+  // The export with `longitude`, and a test hook as environment variables;
+  // without `overwrite`, without the kind's -y.
+  ProgramRun Export(const std::string& longitude, const std::vector<std::string>& env = {}, bool overwrite = true) {
     std::vector<std::string> args = {"export"};
     const ExportKind& kind = GetParam();
     bool files = true;
     for (size_t i = 0; i < kind.args.size(); ++i) {
       const std::string& a = kind.args[i];
+      if (!overwrite && a == "-y") continue;
       // The words after the kind up to the first option name files in the
       // test folder; options and their values stay.
       files = files && a.rfind("-", 0) != 0;
@@ -227,6 +230,74 @@ INSTANTIATE_TEST_SUITE_P(Kinds, ExportCommit, ::testing::ValuesIn(kKinds),
                              if (c == '-') c = '_';
                            return name;
                          });
+
+// --- a run killed in its commit ------------------------------------------------
+
+Snapshot Dateless(Snapshot snapshot) {
+  for (auto& [name, bytes] : snapshot) bytes = WithoutDates(bytes);
+  return snapshot;
+}
+
+// Each export that writes several files, killed outright at each step of
+// its commit over the files of an earlier export, its old files moved
+// aside (as where a second name of a file is refused): the next run in the
+// folder finds the set wholly old (the very files) or wholly new, and no
+// staging folder. A run of the exports that refuse to replace their files
+// without --overwrite finds the old files back at their names first, and
+// refuses; the others are stopped as they begin to read IN.
+class ExportKilledInCommit : public ExportCommit {};
+
+TEST_P(ExportKilledInCommit, TheNextRunFindsTheSetWhollyOldOrWhollyNew) {
+  const ExportKind& kind = GetParam();
+  const bool refuses = std::find(kind.args.begin(), kind.args.end(), "-y") != kind.args.end();
+  // The sets of the two longitudes; each killed run writes the other one.
+  std::map<std::string, Snapshot> sets;
+  for (const char* longitude : {"90", "0"}) {
+    ASSERT_EQ(Export(longitude).exitCode, 0);
+    sets[longitude] = Dateless(Take(dir, false));
+  }
+  std::string current = "0";
+  Snapshot old = Take(dir);
+  for (int step = 1;; ++step) {
+    ASSERT_LT(step, 60) << kind.label;
+    const std::string label = std::string(kind.label) + " killed at commit step " + std::to_string(step);
+    const std::string next = current == "0" ? "90" : "0";
+    ProgramRun run =
+        Export(next, {"ORBALIX_TEST_KEEP_BY_MOVING=1", "ORBALIX_TEST_SIGNAL=commit:" + std::to_string(step) + ":KILL"});
+    if (run.signal != SIGKILL) {
+      EXPECT_EQ(run.exitCode, 0) << label << ": " << run.err;
+      EXPECT_EQ(Dateless(Take(dir, false)), sets[next]) << label;
+      EXPECT_GE(step, 4) << label << ": a journal, and each file kept aside and put in place";
+      break;
+    }
+    run = refuses ? Export(next, {}, false) : Export(next, {"ORBALIX_TEST_SIGNAL=decode:1"});
+    EXPECT_EQ(run.exitCode, refuses ? 2 : 130) << label << ": " << run.err;
+    if (step == 1) {
+      // Killed before its journal: only new files are left, which go when a
+      // run opens the folders to write (here one whose commit fails).
+      EXPECT_EQ(Export(next, {"ORBALIX_TEST_FAIL_COMMIT=1"}).exitCode, 1) << label;
+    }
+    const bool wasOld = Changes(old, Take(dir)).empty();
+    const bool isNew = Dateless(Take(dir, false)) == sets[next];
+    EXPECT_TRUE(wasOld || isNew) << label << ":" << Changes(old, Take(dir)) << "\n" << run.err;
+    if (isNew) {
+      current = next;
+      old = Take(dir);
+    }
+  }
+}
+
+std::vector<ExportKind> MultiFileKinds() {
+  std::vector<ExportKind> kinds;
+  for (const ExportKind& kind : kKinds) {
+    for (const char* label : {"cube", "obj", "brick", "dots"})
+      if (kind.label == std::string(label)) kinds.push_back(kind);
+  }
+  return kinds;
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, ExportKilledInCommit, ::testing::ValuesIn(MultiFileKinds()),
+                         [](const ::testing::TestParamInfo<ExportKind>& info) { return std::string(info.param.label); });
 
 // --- links --------------------------------------------------------------------
 
