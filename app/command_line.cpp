@@ -92,7 +92,8 @@ std::string ParseRunOption(const std::string& name, const std::string& value, Ru
 
 void PrintRunOptionsHelp() {
   PrintHelpLine("--memory-budget SIZE",
-                "the memory the run may take, such as 800M or 16G (default: half of this machine's memory)");
+                "the memory the run may take, such as 800M or 16G (default: half of this machine's memory, or "
+                "less under the process's address-space or control-group limit)");
   PrintHelpLine("--threads N", "render on N threads, 1 to " + std::to_string(kMaxThreads) +
                                    " (default: one per core; 1 renders on the program's own thread only); "
                                    "the result is the same for any count");

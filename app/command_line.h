@@ -27,7 +27,7 @@ std::string ParseSizeOption(const std::string& text, int32_t smallest, int32_t l
 
 // The options that the render and the exports take alike.
 struct RunOptions {
-  int64_t memoryBudget = 0;  // --memory-budget; 0: half of the machine's memory
+  int64_t memoryBudget = 0;  // --memory-budget; 0: DefaultMemoryBudget()
   int32_t threads = 0;       // --threads; 0: every core
   bool overwrite = false;    // --overwrite, -y
 };

@@ -90,25 +90,20 @@ ssize_t ReadUpTo(int fd, uint8_t* data, size_t count) {
   return ssize_t(used);
 }
 
-// Reads a pipe to its end once its first bytes name a format the readers
-// know: a pipe of anything else (/dev/zero, random bytes) is refused at once.
-bool ReadWhole(int fd, int64_t limit, const std::string& path, PixelBytes* bytes, std::string* error) {
-  bytes->resize(size_t(1) << 20);
-  const ssize_t head = ReadUpTo(fd, bytes->data(), kSignatureBytes);
+// Reads a pipe's first bytes once they name a format the readers know (a
+// pipe of anything else, /dev/zero or random bytes, is refused at once): up
+// to kPipeHeadBytes, kept in pipe->kept. Whether the pipe ended there says
+// whether it is held whole.
+bool ReadPipeHead(PipeInput* pipe, const std::string& path, std::string* error) {
+  pipe->kept.resize(size_t(kPipeHeadBytes));
+  const ssize_t head = ReadUpTo(pipe->fd, pipe->kept.data(), kSignatureBytes);
   if (head < 0) return Fail(error, path + ": cannot read: " + std::strerror(errno));
-  if (SignatureFormat(bytes->data(), size_t(head), path, error) == ImageFormat::Unknown) return false;
-  size_t used = size_t(head);
-  for (;;) {
-    if (bytes->size() - used < 65536) bytes->resize(std::max<size_t>(bytes->size() * 2, 1 << 20));
-    const ssize_t n = read(fd, bytes->data() + used, bytes->size() - used);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return Fail(error, path + ": cannot read: " + std::strerror(errno));
-    if (n == 0) break;
-    used += size_t(n);
-    if (limit > 0 && int64_t(used) > limit)
-      return Fail(error, path + ": more than " + ByteSizeText(limit) + " came through the pipe (the memory budget)");
-  }
-  bytes->resize(used);
+  if (SignatureFormat(pipe->kept.data(), size_t(head), path, error) == ImageFormat::Unknown) return false;
+  const ssize_t rest = ReadUpTo(pipe->fd, pipe->kept.data() + head, pipe->kept.size() - size_t(head));
+  if (rest < 0) return Fail(error, path + ": cannot read: " + std::strerror(errno));
+  pipe->received = head + rest;
+  pipe->kept.resize(size_t(pipe->received));
+  pipe->ended = pipe->received < kPipeHeadBytes;
   return true;
 }
 
@@ -150,6 +145,8 @@ void StoreUnit(uint8_t* p, int32_t bits, size_t index, float value) {
 void InputFile::Closer::operator()(FILE* f) const {
   if (f) std::fclose(f);
 }
+
+void InputFile::PipeCloser::operator()(PipeInput* pipe) const { delete pipe; }
 
 std::string ByteSizeText(int64_t bytes) {
   char text[32];
@@ -204,7 +201,7 @@ bool OpenInputFile(const std::string& path, int64_t pipeLimit, InputFile* input,
     return Fail(error, path + ": cannot open: it is a folder");
   }
   // A plain file is read where it is; anything else (a pipe, a terminal, a
-  // process substitution) once, into memory.
+  // process substitution) once, as it comes.
   if (S_ISREG(st.st_mode) && lseek(fd, 0, SEEK_CUR) >= 0) {
     input->length = st.st_size;
     input->file.reset(fdopen(fd, "rb"));
@@ -214,12 +211,18 @@ bool OpenInputFile(const std::string& path, int64_t pipeLimit, InputFile* input,
     }
     return true;
   }
-  const bool read = ReadWhole(fd, pipeLimit, path, &input->bytes, error);
-  close(fd);
-  if (!read) return false;
-  input->length = int64_t(input->bytes.size());
-  if (input->bytes.empty()) return Fail(error, path + ": the file is empty");
-  input->file.reset(fmemopen(input->bytes.data(), input->bytes.size(), "rb"));
+  input->pipe.reset(new PipeInput);
+  input->pipe->fd = fd;
+  if (!ReadPipeHead(input->pipe.get(), path, error)) return false;
+  if (input->pipe->ended) {
+    input->bytes.swap(input->pipe->kept);
+    input->pipe.reset();
+    input->length = int64_t(input->bytes.size());
+    input->file.reset(fmemopen(input->bytes.data(), input->bytes.size(), "rb"));
+  } else {
+    LimitPipe(input->pipe.get(), pipeLimit, "(the memory budget)");
+    input->file.reset(OpenPipeFile(input->pipe.get()));
+  }
   if (!input->file) return Fail(error, path + ": cannot open: " + std::strerror(errno));
   return true;
 }
@@ -233,6 +236,7 @@ IoResult ReadImage(InputFile* input, const ReadOptions& options, ImageFile* out,
   in.file = input->file.get();
   in.length = input->length;
   in.name = input->path;
+  in.pipe = input->pipe.get();
   return ReadStream(in, options, out, error);
 }
 

@@ -92,21 +92,31 @@ struct WriteOptions {
   OutputPanorama panorama;
 };
 
-// An input opened once. A plain file is read in place; what comes through a
-// pipe (or any file that cannot be read again from its start) is held in
-// memory, so that the readers can look at its start twice.
+struct PipeInput;
+
+// An input opened once. A plain file is read in place. What comes through a
+// pipe or from a device (any file that cannot be read again from its start)
+// is held in memory when it ends within its first megabyte; a longer one is
+// read as its decoder asks for it, its header weighed before the rest is
+// read, and only a TIFF's bytes are kept (the library seeks in them), as far
+// as its directory and then its strips or tiles lie.
 struct InputFile {
   std::string path;
-  int64_t length = 0;  // bytes in the file
+  int64_t length = 0;  // bytes in the file; 0 for a pipe read as it comes
   struct Closer {
     void operator()(FILE* f) const;
   };
-  std::unique_ptr<FILE, Closer> file;
-  PixelBytes bytes;  // a piped input
+  struct PipeCloser {
+    void operator()(PipeInput* pipe) const;
+  };
+  std::unique_ptr<PipeInput, PipeCloser> pipe;  // a pipe read as it comes
+  std::unique_ptr<FILE, Closer> file;           // (closed before its pipe)
+  PixelBytes bytes;                             // a short piped input
 };
 
-// Opens `path` for reading; a pipe is read to its end, at most `pipeLimit`
-// bytes (0: no limit), once its first bytes show one of the three formats.
+// Opens `path` for reading; a pipe is refused at once unless its first bytes
+// show one of the three formats. A TIFF through a pipe keeps at most
+// `pipeLimit` bytes in memory (0: no limit).
 bool OpenInputFile(const std::string& path, int64_t pipeLimit, InputFile* input, std::string* error);
 
 // Reads any of the three formats, chosen by the file's own signature.

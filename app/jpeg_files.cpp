@@ -79,7 +79,17 @@ void JpegProgressHook(j_common_ptr cinfo) {
 // bound well above what pictures need (a smooth photograph takes a few bits
 // a block, a field of one colour some hundred blocks a byte), with a margin
 // that any picture of modest size passes.
-double BlocksPerByte(const jpeg_decompress_struct& cinfo) { return cinfo.arith_code ? 1024.0 : 8.0; }
+constexpr double kHuffmanBlocksPerByte = 8.0;
+constexpr double kArithmeticBlocksPerByte = 1024.0;
+double BlocksPerByte(const jpeg_decompress_struct& cinfo) {
+  return cinfo.arith_code ? kArithmeticBlocksPerByte : kHuffmanBlocksPerByte;
+}
+// A pipe has no length to weigh the blocks against, but one read as it comes
+// brought its first kPipeHeadBytes (a shorter one is held whole, as a file),
+// which plausibly hold every block of the largest JPEG; and with Huffman
+// coding the decoder cannot take more blocks than the bytes that came.
+static_assert(double(kPipeHeadBytes) * kArithmeticBlocksPerByte >= 65535.0 * 65535.0 / 64.0,
+              "a pipe's first bytes plausibly hold the blocks of any JPEG");
 
 // --- metadata segments ------------------------------------------------------------
 
@@ -143,6 +153,7 @@ void ReadJpegMetadata(jpeg_decompress_struct* cinfo, ImageMetadata* metadata) {
 }
 
 bool JpegReadSteps(jpeg_decompress_struct* cinfo, JpegRead* r) {
+  if (r->in->pipe) LimitPipe(r->in->pipe, kPipeHeaderBytes, "before the JPEG's image data");
   jpeg_stdio_src(cinfo, r->in->file);
   jpeg_save_markers(cinfo, kExifMarker, 0xFFFF);
   jpeg_save_markers(cinfo, kIccMarker, 0xFFFF);
@@ -169,7 +180,7 @@ bool JpegReadSteps(jpeg_decompress_struct* cinfo, JpegRead* r) {
     blocks = std::max(blocks, double(cinfo->comp_info[c].width_in_blocks) * cinfo->comp_info[c].height_in_blocks);
   const bool proved = !cinfo->arith_code;
   const double margin = proved ? 0.0 : double(r->options->plausibleMargin) / double(64 * header.channels);
-  if (blocks > BlocksPerByte(*cinfo) * double(r->in->length) + margin &&
+  if (!r->in->pipe && blocks > BlocksPerByte(*cinfo) * double(r->in->length) + margin &&
       (proved || r->options->refuseImplausibleSizes)) {
     r->refusal = r->in->name + ": the JPEG says " + std::to_string(cinfo->image_width) + " x " +
                  std::to_string(cinfo->image_height) + " pixels, more than its " + std::to_string(r->in->length) +
@@ -182,6 +193,7 @@ bool JpegReadSteps(jpeg_decompress_struct* cinfo, JpegRead* r) {
     r->memoryLimit = std::max<int64_t>(r->options->decoderMemory - DecodedBytes(header), int64_t(16) << 20);
     cinfo->mem->max_memory_to_use = long(r->memoryLimit);
   }
+  LimitPipeToImage(*r->in, header);
   jpeg_start_decompress(cinfo);
   SizeImage(header, &r->image);
   const size_t rowBytes = size_t(RowBytes(r->image));
@@ -349,7 +361,9 @@ IoResult ReadJpeg(const InputStream& in, const ReadOptions& options, ImageFile* 
     const int code = jerr.base.msg_code;
     jpeg_destroy_decompress(&cinfo);
     if (jerr.stopped) return IoResult::Stopped;
-    if (code == JERR_NO_BACKING_STORE || code == JERR_OUT_OF_MEMORY) {
+    if (in.pipe && in.pipe->overLimit) {
+      *error = PipeLimitText(*in.pipe, in.name);
+    } else if (code == JERR_NO_BACKING_STORE || code == JERR_OUT_OF_MEMORY) {
       *error = in.name + ": the JPEG decoder needs more than its share of the memory budget (" +
                ByteSizeText(r.memoryLimit) + ")";
     } else {

@@ -71,6 +71,7 @@ bool HeaderChunk(const InputStream& in, ImageHeader* header, double* storedBytes
 }
 
 bool FileCanFill(const ImageHeader& header, double storedBytes, PngRead* r) {
+  if (r->in->pipe) return true;  // weighed as its rows arrive (PipeCanFill)
   const double deflated = double(r->in->length) * double(kLargestDeflateRatio);
   const std::string says = r->in->name + ": the PNG says " + std::to_string(header.width) + " x " +
                            std::to_string(header.height) + " pixels, more than its " +
@@ -85,6 +86,30 @@ bool FileCanFill(const ImageHeader& header, double storedBytes, PngRead* r) {
   r->refusal = says + " plausibly hold" + kImplausibleSizeAdvice;
   return false;
 }
+
+// A pipe has no length to weigh its header against: its rows are weighed
+// as they arrive instead, `rows` taken so far against the bytes that came,
+// by the rule FileCanFill applies to a file's length. (That deflate can
+// fill the stored rows needs no check: the library cannot decode more.)
+bool PipeCanFill(const ImageHeader& header, int64_t rows, PngRead* r) {
+  if (!r->in->pipe || !r->options->refuseImplausibleSizes) return true;
+  const double received = double(r->in->pipe->received);
+  const double taken = double(rows) * double(DecodedBytes(header) / header.height);
+  if (taken <= received * double(kLargestDeflateRatio) + double(r->options->plausibleMargin)) return true;
+  r->refusal = r->in->name + ": the PNG says " + std::to_string(header.width) + " x " + std::to_string(header.height) +
+               " pixels, more than its first " + std::to_string(r->in->pipe->received) + " bytes can plausibly hold" +
+               kImplausibleSizeAdvice;
+  return false;
+}
+
+// The rows of the image that a pass of Adam7 interlacing reaches first
+// (every `step`th from `first`; none for a step of 0). A plain image has
+// one pass over every row.
+struct NewRows {
+  uint32_t step, first;
+};
+constexpr NewRows kPlainRows[1] = {{1, 0}};
+constexpr NewRows kAdam7Rows[7] = {{8, 0}, {0, 0}, {8, 4}, {0, 0}, {4, 2}, {0, 0}, {2, 1}};
 
 constexpr const char* kXmpKeyword = "XML:com.adobe.xmp";
 
@@ -117,6 +142,7 @@ void ReadPngMetadata(png_structp png, png_infop info, ImageMetadata* metadata) {
 bool PngReadSteps(png_structp png, png_infop info, PngRead* r) {
   ImageHeader first;
   double storedBytes = 0;
+  if (r->in->pipe) LimitPipe(r->in->pipe, kPipeHeaderBytes, "before the PNG's image data");
   if (HeaderChunk(*r->in, &first, &storedBytes)) {
     if (!AcceptImageHeader(first, *r->options, r->in->name, &r->refusal)) return false;
     if (!FileCanFill(first, storedBytes, r)) return false;
@@ -143,14 +169,19 @@ bool PngReadSteps(png_structp png, png_infop info, PngRead* r) {
   header.bitsPerChannel = png_get_bit_depth(png, info) == 16 ? 16 : 8;
   if (!AcceptImageHeader(header, *r->options, r->in->name, &r->refusal) || !FileCanFill(header, storedBytes, r))
     return false;
+  LimitPipeToImage(*r->in, header);
   SizeImage(header, &r->image);
   const size_t rowBytes = size_t(RowBytes(r->image));
+  const NewRows* newRows = passes == 7 ? kAdam7Rows : kPlainRows;
+  int64_t rowsTaken = 0;
   for (int pass = 0; pass < passes; ++pass) {
+    const NewRows fresh = newRows[pass];
     for (png_uint_32 y = 0; y < height; ++y) {
       if (StopAsked(*r->options)) {
         r->stopped = true;
         return false;
       }
+      if (fresh.step != 0 && y % fresh.step == fresh.first && !PipeCanFill(header, ++rowsTaken, r)) return false;
       png_read_row(png, r->image.pixels.data() + rowBytes * y, nullptr);
     }
   }
@@ -270,7 +301,7 @@ IoResult ReadPng(const InputStream& in, const ReadOptions& options, ImageFile* o
   png_infop info = png_create_info_struct(png);
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_read_struct(&png, &info, nullptr);
-    *error = in.name + ": bad PNG: " + r.message;
+    *error = in.pipe && in.pipe->overLimit ? PipeLimitText(*in.pipe, in.name) : in.name + ": bad PNG: " + r.message;
     return IoResult::Failed;
   }
   const bool done = PngReadSteps(png, info, &r);

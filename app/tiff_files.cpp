@@ -240,6 +240,8 @@ std::string SampleFormatName(uint16_t format) {
 struct TiffRead {
   const InputStream* in = nullptr;
   const ReadOptions* options = nullptr;
+  TiffSource* source = nullptr;
+  int64_t length = 0;  // of the file; of a pipe, as far as it may be read
   TIFF* tif = nullptr;
   TiffMessages* messages = nullptr;
   TiffKind kind;
@@ -308,7 +310,7 @@ uint64_t CoveredBytes(std::vector<std::pair<uint64_t, uint64_t>> ranges) {
 // rows, and data enough to fill the image in memory.
 bool CheckStriles(TiffRead* r, const ImageHeader& header) {
   TIFF* tif = r->tif;
-  const int64_t length = r->in->length;
+  const int64_t length = r->length;
   const bool tiled = r->kind.tiled;
   const uint32_t count = tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
   const char* noun = tiled ? "tile" : "strip";
@@ -356,6 +358,58 @@ bool CheckStriles(TiffRead* r, const ImageHeader& header) {
              " pixels, more than the " + std::to_string(covered) + " bytes of its " + noun + "s can " +
              (ratio.proved ? "hold" : std::string("plausibly hold") + kImplausibleSizeAdvice);
   return false;
+}
+
+// --- reading from a pipe ----------------------------------------------------------
+//
+// The library seeks in the file: a pipe's bytes are kept as they come, as
+// far as its directory lies (at most the memory budget's bytes), then, once
+// the image is accepted, as far as its strips or tiles reach.
+
+// A pipe whose length is not known yet seems this long to the library, so
+// that it takes the directory's strip sizes as they are.
+constexpr int64_t kUnboundedPipeLength = int64_t(1) << 62;
+
+// Where the last byte of strip or tile data lies; 0 when the directory
+// cannot say (CheckStriles then does).
+uint64_t StrileExtent(TIFF* tif, bool tiled) {
+  const uint32_t count = tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
+  uint64_t extent = 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    int failed = 0;
+    const uint64_t offset = TIFFGetStrileOffsetWithErr(tif, i, &failed);
+    const uint64_t bytes = failed ? 0 : TIFFGetStrileByteCountWithErr(tif, i, &failed);
+    if (failed || bytes > UINT64_MAX - offset) return 0;
+    extent = std::max(extent, offset + bytes);
+  }
+  return extent;
+}
+
+// Reads a pipe as far as the strips or tiles reach, once the directory shows
+// that they fit the memory the budget leaves beside the image and that they
+// can fill the image (CheckStriles as if they were all there). Metadata
+// directories may lie a little further.
+bool FetchStriles(TiffRead* r, const ImageHeader& header) {
+  PipeInput* pipe = r->in->pipe;
+  const uint64_t extent = StrileExtent(r->tif, r->kind.tiled);
+  const int64_t budget = r->options->decoderMemory;
+  const int64_t share = std::max(budget - DecodedBytes(header), kPipeHeaderBytes);
+  const char* noun = r->kind.tiled ? "tiles" : "strips";
+  if (budget > 0 && extent > uint64_t(share)) {
+    r->error = r->in->name + ": the TIFF's " + noun + " reach " + std::to_string(extent) +
+               " bytes into the pipe, more than the memory budget leaves for them beside the image (" +
+               ByteSizeText(share) + ")";
+    return false;
+  }
+  r->length = int64_t(std::min<uint64_t>(extent, uint64_t(kUnboundedPipeLength)));
+  if (!CheckStriles(r, header)) return false;
+  LimitPipe(pipe, budget > 0 ? r->length : 0, "for the TIFF's image data");
+  if (!ReachPipe(pipe, r->length) && !pipe->ended)
+    return ReadFailed(r, std::string("cannot read the pipe: ") + std::strerror(errno));
+  LimitPipe(pipe, std::max(pipe->received, int64_t(extent)) + kPipeHeaderBytes, "beyond the TIFF's image data");
+  r->length = pipe->ended ? pipe->received : pipe->limit;
+  r->source->length = r->length;
+  return true;
 }
 
 // --- reading groups of strips on several threads ------------------------------------
@@ -415,7 +469,7 @@ void ReadStripGroup(void* arg, int32_t index) {
   std::string& error = (*w->errors)[size_t(index)];
   TiffMessages messages;
   TiffOptionsPtr options = MakeTiffOptions(&messages, r->options->decoderMemory);
-  PreadSource source{w->fd, r->in->length};
+  PreadSource source{w->fd, r->length};
   TiffPtr tif(TIFFClientOpenExt(r->in->name.c_str(), "rm", &source, PreadRead, SourceWrite, PreadSeek, SourceClose,
                                 PreadSize, NoMap, NoUnmap, options.get()));
   const uint32_t first = (w->firstGroup + uint32_t(index)) * kStripsPerReadGroup * w->rowsPerStrip;
@@ -647,6 +701,7 @@ bool TiffReadSteps(TiffRead* r) {
     return false;
   }
   if (!AcceptImageHeader(header, *r->options, r->in->name, &r->error)) return false;
+  if (r->in->pipe && !FetchStriles(r, header)) return false;
   if (!CheckStriles(r, header)) return false;
   if (plain) {
     SizeImage(header, &r->image);
@@ -686,7 +741,7 @@ std::string ReadTiffExif(TiffRead* r) {
       return fseeko(file, off_t(offset), SEEK_SET) == 0 && std::fread(out, 1, size, file) == size;
     };
     const bool big = TIFFIsBigEndian(tif) != 0;
-    const uint64_t length = uint64_t(r->in->length);
+    const uint64_t length = uint64_t(r->length);
     // A directory is read once: one that a pointer finds again (directories
     // that point at each other) is left out.
     std::vector<uint64_t> visited{uint64_t(TIFFCurrentDirOffset(tif))};
@@ -741,21 +796,33 @@ void ReadTiffMetadata(TiffRead* r) {
 IoResult ReadTiff(const InputStream& in, const ReadOptions& options, ImageFile* out, std::string* error) {
   TiffMessages messages;
   TiffSource source{in.file, in.length};
+  if (in.pipe) {
+    if (!KeepPipeBytes(in.pipe)) {
+      *error = in.name + ": cannot read the pipe again from its start";
+      return IoResult::Failed;
+    }
+    in.pipe->limitWhy = "before the TIFF's directory (the memory budget)";
+    source.length = in.pipe->limit > 0 ? in.pipe->limit : kUnboundedPipeLength;
+  }
   TiffOptionsPtr tiffOptions = MakeTiffOptions(&messages, options.decoderMemory);
   TiffPtr tif(TIFFClientOpenExt(in.name.c_str(), "rm", &source, SourceRead, SourceWrite, SourceSeek, SourceClose,
                                 SourceSize, NoMap, NoUnmap, tiffOptions.get()));
   if (!tif) {
-    *error = in.name + ": bad TIFF file" + (messages.error.empty() ? "" : " (" + messages.error + ")");
+    *error = in.pipe && in.pipe->overLimit
+                 ? PipeLimitText(*in.pipe, in.name)
+                 : in.name + ": bad TIFF file" + (messages.error.empty() ? "" : " (" + messages.error + ")");
     return IoResult::Failed;
   }
   TiffRead r;
   r.in = &in;
   r.options = &options;
+  r.source = &source;
+  r.length = source.length;
   r.tif = tif.get();
   r.messages = &messages;
   if (!TiffReadSteps(&r)) {
     if (r.stopped) return IoResult::Stopped;
-    *error = r.error;
+    *error = in.pipe && in.pipe->overLimit ? PipeLimitText(*in.pipe, in.name) : r.error;
     return IoResult::Failed;
   }
   ReadTiffMetadata(&r);

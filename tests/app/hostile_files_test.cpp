@@ -1,7 +1,8 @@
 // The orbalix program under tiny files that announce huge images, and the
 // smaller faults of its inputs: every such file is refused by the memory
-// the run's own accounting shows (and under an address-space limit of
-// 1 GiB) in well under a second with the default budget; a pipe is refused
+// the run's own accounting shows in well under a second with the default
+// budget (under an address-space limit high enough to leave that budget as
+// it is, so that it is the file's size that refuses it); a pipe is refused
 // by its first bytes; a filter out of memory says so; colours stored
 // multiplied by alpha come back as they were meant; settings files are held
 // to the options' ranges; what killed runs leave in the temporary folder is
@@ -91,7 +92,7 @@ TEST_F(ProgramTest, TinyFilesThatCouldNotFillTheirImagesAreRefusedAtOnceByDefaul
   };
   for (const Case& c : cases) {
     RunLimits limits;
-    limits.addressLimit = 1LL << 30;
+    limits.addressLimit = 16LL << 30;
     const ProgramRun run = Run(c.args, limits);
     const std::string label = c.args[1] + " " + c.args[2];
     EXPECT_EQ(run.exitCode, 1) << label << ": " << run.err;
@@ -151,7 +152,8 @@ TEST_F(ProgramTest, APipeOfAnythingElseIsRefusedByItsFirstBytes) {
 
 // The filter's own copy of the document may not fit where the decoded image
 // did, nor may, in a render of another size, the output's own image: the run
-// then says that memory ran out, whatever the limit.
+// then says that memory ran out, whatever the limit. (A budget is named: the
+// default one keeps within the limit and refuses these images first.)
 TEST_F(ProgramTest, AFilterOutOfMemorySaysSo) {
   if (!program_runner::AddressLimitUsable()) GTEST_SKIP() << "no address-space limit under the address sanitizer";
   struct Case {
@@ -170,7 +172,8 @@ TEST_F(ProgramTest, AFilterOutOfMemorySaysSo) {
     for (long long mib = c.fromMib; mib <= c.toMib; mib += c.stepMib) {
       RunLimits limits;
       limits.addressLimit = mib << 20;
-      std::vector<std::string> args = {"render", Path("in.png"), Path("o.png"), "--threads", "1", "-y"};
+      std::vector<std::string> args = {"render", Path("in.png"), Path("o.png"), "--threads", "1", "--memory-budget",
+                                       "4G", "-y"};
       args.insert(args.end(), c.options.begin(), c.options.end());
       const ProgramRun run = Run(args, limits);
       const std::string label = std::to_string(c.width) + " x " + std::to_string(c.height) + " at " +

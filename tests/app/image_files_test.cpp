@@ -261,6 +261,81 @@ TEST(ImageFiles, TiffTilesAndPlanesKeepTheirDepth) {
   }
 }
 
+// Colours stored multiplied by alpha (associated alpha) are divided back to
+// the nearest level, round(c x full / a): every pair of colour and alpha at
+// 8 bits, and at 16 bits a spread of alphas (the smallest and largest among
+// them) with colours up to a little above them, in RGBA and grey. A colour
+// above its alpha (no associated colour is) saturates; a pixel without
+// alpha keeps colour 0.
+TEST(ImageFiles, TiffColoursStoredMultipliedByAlphaAreDividedOutRounded) {
+  const fs::path dir = TempDir();
+  struct Case {
+    const char* name;
+    uint16_t bits, samples;
+    uint32_t width, height;
+  } cases[] = {{"assoc8.tif", 8, 4, 256, 256}, {"assoc16.tif", 16, 4, 509, 260}, {"assocgrey16.tif", 16, 2, 300, 7}};
+  for (const Case& c : cases) {
+    const uint32_t full = c.bits == 8 ? 255 : 65535;
+    std::vector<uint32_t> stored(size_t(c.width) * c.height * c.samples);
+    uint32_t state = 99991;
+    auto next = [&state] {
+      state = state * 1664525u + 1013904223u;
+      return state >> 8;
+    };
+    const uint32_t specialAlphas[] = {0, 1, 2, 3, 6, 255, 256, 32767, 32768, 65534, 65535};
+    for (uint32_t y = 0; y < c.height; ++y) {
+      // At 8 bits the row is the alpha; at 16 bits a few special ones, then any.
+      const uint32_t alpha = c.bits == 8 ? y : (y < std::size(specialAlphas) ? specialAlphas[y] : next() % (full + 1));
+      for (uint32_t x = 0; x < c.width; ++x) {
+        uint32_t* p = &stored[(size_t(y) * c.width + x) * c.samples];
+        for (uint16_t s = 0; s + 1 < c.samples; ++s) {
+          const uint32_t above = std::min(full, alpha + alpha / 8 + 2);
+          p[s] = c.bits == 8 ? (x * (s + 1) * 97 + s) % 256 : (next() % (above + 1));
+        }
+        p[c.samples - 1] = alpha;
+      }
+    }
+    std::vector<uint8_t> packed(stored.size() * (c.bits / 8));
+    for (size_t i = 0; i < stored.size(); ++i) {
+      if (c.bits == 8) {
+        packed[i] = uint8_t(stored[i]);
+      } else {
+        const uint16_t v = uint16_t(stored[i]);
+        std::memcpy(&packed[i * 2], &v, 2);
+      }
+    }
+    const uint16_t photometric = c.samples == 4 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK;
+    const std::string path = (dir / c.name).string();
+    WriteTiffLayout(path, {photometric, c.bits, c.samples, SAMPLEFORMAT_UINT, PLANARCONFIG_CONTIG, 0,
+                           EXTRASAMPLE_ASSOCALPHA},
+                    c.width, c.height, packed);
+    ImageFile back;
+    std::string error;
+    ASSERT_TRUE(ReadImageFile(path, &back, &error)) << c.name << ": " << error;
+    ASSERT_EQ(back.channels, c.samples) << c.name;
+    ASSERT_EQ(back.bitsPerChannel, c.bits) << c.name;
+    int wrong = 0;
+    for (size_t i = 0; i < stored.size(); ++i) {
+      const size_t pixel = i - i % c.samples;
+      const uint64_t a = stored[pixel + c.samples - 1];
+      const bool isAlpha = i % c.samples == size_t(c.samples - 1);
+      // Rounded half up, in whole numbers.
+      const uint64_t expected =
+          isAlpha ? a : (a == 0 ? 0 : std::min<uint64_t>(full, (2 * uint64_t(stored[i]) * full + a) / (2 * a)));
+      uint32_t got = back.pixels[i];
+      if (c.bits == 16) {
+        uint16_t v;
+        std::memcpy(&v, &back.pixels[i * 2], 2);
+        got = v;
+      }
+      if (got != expected && ++wrong <= 5)
+        ADD_FAILURE() << c.name << ": sample " << i << " stored " << stored[i] << " at alpha " << a << " reads "
+                      << got << ", not " << expected;
+    }
+    EXPECT_EQ(wrong, 0) << c.name;
+  }
+}
+
 TEST(ImageFiles, PaletteAndFewBitTiffsComeThroughTheRgbaPath) {
   const fs::path dir = TempDir();
   std::string error;

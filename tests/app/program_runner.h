@@ -92,13 +92,13 @@ inline std::string ProgramPath() {
   return other && other[0] ? other : ORBALIX_PROGRAM;
 }
 
-// The address-space limit cannot be used under the address sanitizer, which
-// reserves a vast shadow region.
+// The address-space limit cannot be used under the address or thread
+// sanitizer, which reserve vast shadow regions.
 inline bool AddressLimitUsable() {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   return false;
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
   return false;
 #else
   return true;

@@ -7,7 +7,8 @@
 //                    data, which the standard allows for arithmetic coding
 //   SharedStripTiff  a deflate or LZW TIFF whose strips all point at one
 //                    short stream
-//   OneBitPng        a 1-bit grey PNG of blank rows, deflated in pieces
+//   BlankPng         a PNG of blank rows, deflated in pieces (OneBitPng: 1-bit
+//                    grey)
 #pragma once
 
 #include <cstddef>
@@ -148,21 +149,24 @@ inline void PutPngChunk(std::string* out, const char* type, const std::string& d
   PutBe32(out, uint32_t(crc32(0, reinterpret_cast<const Bytef*>(body.data()), uInt(body.size()))));
 }
 
-// A valid 1-bit grey PNG of width x height blank rows, compressed as tightly
-// as deflate can: about a thousandth of its stored rows.
-inline std::string OneBitPng(uint32_t width, uint32_t height) {
+// A valid PNG of width x height blank rows (every sample 0) of `bitDepth`
+// bits and `colourType` (0 grey, 2 RGB, 4 grey and alpha, 6 RGBA),
+// compressed as tightly as deflate can at `level`: about a thousandth of
+// its stored rows.
+inline std::string BlankPng(uint32_t width, uint32_t height, int bitDepth, int colourType, int level = 9) {
   std::string png("\x89PNG\r\n\x1a\n", 8);
   std::string ihdr;
   PutBe32(&ihdr, width);
   PutBe32(&ihdr, height);
-  ihdr += char(1);  // bit depth
-  ihdr += char(0);  // grey
+  ihdr += char(bitDepth);
+  ihdr += char(colourType);
   ihdr += std::string(3, '\0');
   PutPngChunk(&png, "IHDR", ihdr);
+  const uint64_t samples = colourType == 2 ? 3 : colourType == 4 ? 2 : colourType == 6 ? 4 : 1;
   z_stream z{};
-  deflateInit(&z, 9);
+  deflateInit(&z, level);
   const std::vector<uint8_t> rows(size_t(1) << 20, 0);  // filter byte 0 and blank samples alike
-  uint64_t left = uint64_t((width + 7) / 8 + 1) * height;
+  uint64_t left = ((uint64_t(width) * samples * uint64_t(bitDepth) + 7) / 8 + 1) * height;
   std::string packed;
   std::vector<uint8_t> out(size_t(1) << 16);
   for (;;) {
@@ -185,5 +189,7 @@ inline std::string OneBitPng(uint32_t width, uint32_t height) {
   PutPngChunk(&png, "IEND", "");
   return png;
 }
+
+inline std::string OneBitPng(uint32_t width, uint32_t height) { return BlankPng(width, height, 1, 0); }
 
 }  // namespace hostile_images

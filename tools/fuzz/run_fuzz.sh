@@ -38,8 +38,8 @@ targets=("$@")
 
 settings_sources=(settings/file_primitives.cpp settings/jpeg_memory.cpp settings/jpeg_tables.cpp settings/thumbnail.cpp
                   settings/settings_defaults.cpp settings/settings_file.cpp platform/posix/settings_os_posix.cpp)
-image_sources=(app/image_files.cpp app/image_metadata.cpp app/panorama_pose.cpp app/png_files.cpp app/jpeg_files.cpp
-               app/tiff_files.cpp app/xmp_packets.cpp platform/posix/private_files_posix.cpp)
+image_sources=(app/image_files.cpp app/image_metadata.cpp app/panorama_pose.cpp app/pipe_input.cpp app/png_files.cpp
+               app/jpeg_files.cpp app/tiff_files.cpp app/xmp_packets.cpp platform/posix/private_files_posix.cpp)
 sources_of() {
   case $1 in
     settings_reader|jpeg_block) echo "${settings_sources[@]}" ;;
