@@ -130,7 +130,8 @@ ImageMetadata SomeMetadata() {
   d.image.push_back(AsciiTag(0x010F, "Orbalix pipes"));
   d.exif.push_back(AsciiTag(0x9003, "2024:01:02 03:04:05"));
   m.exif = SerializeExif(d);
-  m.xmp = "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF/></x:xmpmeta>";
+  m.xmp = "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'/>"
+           "</x:xmpmeta>";
   m.resolution = Resolution{300, 300, ResolutionUnit::Inch};
   return m;
 }
