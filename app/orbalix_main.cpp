@@ -43,6 +43,7 @@ struct RenderCommand {
   std::string settingsFile;      // --settings
   std::string saveSettingsFile;  // --save-settings
   std::optional<TiffCompression> tiffCompression;  // --tiff-compression
+  std::optional<int32_t> jpegQuality;              // --quality
   RunOptions run;                // --memory-budget, --threads, --overwrite
 };
 
@@ -89,6 +90,11 @@ void PrintHelp() {
   PrintHelpLine("--tiff-compression deflate|none",
                 "how a TIFF OUT stores its pixels: deflate (the default) or none, for a file that is larger but "
                 "written sooner");
+  PrintHelpLine("--quality N", "the quality of a JPEG OUT, " + std::to_string(kLowestJpegQuality) +
+                                   " (the smallest file) to " + std::to_string(kHighestJpegQuality) +
+                                   " (the most detail), on the IJG scale of cjpeg, ImageMagick and other JPEG tools "
+                                   "(default " + std::to_string(kDefaultJpegQuality) +
+                                   "); the colours are kept at half the resolution (4:2:0) at every quality");
   PrintRunOptionsHelp();
   for (const SettingOption& option : SettingOptions())
     PrintHelpLine(std::string("--") + option.name + " " + ValueHint(option), SettingHelp(option));
@@ -158,6 +164,15 @@ int ListCommand(const std::vector<std::string>& args) {
   return 0;
 }
 
+// A JPEG quality: a whole number from 1 to 100.
+bool ParseJpegQuality(const std::string& text, int32_t* quality) {
+  if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+  const int32_t value = std::stoi(text);
+  if (value < kLowestJpegQuality || value > kHighestJpegQuality) return false;
+  *quality = value;
+  return true;
+}
+
 // Parses "render IN OUT [options]"; answers 0 or the exit code of the error.
 int ParseRender(const std::vector<std::string>& args, RenderCommand* command) {
   std::vector<std::string> paths;
@@ -187,7 +202,7 @@ int ParseRender(const std::vector<std::string>& args, RenderCommand* command) {
     bool takesValue = true;
     const bool runOption = IsRunOption(name, &takesValue);
     if (!option && !runOption && name != "size" && name != "settings" && name != "save-settings" &&
-        name != "tiff-compression")
+        name != "tiff-compression" && name != "quality")
       return UsageError("unknown option '--" + name + "'");
     if (!takesValue && hasValue) return UsageError("option '--" + name + "' takes no value");
     if (takesValue && !hasValue) {
@@ -209,6 +224,14 @@ int ParseRender(const std::vector<std::string>& args, RenderCommand* command) {
       if (value != "deflate" && value != "none")
         return UsageError("--tiff-compression: expected deflate or none, not \"" + value + "\"");
       command->tiffCompression = value == "none" ? TiffCompression::None : TiffCompression::Deflate;
+      continue;
+    }
+    if (name == "quality") {
+      int32_t quality = 0;
+      if (!ParseJpegQuality(value, &quality))
+        return UsageError("--quality: expected a whole number from " + std::to_string(kLowestJpegQuality) + " to " +
+                          std::to_string(kHighestJpegQuality) + ", not \"" + value + "\"");
+      command->jpegQuality = quality;
       continue;
     }
     if (!option) {
@@ -297,6 +320,7 @@ int WriteOutputs(const RenderCommand& command, const ImageFile& image, const Par
   WriteOptions options;
   options.stop = [] { return StopCheckpoint(RunPhase::Write); };
   options.tiffCompression = command.tiffCompression.value_or(TiffCompression::Deflate);
+  options.jpegQuality = command.jpegQuality.value_or(kDefaultJpegQuality);
   options.note = [&](const std::string& note) {
     std::fprintf(stderr, "orbalix: %s: %s\n", command.outPath.c_str(), note.c_str());
   };
@@ -323,6 +347,8 @@ int CheckRenderFiles(const RenderCommand& command) {
     return Fail(kExitUsage, command.outPath + ": unknown output format (use .png, .jpg, .jpeg, .tif or .tiff)");
   if (command.tiffCompression && FormatFromPath(command.outPath) != ImageFormat::Tiff)
     return UsageError("--tiff-compression: " + command.outPath + " is not a TIFF file (.tif or .tiff)");
+  if (command.jpegQuality && FormatFromPath(command.outPath) != ImageFormat::Jpeg)
+    return UsageError("--quality: " + command.outPath + " is not a JPEG file (.jpg or .jpeg)");
   std::string refusal = ReplaceRefusal(command.inPath, command.outPath, command.run.overwrite);
   if (!refusal.empty()) return UsageError(refusal);
   if (!command.saveSettingsFile.empty()) {
