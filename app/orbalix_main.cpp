@@ -63,10 +63,76 @@ const char* ValueHint(const SettingOption& option) {
   return "VALUE";
 }
 
+// The common jobs, shown at the end of --help (README.md shows the same).
+struct HelpExample {
+  const char* job;      // what the command makes
+  const char* command;  // on one line; the help breaks it where it is too long
+};
+constexpr HelpExample kHelpExamples[] = {
+    {"A view 75 degrees high, its centre 40 degrees east and 20 degrees up, as a JPEG of quality 85:",
+     "orbalix render pano.jpg view.jpg --output rectilinear --fov 75 --longitude 40 --latitude 20 --size 1600x900 "
+     "--quality 85"},
+    {"A little planet: the stereographic output, looking straight down:",
+     "orbalix render pano.jpg planet.jpg --output stereographic --latitude -90 --size 2000x2000"},
+    {"A net to cut out and glue, on an A4 page at 300 pixels an inch:",
+     "orbalix render pano.jpg net.png --output icosahedron --size 3508x2480"},
+    {"A cube map: six PSD documents of 1024 x 1024 pixels in the folder cube:",
+     "orbalix export cube pano.jpg cube --cube-side 1024"},
+    {"A world map in the Mollweide projection:",
+     "orbalix render pano.jpg world.png --output Mollweide --size 2048x1024"},
+    {"A model for a 3D viewer: globe.obj, globe.mtl, globe.stl and their texture globe.jpg of 2048 x 2048 pixels:",
+     "orbalix export obj pano.jpg globe.obj --output icosahedron --tabs 0 --face-size 2048"},
+};
+
+// Which way the view's angles turn it.
+void PrintTurningHelp() {
+  std::printf("\nTurning the view:\n");
+  PrintHelpParagraph(
+      "--longitude and --latitude name the point of the sphere that the centre of OUT shows, in degrees east and "
+      "north of the centre of an equirectangular IN: --longitude 90 looks a quarter turn to the right (the picture "
+      "moves left), --latitude 30 looks up (the picture moves down) and --latitude -90 straight down. --spin then "
+      "turns the picture about the centre of OUT, clockwise for a positive value.",
+      2);
+}
+
+// What --fov spans.
+void PrintFieldOfViewHelp() {
+  std::printf("\nField of view:\n");
+  PrintHelpParagraph(
+      "On views such as rectilinear, --fov is the angle that OUT spans across its shorter side: --fov 90 --size "
+      "1600x900 spans 90 degrees from top to bottom and about 121 from side to side (nona's field of view and "
+      "v360's h_fov are taken across the width). Other outputs read it in their own way: stereographic spans about "
+      "180 degrees across its shorter side at --fov 90 and about 290 at the default 120, a little planet when it "
+      "looks straight down. The outputs that have no use for it ignore it.",
+      2);
+}
+
+// What fills OUT where the projection or IN gives it no picture.
+void PrintNoPictureHelp() {
+  std::printf("\nWhere OUT shows no picture:\n");
+  PrintHelpParagraph(
+      "Outside the shape of the projection (around the oval of Mollweide, between the faces of a net) OUT takes the "
+      "--backdrop colour. Where IN has no picture of the sphere (an IN that covers only part of it, such as circular "
+      "180 or half-equi) OUT takes the mid colour, halfway between --tab-colour and --backdrop (235,214,238 by "
+      "default, a pale lilac). A render of an IN that has alpha leaves both transparent instead while "
+      "--transparent-gaps is on, as it is by default (a JPEG OUT has no alpha and shows them black). The "
+      "documents of the exports leave both transparent unless --transparent-gaps is off; export jpeg shows them "
+      "white.",
+      2);
+}
+
+void PrintExamplesHelp() {
+  std::printf("\nExamples:\n");
+  for (const HelpExample& example : kHelpExamples) {
+    PrintHelpParagraph(example.job, 2);
+    PrintHelpCommand(example.command, 4);
+  }
+}
+
 void PrintHelp() {
   std::printf(
       "Usage: orbalix render IN OUT [OPTION]...\n"
-      "  or:  orbalix export psd|cube|faces|facemap|jpeg|obj|brick|dots|convert-presets IN OUT [OPTION]...\n"
+      "  or:  orbalix export KIND IN OUT [OPTION]...  (KIND: see Export below)\n"
       "  or:  orbalix export presets FOLDER PAGE.html\n"
       "  or:  orbalix list inputs|outputs|glue [PATTERN]\n"
       "  or:  orbalix --version\n"
@@ -100,6 +166,9 @@ void PrintHelp() {
     PrintHelpLine(std::string("--") + option.name + " " + ValueHint(option), SettingHelp(option));
   PrintHelpLine("-h, --help", "show this help and exit");
   PrintHelpLine("--version", "show the program's version and exit");
+  PrintTurningHelp();
+  PrintFieldOfViewHelp();
+  PrintNoPictureHelp();
   std::printf(
       "\n"
       "Projections and glue modes are given by name (case does not matter; quote\n"
@@ -114,6 +183,7 @@ void PrintHelp() {
       "Exit status: 0 on success, 1 when the run fails, 2 for a usage error,\n"
       "130 when stopped by Ctrl-C, 143 by SIGTERM.\n");
   std::printf("\n%s", ExportCommandHelp());
+  PrintExamplesHelp();
 }
 
 void PrintVersion() {
