@@ -4,12 +4,14 @@
 // as that scale says, its colours are subsampled 4:2:0, a lower quality
 // makes a smaller file, and a run without the option writes the same bytes
 // as --quality 92. Values outside 1 to 100, and an OUT that is no JPEG, are
-// usage errors that write nothing.
+// usage errors that write nothing. export jpeg, at the filter's own quality
+// 80, has tables nearest to those of quality 94 on that scale.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -178,6 +180,34 @@ TEST_F(JpegQuality, TheTablesAreThoseOfTheIjgScale) {
   EXPECT_LT(fs::file_size(Path("q50.jpg")), fs::file_size(Path("q95.jpg")));
   EXPECT_LT(fs::file_size(Path("q1.jpg")), fs::file_size(Path("q50.jpg")));
   EXPECT_TRUE(ReadText(Path("default.jpg")) == ReadText(Path("q92.jpg")));
+}
+
+// export jpeg writes at the filter's own quality 80, which the help puts at
+// about 94 on the IJG scale: of all the qualities of that scale, 94 has the
+// tables nearest to the file's (by the mean of their ratios' logarithms),
+// and the colours are at full resolution.
+TEST_F(JpegQuality, ExportJpegIsAboutQuality94) {
+  const ProgramRun run = Run({"export", "jpeg", Path("in.png"), Path("export.jpg")});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const std::string trace = DjpegTrace(Path("export.jpg"));
+  const std::vector<std::vector<int>> tables = QuantisationTables(trace);
+  ASSERT_EQ(tables.size(), 2u) << trace;
+  int nearest = 0;
+  double nearestDistance = 0;
+  for (int quality = 1; quality <= 100; ++quality) {
+    const std::vector<int> luma = ScaledTable(kBaseLuma, quality), chroma = ScaledTable(kBaseChroma, quality);
+    double distance = 0;
+    for (int k = 0; k < 64; ++k) {
+      distance += std::fabs(std::log(double(tables[0][k]) / luma[k]));
+      distance += std::fabs(std::log(double(tables[1][k]) / chroma[k]));
+    }
+    if (nearest == 0 || distance < nearestDistance) {
+      nearest = quality;
+      nearestDistance = distance;
+    }
+  }
+  EXPECT_EQ(nearest, 94);
+  EXPECT_EQ(ComponentSampling(trace), (std::vector<std::string>{"1x1", "1x1", "1x1"})) << trace;
 }
 
 }  // namespace
