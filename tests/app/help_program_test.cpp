@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <limits>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -215,14 +216,18 @@ TEST_F(Help, TheViewTurnsAndSpansAsTheHelpSays) {
       {{"--size", "101x101", "--output", "stereographic", "--fov", "120"}, 100, 50, 143, 0,
        "stereographic at --fov 120 spans about 290 degrees"},
   };
+  // Cases with the same options look at one render.
+  std::map<std::string, ImageFile> renders;
   for (const auto& c : cases) {
-    std::vector<std::string> args = {"render", Path("coded.png"), Path("o.png"), "-y", "--output", "rectilinear",
-                                     "--fov", "60"};
-    args.insert(args.end(), c.options.begin(), c.options.end());
-    const ProgramRun run = Run(args);
-    ASSERT_EQ(run.exitCode, 0) << c.says << ": " << run.err;
-    ImageFile out;
-    ASSERT_TRUE(ReadImageFile(Path("o.png"), &out, &error)) << error;
+    ImageFile& out = renders[Joined(c.options)];
+    if (out.pixels.empty()) {
+      std::vector<std::string> args = {"render", Path("coded.png"), Path("o.png"), "-y", "--output", "rectilinear",
+                                       "--fov", "60"};
+      args.insert(args.end(), c.options.begin(), c.options.end());
+      const ProgramRun run = Run(args);
+      ASSERT_EQ(run.exitCode, 0) << c.says << ": " << run.err;
+      ASSERT_TRUE(ReadImageFile(Path("o.png"), &out, &error)) << error;
+    }
     ASSERT_EQ(out.bitsPerChannel, 16);
     double longitude = 0, latitude = 0;
     Direction(out, c.x, c.y, &longitude, &latitude);
