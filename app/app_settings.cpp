@@ -216,24 +216,32 @@ const std::vector<SettingOption>& SettingOptions() {
       Choice("grid", SettingKind::Grid, &PB::grid2,
              "draw a grid of latitudes and longitudes this many degrees apart: none, 5, 6, 10, 15, 30 or 45"),
       Angle("latitude", &PB::latitude, &PB::latitudeInteger, kLatitudeSlider, "DEGREES",
-            "the latitude the view looks at, in degrees north"),
+            "the latitude that the centre of OUT shows, in degrees north: a positive value turns the view up "
+            "(toward the top of an equirectangular IN), so the picture moves down; -90 looks straight down"),
       Angle("longitude", &PB::longitude, &PB::longitudeInteger, kLongitudeSlider, "DEGREES",
-            "the longitude the view looks at, in degrees east"),
+            "the longitude that the centre of OUT shows, in degrees east: a positive value turns the view right "
+            "(toward the right of an equirectangular IN), so the picture moves left"),
       Angle("spin", &PB::spin, &PB::spinInteger, kSpinSlider, "DEGREES",
-            "the turn of the view about its centre, in degrees"),
+            "turns the picture about the centre of OUT, in degrees clockwise; a negative value turns it "
+            "anticlockwise"),
       Angle("fov", &PB::fov, &PB::fovInteger, kFovSlider, "DEGREES",
-            "the field of view of the outputs that have one, in degrees"),
+            "the field of view, in degrees: on views such as rectilinear the angle across the shorter side of "
+            "OUT; other outputs use it in their own way or not at all: see Field of view below"),
       Angle("tabs", &PB::tabs, &PB::tabsInteger, kTabsSlider, "AMOUNT",
             "the width of the glue tabs of paper-craft nets"),
       Angle("sharpen", &PB::sharpen, &PB::sharpeningInteger, kSharpenSlider, "AMOUNT",
             "how much the sampled source is sharpened"),
       Colour("backdrop", &PB::backdropRed, &PB::backdropGreen, &PB::backdropBlue,
-             "colour where the output shows no panorama, R,G,B (0-255 each) or #rrggbb"),
+             "the colour of OUT outside the shape of the projection (around a map, between the faces of a net), "
+             "R,G,B (0-255 each) or #rrggbb; see Where OUT shows no picture below"),
       Colour("tab-colour", &PB::tabRed, &PB::tabGreen, &PB::tabBlue,
-             "colour of the glue tabs of nets, R,G,B (0-255 each) or #rrggbb"),
+             "the colour of the glue tabs of nets, R,G,B (0-255 each) or #rrggbb; halfway between it and "
+             "--backdrop is the mid colour, shown where IN has no picture of the sphere"),
       Boolean("flip", &PB::flip, "mirror the panorama left to right"),
       Boolean("transparent-gaps", &PB::transparentGaps,
-              "leave transparent what has no source (the gaps between the faces of a net)"),
+              "leave transparent where OUT shows no picture (outside the shape of the projection, and where IN "
+              "has no picture of the sphere) instead of the backdrop and the mid colour: in the exports, and in a "
+              "render of an IN that has alpha"),
       Boolean("edges", &PB::edges, "draw the edges between the regions of the output"),
       Boolean("indicatrix", &PB::indicatrix, "draw dots that show the distortion of the projection"),
       Boolean("anamorphosis", &PB::anamorphosis, "draw the half-angle (anamorphic) variant of the output"),
@@ -241,9 +249,11 @@ const std::vector<SettingOption>& SettingOptions() {
                                      "which leaves no halos along hard edges"),
       Boolean("faces", &PB::faces, "paint the faces of a net output in the colours of their regions"),
       IntegerIn("face-size", &PB::faceSize, kMinExportSide, kMaxExportSide,
-                "side of the face texture of export obj, pixels"),
+                "the size of the faces of a net in the exports that draw them, in pixels: export obj draws all "
+                "the faces in one N x N texture, export faces each face on a layer N on its longer side, export "
+                "facemap a map of 2N x N"),
       IntegerIn("cube-side", &PB::cubeSide, kMinExportSide, kMaxExportSide,
-                "side of each face of export cube, pixels"),
+                "the side of each of the six square faces of export cube, in pixels"),
       IntegerIn("brick-layers", &PB::brickLayers, kMinBrickLayers, kMaxBrickLayers, "layers of the brick sphere"),
       Choice("brick-colorset", SettingKind::BrickColours, &PB::brickColorset,
              "brick colours allowed: names (black,white,red ...), all, or a mask 0-4095"),

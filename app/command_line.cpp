@@ -38,6 +38,18 @@ std::vector<std::string> WrapWords(const std::string& text, size_t width) {
   return lines;
 }
 
+// The words of `text`, split at its spaces.
+std::vector<std::string> SplitWords(const std::string& text) {
+  std::vector<std::string> words;
+  size_t at = 0;
+  while (at < text.size()) {
+    const size_t end = std::min(text.find(' ', at), text.size());
+    if (end > at) words.push_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  return words;
+}
+
 }  // namespace
 
 int Fail(int code, const std::string& message) {
@@ -116,5 +128,36 @@ void PrintHelpLine(const std::string& left, const std::string& text) {
   for (size_t i = 0; i < lines.size(); ++i) {
     const std::string head = i == 0 && !ownLine ? "  " + left : "";
     std::printf("%-*s%s\n", int(kHelpLeftColumn), head.c_str(), lines[i].c_str());
+  }
+}
+
+void PrintHelpParagraph(const std::string& text, size_t indent) {
+  for (const std::string& line : WrapWords(text, kHelpWidth - indent))
+    std::printf("%*s%s\n", int(indent), "", line.c_str());
+}
+
+void PrintHelpCommand(const std::string& command, size_t indent) {
+  constexpr size_t kContinuationIndent = 2;  // more than the command's first line
+  constexpr size_t kContinuationMark = 2;    // the space and backslash that end a line that goes on
+  // An option stays on one line with its value.
+  std::vector<std::string> units;
+  for (const std::string& word : SplitWords(command)) {
+    const bool value = !units.empty() && units.back().rfind("--", 0) == 0 &&
+                       units.back().find(' ') == std::string::npos && word.rfind("--", 0) != 0;
+    if (value) {
+      units.back() += " " + word;
+    } else {
+      units.push_back(word);
+    }
+  }
+  const size_t width = kHelpWidth - indent - kContinuationIndent - kContinuationMark;
+  std::vector<std::string> lines(1);
+  for (const std::string& unit : units) {
+    if (!lines.back().empty() && lines.back().size() + 1 + unit.size() > width) lines.emplace_back();
+    lines.back() += (lines.back().empty() ? "" : " ") + unit;
+  }
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const size_t at = indent + (i == 0 ? 0 : kContinuationIndent);
+    std::printf("%*s%s%s\n", int(at), "", lines[i].c_str(), i + 1 < lines.size() ? " \\" : "");
   }
 }

@@ -5,6 +5,7 @@
 // lines.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -46,3 +47,8 @@ std::string ReplaceRefusal(const std::string& input, const std::string& target, 
 
 // One help line: the option on the left, its text wrapped in a column beside it.
 void PrintHelpLine(const std::string& left, const std::string& text);
+// A paragraph of help: its words wrapped in lines that start `indent` spaces in.
+void PrintHelpParagraph(const std::string& text, size_t indent = 0);
+// A command line of an example, `indent` spaces in; where it is too long for
+// one line it goes on in the next, as a shell reads it (" \").
+void PrintHelpCommand(const std::string& command, size_t indent);

@@ -82,9 +82,16 @@ struct ReadOptions {
 // are (larger files, written sooner).
 enum class TiffCompression { Deflate, None };
 
+// The quality of a JPEG on the IJG scale that JPEG tools share: 1 (the
+// smallest file) to 100. Its colours are subsampled 4:2:0 at any quality.
+constexpr int32_t kLowestJpegQuality = 1;
+constexpr int32_t kHighestJpegQuality = 100;
+constexpr int32_t kDefaultJpegQuality = 92;
+
 struct WriteOptions {
   std::function<bool()> stop;  // asked between rows
   TiffCompression tiffCompression = TiffCompression::Deflate;
+  int32_t jpegQuality = kDefaultJpegQuality;
   // Told of metadata the format cannot hold (such as an XMP packet too
   // large for a JPEG segment), which is then left out.
   std::function<void(const std::string& note)> note;

@@ -322,7 +322,7 @@ bool JpegWriteSteps(jpeg_compress_struct* cinfo, JpegWrite* w) {
   cinfo->input_components = colourChannels;
   cinfo->in_color_space = colourChannels == 3 ? JCS_RGB : JCS_GRAYSCALE;
   jpeg_set_defaults(cinfo);
-  jpeg_set_quality(cinfo, 92, TRUE);
+  jpeg_set_quality(cinfo, w->options->jpegQuality, TRUE);
   SetJpegDensity(cinfo, w->metadata.resolution);
   jpeg_start_compress(cinfo, TRUE);
   WriteJpegSegments(cinfo, w);

@@ -43,6 +43,7 @@ struct RenderCommand {
   std::string settingsFile;      // --settings
   std::string saveSettingsFile;  // --save-settings
   std::optional<TiffCompression> tiffCompression;  // --tiff-compression
+  std::optional<int32_t> jpegQuality;              // --quality
   RunOptions run;                // --memory-budget, --threads, --overwrite
 };
 
@@ -62,10 +63,76 @@ const char* ValueHint(const SettingOption& option) {
   return "VALUE";
 }
 
+// The common jobs, shown at the end of --help (README.md shows the same).
+struct HelpExample {
+  const char* job;      // what the command makes
+  const char* command;  // on one line; the help breaks it where it is too long
+};
+constexpr HelpExample kHelpExamples[] = {
+    {"A view 75 degrees high, its centre 40 degrees east and 20 degrees up, as a JPEG of quality 85:",
+     "orbalix render pano.jpg view.jpg --output rectilinear --fov 75 --longitude 40 --latitude 20 --size 1600x900 "
+     "--quality 85"},
+    {"A little planet: the stereographic output, looking straight down:",
+     "orbalix render pano.jpg planet.jpg --output stereographic --latitude -90 --size 2000x2000"},
+    {"A net to cut out and glue, on an A4 page at 300 pixels an inch:",
+     "orbalix render pano.jpg net.png --output icosahedron --size 3508x2480"},
+    {"A cube map: six PSD documents of 1024 x 1024 pixels in the folder cube:",
+     "orbalix export cube pano.jpg cube --cube-side 1024"},
+    {"A world map in the Mollweide projection:",
+     "orbalix render pano.jpg world.png --output Mollweide --size 2048x1024"},
+    {"A model for a 3D viewer: globe.obj, globe.mtl, globe.stl and their texture globe.jpg of 2048 x 2048 pixels:",
+     "orbalix export obj pano.jpg globe.obj --output icosahedron --tabs 0 --face-size 2048"},
+};
+
+// Which way the view's angles turn it.
+void PrintTurningHelp() {
+  std::printf("\nTurning the view:\n");
+  PrintHelpParagraph(
+      "--longitude and --latitude name the point of the sphere that the centre of OUT shows, in degrees east and "
+      "north of the centre of an equirectangular IN: --longitude 90 looks a quarter turn to the right (the picture "
+      "moves left), --latitude 30 looks up (the picture moves down) and --latitude -90 straight down. --spin then "
+      "turns the picture about the centre of OUT, clockwise for a positive value.",
+      2);
+}
+
+// What --fov spans.
+void PrintFieldOfViewHelp() {
+  std::printf("\nField of view:\n");
+  PrintHelpParagraph(
+      "On views such as rectilinear, --fov is the angle that OUT spans across its shorter side: --fov 90 --size "
+      "1600x900 spans 90 degrees from top to bottom and about 121 from side to side (nona's field of view and "
+      "v360's h_fov are taken across the width). Other outputs read it in their own way: stereographic spans about "
+      "180 degrees across its shorter side at --fov 90 and about 290 at the default 120, a little planet when it "
+      "looks straight down. The outputs that have no use for it ignore it.",
+      2);
+}
+
+// What fills OUT where the projection or IN gives it no picture.
+void PrintNoPictureHelp() {
+  std::printf("\nWhere OUT shows no picture:\n");
+  PrintHelpParagraph(
+      "Outside the shape of the projection (around the oval of Mollweide, between the faces of a net) OUT takes the "
+      "--backdrop colour. Where IN has no picture of the sphere (an IN that covers only part of it, such as circular "
+      "180 or half-equi) OUT takes the mid colour, halfway between --tab-colour and --backdrop (235,214,238 by "
+      "default, a pale lilac). A render of an IN that has alpha leaves both transparent instead while "
+      "--transparent-gaps is on, as it is by default (a JPEG OUT has no alpha and shows them black). The "
+      "documents of the exports leave both transparent unless --transparent-gaps is off; export jpeg shows them "
+      "white.",
+      2);
+}
+
+void PrintExamplesHelp() {
+  std::printf("\nExamples:\n");
+  for (const HelpExample& example : kHelpExamples) {
+    PrintHelpParagraph(example.job, 2);
+    PrintHelpCommand(example.command, 4);
+  }
+}
+
 void PrintHelp() {
   std::printf(
       "Usage: orbalix render IN OUT [OPTION]...\n"
-      "  or:  orbalix export psd|cube|faces|facemap|jpeg|obj|brick|dots|convert-presets IN OUT [OPTION]...\n"
+      "  or:  orbalix export KIND IN OUT [OPTION]...  (KIND: see Export below)\n"
       "  or:  orbalix export presets FOLDER PAGE.html\n"
       "  or:  orbalix list inputs|outputs|glue [PATTERN]\n"
       "  or:  orbalix --version\n"
@@ -92,11 +159,19 @@ void PrintHelp() {
   PrintHelpLine("--tiff-compression deflate|none",
                 "how a TIFF OUT stores its pixels: deflate (the default) or none, for a file that is larger but "
                 "written sooner");
+  PrintHelpLine("--quality N", "the quality of a JPEG OUT, " + std::to_string(kLowestJpegQuality) +
+                                   " (the smallest file) to " + std::to_string(kHighestJpegQuality) +
+                                   " (the most detail), on the IJG scale of cjpeg, ImageMagick and other JPEG tools "
+                                   "(default " + std::to_string(kDefaultJpegQuality) +
+                                   "); the colours are kept at half the resolution (4:2:0) at every quality");
   PrintRunOptionsHelp();
   for (const SettingOption& option : SettingOptions())
     PrintHelpLine(std::string("--") + option.name + " " + ValueHint(option), SettingHelp(option));
   PrintHelpLine("-h, --help", "show this help and exit");
   PrintHelpLine("--version", "show the program's version and exit");
+  PrintTurningHelp();
+  PrintFieldOfViewHelp();
+  PrintNoPictureHelp();
   std::printf(
       "\n"
       "Projections and glue modes are given by name (case does not matter; quote\n"
@@ -113,6 +188,7 @@ void PrintHelp() {
       "Exit status: 0 on success, 1 when the run fails, 2 for a usage error,\n"
       "130 when stopped by Ctrl-C, 143 by SIGTERM.\n");
   std::printf("\n%s", ExportCommandHelp());
+  PrintExamplesHelp();
 }
 
 void PrintVersion() {
@@ -163,6 +239,15 @@ int ListCommand(const std::vector<std::string>& args) {
   return 0;
 }
 
+// A JPEG quality: a whole number from 1 to 100.
+bool ParseJpegQuality(const std::string& text, int32_t* quality) {
+  if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+  const int32_t value = std::stoi(text);
+  if (value < kLowestJpegQuality || value > kHighestJpegQuality) return false;
+  *quality = value;
+  return true;
+}
+
 // Parses "render IN OUT [options]"; answers 0 or the exit code of the error.
 int ParseRender(const std::vector<std::string>& args, RenderCommand* command) {
   std::vector<std::string> paths;
@@ -192,7 +277,7 @@ int ParseRender(const std::vector<std::string>& args, RenderCommand* command) {
     bool takesValue = true;
     const bool runOption = IsRunOption(name, &takesValue);
     if (!option && !runOption && name != "size" && name != "settings" && name != "save-settings" &&
-        name != "tiff-compression")
+        name != "tiff-compression" && name != "quality")
       return UsageError("unknown option '--" + name + "'");
     if (!takesValue && hasValue) return UsageError("option '--" + name + "' takes no value");
     if (takesValue && !hasValue) {
@@ -214,6 +299,14 @@ int ParseRender(const std::vector<std::string>& args, RenderCommand* command) {
       if (value != "deflate" && value != "none")
         return UsageError("--tiff-compression: expected deflate or none, not \"" + value + "\"");
       command->tiffCompression = value == "none" ? TiffCompression::None : TiffCompression::Deflate;
+      continue;
+    }
+    if (name == "quality") {
+      int32_t quality = 0;
+      if (!ParseJpegQuality(value, &quality))
+        return UsageError("--quality: expected a whole number from " + std::to_string(kLowestJpegQuality) + " to " +
+                          std::to_string(kHighestJpegQuality) + ", not \"" + value + "\"");
+      command->jpegQuality = quality;
       continue;
     }
     if (!option) {
@@ -303,6 +396,7 @@ int WriteOutputs(const RenderCommand& command, const ImageFile& image, const Par
   WriteOptions options;
   options.stop = [] { return StopCheckpoint(RunPhase::Write); };
   options.tiffCompression = command.tiffCompression.value_or(TiffCompression::Deflate);
+  options.jpegQuality = command.jpegQuality.value_or(kDefaultJpegQuality);
   options.note = [&](const std::string& note) {
     std::fprintf(stderr, "orbalix: %s: %s\n", command.outPath.c_str(), note.c_str());
   };
@@ -333,6 +427,8 @@ int CheckRenderFiles(const RenderCommand& command) {
     return Fail(kExitUsage, command.outPath + ": unknown output format (use .png, .jpg, .jpeg, .tif or .tiff)");
   if (command.tiffCompression && FormatFromPath(command.outPath) != ImageFormat::Tiff)
     return UsageError("--tiff-compression: " + command.outPath + " is not a TIFF file (.tif or .tiff)");
+  if (command.jpegQuality && FormatFromPath(command.outPath) != ImageFormat::Jpeg)
+    return UsageError("--quality: " + command.outPath + " is not a JPEG file (.jpg or .jpeg)");
   // A commit of an earlier run that was killed is made whole first: the
   // checks below then see the files it had moved aside.
   std::vector<std::string> folders = {FolderOfPath(command.outPath)};
