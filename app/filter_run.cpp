@@ -76,7 +76,9 @@ HostBoolean AbortCallback() {
   return gCancelled ? 1 : 0;
 }
 
-// The document takes the image's shape; its pixels come later (MovePixelsIn).
+// The document takes the image's shape and its colour profile, which the
+// host hands the filter as a host hands a document's; its pixels come later
+// (MovePixelsIn).
 TestDocument DocumentShapedLike(const ImageFile& image) {
   TestDocument doc;
   doc.width = image.width;
@@ -85,6 +87,7 @@ TestDocument DocumentShapedLike(const ImageFile& image) {
   doc.depth = image.bitsPerChannel;
   doc.hasTransparency = image.channels == 2 || image.channels == 4;
   doc.filterRect = Rect{0, 0, int16_t(image.height), int16_t(image.width)};
+  doc.iccProfile = image.metadata.iccProfile;
   return doc;
 }
 
