@@ -276,8 +276,8 @@ std::string NetCapacityMessage(int32_t net, int32_t output, int32_t errorCode) {
     case kMeshGroupOutOfRange: table = "net pieces"; break;
     default: return std::string();
   }
-  return "the net " + std::to_string(net) + " of output " + std::to_string(output) + " needs more " + table +
-         " than its tables hold (net error code " + std::to_string(errorCode) + ")";
+  return "the net " + std::to_string(net) + " of " + ChoiceInWords(SettingKind::Output, output) + " needs more " +
+         table + " than its tables hold (net error code " + std::to_string(errorCode) + ")";
 }
 
 bool NetOutputFitsTables(int32_t output, int32_t width, int32_t height, float tabs, std::string* error) {

@@ -563,6 +563,11 @@ TEST(FilterRun, LookUpByNameNumberAndSpacing) {
   EXPECT_EQ(LookUpChoice(SettingKind::Grid, "0"), 1);
   EXPECT_EQ(LookUpChoice(SettingKind::Grid, "45"), 7);
   EXPECT_EQ(LookUpChoice(SettingKind::Grid, "7"), 0);  // spacings are degrees, not positions
+  // Messages name a choice by number and name.
+  EXPECT_EQ(ChoiceInWords(SettingKind::Output, 46), "output 46 (Mollweide)");
+  EXPECT_EQ(ChoiceInWords(SettingKind::Input, 1), "input 1 (equirectangular)");
+  EXPECT_EQ(ChoiceInWords(SettingKind::Glue, 4), "glue mode 4 (difference)");
+  EXPECT_EQ(ChoiceInWords(SettingKind::Output, 261), "output 261");
   const std::vector<std::string> near = NearestChoiceNames(SettingKind::Output, "quincunx", 3);
   ASSERT_FALSE(near.empty());
   EXPECT_NE(near[0].find("quincunx"), std::string::npos);
