@@ -67,8 +67,26 @@ HostError AdvanceStateWithHook() {
   return kUserCanceledErr;
 }
 
+// The filter reports its progress in two stretches, each counted from its
+// own start: reading the source ends with a report of the share of the job
+// that took (1 of 100), then the render counts its rows from 0. The sink
+// hears one count over the whole run that never falls: the rows fill what
+// the source's share left.
+constexpr int32_t kRunProgressScale = 10000;
+int32_t gSourceShare = 0;  // of kRunProgressScale
+
 void ProgressCallback(int32_t done, int32_t total) {
-  if (gProgress) gProgress(done, total);
+  if (gProgress == nullptr || total <= 0) return;
+  const int64_t part = std::clamp<int64_t>(int64_t(done) * kRunProgressScale / total, 0, kRunProgressScale);
+  const TestHost* host = CurrentTestHost();
+  const ParameterBlock* block = host != nullptr ? GetParameterBlock(&host->record) : nullptr;
+  if (block != nullptr && block->sourceLoaded == 0) {
+    gSourceShare = std::max(gSourceShare, int32_t(part));
+    gProgress(gSourceShare, kRunProgressScale);
+    return;
+  }
+  const int64_t rest = kRunProgressScale - gSourceShare;
+  gProgress(int32_t(gSourceShare + part * rest / kRunProgressScale), kRunProgressScale);
 }
 
 HostBoolean AbortCallback() {
@@ -316,6 +334,7 @@ bool RunFilterOnImage(ImageFile* image, const FilterRunSettings& settings, Filte
   host.record.advanceState = ProgramAdvanceState;
   host.descriptorParameters.playInfo = kPlayDontDisplay;
   gProgress = settings.progress;
+  gSourceShare = 0;
   gAbortTest = settings.abortTest;
   gCancelled = false;
   gHookRan = false;
