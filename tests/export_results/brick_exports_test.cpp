@@ -148,7 +148,7 @@ TEST_P(BrickModel, PartLinesMatchTheFilledCells) {
                   counted.visible[colour]);
     EXPECT_NE(html.find(row), std::string::npos) << row;
   }
-  EXPECT_EQ(html.substr(html.size() - 22), "<br>\r</pre></body></html>\r");
+  EXPECT_EQ(html.substr(html.size() - 26), "<br>\r</pre></body></html>\r");
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, BrickModel,
