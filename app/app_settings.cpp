@@ -464,6 +464,18 @@ int32_t LookUpChoice(SettingKind kind, const std::string& text) {
   return 0;
 }
 
+std::string ChoiceInWords(SettingKind kind, int32_t number) {
+  const char* noun = kind == SettingKind::Input    ? "input"
+                     : kind == SettingKind::Output ? "output"
+                     : kind == SettingKind::Glue   ? "glue mode"
+                                                   : KindNoun(kind);
+  std::string words = std::string(noun) + " " + std::to_string(number);
+  for (const NamedChoice& choice : NamedChoices(kind)) {
+    if (choice.number == number) return words + " (" + choice.name + ")";
+  }
+  return words;
+}
+
 std::vector<std::string> NearestChoiceNames(SettingKind kind, const std::string& text, size_t count) {
   const std::string wanted = Lower(Trimmed(text));
   struct Scored {

@@ -60,5 +60,9 @@ std::vector<NamedChoice> NamedChoices(SettingKind kind);
 // A choice by name or recorded name (case-insensitive; a name before a
 // recorded name) or by number; 0 when none is known.
 int32_t LookUpChoice(SettingKind kind, const std::string& text);
+// A choice as the program's messages name it: by kind, number and name, as
+// "input 3 (cube cross)", "output 46 (Mollweide)", "glue mode 4
+// (difference)"; a number without a name stands alone.
+std::string ChoiceInWords(SettingKind kind, int32_t number);
 // Up to `count` names of the kind nearest to the text, nearest first.
 std::vector<std::string> NearestChoiceNames(SettingKind kind, const std::string& text, size_t count);

@@ -422,8 +422,8 @@ int16_t RunBrickJob(GlobalsRecord* globals, ExportJobContext* job) {
 bool RefusedUnlessNetOfSolid(GlobalsRecord* globals, ExportJobContext* job, const char* target) {
   const int32_t output = GetParameterBlock(globals)->outputProjection;
   if (IsNetOfSolid(output == 261 ? 1035 : output)) return false;
-  job->refusal = std::string("export ") + target + " needs an output projection that is the net of a solid; output " +
-                 std::to_string(output) + " is not";
+  job->refusal = std::string("export ") + target + " needs an output projection that is the net of a solid; " +
+                 ChoiceInWords(SettingKind::Output, output) + " is not";
   return true;
 }
 
@@ -489,7 +489,7 @@ int16_t RunExportTarget(GlobalsRecord* globals, ExportJobContext* job) {
       if (RefusedUnlessNetOfSolid(globals, job, "obj")) return kExportKindUnavailable;
       const int16_t result = ExportPolyhedronGeometry(globals, &job->fileSpec, &job->cancel, true);
       if (result == kExportKindUnavailable)
-        job->refusal = "the net of output " + std::to_string(output) + " cannot be built in this build";
+        job->refusal = "the net of " + ChoiceInWords(SettingKind::Output, output) + " cannot be built in this build";
       return result;
     }
     case ExportTarget::Brick:
@@ -735,6 +735,10 @@ int RunExport(const ExportCommand& command) {
                                               " not written");
   if (job.result != kExportDone) {
     if (!job.refusal.empty()) return Fail(kExitFailure, job.refusal);
+    // The export's own words say "the current output": the program names it.
+    if (job.result == kExportKindUnavailable)
+      return Fail(kExitFailure, names + " not written: this kind of export is not available for " +
+                                    ChoiceInWords(SettingKind::Output, outcome.settingsUsed.outputProjection));
     return Fail(kExitFailure, names + " not written: " + ExportResultText(job.result));
   }
   guard.keep = true;

@@ -70,8 +70,26 @@ HostError AdvanceStateWithHook() {
   return kUserCanceledErr;
 }
 
+// The filter reports its progress in two stretches, each counted from its
+// own start: reading the source ends with a report of the share of the job
+// that took (1 of 100), then the render counts its rows from 0. The sink
+// hears one count over the whole run that never falls: the rows fill what
+// the source's share left.
+constexpr int32_t kRunProgressScale = 10000;
+int32_t gSourceShare = 0;  // of kRunProgressScale
+
 void ProgressCallback(int32_t done, int32_t total) {
-  if (gProgress) gProgress(done, total);
+  if (gProgress == nullptr || total <= 0) return;
+  const int64_t part = std::clamp<int64_t>(int64_t(done) * kRunProgressScale / total, 0, kRunProgressScale);
+  const TestHost* host = CurrentTestHost();
+  const ParameterBlock* block = host != nullptr ? GetParameterBlock(&host->record) : nullptr;
+  if (block != nullptr && block->sourceLoaded == 0) {
+    gSourceShare = std::max(gSourceShare, int32_t(part));
+    gProgress(gSourceShare, kRunProgressScale);
+    return;
+  }
+  const int64_t rest = kRunProgressScale - gSourceShare;
+  gProgress(int32_t(gSourceShare + part * rest / kRunProgressScale), kRunProgressScale);
 }
 
 HostBoolean AbortCallback() {
@@ -79,7 +97,9 @@ HostBoolean AbortCallback() {
   return gCancelled ? 1 : 0;
 }
 
-// The document takes the image's shape; its pixels come later (MovePixelsIn).
+// The document takes the image's shape and its colour profile, which the
+// host hands the filter as a host hands a document's; its pixels come later
+// (MovePixelsIn).
 TestDocument DocumentShapedLike(const ImageFile& image) {
   TestDocument doc;
   doc.width = image.width;
@@ -88,6 +108,7 @@ TestDocument DocumentShapedLike(const ImageFile& image) {
   doc.depth = image.bitsPerChannel;
   doc.hasTransparency = image.channels == 2 || image.channels == 4;
   doc.filterRect = Rect{0, 0, int16_t(image.height), int16_t(image.width)};
+  doc.iccProfile = image.metadata.iccProfile;
   return doc;
 }
 
@@ -276,8 +297,8 @@ std::string NetCapacityMessage(int32_t net, int32_t output, int32_t errorCode) {
     case kMeshGroupOutOfRange: table = "net pieces"; break;
     default: return std::string();
   }
-  return "the net " + std::to_string(net) + " of output " + std::to_string(output) + " needs more " + table +
-         " than its tables hold (net error code " + std::to_string(errorCode) + ")";
+  return "the net " + std::to_string(net) + " of " + ChoiceInWords(SettingKind::Output, output) + " needs more " +
+         table + " than its tables hold (net error code " + std::to_string(errorCode) + ")";
 }
 
 bool NetOutputFitsTables(int32_t output, int32_t width, int32_t height, float tabs, std::string* error) {
@@ -316,6 +337,7 @@ bool RunFilterOnImage(ImageFile* image, const FilterRunSettings& settings, Filte
   host.record.advanceState = ProgramAdvanceState;
   host.descriptorParameters.playInfo = kPlayDontDisplay;
   gProgress = settings.progress;
+  gSourceShare = 0;
   gAbortTest = settings.abortTest;
   gCancelled = false;
   gHookRan = false;

@@ -21,7 +21,9 @@ inline uint16_t HostToFile16(uint16_t v) {
   return uint16_t(file < 65535u ? file : 65535u);
 }
 
-// Called with the filter's progress (done of total).
+// Called with the progress of the run (done of total), which never falls
+// over the run: the filter's stretches (reading the source, rendering the
+// rows) follow one another in one count.
 using ProgressSink = void (*)(int32_t done, int32_t total);
 // Answers true when the run is to stop.
 using AbortTest = bool (*)();

@@ -98,6 +98,7 @@ void WriteLDrawFile(const BrickGrid* grid, TextOutput* out) {
 void WriteSphereStatisticsPage(GlobalsRecord* globals, TextOutput* out) {
   const ParameterBlock* p = GetParameterBlock(globals);
   const BrickStatistics& stats = globals->workRecord->brickStatistics;
+  WriteText(out, "<!DOCTYPE html PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\">\r");
   WriteText(out, "<html><head><title>Sphere statistics</title></head><body><pre>");
   char line[128];
   std::snprintf(line, sizeof line, "Cell count for %d-layer sphere:", int(p->brickLayers));
@@ -109,7 +110,8 @@ void WriteSphereStatisticsPage(GlobalsRecord* globals, TextOutput* out) {
                   unsigned(stats.visible[c]));
     WritePageLine(out, line, 1);
   }
-  WritePageLine(out, "</pre></body></html>", 1);
+  // The page's last line ends without a break: nothing follows </html>.
+  WriteText(out, "</pre></body></html>\r");
 }
 
 bool CountBrickSphere(GlobalsRecord* globals) {

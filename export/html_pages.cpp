@@ -252,18 +252,22 @@ void WriteHtmlImageTag(HtmlPage* page, int32_t width, int32_t height, const char
   WriteUrlEscapedText(fileBase, out);
   WriteText(out, extension);
   WriteText(out, "\"");
+  // An image needs its alt text; the frame's pictures, which show nothing,
+  // have an empty one.
+  WriteText(out, " alt=\"");
   if (altBase != nullptr) {
-    WriteText(out, " alt=\"");
     WriteHtmlEscapedText(altBase, out);
     WriteText(out, extension);
-    WriteText(out, "\"");
   }
+  WriteText(out, "\"");
   WriteFormatted(out, " width=\"%d\" height=\"%d\" border=\"0\">", int(width), int(height));
 }
 
 void WriteFrameTableTop(HtmlPage* page, int32_t width, int32_t height) {
   TextOutput* out = page->out;
-  WriteText(out, "<table id=\"Table_01\" width=");
+  // Each frame's id is its own: "Table_01" for the first cell of the page,
+  // "Table_02" for the second, ...
+  WriteFormatted(out, "<table id=\"Table_%02d\" width=", int((page->row - 1) * page->columns + page->column));
   WriteQuotedIntText(out, width + 6);
   WriteText(out, " border=\"0\" cellspacing=\"0\" cellpadding=\"0\" height=");
   WriteQuotedIntText(out, height + 7);

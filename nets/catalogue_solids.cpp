@@ -1,6 +1,7 @@
 #include "nets/catalogue_solids.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -377,18 +378,19 @@ void Dodo(const CatalogueSolid& icosahedron, CatalogueSolid* solid) {
   Vec3 a[kCorners];
   for (int32_t i = 0; i < kCorners; ++i) a[i] = Unit(icosahedron.vertices[i]);
   // The five neighbours of each corner, counter-clockwise seen from outside.
-  int32_t around[kCorners][5];
+  constexpr int32_t kNeighbours = 5;
+  int32_t around[kCorners][kNeighbours];
   for (int32_t i = 0; i < kCorners; ++i) {
     const Vec3 e1 = Unit(Cross(a[i], std::fabs(a[i].y) < 0.9 ? Vec3{0, 1, 0} : Vec3{1, 0, 0}));
     const Vec3 e2 = Cross(a[i], e1);
-    std::pair<double, int32_t> order[5];
+    std::array<std::pair<double, int32_t>, kNeighbours> order{};
     int32_t n = 0;
-    for (int32_t j = 0; j < kCorners; ++j) {
-      if (j == i || Dot(a[i], a[j]) < 0.4 || n == 5) continue;
-      order[n++] = {std::atan2(Dot(a[j], e2), Dot(a[j], e1)), j};
+    for (int32_t j = 0; j < kCorners && n < kNeighbours; ++j) {
+      if (j == i || Dot(a[i], a[j]) < 0.4) continue;
+      order[size_t(n++)] = {std::atan2(Dot(a[j], e2), Dot(a[j], e1)), j};
     }
-    std::sort(order, order + n);
-    for (int32_t k = 0; k < 5; ++k) around[i][k] = order[k].second;
+    std::sort(order.begin(), order.end());
+    for (int32_t k = 0; k < kNeighbours; ++k) around[i][k] = order[size_t(k)].second;
   }
   // The tip on the icosahedron's edge (i, j) and the kites' meeting point of
   // face (i, j, l) are shared; the crossing points belong to one star.

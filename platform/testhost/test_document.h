@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "host/host_records.h"
@@ -20,6 +21,7 @@ struct TestDocument {
   bool hasMask = false;           // a selection mask, one byte a pixel
   std::vector<uint8_t> mask;      // width * height bytes
   Rect filterRect{};              // the selection's bounds (or the whole image)
+  std::string iccProfile;         // the document's colour profile (ICC bytes); empty: none
 };
 
 // Channel values are given and answered in the document's own units:

@@ -9,7 +9,9 @@
 // selection at maskRate, one byte a pixel. Pixels past the image edge follow
 // the padding fields.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "platform/testhost/test_host.h"
 #include "ui/dialog_services.h"
@@ -340,6 +342,21 @@ void FillRecord(TestHost* host) {
   fr.inTileWidth = fr.outTileWidth = fr.maskTileWidth = fr.absTileWidth = int16_t(doc.width);
 }
 
+// The document's colour profile goes to the filter as a host hands it: a
+// handle of the host's handle suite holding the bytes, their count, and the
+// flag that the host works with profiles. A document without one, or a host
+// without handle procs, hands none.
+void HandDocumentProfile(TestHost* host) {
+  const std::string& profile = host->document->iccProfile;
+  if (profile.empty() || profile.size() > size_t(INT32_MAX) || !host->options.hasHandleProcs) return;
+  const HostHandleRef handle = TestHostHandleHolding(host, profile.data(), int32_t(profile.size()));
+  if (handle == nullptr) return;
+  FilterRecord& fr = host->record;
+  fr.iCCprofileData = handle;
+  fr.iCCprofileSize = int32_t(profile.size());
+  fr.canUseICCProfiles = 1;
+}
+
 }  // namespace
 
 bool RectIsEmpty(const Rect& rect) { return rect.right <= rect.left || rect.bottom <= rect.top; }
@@ -355,6 +372,7 @@ void InitTestHost(TestHost* host, TestDocument* document, const TestHostOptions&
   InstallTestHostProcs(host);
   InstallTestHostDescriptorProcs(host);
   FillRecord(host);
+  HandDocumentProfile(host);
 }
 
 void ShutdownTestHost(TestHost* host) {

@@ -196,6 +196,9 @@ void TestHostReleaseDelivery(TestHost* host);
 
 // Handles and buffers (the callbacks work on the current host).
 HostHandleRef TestHostNewHandle(int32_t size);
+// A handle of the host's own holding `size` bytes copied from `bytes` (not
+// counted among the filter's allocations); null when it cannot be made.
+HostHandleRef TestHostHandleHolding(TestHost* host, const void* bytes, int32_t size);
 TestHandleEntry* FindTestHandle(TestHost* host, HostHandleRef handle);
 int32_t LiveHandleCount(const TestHost* host);
 int32_t LockedHandleCount(const TestHost* host);

@@ -251,6 +251,17 @@ HostHandleRef TestHostNewHandle(int32_t size) {
   return handle;
 }
 
+HostHandleRef TestHostHandleHolding(TestHost* host, const void* bytes, int32_t size) {
+  if (host == nullptr || size < 0) return nullptr;
+  auto entry = std::make_unique<TestHandleEntry>();
+  entry->master = NewBlock(size);
+  std::memcpy(entry->master, bytes, size_t(size));
+  entry->size = size;
+  HostHandleRef handle = &entry->master;
+  host->handles.push_back(std::move(entry));
+  return handle;
+}
+
 TestHandleEntry* FindTestHandle(TestHost* host, HostHandleRef handle) {
   if (!handle) return nullptr;
   for (auto& entry : host->handles) {

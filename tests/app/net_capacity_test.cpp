@@ -9,7 +9,8 @@
 
 TEST(NetCapacity, MessageNamesTheNetTheOutputAndTheCode) {
   const std::string m = NetCapacityMessage(97, 194, kMeshTrianglesFull);
-  EXPECT_EQ(m, "the net 97 of output 194 needs more render triangles than its tables hold (net error code 7)");
+  EXPECT_EQ(m, "the net 97 of output 194 (geodesic 12 I 5) needs more render triangles than its tables hold (net "
+               "error code 7)");
   for (const int32_t code : {kMeshNetFacesFull, kMeshFacesFull, kMeshRenderPointsFull, kMeshVerticesFull,
                              kMeshNetPointsFull, kMeshGroupOutOfRange}) {
     EXPECT_NE(NetCapacityMessage(1, 2, code).find("(net error code " + std::to_string(code) + ")"),

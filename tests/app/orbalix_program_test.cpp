@@ -22,6 +22,7 @@
 #include "app/image_files.h"
 #include "app/settings_file_io.h"
 #include "tests/app/program_runner.h"
+#include "tests/export_readers/program_support.h"
 
 namespace fs = std::filesystem;
 
@@ -472,18 +473,25 @@ TEST_F(ProgramTest, UnwritableOutputLeavesNothingHalfWritten) {
   EXPECT_EQ(Leftovers({"good.png", "taken.png", "taken.png/inside"}), std::vector<std::string>{});
 }
 
+// The bar rises over the whole run and never goes back: reading the source
+// and rendering the rows are one count, for a render in place and for one
+// at its own size.
 TEST_F(ProgramTest, ProgressBarOnlyOnATerminal) {
   if (std::system("command -v script >/dev/null 2>&1") != 0) GTEST_SKIP() << "no script command to make a terminal";
   WriteOrDie(Path("in.png"), SmoothImage(32, 200, 3, 8));
-  // script runs the program with a terminal as its stderr and copies what it shows.
-  const std::string inner = Quote(ORBALIX_PROGRAM) + " render " + Quote(Path("in.png")) + " " + Quote(Path("o.png"));
-  const std::string command = "TMPDIR=" + Quote((dir / "tmp").string()) + " script -qec " + Quote(inner) +
-                              " /dev/null >" + Quote(Path("shown.txt"));
   fs::create_directories(dir / "tmp");
-  ASSERT_EQ(std::system(command.c_str()), 0);
-  const std::string shown = ReadText(Path("shown.txt"));
-  EXPECT_NE(shown.find("orbalix ["), std::string::npos) << shown;
-  EXPECT_NE(shown.find("########################################] 100%"), std::string::npos) << shown;
+  for (const std::string size : {"", "48x300"}) {
+    // script runs the program with a terminal as its stderr and copies what it shows.
+    std::string inner = Quote(ORBALIX_PROGRAM) + " render -y " + Quote(Path("in.png")) + " " + Quote(Path("o.png"));
+    if (!size.empty()) inner += " --size " + size;
+    const std::string command = "TMPDIR=" + Quote((dir / "tmp").string()) + " script -qec " + Quote(inner) +
+                                " /dev/null >" + Quote(Path("shown.txt"));
+    ASSERT_EQ(std::system(command.c_str()), 0) << size;
+    const std::string shown = ReadText(Path("shown.txt"));
+    EXPECT_NE(shown.find("orbalix ["), std::string::npos) << shown;
+    EXPECT_NE(shown.find("########################################] 100%"), std::string::npos) << shown;
+    EXPECT_TRUE(RoseWithoutFalling(ShownPercentages(shown), 6)) << size;
+  }
   // Without a terminal the program says nothing.
   const ProgramRun run = Run({"render", Path("in.png"), Path("o.png"), "-y"});
   EXPECT_EQ(run.exitCode, 0);
@@ -550,6 +558,35 @@ TEST(FilterRun, SettingsReachTheFilter) {
   EXPECT_EQ(b.showDialog, 0u);
 }
 
+std::vector<std::pair<int32_t, int32_t>> gHeardProgress;
+void HearProgress(int32_t done, int32_t total) { gHeardProgress.emplace_back(done, total); }
+
+// In process: the filter reports reading the source and rendering the rows
+// each from its own start; the sink hears one count that never falls.
+TEST(FilterRun, ProgressNeverFallsOverARun) {
+  for (const char* output : {"equirectangular", "Mollweide"}) {
+    SettingValue value;
+    std::string error;
+    ASSERT_TRUE(ParseSettingValue(*FindSettingOption("output"), output, &value, &error)) << error;
+    ImageFile image = SmoothImage(24, 200, 3, 8);
+    FilterRunSettings settings;
+    settings.settings = {value};
+    settings.progress = HearProgress;
+    FilterRunOutcome outcome;
+    gHeardProgress.clear();
+    ASSERT_TRUE(RunFilterOnImage(&image, settings, &outcome)) << outcome.message;
+    ASSERT_GE(gHeardProgress.size(), 6u) << output;
+    double before = 0;
+    for (const auto& [done, total] : gHeardProgress) {
+      ASSERT_GT(total, 0);
+      const double part = double(done) / double(total);
+      EXPECT_GE(part, before) << output << ": " << done << " of " << total;
+      before = part;
+    }
+    EXPECT_GT(before, 0.9) << output;
+  }
+}
+
 TEST(FilterRun, LookUpByNameNumberAndSpacing) {
   EXPECT_EQ(LookUpChoice(SettingKind::Output, "Peirce quincunx"), LookUpChoice(SettingKind::Output, "peirce QUINCUNX"));
   EXPECT_NE(LookUpChoice(SettingKind::Output, "Peirce quincunx"), 0);
@@ -563,6 +600,11 @@ TEST(FilterRun, LookUpByNameNumberAndSpacing) {
   EXPECT_EQ(LookUpChoice(SettingKind::Grid, "0"), 1);
   EXPECT_EQ(LookUpChoice(SettingKind::Grid, "45"), 7);
   EXPECT_EQ(LookUpChoice(SettingKind::Grid, "7"), 0);  // spacings are degrees, not positions
+  // Messages name a choice by number and name.
+  EXPECT_EQ(ChoiceInWords(SettingKind::Output, 46), "output 46 (Mollweide)");
+  EXPECT_EQ(ChoiceInWords(SettingKind::Input, 1), "input 1 (equirectangular)");
+  EXPECT_EQ(ChoiceInWords(SettingKind::Glue, 4), "glue mode 4 (difference)");
+  EXPECT_EQ(ChoiceInWords(SettingKind::Output, 261), "output 261");
   const std::vector<std::string> near = NearestChoiceNames(SettingKind::Output, "quincunx", 3);
   ASSERT_FALSE(near.empty());
   EXPECT_NE(near[0].find("quincunx"), std::string::npos);

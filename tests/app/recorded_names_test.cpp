@@ -78,7 +78,7 @@ TEST(RecordedNames, EveryTerminologyNameIsTaken) {
 }
 
 std::string RunList(const char* what) {
-  const std::string command = std::string(ORBALIX_PROGRAM) + " list " + what;
+  const std::string command = std::string(ORBALIX_PROGRAM " list ") + what;
   std::string out;
   FILE* pipe = popen(command.c_str(), "r");
   EXPECT_NE(pipe, nullptr);

@@ -66,13 +66,22 @@ TEST_F(ExportKinds, JpegPictureAtItsSize) {
 }
 
 // The exports drawn from the faces of a net refuse an output without one,
-// and write nothing.
+// naming it by number and name however it was given, and write nothing.
 TEST_F(ExportKinds, FaceExportsOfAnOutputThatIsNoNetAreRefused) {
-  for (const char* target : {"obj", "faces", "facemap"}) {
-    const std::string out = std::string("flat.") + (target == std::string("obj") ? "obj" : "psd");
-    Run({"export", target, Path("in.png"), Path(out), "--output", "1"});
-    EXPECT_EQ(exitCode, 1) << target;
-    EXPECT_NE(err.find("export " + std::string(target) + " needs an output projection that is the net of a solid"),
+  struct Case {
+    const char* target;
+    const char* output;  // as given
+    const char* named;   // as the refusal names it
+  };
+  const Case cases[] = {{"obj", "1", "output 1 (equirectangular)"},
+                        {"faces", "Mollweide", "output 46 (Mollweide)"},
+                        {"facemap", "46", "output 46 (Mollweide)"}};
+  for (const Case& c : cases) {
+    const std::string out = std::string("flat.") + (c.target == std::string("obj") ? "obj" : "psd");
+    Run({"export", c.target, Path("in.png"), Path(out), "--output", c.output});
+    EXPECT_EQ(exitCode, 1) << c.target;
+    EXPECT_NE(err.find("orbalix: export " + std::string(c.target) +
+                       " needs an output projection that is the net of a solid; " + c.named + " is not\n"),
               std::string::npos)
         << err;
     EXPECT_EQ(Names(""), (std::vector<std::string>{"in.png", "tmp"}));

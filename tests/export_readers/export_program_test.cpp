@@ -201,17 +201,27 @@ TEST_F(ExportProgram, AFailedWriteIsReportedAndLeavesNothing) {
   EXPECT_EQ(Files(), (std::vector<std::string>{"in.png", "keep.psd", "taken.psd", "taken.psd/inside"}));
 }
 
+// The bar follows the whole job and never goes back: the six documents of
+// a cube, the layers of a net's faces, a document at its own size.
 TEST_F(ExportProgram, ProgressBarOnATerminal) {
   if (std::system("command -v script >/dev/null 2>&1") != 0) GTEST_SKIP() << "no script command to make a terminal";
-  const std::string inner = ShellQuote(ORBALIX_PROGRAM) + " export cube " + ShellQuote(Path("in.png")) + " " +
-                            ShellQuote(Path("cube.psd")) + " --cube-side 64";
-  const std::string command = "TMPDIR=" + ShellQuote((dir / "tmp").string()) + " script -qec " + ShellQuote(inner) +
-                              " /dev/null >" + ShellQuote(Path("shown.txt"));
-  ASSERT_EQ(std::system(command.c_str()), 0);
-  const std::string shown = ReadText(Path("shown.txt"));
-  EXPECT_NE(shown.find("orbalix export ["), std::string::npos) << shown;
-  EXPECT_NE(shown.find(" 50%"), std::string::npos) << shown;
-  EXPECT_NE(shown.find("########################################] 100%"), std::string::npos) << shown;
+  const std::vector<std::string> jobs = {"cube " + ShellQuote(Path("in.png")) + " " + ShellQuote(Path("cube.psd")) +
+                                             " --cube-side 64",
+                                         "faces " + ShellQuote(Path("in.png")) + " " + ShellQuote(Path("faces.psd")) +
+                                             " --output 6 --face-size 48",
+                                         "psd " + ShellQuote(Path("in.png")) + " " + ShellQuote(Path("sized.psd")) +
+                                             " --size 40x120"};
+  for (const std::string& job : jobs) {
+    const std::string inner = ShellQuote(ORBALIX_PROGRAM) + " export " + job;
+    const std::string command = "TMPDIR=" + ShellQuote((dir / "tmp").string()) + " script -qec " +
+                                ShellQuote(inner) + " /dev/null >" + ShellQuote(Path("shown.txt"));
+    ASSERT_EQ(std::system(command.c_str()), 0) << job;
+    const std::string shown = ReadText(Path("shown.txt"));
+    EXPECT_NE(shown.find("orbalix export ["), std::string::npos) << shown;
+    EXPECT_NE(shown.find(" 50%"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("########################################] 100%"), std::string::npos) << shown;
+    EXPECT_TRUE(RoseWithoutFalling(ShownPercentages(shown), 20)) << job;
+  }
 }
 
 }  // namespace

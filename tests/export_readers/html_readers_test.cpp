@@ -1,5 +1,5 @@
 // The HTML pages read by independent tools: tidy finds only the warnings
-// the page's fixed layout brings, headless chromium renders it to a
+// the pages' fixed layout brings, headless chromium renders one to a
 // non-empty screenshot, and ImageMagick reads the frame pictures.
 #include <algorithm>
 #include <cstdio>
@@ -19,7 +19,7 @@ namespace {
 
 // tidy's warnings without their line and column, one each.
 std::set<std::string> TidyWarnings(const std::string& page, int* status) {
-  const std::string report = RunTool("tidy -q -e '" + page + "' 2>&1; echo \"status=$?\"");
+  const std::string report = RunTool("tidy -q -e " + ShellQuote(page) + " 2>&1; echo \"status=$?\"");
   std::set<std::string> warnings;
   for (const std::string& line : SplitLines(report)) {
     if (line.rfind("status=", 0) == 0) *status = std::stoi(line.substr(7));
@@ -29,7 +29,43 @@ std::set<std::string> TidyWarnings(const std::string& page, int* status) {
   return warnings;
 }
 
-TEST(HtmlReaders, PresetsPagePassesTidyAndRenders) {
+// Every page an export writes: no errors, and of tidy's warnings only what
+// the pages' fixed layout brings: the frame table of every picture has a
+// height, the tables no summary, and the cells that fill the last row are
+// empty. No id twice, no picture without its alt text, no missing document
+// type, nothing after the end of the page.
+TEST(HtmlReaders, EveryPagePassesTidy) {
+  TestFolder source("src"), out("out");
+  for (const char* name : {"one.q2q", "two & three.q2q", "four.q2q", "five.q2q", "six.q2q", "seven.q2q"})
+    ASSERT_TRUE(WritePreset(source / name, 128));
+  int32_t pictures = 0;
+  ASSERT_EQ(WritePresetsPage(nullptr, (out / "presets.html").c_str(), source.path.c_str(), &pictures), 0);
+  ASSERT_EQ(pictures, 6);
+  // The dots page (five dots in rows of four) and the brick sphere's
+  // statistics page, as the program writes them.
+  std::string error;
+  ASSERT_TRUE(WriteSamplePicture(out / "in.png", &error)) << error;
+  std::vector<std::string> dots = {"export", "dots", out / "in.png", out / "dots.html"};
+  for (int k = 0; k < 5; ++k) dots.push_back(source / "one.q2q");
+  const std::vector<std::string> brick = {"export", "brick", out / "in.png", out / "brick", "--sphere-plan", "off",
+                                          "--sphere-stats", "on", "--brick-layers", "3"};
+  std::filesystem::create_directories(out / "tmp");
+  for (const std::vector<std::string>& args : {dots, brick})
+    ASSERT_EQ(ShellExitCode(ProgramCommand(out / "tmp", args) + " >/dev/null 2>&1"), 0) << args[1];
+
+  const std::set<std::string> layout = {"Warning: <table> lacks \"summary\" attribute",
+                                        "Warning: <table> proprietary attribute \"height\"",
+                                        "Warning: trimming empty <b>", "Warning: trimming empty <font>",
+                                        "Warning: trimming empty <p>"};
+  for (const char* name : {"presets.html", "dots.html", "brick/Sphere statistics.html"}) {
+    int status = -1;
+    const std::set<std::string> warnings = TidyWarnings(out / name, &status);
+    EXPECT_LE(status, 1) << name << ": tidy found errors";
+    for (const std::string& w : warnings) EXPECT_TRUE(layout.count(w)) << name << ": " << w;
+  }
+}
+
+TEST(HtmlReaders, PresetsPageRenders) {
   TestFolder source("src"), out("out");
   for (const char* name : {"one.q2q", "two & three.q2q", "four.q2q", "five.q2q", "six.q2q", "seven.q2q"})
     ASSERT_TRUE(WritePreset(source / name, 128));
@@ -37,20 +73,6 @@ TEST(HtmlReaders, PresetsPagePassesTidyAndRenders) {
   int32_t pictures = 0;
   ASSERT_EQ(WritePresetsPage(nullptr, page.c_str(), source.path.c_str(), &pictures), 0);
   ASSERT_EQ(pictures, 6);
-  int status = -1;
-  const std::set<std::string> warnings = TidyWarnings(page, &status);
-  EXPECT_LE(status, 1) << "tidy found errors";
-  // What the page's fixed layout brings: the frame table of every picture
-  // carries the same id and a height, the frame pictures have no alt text,
-  // the tables no summary, and the cells that fill the last row are empty.
-  const std::set<std::string> expected = {"Warning: <table> anchor \"Table_01\" already defined",
-                                          "Warning: <table> lacks \"summary\" attribute",
-                                          "Warning: <table> proprietary attribute \"height\"",
-                                          "Warning: <img> lacks \"alt\" attribute",
-                                          "Warning: trimming empty <b>",
-                                          "Warning: trimming empty <font>",
-                                          "Warning: trimming empty <p>"};
-  for (const std::string& w : warnings) EXPECT_TRUE(expected.count(w)) << w;
 
   const std::string shot = out / "shot.png";
   RunTool("cd '" + out.path.string() + "' && timeout 60 chromium --headless --no-sandbox --disable-gpu "

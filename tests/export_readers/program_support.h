@@ -1,7 +1,10 @@
 // What the reader tests share for running programs: shell quoting, a tool's
-// standard output, the orbalix program's command line and exit code, and the
-// small picture and the presets the program tests feed it.
+// standard output, the orbalix program's command line and exit code, the
+// percentages its progress bar drew, and the small picture and the presets
+// the program tests feed it.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <sys/wait.h>
 
@@ -50,6 +53,32 @@ inline std::string ProgramCommand(const std::string& tmpDir, const std::vector<s
 inline int ShellExitCode(const std::string& command) {
   const int status = std::system(("(" + command + ")").c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The percentages a progress bar drew on a terminal (a copy of what the
+// terminal was sent), in the order drawn.
+inline std::vector<int> ShownPercentages(const std::string& shown) {
+  std::vector<int> percentages;
+  for (size_t at = shown.find('%'); at != std::string::npos; at = shown.find('%', at + 1)) {
+    size_t first = at;
+    while (first > 0 && shown[first - 1] >= '0' && shown[first - 1] <= '9') --first;
+    if (first < at) percentages.push_back(std::atoi(shown.substr(first, at - first).c_str()));
+  }
+  return percentages;
+}
+
+// Whether the bar rose to 100% in at least `steps` steps and never fell.
+inline ::testing::AssertionResult RoseWithoutFalling(const std::vector<int>& percentages, size_t steps) {
+  std::string drawn;
+  for (int p : percentages) drawn += " " + std::to_string(p) + "%";
+  for (size_t i = 1; i < percentages.size(); ++i) {
+    if (percentages[i] < percentages[i - 1])
+      return ::testing::AssertionFailure() << "the bar fell from " << percentages[i - 1] << "% to " << percentages[i]
+                                           << "%:" << drawn;
+  }
+  if (percentages.size() < steps || percentages.back() != 100)
+    return ::testing::AssertionFailure() << "the bar did not rise to 100% in " << steps << " steps:" << drawn;
+  return ::testing::AssertionSuccess();
 }
 
 // A 64 x 32 8-bit RGB picture of busy bytes, written as the file `path`.

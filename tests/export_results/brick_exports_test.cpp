@@ -136,7 +136,8 @@ TEST_P(BrickModel, PartLinesMatchTheFilledCells) {
   }();
   ASSERT_EQ(ExportSphereStatisticsPage(rig.globals.get(), &page), kExportDone);
   const std::string html = ReadWholeFile(folder / "Sphere statistics.html");
-  EXPECT_EQ(html.rfind("<html><head><title>Sphere statistics</title></head><body><pre>Cell count for " +
+  EXPECT_EQ(html.rfind("<!DOCTYPE html PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\">\r"
+                       "<html><head><title>Sphere statistics</title></head><body><pre>Cell count for " +
                            std::to_string(c.layers) + "-layer sphere:<br>\r(A 2x4 brick counts as 8 cells)<br>\r<br>\r"
                            "<br>\rcolor      total   visible<br>\r<br>\r",
                        0),
@@ -147,7 +148,7 @@ TEST_P(BrickModel, PartLinesMatchTheFilledCells) {
                   counted.visible[colour]);
     EXPECT_NE(html.find(row), std::string::npos) << row;
   }
-  EXPECT_EQ(html.substr(html.size() - 25), "</pre></body></html><br>\r");
+  EXPECT_EQ(html.substr(html.size() - 26), "<br>\r</pre></body></html>\r");
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, BrickModel,

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -126,6 +127,17 @@ TEST(HtmlPageGrid, RowsAreWholeAndTheLastIsFilled) {
     EXPECT_EQ(Count(html, "</tr>"), Count(html, "<tr>"));
     EXPECT_EQ(Count(html, "<table"), 1 + frames);
     EXPECT_EQ(Count(html, "</table>"), 1 + frames);
+    // Every frame has an id of its own, numbered by its cell.
+    EXPECT_EQ(Count(html, "<table id=\"Table_"), frames);
+    for (size_t k = 1; k <= frames; ++k) {
+      char id[32];
+      std::snprintf(id, sizeof id, "id=\"Table_%02zu\"", k);
+      EXPECT_EQ(Count(html, id), 1u) << id;
+    }
+    // Every picture has its alt text, empty for the frame's pictures.
+    EXPECT_EQ(Count(html, "<img "), 5 * frames);
+    EXPECT_EQ(Count(html, "\" alt=\""), 5 * frames);
+    EXPECT_EQ(Count(html, "\" alt=\"\""), 4 * frames);
     EXPECT_EQ(Count(html, "Hoefler Text"), c.empty);
     EXPECT_EQ(Count(html, "&nbsp;</p></td>"), c.rows * size_t(std::min(c.columns, kMaxPageColumns)));
     EXPECT_EQ(html.substr(html.size() - 14), "</body></html>");
@@ -138,7 +150,7 @@ TEST(HtmlPageGrid, RowsAreWholeAndTheLastIsFilled) {
   EXPECT_NE(dots.find("<table id=\"Table_01\" width=\"106\" border=\"0\" cellspacing=\"0\" cellpadding=\"0\" "
                       "height=\"57\">\r\n"),
             std::string::npos);
-  EXPECT_NE(dots.find("<img src=\"web_images/bottom.gif\" width=\"106\" height=\"5\" border=\"0\">"),
+  EXPECT_NE(dots.find("<img src=\"web_images/bottom.gif\" alt=\"\" width=\"106\" height=\"5\" border=\"0\">"),
             std::string::npos);
   const std::string presets = CellPage(1, 5, kPresetsPage);
   EXPECT_NE(presets.find("<b>Orbalix 2 presets from /some &amp; folder<br>"), std::string::npos);

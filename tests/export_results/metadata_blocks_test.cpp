@@ -150,7 +150,9 @@ TEST(IptcRecords, LargestKeywordSetIsWrittenWhole) {
   EXPECT_EQ(std::memcmp(block.stream.buffer, "Photoshop 3.0\0008BIM", 18), 0);
   const std::vector<Dataset> sets = ParseDatasets(block.stream.buffer + 26, measured - 26);
   EXPECT_EQ(sets.size(), 5u + 19u);
-  EXPECT_EQ(sets.back().data, std::string(47, 'a' + 18) + "28");
+  std::string last(47, 'a' + 18);
+  last += "28";
+  EXPECT_EQ(sets.back().data, last);
   FreeIptcBlock(&block);
 }
 

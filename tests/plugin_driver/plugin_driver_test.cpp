@@ -427,7 +427,6 @@ TEST(PluginDialogs, PsdWithSizeAsksForAFileAndWritesItInTheProgressDialog) {
 #else
   ASSERT_NE(Plugin().entry, nullptr);
   WorldMapHost world;
-  TestDocument& doc = world.doc;
   TestHost& host = world.host;
   // Where the export goes, as a Windows path of wine's drive Z:.
   std::string unixPath = std::string(ORBALIX_SHOT_FILE) + ".export.psd";
@@ -613,7 +612,6 @@ TEST(PluginDialogs, LegoAndFacetTakeTypedValuesAndOkWritesTheFilesCancelNothing)
 #else
   ASSERT_NE(Plugin().entry, nullptr);
   WorldMapHost world;
-  TestDocument& doc = world.doc;
   TestHost& host = world.host;
   const ExportPlace statistics("statistics.html");
   const ExportPlace model("model.ldr");
@@ -716,7 +714,6 @@ TEST(PluginDialogs, FacetWritesTheImagesOfTheFacesAndTheMapOfFaces) {
 #else
   ASSERT_NE(Plugin().entry, nullptr);
   WorldMapHost world;
-  TestDocument& doc = world.doc;
   TestHost& host = world.host;
   const ExportPlace faces("faces.psd");
   const ExportPlace map("map.psd");

@@ -19,7 +19,7 @@ struct Row {
 
 // Reads "number|field|field..." lines; '#' starts a comment line.
 std::vector<Row> ReadTable(const char* file) {
-  std::string path = std::string(ORBALIX_SOURCE_DIR) + "/tests/projection_names/data/" + file;
+  std::string path = std::string(ORBALIX_SOURCE_DIR "/tests/projection_names/data/") + file;
   std::ifstream in(path);
   EXPECT_TRUE(in.good()) << path;
   std::vector<Row> rows;

@@ -58,7 +58,7 @@ struct RenderRun {
 
 // The committed 256 x 128 photographic panorama as an 8-bit RGB document.
 inline TestDocument LoadEarthDocument(int16_t planes = 3, int32_t depth = 8, bool transparency = false) {
-  const std::string path = std::string(ORBALIX_SOURCE_DIR) + "/tests/render/data/earth_256x128.ppm";
+  const std::string path = ORBALIX_SOURCE_DIR "/tests/render/data/earth_256x128.ppm";
   TestDocument doc = MakeTestDocument(256, 128, planes, depth, transparency);
   FILE* f = std::fopen(path.c_str(), "rb");
   EXPECT_NE(f, nullptr) << path;

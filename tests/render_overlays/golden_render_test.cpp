@@ -47,7 +47,7 @@ Rgb8Image DocumentToRgb8(const TestDocument& doc) {
 }
 
 std::string GoldenPath(const std::string& name) {
-  return std::string(ORBALIX_SOURCE_DIR) + "/tests/render_overlays/data/" + name + ".png";
+  return std::string(ORBALIX_SOURCE_DIR "/tests/render_overlays/data/") + name + ".png";
 }
 
 bool WritePng(const std::string& path, const Rgb8Image& image) {

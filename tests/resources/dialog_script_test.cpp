@@ -13,7 +13,7 @@
 namespace {
 
 TEST(DialogScript, CommittedScriptIsTheTablesScript) {
-  std::ifstream in(std::string(ORBALIX_SOURCE_DIR) + "/resources/dialogs.rc", std::ios::binary);
+  std::ifstream in(ORBALIX_SOURCE_DIR "/resources/dialogs.rc", std::ios::binary);
   ASSERT_TRUE(in.good());
   std::stringstream text;
   text << in.rdbuf();

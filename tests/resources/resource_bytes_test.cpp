@@ -245,7 +245,7 @@ TEST(TerminologyResource, ParsesToTheEventItsParametersAndFourEnumerations) {
 // The Windows build compiles the committed files: they must be what the
 // generator makes from the tables today.
 TEST(CommittedResources, MatchTheGenerator) {
-  const std::string folder = std::string(ORBALIX_SOURCE_DIR) + "/resources/";
+  const std::string folder = ORBALIX_SOURCE_DIR "/resources/";
   EXPECT_EQ(ReadFile(folder + "pipl.bin"), BuildPiplResource());
   EXPECT_EQ(ReadFile(folder + "terminology.bin"), BuildTerminologyResource());
 }

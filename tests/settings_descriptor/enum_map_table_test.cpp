@@ -32,7 +32,7 @@ struct MapRow {
 };
 
 std::vector<MapRow> ReadTable() {
-  std::ifstream in(std::string(ORBALIX_SOURCE_DIR) + "/tests/settings_descriptor/data/enum_maps.txt");
+  std::ifstream in(ORBALIX_SOURCE_DIR "/tests/settings_descriptor/data/enum_maps.txt");
   EXPECT_TRUE(in.good());
   std::vector<MapRow> rows;
   std::string line;

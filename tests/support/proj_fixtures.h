@@ -15,7 +15,7 @@ struct ProjRow {
 
 // Reads tests/<folder>/data/<name> of the source tree.
 inline std::vector<ProjRow> ReadProjFixture(const std::string& folder, const std::string& name) {
-  std::ifstream in(std::string(ORBALIX_SOURCE_DIR) + "/tests/" + folder + "/data/" + name);
+  std::ifstream in(std::string(ORBALIX_SOURCE_DIR "/tests/") + folder + "/data/" + name);
   EXPECT_TRUE(in.good()) << name;
   std::vector<ProjRow> rows;
   std::string line;

@@ -47,7 +47,8 @@ TEST(AlertText, LongParametersAreCutAndTheTextNeverOverflows) {
   EXPECT_STREQ(GetAlertParameter(4), "");
   const char* parameters[4] = {GetAlertParameter(0), GetAlertParameter(1), GetAlertParameter(2), GetAlertParameter(3)};
   // A text of 1400 characters and two cut parameters: the result stops at 1499.
-  const std::string text = std::string(1400, 't') + "^0^1^3";
+  std::string text(1400, 't');
+  text += "^0^1^3";
   std::vector<char> out(kAlertTextCapacity + 64, '#');
   SubstituteAlertParameters(text.c_str(), parameters, out.data(), kAlertTextCapacity);
   EXPECT_EQ(std::strlen(out.data()), kAlertTextCapacity - 1);

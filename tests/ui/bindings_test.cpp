@@ -59,7 +59,8 @@ TEST(SliderReads, ALongTextIsReadFromItsFirst256Characters) {
   std::string text(300, '9');
   s.SetText(86, text.c_str());
   EXPECT_DOUBLE_EQ(ReadControlValue(s.dialog.get(), 37), 90);
-  text = std::string(256, ' ') + "7";  // the number starts past the 256th character
+  text.assign(256, ' ');
+  text += '7';  // the number starts past the 256th character
   s.SetText(92, text.c_str());
   EXPECT_DOUBLE_EQ(GetEditNumber(s.dialog.get(), 92), 0);
   EXPECT_DOUBLE_EQ(GetEditNumber(s.dialog.get(), kNoControl), 0);

@@ -202,8 +202,8 @@ bool IsGrey(const std::vector<uint8_t>& rgb) {
 TEST(SettingsChoosers, TheOpenChooserShowsTheThumbnailOfTheSelectedFile) {
   DialogSession s;
   s.Open();
-  const std::string withPicture = std::string(ORBALIX_SOURCE_DIR) + "/tests/settings/data/version_47.q2q";
-  const std::string without = std::string(ORBALIX_SOURCE_DIR) + "/tests/settings/data/default_settings.q2q";
+  const std::string withPicture = ORBALIX_SOURCE_DIR "/tests/settings/data/version_47.q2q";
+  const std::string without = ORBALIX_SOURCE_DIR "/tests/settings/data/default_settings.q2q";
   struct Case {
     std::string path;
     int32_t read;

@@ -20,7 +20,7 @@
 namespace {
 
 std::string ReadData(const char* name) {
-  std::ifstream in(std::string(ORBALIX_SOURCE_DIR) + "/tests/ui/data/" + name);
+  std::ifstream in(std::string(ORBALIX_SOURCE_DIR "/tests/ui/data/") + name);
   std::stringstream s;
   s << in.rdbuf();
   return s.str();
