@@ -9,7 +9,7 @@
 #include "image/image_record.h"
 #include "image/level_building.h"
 #include "nets/brick_grid.h"
-#include "nets/nets_services_stub.h"
+#include "nets/net_services.h"
 #include "projection/formula_helpers.h"
 #include "render/column_record.h"
 #include "render/row_pipeline.h"
@@ -231,21 +231,18 @@ void FreeRunBuffers(GlobalsRecord* globals) {
   }
   // The soccer mesh of a run that ended before FinishRender.
   FreeInputMesh(globals);
-  FreeBuffer(&g.rowBuffer, &g.rowBufferSlot, procs);
-  FreeBuffer(&g.smallBufferA, &g.smallBufferASlot, procs);
+  FreeBuffer(&g.reserveBlocks[0], &g.reserveSlots[0], procs);
+  FreeBuffer(&g.reserveBlocks[1], &g.reserveSlots[1], procs);
   FreeBuffer(&g.columnRecords, &g.columnRecordSlot, procs);
   FreeImageRecord(&g.thumbnailImage);
-  FreeBuffer(&g.smallBufferB, &g.smallBufferBSlot, procs);
-  FreeBuffer(&g.smallBufferC, &g.smallBufferCSlot, procs);
-  FreeBuffer(&g.smallBufferD, &g.smallBufferDSlot, procs);
+  for (int32_t i = 2; i < 5; ++i) FreeBuffer(&g.reserveBlocks[i], &g.reserveSlots[i], procs);
   void* pool = g.bandPool;
   FreeBuffer(&pool, &g.bandPoolSlot, procs);
   g.bandPool = nullptr;
   void* work = g.workRecord;
   FreeBuffer(&work, &g.workRecordSlot, procs);
   g.workRecord = nullptr;
-  FreeBuffer(&g.spareBufferA, &g.spareBufferASlot, procs);
-  FreeBuffer(&g.spareBufferB, &g.spareBufferBSlot, procs);
+  for (int32_t i = 5; i < kReserveBlockCount; ++i) FreeBuffer(&g.reserveBlocks[i], &g.reserveSlots[i], procs);
   for (ImageRecord& image : g.images) FreeImageRecord(&image);
 }
 
