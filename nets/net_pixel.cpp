@@ -6,7 +6,7 @@
 #include "geometry/plane_geometry.h"
 #include "nets/net_faces.h"
 #include "nets/net_layout.h"
-#include "nets/nets_services_stub.h"
+#include "nets/net_services.h"
 #include "nets/triangle_grid.h"
 #include "projection/formula_helpers.h"
 #include "projection/mapping_context.h"

@@ -10,7 +10,7 @@
 #include "host/parameter_block.h"
 #include "image/channel_scale.h"
 #include "nets/brick_grid.h"
-#include "nets/nets_services_stub.h"
+#include "nets/net_services.h"
 #include "nets/triangle_grid.h"
 #include "projection/output_pixel.h"
 #include "projection/output_shapes.h"

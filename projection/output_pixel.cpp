@@ -10,7 +10,7 @@
 #endif
 
 #include "nets/brick_preview.h"
-#include "nets/nets_services_stub.h"
+#include "nets/net_services.h"
 #include "projection/mapping_context.h"
 #include "projection/output_projections.h"
 #include "projection/output_shapes.h"

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "geometry/float_lanes.h"
-#include "nets/nets_services_stub.h"
+#include "nets/net_services.h"
 #include "projection/formula_helpers.h"
 #include "projection/mapping_context.h"
 #include "projection/output_pixel.h"

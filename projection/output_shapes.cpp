@@ -4,7 +4,7 @@
 #include <cmath>
 #include <utility>
 
-#include "nets/nets_services_stub.h"
+#include "nets/net_services.h"
 #include "projection/lookup_grid.h"
 #include "projection/quincuncial.h"
 #include "projection/mapping_context.h"

@@ -4,7 +4,7 @@
 
 #include "host/globals_record.h"
 #include "host/parameter_block.h"
-#include "nets/nets_services_stub.h"
+#include "nets/net_services.h"
 #include "projection/output_pixel.h"
 #include "projection/output_shapes.h"
 #include "ui/control_drawing.h"

@@ -8,7 +8,7 @@
 #include "host/parameter_block.h"
 #include "export/thumbnail_pass.h"
 #include "nets/net_build.h"
-#include "nets/nets_services_stub.h"
+#include "nets/net_services.h"
 #include "render/preview_display.h"
 #include "settings/preset_conversion.h"
 #include "settings/random_settings.h"
