@@ -303,5 +303,5 @@ bool HaveSameSize(const ImageRecord* a, const ImageRecord* b) {
 }
 
 bool IsTransparencyEditable(const FilterRecord* filterRecord) {
-  return filterRecord && (filterRecord->filterCase == 4 || filterRecord->filterCase == 5);
+  return filterRecord && FilterCaseEditsTransparency(filterRecord->filterCase);
 }

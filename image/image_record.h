@@ -164,3 +164,10 @@ float PixelModeMaxValue(int32_t pixelMode);
 bool HaveSameSize(const ImageRecord* a, const ImageRecord* b);
 // True for the host's filter cases of a layer with editable transparency.
 bool IsTransparencyEditable(const FilterRecord* filterRecord);
+// The host's filter cases of a layer with editable transparency, without
+// and with a selection.
+constexpr int32_t kFilterCaseEditableTransparency = 4;
+constexpr int32_t kFilterCaseEditableTransparencySelected = 5;
+inline bool FilterCaseEditsTransparency(int32_t filterCase) {
+  return filterCase == kFilterCaseEditableTransparency || filterCase == kFilterCaseEditableTransparencySelected;
+}

@@ -116,7 +116,8 @@ void PrepareMappingContext(GlobalsRecord* globals, MappingContext* context) {
   }
   // A brick preview without the memory for its grid would show only the
   // backdrop: the run fails for want of memory instead.
-  if (context->contextMode == 1 && BrickGridRefused(context->brickGrid)) SetResult(globals, kMemFullErr);
+  if (context->contextMode == kContextBrickPreview && BrickGridRefused(context->brickGrid))
+    SetResult(globals, kMemFullErr);
 }
 
 void MakeShiftedMappingContext(const MappingContext* source, MappingContext* target, int32_t index) {
