@@ -41,6 +41,7 @@
 #include "host/parameter_block.h"
 #include "host/rect_path.h"
 #include "nets/net_build.h"
+#include "projection/output_table.h"
 #include "render/worker_pool.h"
 #include "settings/memory_dots.h"
 #include "settings/preset_conversion.h"
@@ -421,7 +422,7 @@ int16_t RunBrickJob(GlobalsRecord* globals, ExportJobContext* job) {
 // net of a solid, as the dialog's faces command does.
 bool RefusedUnlessNetOfSolid(GlobalsRecord* globals, ExportJobContext* job, const char* target) {
   const int32_t output = GetParameterBlock(globals)->outputProjection;
-  if (IsNetOfSolid(output == 261 ? 1035 : output)) return false;
+  if (IsNetOfSolid(SolidExportOutput(output))) return false;
   job->refusal = std::string("export ") + target + " needs an output projection that is the net of a solid; " +
                  ChoiceInWords(SettingKind::Output, output) + " is not";
   return true;

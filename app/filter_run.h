@@ -14,13 +14,6 @@
 // The longest side a host document may have (the host's rectangles are 16-bit).
 constexpr int32_t kLargestDocumentSide = 32767;
 
-// 16-bit file samples are 0..65535; the host's 16-bit channels are 0..32768.
-inline uint16_t FileToHost16(uint16_t v) { return uint16_t((uint32_t(v) * 32768u + 32767u) / 65535u); }
-inline uint16_t HostToFile16(uint16_t v) {
-  const uint32_t file = (uint32_t(v) * 65535u + 16384u) / 32768u;
-  return uint16_t(file < 65535u ? file : 65535u);
-}
-
 // Called with the progress of the run (done of total), which never falls
 // over the run: the filter's stretches (reading the source, rendering the
 // rows) follow one another in one count.

@@ -9,6 +9,7 @@
 #include "export/export_passes.h"
 #include "host/globals_record.h"
 #include "host/parameter_block.h"
+#include "image/channel_scale.h"
 #include "image/image_record.h"
 #include "image/pixel_access.h"
 #include "render/run_tables.h"
@@ -47,7 +48,7 @@ void FileRunToRecord(const ImageFile& file, int32_t x, int32_t y, int32_t count,
       case 16: {
         uint16_t in[4], p[4];
         std::memcpy(in, row + at * 2, size_t(channels) * 2);
-        for (int32_t c = 0; c < channels; ++c) in[c] = FileToHost16(in[c]);
+        for (int32_t c = 0; c < channels; ++c) in[c] = File16ToHost16(in[c]);
         FileToRecordPixel<uint16_t>(in, channels, 32768, p);
         std::memcpy(record + size_t(i) * 8, p, 8);
         break;
@@ -83,8 +84,8 @@ void RecordRunToFile(const uint8_t* record, int32_t x, int32_t y, int32_t count,
       case 16: {
         uint16_t p[4], out[4];
         std::memcpy(p, record + size_t(i) * 8, 8);
-        for (int32_t c = 0; c < (grey ? 1 : 3); ++c) out[c] = HostToFile16(p[c]);
-        if (alpha >= 0) out[alpha] = HostToFile16(p[3]);
+        for (int32_t c = 0; c < (grey ? 1 : 3); ++c) out[c] = Host16ToFile16(p[c]);
+        if (alpha >= 0) out[alpha] = Host16ToFile16(p[3]);
         std::memcpy(row + at * 2, out, size_t(channels) * 2);
         break;
       }

@@ -8,7 +8,7 @@
 
 #include "host/parameter_block.h"
 #include "nets/brick_grid.h"
-#include "nets/nets_services_stub.h"
+#include "nets/net_services.h"
 #include "projection/formula_helpers.h"
 #include "projection/mapping_context.h"
 #include "projection/output_pixel.h"

@@ -11,15 +11,14 @@
 #include "image/image_record.h"
 #include "nets/brick_preview.h"
 #include "projection/output_shapes.h"
+#include "projection/output_table.h"
+#include "render/glue_modes.h"
 #include "render/render_run.h"
 #include "settings/settings_defaults.h"
 #include "ui/dialog_services.h"
 
 namespace {
 
-constexpr int32_t kRectilinearOutput = 14;
-constexpr int32_t kFaceMapOutput = 355;  // the faces of the net of customNetOutput as a map
-constexpr int32_t kNormalGlue = 1;
 constexpr double kDegreesPerRadian = 57.2957795129;
 
 constexpr CubeFaceView kCubeFaceViews[kCubeFaceCount] = {
@@ -200,8 +199,8 @@ int16_t RenderCubeFacePass(GlobalsRecord* globals, ImageRecord* image, int32_t f
   PassFrame frame;
   BeginPass(globals, image, &frame);
   ParameterBlock* block = GetParameterBlock(globals);
-  block->glue = kNormalGlue;
-  block->outputProjection = kRectilinearOutput;
+  block->glue = kGlueNormal;
+  block->outputProjection = kOutputRectilinear;
   block->fov = 90.0f;
   block->latitude = view.latitude;
   block->longitude = view.longitude;
@@ -224,7 +223,7 @@ int16_t RenderPolyFacePass(GlobalsRecord* globals, ImageRecord* image, int32_t f
   BeginPass(globals, image, &frame);
   // Only that face group of the output net renders.
   mesh->selectedFace = faceNumber - 1;
-  GetParameterBlock(globals)->glue = kNormalGlue;
+  GetParameterBlock(globals)->glue = kGlueNormal;
   const bool prepared = PreparePass(globals, image);
   if (prepared) RenderSpecialPassRows(globals, image, cancel);
   mesh->selectedFace = -1;
@@ -237,9 +236,9 @@ int16_t RenderFaceMapPass(GlobalsRecord* globals, ImageRecord* image, uint8_t* c
   BeginPass(globals, image, &frame);
   globals->workRecord->outputMesh.selectedFace = -1;
   ParameterBlock* block = GetParameterBlock(globals);
-  block->glue = kNormalGlue;
+  block->glue = kGlueNormal;
   block->customNetOutput = block->outputProjection;
-  block->outputProjection = kFaceMapOutput;
+  block->outputProjection = kOutputMapOfFaces;
   const bool prepared = PreparePass(globals, image);
   if (prepared) RenderSpecialPassRows(globals, image, cancel);
   return EndPass(globals, &frame, prepared);

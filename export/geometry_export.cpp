@@ -18,13 +18,13 @@
 #include "nets/mesh_pools.h"
 #include "nets/net_build.h"
 #include "nets/poly_mesh.h"
+#include "projection/output_table.h"
 #include "render/run_tables.h"
 #include "settings/jpeg_memory.h"
 
 namespace {
 
 constexpr char kHeaderLine[] = "# Exported from Orbalix 2 ";
-constexpr int32_t kSameSolidOtherNet = 1035;  // output 261 exports the same solid by this net
 
 // The solid vertex and the net point of each corner of an unflagged render
 // triangle; false for corner, tab and merged triangles and for a triangle
@@ -322,7 +322,7 @@ int16_t ExportPolyhedronGeometry(GlobalsRecord* globals, const FileSpec* objFile
   const int32_t output = block->outputProjection;
   const int32_t exportKind = block->exportKind;
   block->tabs = 0;
-  if (output == 261) block->outputProjection = kSameSolidOtherNet;
+  block->outputProjection = SolidExportOutput(output);
   const int32_t netOutput = block->outputProjection;
 
   int16_t result = kExportDone;

@@ -15,6 +15,7 @@
 #include "image/image_record.h"
 #include "platform/shell_os.h"
 #include "projection/names.h"
+#include "render/glue_modes.h"
 #include "settings/jpeg_image.h"
 #include "settings/jpeg_memory.h"
 
@@ -260,7 +261,7 @@ void AddSettingsKeywords(IptcBlock* block, GlobalsRecord* globals) {
     AddIptcKeyword(block, "graticule");
   }
   if (p->anamorphosis != 0) AddIptcKeyword(block, "anamorphic");
-  if (p->glue != 1) AddIptcKeyword(block, GlueModeName(p->glue));
+  if (p->glue != kGlueNormal) AddIptcKeyword(block, GlueModeName(p->glue));
 }
 
 void GetUtcDateParts(int32_t* year, int32_t* month, int32_t* day, int32_t* hour) {

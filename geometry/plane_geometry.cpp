@@ -60,10 +60,6 @@ int32_t ClassifyPointPlane(const Plane3d* plane, const Vec3* point, double toler
   return 0;
 }
 
-int32_t ClassifyPointPlaneCopy(const Plane3d* plane, Vec3 point, double tolerance) {
-  return ClassifyPointPlane(plane, &point, tolerance);
-}
-
 int32_t IntersectThreePlanes(const Plane3d* plane1, const Plane3d* plane2, const Plane3d* plane3, Vec3* out) {
   const Vec3* n1 = &plane1->unitNormal;
   const Vec3* n2 = &plane2->unitNormal;

@@ -61,7 +61,6 @@ void MakePlaneThroughPointsCopy(Vec3 p0, Vec3 p1, Vec3 p2, Plane3d* plane);
 
 // 1 when unitNormal.point + distance > tolerance, -1 when < -tolerance, else 0.
 int32_t ClassifyPointPlane(const Plane3d* plane, const Vec3* point, double tolerance);
-int32_t ClassifyPointPlaneCopy(const Plane3d* plane, Vec3 point, double tolerance);
 
 // The common point of three planes by Cramer's rule; returns 0 (out untouched)
 // when the determinant of the unit normals is exactly 0, else 1.

@@ -24,6 +24,7 @@
 #endif
 
 #include "geometry/vector.h"
+#include "projection/output_table.h"
 
 struct RotationRecord {
   Matrix4f matrixA;  // about axisX by radiansA
@@ -39,12 +40,6 @@ struct RotationRecord {
 };
 static_assert(sizeof(RotationRecord) == 3 * 64 + 4 * 12 + 3 * 4);
 
-// Output projections whose directions pass through the squaring power map
-// before the rotation.
-constexpr uint32_t kOutputGilbert = 134;
-constexpr uint32_t kOutputSquareFish2 = 142;
-constexpr uint32_t kOutputGilbertGlobe = 143;
-
 // Angles in degrees. BuildRotationRecord(record, d2, d1, d3) in radians: the
 // SECOND angle turns about x, the first about y, the third about the turned z.
 void SetRotationFromAngles(float d1, float d2, float d3, RotationRecord* record);
@@ -59,8 +54,8 @@ void MapSpherePowerF(Vec3f* v, double k, uint8_t* outside);
 // Turns a direction by the record: v = ((v*matrixA)*matrixB)*matrixC. For the
 // outputs 134, 142 and 143 the squaring power map comes first.
 inline void ApplyRotation(const RotationRecord* record, uint32_t outputProjection, Vec3f* v) {
-  if (outputProjection == kOutputGilbert || outputProjection == kOutputSquareFish2 ||
-      outputProjection == kOutputGilbertGlobe) {
+  if (outputProjection == uint32_t(kOutputGilbert) || outputProjection == uint32_t(kOutputSquareFish2) ||
+      outputProjection == uint32_t(kOutputGilbertGlobe)) {
     uint8_t scratch = 0;
     MapSpherePowerF(v, 0.5, &scratch);
   }

@@ -20,26 +20,14 @@ HostError GetResult(const GlobalsRecord* globals) { return globals->resultPtr ? 
 
 void ResetBufferSlots(GlobalsRecord* globals) {
   globals->columnRecordSlot = 0;
-  globals->rowBufferSlot = 0;
-  globals->smallBufferASlot = 0;
-  globals->smallBufferBSlot = 0;
-  globals->spareBufferASlot = 0;
-  globals->spareBufferBSlot = 0;
-  globals->smallBufferCSlot = 0;
-  globals->smallBufferDSlot = 0;
+  for (BufferId& slot : globals->reserveSlots) slot = 0;
   globals->workRecordSlot = 0;
   globals->bandPoolSlot = 0;
   globals->inputMeshSlot = 0;
   globals->columnRecords = nullptr;
-  globals->rowBuffer = nullptr;
-  globals->smallBufferA = nullptr;
-  globals->smallBufferB = nullptr;
-  globals->smallBufferC = nullptr;
-  globals->smallBufferD = nullptr;
+  for (void*& block : globals->reserveBlocks) block = nullptr;
   globals->workRecord = nullptr;
   globals->bandPool = nullptr;
-  globals->spareBufferA = nullptr;
-  globals->spareBufferB = nullptr;
   globals->inputMesh = nullptr;
   globals->imageOwner = ImageOwner{};
   globals->imageOwner.bufferProcs = RunBufferProcs(globals);

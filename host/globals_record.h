@@ -9,8 +9,8 @@
 #include "image/filter_tables.h"
 #include "image/image_record.h"
 #include "nets/brick_grid.h"
-#include "nets/nets_services_stub.h"
-#include "settings/settings_services_stub.h"
+#include "nets/net_services.h"
+#include "settings/settings_services.h"
 
 struct BandRecord;
 struct WorkRecord;
@@ -18,8 +18,12 @@ struct WorkRecord;
 constexpr int32_t kSessionImageCount = 9;
 constexpr int32_t kMemoryDotCount = 25;
 constexpr int32_t kColumnRecordBytes = 296;
-constexpr int32_t kSmallBufferBytes = 16;
-constexpr int32_t kWideBufferBytes = 49152;
+// Blocks the start phase takes from the host beside the run's buffers and
+// gives back with them: one of 32 bytes and four of 16 after the column
+// records, two of 16 after the work record. Nothing reads them; the host
+// sees them taken and freed among the others, in that order.
+constexpr int32_t kReserveBlockCount = 7;
+constexpr int32_t kReserveBlockBytes = 16;
 
 struct GlobalsRecord {
   HostError* resultPtr;        // the host's result word of the current call
@@ -31,8 +35,6 @@ struct GlobalsRecord {
   Rect previewRect;
   int32_t previewReduction;
   WorkRecord* workRecord;
-  void* runPointer;
-  uint8_t runFlag;
   // Clip box of the work area.
   int32_t clipFirstRow;
   int32_t clipLastRow;
@@ -55,62 +57,32 @@ struct GlobalsRecord {
   uint8_t bandRepeat;
   uint8_t maskActive;
   Rect savedFilterRect;
+  // The work area's width and height plus 3 (ComputeRowStrides).
   int32_t strideA;
-  int32_t strideB;
   int32_t strideC;
-  // Buffer sizes in bytes.
-  int32_t smallBufferASize;
-  int32_t wideBufferSize;
-  int32_t smallBufferBSize;
-  int32_t rowBufferSize;  // allocated twice this size
-  int32_t columnRecordBufferSize;
-  int32_t smallBufferCSize;
-  int32_t smallBufferDSize;
-  int32_t spareBufferASize;
-  int32_t spareBufferBSize;
-  int32_t extraBufferSize;  // not allocated by the shell
+  int32_t columnRecordBufferSize;  // bytes
   int32_t filterWidth;
   int32_t filterHeight;
   int32_t workWidth;
   int32_t workHeight;
-  int32_t previewCounterA;
-  int32_t previewCounterB;
   int32_t columnRecordCount;
-  int32_t runCounterA;
-  int32_t runCounterB;
   uint8_t firstRunFlag;
   // Host-buffer slots (0 when the block came from the fallback heap or none).
   BufferId columnRecordSlot;
-  BufferId rowBufferSlot;
-  BufferId smallBufferASlot;
-  BufferId smallBufferBSlot;
-  BufferId spareBufferASlot;
-  BufferId spareBufferBSlot;
-  BufferId smallBufferCSlot;
-  BufferId smallBufferDSlot;
+  BufferId reserveSlots[kReserveBlockCount];
   BufferId workRecordSlot;
   BufferId bandPoolSlot;
-  // Buffer pointers.
-  void* columnRecords;
-  void* rowBuffer;
-  void* smallBufferA;
-  void* smallBufferB;
-  void* smallBufferC;
-  void* smallBufferD;
+  void* columnRecords;  // the column-record buffer
+  void* reserveBlocks[kReserveBlockCount];
   ImageRecord thumbnailImage;
   BandRecord* bandPool;
   ImageRecord images[kSessionImageCount];
-  void* spareBufferA;
-  void* spareBufferB;
   int32_t dialogOutcome;  // 1 after OK, 2 after Cancel
   int32_t undoIndex;
   void* mainDialogWindow;
   uint8_t dialogFlag;
-  uint8_t startFlagA;
-  uint8_t startFlagB;
   PolyMesh* inputMesh;
   BufferId inputMeshSlot;
-  int32_t startCounter;
   // The error code and the net number of the last net a render built: a
   // host program tells from them whether the net outgrew its tables.
   int32_t builtNetError;

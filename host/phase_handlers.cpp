@@ -9,10 +9,17 @@
 #include "host/host_suites.h"
 #include "host/plugin_main.h"
 #include "render/render_run.h"
-#include "settings/settings_services_stub.h"
+#include "settings/settings_services.h"
 #include "ui/dialog_services.h"
 
 namespace {
+
+// Reserve block i of the start phase (the first twice the size of the others).
+bool TakeReserveBlock(GlobalsRecord* g, int32_t i, const BufferProcs* procs) {
+  const int64_t bytes = i == 0 ? 2 * kReserveBlockBytes : kReserveBlockBytes;
+  g->reserveBlocks[i] = AllocBuffer(bytes, &g->reserveSlots[i], procs);
+  return g->reserveBlocks[i] != nullptr;
+}
 
 // Ends a run that failed or was cancelled: the buffers go back to the host
 // and the host's rectangles ask for nothing more.
@@ -38,12 +45,8 @@ void HandlePrepareSelector(GlobalsRecord* globals) {
   SetWorkArea(globals, &filter, 1);
   ComputeRowStrides(globals);
   ComputeBufferSizes(globals);
-  globals->runCounterA = 0;
-  globals->runCounterB = 0;
   globals->bandCount = 1;
-  globals->runPointer = nullptr;
   globals->mainDialogWindow = nullptr;
-  globals->runFlag = 0;
   ClearDialogModuleFlags();
   SeedRandomFromTime();
   globals->dialogOutcome = 0;
@@ -54,7 +57,6 @@ void ComputeRowStrides(GlobalsRecord* globals) {
   int32_t w = globals->workWidth;
   int32_t h = globals->workHeight;
   globals->strideA = w + 3;
-  globals->strideB = 2 * (w + 3);
   globals->strideC = h + 3;
   globals->wideRowLength = w + 2178;
   int32_t longer = w > h ? w : h;
@@ -65,15 +67,6 @@ void ComputeRowStrides(GlobalsRecord* globals) {
 
 void ComputeBufferSizes(GlobalsRecord* globals) {
   globals->columnRecordBufferSize = globals->columnRecordCount * kColumnRecordBytes;
-  globals->rowBufferSize = kSmallBufferBytes;
-  globals->smallBufferASize = kSmallBufferBytes;
-  globals->smallBufferBSize = kSmallBufferBytes;
-  globals->smallBufferCSize = kSmallBufferBytes;
-  globals->smallBufferDSize = kSmallBufferBytes;
-  globals->spareBufferASize = kSmallBufferBytes;
-  globals->spareBufferBSize = kSmallBufferBytes;
-  globals->extraBufferSize = kSmallBufferBytes;
-  globals->wideBufferSize = kWideBufferBytes;
   globals->filterRecord->bufferSpace = globals->columnRecordCount * kColumnRecordBytes + 1112;
 }
 
@@ -84,11 +77,7 @@ bool AllocateRunBuffers(GlobalsRecord* globals) {
   const BufferProcs* procs = RunBufferProcs(globals);
   GlobalsRecord& g = *globals;
   bool ok = (g.columnRecords = AllocBuffer(g.columnRecordBufferSize, &g.columnRecordSlot, procs)) != nullptr;
-  ok = ok && (g.rowBuffer = AllocBuffer(2 * int64_t(g.rowBufferSize), &g.rowBufferSlot, procs)) != nullptr;
-  ok = ok && (g.smallBufferA = AllocBuffer(g.smallBufferASize, &g.smallBufferASlot, procs)) != nullptr;
-  ok = ok && (g.smallBufferB = AllocBuffer(g.smallBufferBSize, &g.smallBufferBSlot, procs)) != nullptr;
-  ok = ok && (g.smallBufferC = AllocBuffer(g.smallBufferCSize, &g.smallBufferCSlot, procs)) != nullptr;
-  ok = ok && (g.smallBufferD = AllocBuffer(g.smallBufferDSize, &g.smallBufferDSlot, procs)) != nullptr;
+  for (int32_t i = 0; i < 5; ++i) ok = ok && TakeReserveBlock(globals, i, procs);
   if (ok) {
     void* pool = AllocBuffer(int64_t(sizeof(BandRecord)) * CanAllocateRunBuffers(), &g.bandPoolSlot, procs);
     g.bandPool = static_cast<BandRecord*>(pool);
@@ -99,8 +88,7 @@ bool AllocateRunBuffers(GlobalsRecord* globals) {
     g.workRecord = static_cast<WorkRecord*>(work);
     ok = work != nullptr;
   }
-  ok = ok && (g.spareBufferA = AllocBuffer(g.spareBufferASize, &g.spareBufferASlot, procs)) != nullptr;
-  ok = ok && (g.spareBufferB = AllocBuffer(g.spareBufferBSize, &g.spareBufferBSlot, procs)) != nullptr;
+  for (int32_t i = 5; i < kReserveBlockCount; ++i) ok = ok && TakeReserveBlock(globals, i, procs);
   // A host buffer is not cleared: start the work record and the band pool
   // from zero (the throttles, the work-image flags, the export target).
   if (g.workRecord) std::memset(static_cast<void*>(g.workRecord), 0, sizeof(WorkRecord));
@@ -119,8 +107,6 @@ void InitStartState(GlobalsRecord* globals) {
   InitImageRecord(&globals->thumbnailImage, &globals->imageOwner, &work->filterTables);
   CreateImageRecord(&globals->thumbnailImage, 128, 128, PixelRgba8, 0, 0);
   InitImageRecord(&work->workImage, &globals->imageOwner, &work->filterTables);
-  globals->startFlagA = 0;
-  globals->startFlagB = 0;
   if (!OpenSettingsDescriptor(globals)) LoadCachedSettings(globals);
 
   ParameterBlock* block = GetParameterBlock(globals);
@@ -134,15 +120,12 @@ void InitStartState(GlobalsRecord* globals) {
   block->settingsFolder[0] = 0;
   block->exportFolder[0] = 0;
   block->presetFolder[0] = 0;
-  globals->previewCounterA = 0;
-  globals->previewCounterB = 0;
   for (uint32_t& word : work->dotWords) word = 0;
   block->sourceLoaded = 0;
   work->outputCache[0] = 999.0f;  // the cache is not built
   ResetPolyMesh(&work->outputMesh);
   globals->builtNetError = kMeshNoError;
   globals->builtNetNumber = 0;
-  globals->startCounter = 0;
   for (SettingsSnapshot& slot : work->undoSlots.slots) {
     slot.valid = 0;
     slot.onFile = 0;

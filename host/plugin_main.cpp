@@ -6,7 +6,7 @@
 #include "host/host_memory.h"
 #include "host/host_suites.h"
 #include "host/phase_handlers.h"
-#include "settings/settings_services_stub.h"
+#include "settings/settings_services.h"
 #include "ui/dialog_services.h"
 
 extern "C" void PluginMain(int16_t selector, FilterRecord* filterRecord, intptr_t* data, int16_t* result) {
@@ -107,8 +107,6 @@ void EnsureParameterBlock(GlobalsRecord* globals) {
   }
   ResetBufferSlots(globals);
   GetDialogModuleState().mainDialogWindow = nullptr;
-  globals->spareBufferA = nullptr;
-  globals->spareBufferB = nullptr;
   // Fields without a creation value start at zero rather than as the host's
   // allocator left them.
   ParameterBlock* block = GetParameterBlock(fr);

@@ -50,7 +50,6 @@ void CopyRect16(Rect* dest, const Rect* src) {
 
 void CopyRectTo(const Rect* src, Rect* dest) { CopyRect16(dest, src); }
 
-void CopyRectToAlt(const Rect* src, Rect* dest) { CopyRect16(dest, src); }
 
 void ClipRect(Rect* rect, const Rect* bounds) {
   if (!rect || !bounds) return;

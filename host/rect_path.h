@@ -22,7 +22,6 @@ void SetRect16(Rect* rect, int16_t left, int16_t top, int16_t right, int16_t bot
 bool IsRectEmpty16(const Rect* rect);
 void CopyRect16(Rect* dest, const Rect* src);
 void CopyRectTo(const Rect* src, Rect* dest);
-void CopyRectToAlt(const Rect* src, Rect* dest);
 void ClipRect(Rect* rect, const Rect* bounds);
 bool EqualRects(const Rect* a, const Rect* b);
 void ScaleRect(Rect* rect, int32_t m, int32_t d);

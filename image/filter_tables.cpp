@@ -74,8 +74,6 @@ void BuildLanczosFilterTable(FilterTables* tables) {
   }
 }
 
-void BuildLanczosFilterTableAlias(FilterTables* tables) { BuildLanczosFilterTable(tables); }
-
 void BuildGaussianFilterTable(FilterTables* tables) {
   if (!tables) return;
   const float e = std::pow(2.0f, -16.0f);  // the Gaussian's value at distance 2

@@ -31,6 +31,5 @@ constexpr int32_t FilterLanczos = 0;
 constexpr int32_t FilterGaussian = 1;
 
 void BuildLanczosFilterTable(FilterTables* tables);
-void BuildLanczosFilterTableAlias(FilterTables* tables);
 void BuildGaussianFilterTable(FilterTables* tables);
 void BuildFilterTables(FilterTables* tables, int32_t kind);

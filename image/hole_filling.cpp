@@ -67,10 +67,10 @@ void PushAlphaLevels(ImageRecord* image, int32_t level) {
       if (w > 0) {
         // The weighted means to the nearest level.
         const int64_t half = w / 2;
-        PutPixelRgbaIntUncheckedAlias(i, j, image, target, uint32_t((r + half) / w), uint16_t((g + half) / w),
-                                      uint16_t((b + half) / w), uint16_t(scale.full));
+        PutPixelRgbaIntUnchecked(i, j, image, target, uint32_t((r + half) / w), uint16_t((g + half) / w),
+                                 uint16_t((b + half) / w), uint16_t(scale.full));
       } else {
-        PutPixelRgbaIntUncheckedAlias(i, j, image, target, 0, 0, 0, 0);
+        PutPixelRgbaIntUnchecked(i, j, image, target, 0, 0, 0, 0);
       }
     }
   }
@@ -123,7 +123,7 @@ void PullHoleColours(ImageRecord* image, int32_t level) {
         c[1] = channel(s[1]);
         c[2] = channel(s[2]);
       }
-      PutPixelRgbaIntUncheckedAlias(x, y, image, level, c[0], uint16_t(c[1]), uint16_t(c[2]), uint16_t(scale.full));
+      PutPixelRgbaIntUnchecked(x, y, image, level, c[0], uint16_t(c[1]), uint16_t(c[2]), uint16_t(scale.full));
     }
   }
 }

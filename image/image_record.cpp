@@ -277,17 +277,9 @@ bool CreateImage(ImageRecord* image, int32_t width, int32_t height, int32_t pixe
   return CreateImageRecord(image, width, height, pixelMode, fetchEdgeMode, 0);
 }
 
-bool CreateImageAlt(ImageRecord* image, int32_t width, int32_t height, int32_t pixelMode, int32_t fetchEdgeMode) {
-  return CreateImageRecord(image, width, height, pixelMode, fetchEdgeMode, 0);
-}
-
 bool CreateImageByKind(ImageRecord* image, int32_t width, int32_t height, int32_t kind, int32_t fetchEdgeMode) {
   const int32_t mode = kind == 1 ? PixelGray8 : kind == 2 ? PixelGray16Raw : PixelRgba8;
   return CreateImageRecord(image, width, height, mode, fetchEdgeMode, 0);
-}
-
-bool CreateImageByKindAlt(ImageRecord* image, int32_t width, int32_t height, int32_t kind, int32_t fetchEdgeMode) {
-  return CreateImageByKind(image, width, height, kind, fetchEdgeMode);
 }
 
 bool CreateSessionImage(ImageRecord* sourceImage, int32_t width, int32_t height, int32_t sourcePixelMode) {
@@ -311,5 +303,5 @@ bool HaveSameSize(const ImageRecord* a, const ImageRecord* b) {
 }
 
 bool IsTransparencyEditable(const FilterRecord* filterRecord) {
-  return filterRecord && (filterRecord->filterCase == 4 || filterRecord->filterCase == 5);
+  return filterRecord && FilterCaseEditsTransparency(filterRecord->filterCase);
 }

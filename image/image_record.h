@@ -136,9 +136,7 @@ void InitImageRecord(ImageRecord* image, const ImageOwner* owner, const FilterTa
 bool CreateImageRecord(ImageRecord* image, int32_t width, int32_t height, int32_t pixelMode, int32_t fetchEdgeMode,
                        uint8_t borderFlag);
 bool CreateImage(ImageRecord* image, int32_t width, int32_t height, int32_t pixelMode, int32_t fetchEdgeMode);
-bool CreateImageAlt(ImageRecord* image, int32_t width, int32_t height, int32_t pixelMode, int32_t fetchEdgeMode);
 bool CreateImageByKind(ImageRecord* image, int32_t width, int32_t height, int32_t kind, int32_t fetchEdgeMode);
-bool CreateImageByKindAlt(ImageRecord* image, int32_t width, int32_t height, int32_t kind, int32_t fetchEdgeMode);
 // Creates the source image of a run in the host image's pixel mode (which
 // the caller takes from the host's filter record).
 bool CreateSessionImage(ImageRecord* sourceImage, int32_t width, int32_t height, int32_t sourcePixelMode);
@@ -166,3 +164,10 @@ float PixelModeMaxValue(int32_t pixelMode);
 bool HaveSameSize(const ImageRecord* a, const ImageRecord* b);
 // True for the host's filter cases of a layer with editable transparency.
 bool IsTransparencyEditable(const FilterRecord* filterRecord);
+// The host's filter cases of a layer with editable transparency, without
+// and with a selection.
+constexpr int32_t kFilterCaseEditableTransparency = 4;
+constexpr int32_t kFilterCaseEditableTransparencySelected = 5;
+inline bool FilterCaseEditsTransparency(int32_t filterCase) {
+  return filterCase == kFilterCaseEditableTransparency || filterCase == kFilterCaseEditableTransparencySelected;
+}

@@ -157,11 +157,6 @@ void PutPixelRgbaIntUnchecked(int32_t x, int32_t y, ImageRecord* image, int32_t 
   }
 }
 
-void PutPixelRgbaIntUncheckedAlias(int32_t x, int32_t y, ImageRecord* image, int32_t level, uint32_t r, uint16_t g,
-                                   uint16_t b, uint16_t a) {
-  PutPixelRgbaIntUnchecked(x, y, image, level, r, g, b, a);
-}
-
 void PutPixelFloatRgba(int32_t x, int32_t y, ImageRecord* image, int32_t level, const float in[4]) {
   if (!image) return;
   switch (image->pixelMode) {

@@ -73,8 +73,6 @@ void PutPixelGray8(int32_t x, int32_t y, ImageRecord* image, int32_t level, uint
 // 8-bit RGBA mode, four u16 for the 16-bit RGBA mode.
 void PutPixelRgbaIntUnchecked(int32_t x, int32_t y, ImageRecord* image, int32_t level, uint32_t r, uint16_t g,
                               uint16_t b, uint16_t a);
-void PutPixelRgbaIntUncheckedAlias(int32_t x, int32_t y, ImageRecord* image, int32_t level, uint32_t r, uint16_t g,
-                                   uint16_t b, uint16_t a);
 // Normalised RGBA in, scaled to the record's mode (truncated, not clamped).
 void PutPixelFloatRgba(int32_t x, int32_t y, ImageRecord* image, int32_t level, const float in[4]);
 

@@ -13,10 +13,10 @@
 #include "projection/formula_helpers.h"
 #include "projection/input_projections.h"
 #include "projection/mapping_context.h"
+#include "projection/output_table.h"
 
 namespace {
 
-constexpr int32_t kBrickPreviewOutput = 45;
 constexpr int32_t kCubeFaceImageFirst = 3;  // the globals' images 3..8 hold the cube faces
 constexpr float kPlatesPerLayer = 0.4f;
 constexpr float kBricksPerLayer = 1.2f;
@@ -185,7 +185,7 @@ BrickSample SampleWith(BrickSampler* sampler, BrickGrid* grid, float px, float p
   NormalizeVec3fDouble(&d);
   InitDirectSampleRecord(&sampler->inputFaces);
   if (settings->anamorphosis == 1) HalveAngleFromForward(&d);
-  if (rotation != nullptr) ApplyRotation(rotation, kBrickPreviewOutput, &d);
+  if (rotation != nullptr) ApplyRotation(rotation, kOutputBrickPreview, &d);
 
   const ImageRecord* source = &globals->images[0];
   const float sourceAspect = float(source->levelHeight[0]) / float(source->levelWidth[0]);

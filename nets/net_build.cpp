@@ -15,6 +15,7 @@
 #include "nets/net_catalogue.h"
 #include "nets/net_layout.h"
 #include "projection/output_shapes.h"
+#include "projection/output_table.h"
 
 namespace {
 
@@ -85,17 +86,17 @@ constexpr DescriptorRow kDescriptors[] = {
 
 int32_t Clamp(int32_t n, int32_t limit) { return n < 0 ? 0 : (n > limit ? limit : n); }
 
+// The flat layouts, the tetra tile and the chevron: drawn flat, not as the
+// net of a solid.
+constexpr int32_t kFlatLayoutOutputs[] = {21,  41,  42,  64,  86,  97,  98,  100, 101, 102, 103,
+                                          104, 105, 106, 107, 113, 114, 115, 116, 117, 122, 123,
+                                          124, 125, 126, 127, 128, 129, 137, 144, 150, 167};
+
 bool IsFlatLayoutOutput(int32_t output) {
-  switch (output) {
-    case 21: case 41: case 42: case 64: case 86: case 97: case 98:
-    case 100: case 101: case 102: case 103: case 104: case 105: case 106: case 107:
-    case 113: case 114: case 115: case 116: case 117:
-    case 122: case 123: case 124: case 125: case 126: case 127: case 128: case 129:
-    case 137: case 144: case 150: case 167:
-      return true;
-    default:
-      return false;
+  for (int32_t n : kFlatLayoutOutputs) {
+    if (n == output) return true;
   }
+  return false;
 }
 
 // (x a b, y a, z) of a vertex: the signs of the record's turn and mirror.
@@ -249,11 +250,7 @@ void NetDescriptorForOutput(int32_t output, NetDescriptor* descriptor) {
   }
 }
 
-bool IsNetOutput(int32_t output) {
-  NetDescriptor descriptor;
-  NetDescriptorForOutput(output, &descriptor);
-  return descriptor.net != -1;
-}
+bool IsNetOutput(int32_t output) { return OutputDrawnOnNet(output); }
 
 bool IsNetOfSolid(int32_t output) {
   if (IsFlatLayoutOutput(output) || OutputShapeHasNet(output)) return false;

@@ -6,11 +6,12 @@
 #include "geometry/plane_geometry.h"
 #include "nets/net_faces.h"
 #include "nets/net_layout.h"
-#include "nets/nets_services_stub.h"
+#include "nets/net_services.h"
 #include "nets/triangle_grid.h"
 #include "projection/formula_helpers.h"
 #include "projection/mapping_context.h"
 #include "projection/output_pixel.h"
+#include "projection/output_table.h"
 
 namespace {
 
@@ -114,7 +115,8 @@ void BuildRowFaceList(PolyMesh* mesh, float rowY, int32_t skipId, float margin, 
 
 void MapNetPoint(Vec3f* d, PolyMesh* mesh, GlobalsRecord* globals, float x, float y, uint8_t* outside,
                  NetFaceList* list) {
-  if (list->outputNumber == 64 && mesh != nullptr) WrapTilePosition(list->tileScale, mesh, x, y, &x, &y, list);
+  if (list->outputNumber == kOutputTetraTile && mesh != nullptr)
+    WrapTilePosition(list->tileScale, mesh, x, y, &x, &y, list);
   list->found = 0;
   list->tabFace = -1;
   list->onTab = 0;

@@ -436,4 +436,3 @@ void FaceVertexMean(const PolyMesh* mesh, int32_t face, Vec3* xyz) {
   }
 }
 
-void FaceCentre3d(int32_t face, const PolyMesh* mesh, Vec3* xyz) { FaceVertexMean(mesh, face, xyz); }

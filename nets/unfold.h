@@ -49,5 +49,4 @@ int32_t AttachFacesRecursive(PolyMesh* mesh, int32_t netFace, int32_t depth, int
 bool UnfoldFromStartFace(PolyMesh* mesh, int32_t group);
 
 // Mean of a face's vertices.
-void FaceCentre3d(int32_t face, const PolyMesh* mesh, Vec3* xyz);
 void FaceVertexMean(const PolyMesh* mesh, int32_t face, Vec3* xyz);

@@ -3,7 +3,7 @@
 // triangles on the sphere; the point where it crosses the hit triangle is
 // carried to the same weights of that triangle in the net plane.
 #include "geometry/face_search.h"
-#include "nets/nets_services_stub.h"
+#include "nets/net_services.h"
 #include "projection/input_families.h"
 #include "projection/mapping_context.h"
 

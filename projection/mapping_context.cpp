@@ -9,11 +9,13 @@
 #include "host/host_records.h"
 #include "host/parameter_block.h"
 #include "image/channel_scale.h"
+#include "image/image_record.h"
 #include "nets/brick_grid.h"
-#include "nets/nets_services_stub.h"
+#include "nets/net_services.h"
 #include "nets/triangle_grid.h"
 #include "projection/output_pixel.h"
 #include "projection/output_shapes.h"
+#include "projection/output_table.h"
 
 void ComputeFovTangents(float fov, float* fovTan, float* halfFovTan) {
   const float q = float(double(fov) / 180.0);
@@ -72,13 +74,14 @@ void StoreUnitColour(const uint16_t rgb[3], float out[4]) {
   out[3] = 1.0f;
 }
 
+// The net whose face centres a multi-view sheet looks at.
 int32_t ViewsNetOutput(int32_t output) {
   switch (output) {
-    case 75: return 6;
-    case 76: return 9;
-    case 77: return 27;
-    case 78: return 33;
-    case 79: return 54;
+    case kOutputViews4: return kOutputTetrahedron;
+    case kOutputViews12: return kOutputDodecahedron;
+    case kOutputViews24: return kOutputFaces24B;
+    case kOutputViews60: return kOutputFaces60;
+    case kOutputViews72: return kOutputDodo;
     default: return -1;
   }
 }
@@ -112,7 +115,7 @@ void PrepareMappingContextFrom(const MappingContextSources* sources, MappingCont
   ParameterBlock* settings = sources->settings;
   for (FloatMemo& memo : context->rowMemo) memo = FloatMemo{};
   context->goreRecents = GoreRecents{};
-  const bool editable = sources->filterCase == 4 || sources->filterCase == 5;
+  const bool editable = FilterCaseEditsTransparency(sources->filterCase);
 
   context->outputCache = sources->outputCache;
   context->mollweideCache = sources->mollweideCache;
@@ -124,7 +127,7 @@ void PrepareMappingContextFrom(const MappingContextSources* sources, MappingCont
   context->angleA = settings->latitude;
   context->angleC = settings->spin;
 
-  if (settings->outputProjection == 60) {
+  if (settings->outputProjection == kOutputShiftLens) {
     // The shift lens takes its latitude as the lens shift, within 88.2 degrees.
     float x = float(double(context->angleA * 3.1415927f) / 180.0);
     x = std::min(std::max(x, -1.5393804f), 1.5393804f);
@@ -155,10 +158,10 @@ void PrepareMappingContextFrom(const MappingContextSources* sources, MappingCont
   const int32_t output = context->outputProjection;
   SetRotationFromAngles(context->angleB, context->angleA, context->angleC, &context->rotation);
   context->halfAngleOrder = settings->anamorphosis != 0 ? 1 : 0;
-  const int32_t netOutput = output == 355 ? context->customNet : output;
+  const int32_t netOutput = output == kOutputMapOfFaces ? context->customNet : output;
   context->isNet = IsNetOutput(netOutput) ? 1 : 0;
 
-  if (output == 45) {
+  if (output == kOutputBrickPreview) {
     InitBrickGrid(context->brickGrid, sources->globals, settings->brickLayers, uint8_t(settings->brickPlates),
                   uint8_t(settings->brickDiffusion), settings->brickColorset);
     SetRotationFromAngles(context->angleB, context->angleA, context->angleC, &context->rotation);
@@ -205,11 +208,11 @@ void PrepareMappingContextFrom(const MappingContextSources* sources, MappingCont
   context->runByte1 = 0;
   context->runWord1 = 0;
   context->runWord2 = 0;
-  context->contextMode = 0;
-  if (output == 64 && settings->anamorphosis != 0) context->halfAngleOrder = 1;
-  if (output == 45) context->contextMode = 1;
-  if (output == 355) {
-    context->contextMode = 2;
+  context->contextMode = kContextOrdinary;
+  if (output == kOutputTetraTile && settings->anamorphosis != 0) context->halfAngleOrder = 1;
+  if (output == kOutputBrickPreview) context->contextMode = kContextBrickPreview;
+  if (output == kOutputMapOfFaces) {
+    context->contextMode = kContextMapOfFaces;
     context->faceColouring = 1;
   }
 

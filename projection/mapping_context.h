@@ -20,6 +20,13 @@ struct PolyMesh;
 struct BrickGrid;
 
 constexpr int32_t kMaxRenderTriangles = 3010;
+
+// The context's mode: an ordinary output, the brick preview (its points
+// are rays into the brick grid) or the map of faces (the chosen net's faces
+// drawn over the equirectangular plane).
+constexpr int32_t kContextOrdinary = 0;
+constexpr int32_t kContextBrickPreview = 1;
+constexpr int32_t kContextMapOfFaces = 2;
 constexpr int32_t kMaxDots = 200;
 
 // Triangles of a net near the current row, with the cursors that make
@@ -144,7 +151,7 @@ struct MappingContext {
   float backdropColourF[4];
   OutputShape outputShape;
   PlaneBox planeBox;
-  int32_t contextMode;  // 0 ordinary, 1 brick preview (45), 2 map of faces (355)
+  int32_t contextMode;  // kContextOrdinary, kContextBrickPreview or kContextMapOfFaces
   int32_t flip;
   int32_t halfAngleOrder;  // 0 none, 1 before the rotation, 2 after it, 3 nets
   uint8_t faceColouring;

@@ -5,7 +5,7 @@
 #include "host/globals_record.h"
 #include "host/parameter_block.h"
 #include "nets/brick_grid.h"
-#include "nets/nets_services_stub.h"
+#include "nets/net_services.h"
 #include "projection/mapping_context.h"
 #include "projection/output_pixel.h"
 #include "render/band_scheduler.h"
@@ -116,7 +116,8 @@ void PrepareMappingContext(GlobalsRecord* globals, MappingContext* context) {
   }
   // A brick preview without the memory for its grid would show only the
   // backdrop: the run fails for want of memory instead.
-  if (context->contextMode == 1 && BrickGridRefused(context->brickGrid)) SetResult(globals, kMemFullErr);
+  if (context->contextMode == kContextBrickPreview && BrickGridRefused(context->brickGrid))
+    SetResult(globals, kMemFullErr);
 }
 
 void MakeShiftedMappingContext(const MappingContext* source, MappingContext* target, int32_t index) {

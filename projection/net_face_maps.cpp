@@ -9,7 +9,7 @@
 #include "geometry/power_squares.h"
 #include "geometry/rotation.h"
 #include "host/globals_record.h"
-#include "nets/nets_services_stub.h"
+#include "nets/net_services.h"
 #include "projection/lookup_grid.h"
 #include "projection/mapping_context.h"
 

@@ -9,6 +9,7 @@
 #include "projection/mapping_context.h"
 #include "projection/output_families.h"
 #include "projection/output_pixel.h"
+#include "projection/output_table.h"
 
 namespace {
 
@@ -272,28 +273,31 @@ Vec3f HyperbolicDirection(float planeX, float planeY, float fovTan) {
 
 void MapAzimuthalOutput(int32_t output, const OutputPoint& p, MappingContext* context, const OutputResult& r) {
   switch (output) {
-    case 3: MapPolar(p, false, r); break;
-    case 50: MapPolar(p, true, r); break;
-    case 59: MapAnnulus(p, context, r); break;
-    case 10054: MapUnnamedDisc(p, r); break;
-    case 4: MapHalfPolar(p, r); break;
-    case 12: MapWerner(p, r); break;
-    case 15:
+    case kOutputPolar: MapPolar(p, false, r); break;
+    case kOutputMagnipolar: MapPolar(p, true, r); break;
+    case kOutputAnnulus: MapAnnulus(p, context, r); break;
+    case kOutputUnnamedDisc: MapUnnamedDisc(p, r); break;
+    case kOutputHalfPolar: MapHalfPolar(p, r); break;
+    case kOutputWerner: MapWerner(p, r); break;
+    case kOutputHyperbolic:
       if (r.directionUnused) break;
       *r.d = HyperbolicDirection(p.planeX, p.planeY, ViewFovTan(context));
       break;
-    case 19: MapPinwheel(p, r); break;
-    case 24: MapQuasar(p, r); break;
-    case 43: MapOmnimax(p, r); break;
-    case 2: MirrorBallDirection(2 * p.planeX, 2 * p.planeY, r.d, r.outside); break;
-    case 22: MapCurvy(p, r); break;
-    case 5: case 134: case 139: case 143: MapOrthographic(p, r); break;
-    case 16: MapStereographic(p, context, r); break;
-    case 82: MapSemistereo(p, context, r); break;
-    case 85: MapSquoculus(p, context, r); break;
-    case 23: MapGoggles(p, r); break;
-    case 40: MapTwoCircles(p, r); break;
-    case 39: MapLoop(p, r); break;
+    case kOutputPinwheel: MapPinwheel(p, r); break;
+    case kOutputQuasar: MapQuasar(p, r); break;
+    case kOutputOmnimax: MapOmnimax(p, r); break;
+    case kOutputMirrorBall: MirrorBallDirection(2 * p.planeX, 2 * p.planeY, r.d, r.outside); break;
+    case kOutputCurvy: MapCurvy(p, r); break;
+    case kOutputOrthographic:
+    case kOutputGilbert:
+    case kOutputQuickGlobe:
+    case kOutputGilbertGlobe: MapOrthographic(p, r); break;
+    case kOutputStereographic: MapStereographic(p, context, r); break;
+    case kOutputSemistereo: MapSemistereo(p, context, r); break;
+    case kOutputSquoculus: MapSquoculus(p, context, r); break;
+    case kOutputGoggles: MapGoggles(p, r); break;
+    case kOutputTwoCircles: MapTwoCircles(p, r); break;
+    case kOutputLoop: MapLoop(p, r); break;
     default: break;
   }
 }

@@ -9,6 +9,7 @@
 #include "projection/output_families.h"
 #include "projection/output_projections.h"
 #include "projection/output_shapes.h"
+#include "projection/output_table.h"
 
 namespace {
 
@@ -37,10 +38,10 @@ void MapLagrange(int32_t output, const OutputPoint& p, const OutputResult& r) {
   const Complex z{p.planeX, p.planeY};
   uint8_t wedge = 0;
   Vec3f d;
-  if (output == 84) {
+  if (output == kOutputLagrange34) {
     d = ToVec3f(LagrangeDirection(z, 1.3333333333333333, &wedge));
   } else {
-    LagrangeSquaredToFloat(z, output != 89 ? &wedge : nullptr, &d);
+    LagrangeSquaredToFloat(z, output != kOutputLagrangePlus ? &wedge : nullptr, &d);
   }
   if (wedge) {
     *r.outside = 1;
@@ -74,7 +75,7 @@ void MapStereoPower(int32_t output, const OutputPoint& p, const MappingContext* 
   Vec3 v;
   StereographicToSphere(&z, &v);
   v = Vec3{v.x, v.z, -v.y};
-  if (output == 135) {
+  if (output == kOutputStereoTwice) {
     Vec3f d;
     SpherePowerHalfToFloat(v, nullptr, &d);
     *r.d = Vec3f{d.x, -d.z, d.y};
@@ -90,7 +91,7 @@ void MapHyperPower(int32_t output, const OutputPoint& p, const MappingContext* c
   const float t = ViewFovTan(context);
   const Complex z{p.planeX, p.planeY};
   Complex w;
-  if (output == 65 || output == 67) {
+  if (output == kOutputHyperdouble || output == kOutputMercatorCross) {
     ComplexSquare(&w, &z);
     ComplexScale(&w, 0.5, &w);
   } else {
@@ -98,7 +99,7 @@ void MapHyperPower(int32_t output, const OutputPoint& p, const MappingContext* c
     ComplexSquare(&z2, &z);
     ComplexMul(&w, &z2, &z);
   }
-  if (output == 65 || output == 66) {
+  if (output == kOutputHyperdouble || output == kOutputHypertriple) {
     PlaneToSphereFromAxisPoint(float(5 * t * w.re), float(5 * t * w.im), r.d, -1.0f);
     return;
   }
@@ -198,12 +199,18 @@ void MapThreeCylinders(const OutputPoint& p, const MappingContext* context, cons
 
 void MapComplexPlaneOutput(int32_t output, const OutputPoint& p, MappingContext* context, const OutputResult& r) {
   switch (output) {
-    case 69: case 84: case 89: MapLagrange(output, p, r); break;
-    case 120: MapSemicircle(p, r); break;
-    case 135: case 136: MapStereoPower(output, p, context, r); break;
-    case 65: case 66: case 67: case 68: MapHyperPower(output, p, context, r); break;
-    case 159: MapTwoCylinders(p, r); break;
-    case 160: MapThreeCylinders(p, context, r); break;
+    case kOutputLagrange:
+    case kOutputLagrange34:
+    case kOutputLagrangePlus: MapLagrange(output, p, r); break;
+    case kOutputSemicircle: MapSemicircle(p, r); break;
+    case kOutputStereoTwice:
+    case kOutputStereoThrice: MapStereoPower(output, p, context, r); break;
+    case kOutputHyperdouble:
+    case kOutputHypertriple:
+    case kOutputMercatorCross:
+    case kOutputMercatorStar: MapHyperPower(output, p, context, r); break;
+    case kOutputTwoCylinders: MapTwoCylinders(p, r); break;
+    case kOutputThreeCylinders: MapThreeCylinders(p, context, r); break;
     default: break;
   }
 }

@@ -11,6 +11,7 @@
 #include "projection/output_families.h"
 #include "projection/output_pixel.h"
 #include "projection/output_shapes.h"
+#include "projection/output_table.h"
 #include "projection/quincuncial.h"
 
 namespace {
@@ -51,7 +52,7 @@ void MapSquareFish(int32_t output, const OutputPoint& p, ImageRecord* grid, cons
   Complex disc{0, 0};
   InverseAdamsSquareToFloat(double(p.planeX) / 2, double(p.planeY) / 2, r.outside, nullptr, grid, 2, &disc);
   if (*r.outside) return;
-  if (output == 141) {
+  if (output == kOutputSquareFish1) {
     MirrorBallDirection(float(disc.re), float(disc.im), r.d, r.outside);
     return;
   }
@@ -97,7 +98,7 @@ void MapSquareLayout(const OutputPoint& p, MappingContext* context, const Output
   const OutputShape* shape = &context->outputShape;
   // The florets have a short form; their callers drop the direction of an
   // outside point.
-  if (shape->shapeKind == 2) {
+  if (shape->shapeKind == kShapeFloret) {
     MapFloretPointToFloat(q, r.outside, r.d, context->lookupGrid, shape, r.faceList);
   } else {
     MapSquareLayoutPoint(q, r.outside, r.d, context->lookupGrid, mesh->owner, shape, mesh, r.faceList);
@@ -110,33 +111,57 @@ void MapSquareLayout(const OutputPoint& p, MappingContext* context, const Output
 void MapDelegatedOutput(int32_t output, const OutputPoint& p, MappingContext* context, const OutputResult& r) {
   ImageRecord* grid = context->lookupGrid;
   switch (output) {
-    case 90: MapAdams(1, p, grid, r); break;
-    case 91: MapAdams(2, p, grid, r); break;
-    case 141: case 142: MapSquareFish(output, p, grid, r); break;
-    case 92: case 93: case 95: case 96: MapNCunx(output, p, grid, r); break;
-    case 94: InversePeirceQuincuncial(p.planeX, p.planeY, r.outside, r.d, grid, 1.0, 0.0, r.directionUnused); break;
-    case 128:
+    case kOutputAdams1: MapAdams(1, p, grid, r); break;
+    case kOutputAdams2: MapAdams(2, p, grid, r); break;
+    case kOutputSquareFish1:
+    case kOutputSquareFish2: MapSquareFish(output, p, grid, r); break;
+    case kOutputTrecunx:
+    case kOutputQuadracunx:
+    case kOutputSexacunx:
+    case kOutputSeptecunx: MapNCunx(output, p, grid, r); break;
+    case kOutputPeirceQuincunx:
+      InversePeirceQuincuncial(p.planeX, p.planeY, r.outside, r.d, grid, 1.0, 0.0, r.directionUnused);
+      break;
+    case kOutputChevron:
       InverseChevron(p.planeX, p.planeY, r.outside, r.d, grid, 0.0, -0.35355339059327373, r.directionUnused);
       break;
-    case 99: InverseGuyou(p.planeX, p.planeY, r.outside, r.d, grid, nullptr); break;
-    case 118: MapDoubleGuyou(p, grid, r); break;
-    case 119: InverseWideRectToFloat(p.planeX, p.planeY, r.outside, r.d, grid); break;
-    case 121: InverseEllipseToFloat(p.planeX, p.planeY, r.outside, r.d, grid); break;
-    case 140: {
+    case kOutputGuyou: InverseGuyou(p.planeX, p.planeY, r.outside, r.d, grid, nullptr); break;
+    case kOutputDoubleGuyou: MapDoubleGuyou(p, grid, r); break;
+    case kOutputWideRect: InverseWideRectToFloat(p.planeX, p.planeY, r.outside, r.d, grid); break;
+    case kOutputEllipse: InverseEllipseToFloat(p.planeX, p.planeY, r.outside, r.d, grid); break;
+    case kOutputEqualSquarea: {
       float v[3] = {0, 0, 1};
       InverseEqualSquarea(p.planeX, p.planeY, r.outside, v, grid);
       if (!*r.outside) *r.d = Vec3f{v[0], v[1], v[2]};
       break;
     }
-    case 83: case 87:
+    case kOutputThorn:
+    case kOutputThornLevo:
       MapThornPoint(p.planeX, p.planeY, context->viewColumns, context->viewRows, r.d, r.outside, grid,
-                    output == 87 ? 1 : 0, 1);
+                    output == kOutputThornLevo ? 1 : 0, 1);
       break;
-    case 130: case 131: case 132: case 133: MapMalta(p, context, r); break;
-    case 51: case 108: case 109: case 110: case 111: case 112: case 146: case 147: case 148: case 149: case 164:
-    case 165: case 251: case 252: case 1037: case 1038: case 1039: case 1040:
-      MapSquareLayout(p, context, r);
-      break;
+    case kOutputMalta3:
+    case kOutputMalta4:
+    case kOutputMalta5:
+    case kOutputMalta6: MapMalta(p, context, r); break;
+    case kOutputSprocket6:
+    case kOutputClover2:
+    case kOutputClover3:
+    case kOutputClover4:
+    case kOutputClover5:
+    case kOutputClover6:
+    case kOutputCalyx3:
+    case kOutputCalyx4:
+    case kOutputCalyx5:
+    case kOutputCalyx6:
+    case kOutputIncurvate3:
+    case kOutputIncurvate4:
+    case kOutputSprocket4:
+    case kOutputSprocket5:
+    case kOutputFloret3:
+    case kOutputFloret4:
+    case kOutputFloret5:
+    case kOutputFloret6: MapSquareLayout(p, context, r); break;
     default: break;
   }
 }

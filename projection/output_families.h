@@ -72,8 +72,9 @@ inline Vec3f PoleTurn(const Vec3f& e) { return Vec3f{e.x, -e.z, e.y}; }
 // Ang(a, b) = atan2(a, b) + pi in [0, 2pi].
 inline float Ang(float a, float b) { return AngleAroundOrigin(a, b); }
 
-// The families. Each handles the output numbers listed with it.
-// 1, 11, 13, 17, 20, 35, 46, 62, 80, 81, 138
+// The families, one entry point each for the outputs of its family in the
+// output table (output_table.h).
+// The outputs of kFamilyCylindrical in the output table.
 void MapCylindricalOutput(int32_t output, const OutputPoint& p, MappingContext* context, const OutputResult& r);
 // MapCylindricalOutput at the points (planeX[i], planeY) of one row, for the
 // outputs that have a row form: fills d[i] (where inside) and outside[i] (0
@@ -82,19 +83,16 @@ void MapCylindricalOutput(int32_t output, const OutputPoint& p, MappingContext* 
 // planeX holds count rounded up to a multiple of 4 values.
 bool MapCylindricalRow(int32_t output, const float* planeX, float planeY, int32_t count, Vec3f* d,
                        uint8_t* outside);
-// 2, 3, 4, 5, 12, 15, 16, 19, 22, 23, 24, 39, 40, 43, 50, 59, 82, 85, 134, 139, 143, 10054
+// The outputs of kFamilyAzimuthal in the output table.
 void MapAzimuthalOutput(int32_t output, const OutputPoint& p, MappingContext* context, const OutputResult& r);
-// 48, 49
+// The outputs of kFamilyStar in the output table.
 void MapStarOutput(int32_t output, const OutputPoint& p, MappingContext* context, const OutputResult& r);
-// 14, 18, 52, 56, 57, 58, 60, 75..79, 88, 171, 255
+// The outputs of kFamilyView in the output table.
 void MapViewOutput(int32_t output, const OutputPoint& p, MappingContext* context, const OutputResult& r);
-// 65..69, 84, 89, 120, 135, 136, 159, 160
+// The outputs of kFamilyComplexPlane in the output table.
 void MapComplexPlaneOutput(int32_t output, const OutputPoint& p, MappingContext* context, const OutputResult& r);
-// 36, 37, 38, 53, 61, 63, 73, 74, 1054
+// The outputs of kFamilyGore in the output table.
 void MapGoreOutput(int32_t output, const OutputPoint& p, MappingContext* context, const OutputResult& r);
-// The gore outputs whose points also map a row at a time (MapGoreRow); the
-// rest of MapGoreOutput's outputs map one point at a time.
-bool IsGoreOutput(int32_t output);
 // MapGoreOutput of the points (planeX[i], planeY) for i < count (at most
 // kPlaneRowPoints) of a gore output: fills d[i] where inside and outside[i]
 // (0 or 1), the same bits, and returns true; false, with nothing filled, for
@@ -102,8 +100,8 @@ bool IsGoreOutput(int32_t output);
 // profile's inverse, run side by side. A null d: the outside flags alone.
 bool MapGoreRow(int32_t output, const float* planeX, float planeY, int32_t count, MappingContext* context, Vec3f* d,
                 uint8_t* outside);
-// The outputs whose inverse lives with the lookup grids, the quincuncial
-// family and the shaped outputs.
+// The outputs of kFamilyDelegated: their inverse lives with the lookup
+// grids, the quincuncial family and the shaped outputs.
 void MapDelegatedOutput(int32_t output, const OutputPoint& p, MappingContext* context, const OutputResult& r);
 
 // The mirror ball inverse at (x, y) of its unit disc (outputs 2, 22, 141).

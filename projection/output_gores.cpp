@@ -12,6 +12,7 @@
 #include "projection/mapping_context.h"
 #include "projection/output_families.h"
 #include "projection/output_projections.h"
+#include "projection/output_table.h"
 
 namespace {
 
@@ -136,7 +137,7 @@ void InversePolyconicLatitudes(const float* xx, const float* yy, int32_t count, 
   }
 }
 
-bool IsTunable(int32_t output) { return output == 73 || output == 74; }
+bool IsTunable(int32_t output) { return output == kOutputTunableEllipsoid || output == kOutputTunableEgg; }
 
 // A gore point in the polyconic plane of its gore.
 struct GorePlanePoint {
@@ -157,11 +158,11 @@ struct GoreLatitude {
 bool GorePlaneOf(int32_t output, const OutputPoint& p, const MappingContext* context, GorePlanePoint* out) {
   const float goreCount = context->goreCount;
   GoreLayout layout{2, 0, 0, int32_t(goreCount), kHalfPiF};
-  if (output == 53) layout = GoreLayout{1, 0, 3, 9, kHalfPiF};
-  if (output == 61) layout = GoreLayout{0.5f, 0.5f, 5, 8, kHalfPiF};
+  if (output == kOutputGores6Of12) layout = GoreLayout{1, 0, 3, 9, kHalfPiF};
+  if (output == kOutputGores3Of12) layout = GoreLayout{0.5f, 0.5f, 5, 8, kHalfPiF};
   float x2 = layout.planeFactor * p.planeX;
   float y2 = layout.planeFactor * p.planeY;
-  if (output == 63) {
+  if (output == kOutputUmbrella) {
     const float fov = context->fov > 0 ? context->fov : 0.0f;
     const int32_t j = FoldUmbrella(p, fov, goreCount, &x2, &y2);
     layout.firstGore = j;
@@ -202,7 +203,7 @@ bool GoreLatitudeOf(const GorePlanePoint& plane, const NewtonLatitude& latitude,
   return true;
 }
 
-int32_t ProfileMode(int32_t output) { return output == 73 ? 0 : 1; }
+int32_t ProfileMode(int32_t output) { return output == kOutputTunableEllipsoid ? 0 : 1; }
 
 // The tunable outputs widen each parallel by the profile's radius there,
 // at the profile parameter q of the point's v: false where the profile has
@@ -268,16 +269,11 @@ void MapGoreOutput(int32_t output, const OutputPoint& p, MappingContext* context
   MapGore(output, p, context, r);
 }
 
-bool IsGoreOutput(int32_t output) {
-  switch (output) {
-    case 36: case 37: case 38: case 53: case 61: case 63: case 73: case 74: return true;
-    default: return false;
-  }
-}
-
 bool MapGoreRow(int32_t output, const float* planeX, float planeY, int32_t count, MappingContext* context, Vec3f* d,
                 uint8_t* outside) {
-  if (count > kPlaneRowPoints || !IsGoreOutput(output)) return false;
+  if (count > kPlaneRowPoints || OutputEntryFor(output).family != kFamilyGore || !OutputHasRowForm(output)) {
+    return false;
+  }
   if (!(context->goreCount >= 1)) {
     for (int32_t i = 0; i < count; ++i) outside[i] = 1;
     return true;

@@ -8,6 +8,7 @@
 #include "projection/formula_helpers.h"
 #include "projection/mapping_context.h"
 #include "projection/output_families.h"
+#include "projection/output_table.h"
 #include "projection/quincuncial.h"
 
 namespace {
@@ -331,17 +332,17 @@ void MapWinkelTripel(const OutputPoint& p, const MappingContext* context, const 
 
 void MapCylindricalOutput(int32_t output, const OutputPoint& p, MappingContext* context, const OutputResult& r) {
   switch (output) {
-    case 1: MapEquirectangular(p, context, r); break;
-    case 81: MapEquiTall(p, context, r); break;
-    case 13: MapSinusoidal(p, context, r); break;
-    case 17: MapCylinder(p, context, r); break;
-    case 62: MapMercator(p, context, r); break;
-    case 138: MapEqualAreaCylinder(p, context, r); break;
-    case 20: MapLozenge(p, context, r); break;
-    case 11: MapHammer(p, r); break;
-    case 46: MapMollweide(p, context, r); break;
-    case 80: MapRobinson(p, context, r); break;
-    case 35: MapWinkelTripel(p, context, r); break;
+    case kOutputEquirectangular: MapEquirectangular(p, context, r); break;
+    case kOutputEquiTall: MapEquiTall(p, context, r); break;
+    case kOutputSinusoidal: MapSinusoidal(p, context, r); break;
+    case kOutputCylindrical: MapCylinder(p, context, r); break;
+    case kOutputMercator: MapMercator(p, context, r); break;
+    case kOutputEqualAreaCylinder: MapEqualAreaCylinder(p, context, r); break;
+    case kOutputLozenge: MapLozenge(p, context, r); break;
+    case kOutputHammer: MapHammer(p, r); break;
+    case kOutputMollweide: MapMollweide(p, context, r); break;
+    case kOutputRobinson: MapRobinson(p, context, r); break;
+    case kOutputWinkelTripel: MapWinkelTripel(p, context, r); break;
     default: break;
   }
 }
@@ -349,8 +350,8 @@ void MapCylindricalOutput(int32_t output, const OutputPoint& p, MappingContext* 
 bool MapCylindricalRow(int32_t output, const float* planeX, float planeY, int32_t count, Vec3f* d,
                        uint8_t* outside) {
   switch (output) {
-    case 13: MapSinusoidalRow(planeX, planeY, count, d, outside); return true;
-    case 1: MapEquirectangularRow(planeX, planeY, count, d, outside); return true;
+    case kOutputSinusoidal: MapSinusoidalRow(planeX, planeY, count, d, outside); return true;
+    case kOutputEquirectangular: MapEquirectangularRow(planeX, planeY, count, d, outside); return true;
     default: return false;
   }
 }

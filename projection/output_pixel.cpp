@@ -10,7 +10,7 @@
 #endif
 
 #include "nets/brick_preview.h"
-#include "nets/nets_services_stub.h"
+#include "nets/net_services.h"
 #include "projection/mapping_context.h"
 #include "projection/output_projections.h"
 #include "projection/output_shapes.h"
@@ -20,6 +20,7 @@
 #include "projection/formula_helpers.h"
 #include "projection/input_projections.h"
 #include "projection/lookup_grid.h"
+#include "projection/output_table.h"
 #include "projection/quincuncial.h"
 
 namespace {
@@ -55,13 +56,12 @@ void MapBrickPreviewPoint(float nx, float ny, MappingContext* context, PixelMapp
   RayMarchBrickGrid(context->brickGrid, BrickRay{quadrant, 2 * a - 1, 2 * b - 1}, out);
 }
 
-bool HasClosedFormNumber(int32_t output) {
-  return (output >= 1 && output <= 255) || (output >= 1037 && output <= 1040) || output == 1054 || output == 10054;
-}
+// Outputs whose points a family's closed-form inverse maps.
+bool HasClosedForm(int32_t output) { return OutputEntryFor(output).family != kFamilyNone; }
 
 }  // namespace
 
-bool IsMultiViewOutput(int32_t output) { return output >= 75 && output <= 79; }
+bool IsMultiViewOutput(int32_t output) { return output >= kOutputViews4 && output <= kOutputViews72; }
 
 void PixelToNormalizedCentre(float px, float py, float zoom, float offX, float offY, const ImageRecord* image,
                              float* nx, float* ny, float* cx, float* cy, const float* origin) {
@@ -249,23 +249,8 @@ void KeepSourcePoint(PixelMapping* out, const Vec3f& d) {
 // face colouring, no latitude-longitude output and no overlay that reads
 // the direction. With a closed-form inverse, most renders take this road.
 bool IsPlainOutput(const MappingContext* context) {
-  return context->contextMode == 0 && !context->isNet && !context->faceColouring && !context->latLongOut &&
-         !context->dotOverlay && !context->faceCentreOverlay;
-}
-
-// Outputs whose mapped points fill one convex area of the plane, perhaps
-// less parts of its outline, with one status (no regions, no tabs): the
-// whole plane (rectilinear, cylindrical, Mercator, equi tall), a rectangle
-// or band (equirectangular, equal-area cylinder), the square of the Peirce
-// quincunx, the ellipse of Hammer and Mollweide, the sinusoid and the
-// lozenge's truncated diamond.
-bool MappedAreaIsConvex(int32_t output) {
-  switch (output) {
-    case 1: case 11: case 13: case 14: case 17: case 20: case 46: case 62: case 81: case 94: case 138:
-      return true;
-    default:
-      return false;
-  }
+  return context->contextMode == kContextOrdinary && !context->isNet && !context->faceColouring &&
+         !context->latLongOut && !context->dotOverlay && !context->faceCentreOverlay;
 }
 
 }  // namespace
@@ -273,13 +258,13 @@ bool MappedAreaIsConvex(int32_t output) {
 bool PointMappingLeavesNoTrace(const MappingContext* context) {
   // The brick preview's ray reads the grid and writes the point's own
   // mapping; the face list fields it clears are cleared by every point.
-  if (context->contextMode == 1) return true;
-  return IsPlainOutput(context) && HasClosedFormNumber(context->outputProjection) &&
+  if (context->contextMode == kContextBrickPreview) return true;
+  return IsPlainOutput(context) && HasClosedForm(context->outputProjection) &&
          InputKeepsStatus(context->inputProjection);
 }
 
 bool CentreStatusFollowsCorners(const MappingContext* context) {
-  return PointMappingLeavesNoTrace(context) && MappedAreaIsConvex(context->outputProjection);
+  return PointMappingLeavesNoTrace(context) && OutputAreaIsConvex(context->outputProjection);
 }
 
 namespace {
@@ -345,11 +330,11 @@ void MapOutputPointWithLists(float nx, float ny, MappingContext* context, PixelM
   // first values there.
   const bool statusRoad = statusOnly && InputKeepsStatus(context->inputProjection) && !context->dotOverlay &&
                           !context->faceCentreOverlay;
-  StartPoint(out, outputFaces, !statusRoad || context->contextMode == 1);
+  StartPoint(out, outputFaces, !statusRoad || context->contextMode == kContextBrickPreview);
   uint8_t outside = 0;
   int32_t region = -1;
 
-  if (context->contextMode == 1) {
+  if (context->contextMode == kContextBrickPreview) {
     MapBrickPreviewPoint(nx, ny, context, out);
     return;
   }
@@ -358,15 +343,15 @@ void MapOutputPointWithLists(float nx, float ny, MappingContext* context, PixelM
   PolyMesh* mesh = context->outputMesh;
   GlobalsRecord* globals = mesh != nullptr ? mesh->owner : nullptr;
   Vec3f d{0, 0, 1};
-  if (HasClosedFormNumber(context->outputProjection)) {
-    const bool directionUnused = statusRoad && !context->isNet && context->contextMode == 0;
+  if (HasClosedForm(context->outputProjection)) {
+    const bool directionUnused = statusRoad && !context->isNet && context->contextMode == kContextOrdinary;
     PlaneToSphereForOutput(nx, ny, context, out, outputFaces, &d, &outside, &region, directionUnused);
     if (IsPlainOutput(context)) {
       FinishPlainPoint(context, out, outputFaces, inputFaces, d, outside != 0, region, statusRoad);
       return;
     }
   }
-  if (context->contextMode == 0 && context->isNet && mesh != nullptr) {
+  if (context->contextMode == kContextOrdinary && context->isNet && mesh != nullptr) {
     if (!mesh->squareLayout) {
       MapNetPoint(&d, mesh, globals, nx, ny * context->outputAspect, &outside, outputFaces);
     } else {
@@ -375,7 +360,7 @@ void MapOutputPointWithLists(float nx, float ny, MappingContext* context, PixelM
       MapSquareLayoutPoint(p, &outside, &d, context->lookupGrid, globals, &context->outputShape, mesh, outputFaces);
     }
   }
-  if (context->contextMode == 2) {
+  if (context->contextMode == kContextMapOfFaces) {
     // The map lies over an equirectangular source: its point is the
     // direction that such a source shows there (MapEquirectSource's
     // inverse), turned back by the view's rotation into the net's frame,
@@ -506,9 +491,9 @@ void RotateColumns(const RotationRecord& rotation, [[maybe_unused]] uint32_t out
 bool PointsMapInRuns(const MappingContext* context) {
   const uint32_t output = uint32_t(context->outputProjection);
   const bool powerMap = output == kOutputGilbert || output == kOutputSquareFish2 || output == kOutputGilbertGlobe;
-  return IsPlainOutput(context) && HasClosedFormNumber(context->outputProjection) &&
-         context->inputProjection == kEquirectInput && context->halfAngleOrder != 1 &&
-         context->halfAngleOrder != 2 && !powerMap;
+  return IsPlainOutput(context) && HasClosedForm(context->outputProjection) &&
+         context->inputProjection == kEquirectInput && context->halfAngleOrder != 1 && context->halfAngleOrder != 2 &&
+         !powerMap;
 }
 
 bool PointRowsMapSideBySide(const MappingContext* context) {
@@ -516,7 +501,7 @@ bool PointRowsMapSideBySide(const MappingContext* context) {
 }
 
 bool PointIsPlain(const MappingContext* context) {
-  return IsPlainOutput(context) && HasClosedFormNumber(context->outputProjection);
+  return IsPlainOutput(context) && HasClosedForm(context->outputProjection);
 }
 
 bool PointStatusIsPlain(const MappingContext* context) {
@@ -653,51 +638,28 @@ void WarmLookupGridsFor(MappingContext* context, NetFaceList* outputFaces) {
   uint8_t outside = 0;
   Vec3f vf{0, 0, 1};
   float v3[3] = {0, 0, 1};
-  switch (context->outputProjection) {
-    case 35: {
+  switch (OutputEntryFor(context->outputProjection).warmUp) {
+    case kWarmWinkelTable: {
       if (grid == nullptr) break;
       Complex p = origin;
       InverseWinkelTripel(&p, grid, v3, &outside);
       break;
     }
-    case 51:
-    case 83:
-    case 87:
-    case 251:
-    case 252:
+    case kWarmCubeFaceTable:
       if (grid != nullptr) PlaneToSphereByGrid(&origin, &vf, grid);
       break;
-    case 73:
-    case 74:
-      TunableProfileInverse(0, context->outputCache, context->tunableShape, context->outputProjection - 73);
+    case kWarmTunableProfile:
+      TunableProfileInverse(0, context->outputCache, context->tunableShape,
+                            context->outputProjection - kOutputTunableEllipsoid);
       break;
-    case 80: RobinsonLatitudeFromY(0, context->outputCache); break;
-    case 90:
-    case 91:
-    case 92:
-    case 93:
-    case 94:
-    case 95:
-    case 96:
-    case 99:
-    case 118:
-    case 119:
-    case 121:
-    case 128:
-    case 141:
-    case 142:
-    case 164:
-    case 165:
-    case 1037:
-    case 1038:
-    case 1039:
-    case 1040:
+    case kWarmRobinsonCache: RobinsonLatitudeFromY(0, context->outputCache); break;
+    case kWarmConformalSquareTable:
       if (grid != nullptr) ConformalSquareLookup(&origin, grid);
       break;
-    case 140:
+    case kWarmEqualSquareTable:
       if (grid != nullptr) InverseEqualSquarea(0, 0, &outside, v3, grid);
       break;
-    default: break;
+    case kWarmNothing: break;
   }
   if (context->inputProjection == 7) MollweideAuxAngle(0, context->mollweideCache);
 }

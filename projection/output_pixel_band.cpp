@@ -3,10 +3,11 @@
 #include <cstdint>
 
 #include "geometry/float_lanes.h"
-#include "nets/nets_services_stub.h"
+#include "nets/net_services.h"
 #include "projection/formula_helpers.h"
 #include "projection/mapping_context.h"
 #include "projection/output_pixel.h"
+#include "projection/output_table.h"
 #include "render/band_scheduler.h"
 
 namespace {
@@ -175,14 +176,15 @@ void PrepareRowFaceListsForBands(MappingContext* context, int32_t row, int32_t z
                             band->target, &xRight, &ny, &cx, &cy, nullptr);
     if (net) {
       float bandRowY = rowY;
-      if (context->outputProjection == 64) {
+      if (context->outputProjection == kOutputTetraTile) {
         float wrappedX;
         WrapTilePosition(OutputFaces(band)->tileScale, mesh, 0, rowY, &wrappedX, &bandRowY, OutputFaces(band));
       }
       // The tetra tile wraps every pixel into its tile, so a pixel at the
       // tile's edge may land on the opposite edge: its row keeps all of the
       // tile's triangles, not only those near the row and the band's columns.
-      const bool keepAll = context->outputProjection == 355 || context->outputProjection == 64;
+      const bool keepAll =
+          context->outputProjection == kOutputMapOfFaces || context->outputProjection == kOutputTetraTile;
       const uint8_t clip = keepAll ? 0 : mesh->plainLayout;
       BuildRowFaceList(mesh, bandRowY, mesh->selectedFaceCopy, margin, OutputFaces(band), xLeft, xRight, clip);
     }

@@ -1,10 +1,11 @@
-// The dispatch of the output inverses by output number.
+// The dispatch of the output inverses by the family of the output table.
 #include "projection/output_projections.h"
 
 #include "geometry/float_lanes.h"
 #include "nets/poly_mesh.h"
 #include "projection/mapping_context.h"
 #include "projection/output_families.h"
+#include "projection/output_table.h"
 
 void TiltDirectionForSemicircle(Vec3f* d) {
   d->x = -d->x;
@@ -35,7 +36,7 @@ OutputPoint OutputPointAt(float nx, float ny, const MappingContext* context) {
 
 }  // namespace
 
-bool HasPlaneRowForm(int32_t output) { return output == 1 || output == 13 || IsGoreOutput(output); }
+bool HasPlaneRowForm(int32_t output) { return OutputHasRowForm(output); }
 
 bool PlaneToSphereRowForOutput(const float* nx, float ny, int32_t count, MappingContext* context, Vec3f* d,
                                uint8_t* outside) {
@@ -53,11 +54,10 @@ bool PlaneToSphereRowForOutput(const float* nx, float ny, int32_t count, Mapping
     StoreFloat4(planeX + i, PlaneXOf(LoadFloat4(from), context->outputMesh));
   }
   const float planeY = OutputPointAt(0, ny, context).planeY;
-  switch (output) {
-    case 1:
-    case 13: return MapCylindricalRow(output, planeX, planeY, count, d, outside);
-    default: return MapGoreRow(output, planeX, planeY, count, context, d, outside);  // false but for gores
+  if (OutputEntryFor(output).family == kFamilyCylindrical) {
+    return MapCylindricalRow(output, planeX, planeY, count, d, outside);
   }
+  return MapGoreRow(output, planeX, planeY, count, context, d, outside);
 }
 
 void PlaneToSphereForOutput(float nx, float ny, MappingContext* context, PixelMapping* out, NetFaceList* faceList,
@@ -65,36 +65,14 @@ void PlaneToSphereForOutput(float nx, float ny, MappingContext* context, PixelMa
   const OutputPoint p = OutputPointAt(nx, ny, context);
   const OutputResult r{d, outside, region, out, faceList, directionUnused};
   const int32_t output = context->outputProjection;
-  switch (output) {
-    case 1: case 11: case 13: case 17: case 20: case 35: case 46: case 62: case 80: case 81: case 138:
-      MapCylindricalOutput(output, p, context, r);
-      return;
-    case 2: case 3: case 4: case 5: case 12: case 15: case 16: case 19: case 22: case 23: case 24: case 39:
-    case 40: case 43: case 50: case 59: case 82: case 85: case 134: case 139: case 143: case 10054:
-      MapAzimuthalOutput(output, p, context, r);
-      return;
-    case 48: case 49:
-      MapStarOutput(output, p, context, r);
-      return;
-    case 14: case 18: case 52: case 56: case 57: case 58: case 60: case 75: case 76: case 77: case 78: case 79:
-    case 88: case 171: case 255:
-      MapViewOutput(output, p, context, r);
-      return;
-    case 65: case 66: case 67: case 68: case 69: case 84: case 89: case 120: case 135: case 136: case 159:
-    case 160:
-      MapComplexPlaneOutput(output, p, context, r);
-      return;
-    case 36: case 37: case 38: case 53: case 61: case 63: case 73: case 74: case 1054:
-      MapGoreOutput(output, p, context, r);
-      return;
-    case 51: case 83: case 87: case 90: case 91: case 92: case 93: case 94: case 95: case 96: case 99:
-    case 108: case 109: case 110: case 111: case 112: case 118: case 119: case 121: case 128: case 130:
-    case 131: case 132: case 133: case 140: case 141: case 142: case 146: case 147: case 148: case 149:
-    case 164: case 165: case 251: case 252: case 1037: case 1038: case 1039: case 1040:
-      MapDelegatedOutput(output, p, context, r);
-      return;
-    default:
-      // Nets, flat layouts and the brick preview: no closed form here.
-      return;
+  switch (OutputEntryFor(output).family) {
+    case kFamilyCylindrical: MapCylindricalOutput(output, p, context, r); return;
+    case kFamilyAzimuthal: MapAzimuthalOutput(output, p, context, r); return;
+    case kFamilyStar: MapStarOutput(output, p, context, r); return;
+    case kFamilyView: MapViewOutput(output, p, context, r); return;
+    case kFamilyComplexPlane: MapComplexPlaneOutput(output, p, context, r); return;
+    case kFamilyGore: MapGoreOutput(output, p, context, r); return;
+    case kFamilyDelegated: MapDelegatedOutput(output, p, context, r); return;
+    case kFamilyNone: return;  // nets, flat layouts and the brick preview: no closed form here
   }
 }

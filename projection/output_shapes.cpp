@@ -4,8 +4,9 @@
 #include <cmath>
 #include <utility>
 
-#include "nets/nets_services_stub.h"
+#include "nets/net_services.h"
 #include "projection/lookup_grid.h"
+#include "projection/output_table.h"
 #include "projection/quincuncial.h"
 #include "projection/mapping_context.h"
 #include "geometry/power_squares.h"
@@ -30,99 +31,99 @@ struct ShapeRow {
 
 // One row per shaped output; angles in radians.
 constexpr ShapeRow kShapeRows[] = {
-    {51, 5, 6, 0, 9, 0.15707963267948966, 0, -2.0943951023931953, 39, 11, 961, 989},          // sprocket-6
-    {108, 0, 2, 0, 1, -1.5707963267948966, 0, 0, -500, 0, 1500, 1000},                         // 2-clover
-    {109, 0, 3, -0.12, 3, -1.0471975511965976, 0, -0.5235987755982988, 57, 18, 942, 838},     // 3-clover
-    {110, 0, 4, -0.15, 4, 0, 0, -1.5707963267948966, 0, 0, 1000, 1000},                       // 4-clover
-    {111, 0, 5, -0.165, 6, 0.6283185307179586, 0, -2.199114857512855, 28, 11, 973, 925},      // 5-clover
+    {51, kShapeSprocket, 6, 0, 9, 0.15707963267948966, 0, -2.0943951023931953, 39, 11, 961, 989},     // sprocket-6
+    {108, kShapeClover, 2, 0, 1, -1.5707963267948966, 0, 0, -500, 0, 1500, 1000},                     // 2-clover
+    {109, kShapeClover, 3, -0.12, 3, -1.0471975511965976, 0, -0.5235987755982988, 57, 18, 942, 838},  // 3-clover
+    {110, kShapeClover, 4, -0.15, 4, 0, 0, -1.5707963267948966, 0, 0, 1000, 1000},                    // 4-clover
+    {111, kShapeClover, 5, -0.165, 6, 0.6283185307179586, 0, -2.199114857512855, 28, 11, 973, 925},   // 5-clover
     // The 6-clover's lobes along x reach 0.548 from the middle: its box is
     // widened to hold them.
-    {112, 0, 6, -0.165, 6, -1.5707963267948966, 0, 0, -48, 0, 1048, 1000},                    // 6-clover
-    {130, 0, 3, -0.12, 2, -1.0471975511965976, 0, -0.5235987755982988, 68, 151, 931, 898},    // 3-malta
-    {131, 0, 4, -0.15, 4, 0, 0, -1.5707963267948966, 202, 202, 798, 798},                     // 4-malta
-    {132, 0, 5, -0.165, 3, 0.6283185307179586, 0, -2.199114857512855, 58, 97, 941, 940},      // 5-malta
-    {133, 0, 6, -0.165, 6, -1.5707963267948966, 0, 0, 144, 116, 856, 884},                    // 6-malta
-    {145, 10, 5, 0, 2.5, -0.6283185307179586, 0, 0.3141592653589793, 41, 18, 959, 890},       // shuriken star
-    {146, 1, 3, 0.12, 4.5, -1.0471975511965976, 0, 0.5235987755982988, 59, 146, 941, 972},    // calyx 3
-    {147, 1, 4, 0.06, 6, 0.7853981633974483, 0, -1.5707963267948966, 5, 5, 995, 995},        // calyx 4
-    {148, 1, 5, 0, 8.5, 1.2566370614359172, 0, -2.199114857512855, 20, 5, 980, 934},          // calyx 5
-    {149, 1, 6, -0.06, 12, -1.0471975511965976, 0, 0, 3, 47, 997, 953},                       // calyx 6
-    {151, 11, 3, 0, 1.75, 0, 3.141592653589793, 1.5707963267948966, 28, 118, 972, 975},       // trident
-    {152, 12, 5, 0, 1.9, 0, 0, 0.3141592653589793, 59, 36, 941, 876},                         // astercurve 5
-    {153, 12, 7, 0, 2.3, 0, 0, -0.2243994752564138, 22, 9, 978, 942},                         // astercurve 7
-    {154, 12, 8, 0, 2.6, -0.39269908169872414, 0, 0, 11, 11, 989, 989},                       // astercurve 8
-    {155, 13, 3, 0, 2.9, -0.9424777960769379, 0, -0.5235987755982988, 96, 6, 950, 837},       // trizag
-    {156, 14, 3, 0, 2.9, 0, 0, -0.5410520681182421, 31, 6, 919, 869},                         // shark 3
-    {157, 14, 4, -0.15, 3.2, 0, 0, -0.8115781021773633, 22, 22, 978, 978},                    // shark 4
-    {158, 15, 8, -0.1, 3.3, 0, 0, -1.5707963267948966, 10, 10, 990, 990},                     // sunburst
-    {161, 6, 3, -0.12, 3, -1.6231562043547265, 0, -0.6235987755982988, 63, 14, 943, 816},     // Isle of Man
-    {162, 16, 3, -0.1, 3, -0.6981317007977318, 0, -0.5235987755, 40, 15, 882, 897},           // shard
-    {163, 15, 5, 0, 2.2, 0, 0, -1.5707963267948966, 82, 51, 986, 975},                        // starburst
-    {164, 3, 3, 0, 3.3, 0, 0, -0.5235987755982988, 24, 36, 976, 860},                         // 3-incurvate
-    {165, 3, 4, 0, 4.6, -0.7853981633974483, 0, 0, 18, 18, 982, 982},                         // 4-incurvate
-    {166, 18, 4, 0, 2.7, 3.141592653589793, 0, 0, 25, 25, 975, 975},                          // phenyl cross
-    {247, 19, 4, -0.15, 2.6, -3.270747018237374, 0, 1.41371669385, 1, 1, 999, 999},           // quatretat
-    {251, 5, 4, 0, 5, 0, 0, -2.1205750411731104, 18, 18, 982, 982},                           // sprocket-4
-    {252, 5, 5, 0, 8, -1.6929693744344996, 0, -0.3141592653589793, 43, 46, 918, 915},         // sprocket-5
+    {112, kShapeClover, 6, -0.165, 6, -1.5707963267948966, 0, 0, -48, 0, 1048, 1000},                  // 6-clover
+    {130, kShapeClover, 3, -0.12, 2, -1.0471975511965976, 0, -0.5235987755982988, 68, 151, 931, 898},  // 3-malta
+    {131, kShapeClover, 4, -0.15, 4, 0, 0, -1.5707963267948966, 202, 202, 798, 798},                   // 4-malta
+    {132, kShapeClover, 5, -0.165, 3, 0.6283185307179586, 0, -2.199114857512855, 58, 97, 941, 940},    // 5-malta
+    {133, kShapeClover, 6, -0.165, 6, -1.5707963267948966, 0, 0, 144, 116, 856, 884},                  // 6-malta
+    {145, kShapeShuriken, 5, 0, 2.5, -0.6283185307179586, 0, 0.3141592653589793, 41, 18, 959, 890},    // shuriken star
+    {146, kShapeCalyx, 3, 0.12, 4.5, -1.0471975511965976, 0, 0.5235987755982988, 59, 146, 941, 972},   // calyx 3
+    {147, kShapeCalyx, 4, 0.06, 6, 0.7853981633974483, 0, -1.5707963267948966, 5, 5, 995, 995},        // calyx 4
+    {148, kShapeCalyx, 5, 0, 8.5, 1.2566370614359172, 0, -2.199114857512855, 20, 5, 980, 934},         // calyx 5
+    {149, kShapeCalyx, 6, -0.06, 12, -1.0471975511965976, 0, 0, 3, 47, 997, 953},                      // calyx 6
+    {151, kShapeTrident, 3, 0, 1.75, 0, 3.141592653589793, 1.5707963267948966, 28, 118, 972, 975},     // trident
+    {152, kShapeAstercurve, 5, 0, 1.9, 0, 0, 0.3141592653589793, 59, 36, 941, 876},                    // astercurve 5
+    {153, kShapeAstercurve, 7, 0, 2.3, 0, 0, -0.2243994752564138, 22, 9, 978, 942},                    // astercurve 7
+    {154, kShapeAstercurve, 8, 0, 2.6, -0.39269908169872414, 0, 0, 11, 11, 989, 989},                  // astercurve 8
+    {155, kShapeTrizag, 3, 0, 2.9, -0.9424777960769379, 0, -0.5235987755982988, 96, 6, 950, 837},      // trizag
+    {156, kShapeShark, 3, 0, 2.9, 0, 0, -0.5410520681182421, 31, 6, 919, 869},                         // shark 3
+    {157, kShapeShark, 4, -0.15, 3.2, 0, 0, -0.8115781021773633, 22, 22, 978, 978},                    // shark 4
+    {158, kShapeSunburst, 8, -0.1, 3.3, 0, 0, -1.5707963267948966, 10, 10, 990, 990},                  // sunburst
+    {161, kShapeIsleOfMan, 3, -0.12, 3, -1.6231562043547265, 0, -0.6235987755982988, 63, 14, 943, 816},  // Isle of Man
+    {162, kShapeShard, 3, -0.1, 3, -0.6981317007977318, 0, -0.5235987755, 40, 15, 882, 897},             // shard
+    {163, kShapeSunburst, 5, 0, 2.2, 0, 0, -1.5707963267948966, 82, 51, 986, 975},                       // starburst
+    {164, kShapeIncurvate, 3, 0, 3.3, 0, 0, -0.5235987755982988, 24, 36, 976, 860},                      // 3-incurvate
+    {165, kShapeIncurvate, 4, 0, 4.6, -0.7853981633974483, 0, 0, 18, 18, 982, 982},                      // 4-incurvate
+    {166, kShapePhenylCross, 4, 0, 2.7, 3.141592653589793, 0, 0, 25, 25, 975, 975},                      // phenyl cross
+    {247, kShapeQuatretat, 4, -0.15, 2.6, -3.270747018237374, 0, 1.41371669385, 1, 1, 999, 999},         // quatretat
+    {251, kShapeSprocket, 4, 0, 5, 0, 0, -2.1205750411731104, 18, 18, 982, 982},                         // sprocket-4
+    {252, kShapeSprocket, 5, 0, 8, -1.6929693744344996, 0, -0.3141592653589793, 43, 46, 918, 915},       // sprocket-5
     // The florets: n petals for the n-floret, each petal the whole ellipse map
     // squeezed into its lobe. The scale of the 4-, 5- and 6-floret, 0.8686710 (the
     // far end of the ellipse) times (4/0.8686710) to the power n/3, makes their
     // petals reach as far from the centre as the 3-floret's.
-    {1037, 2, 3, -0.15, 4, 0, 0, -1.5707963267948966, 0, 0, 1000, 1000},                      // 3-floret
-    {1038, 2, 4, -0.15, 6.654696, 0, 0, -1.5707963267948966, 0, 0, 1000, 1000},               // 4-floret
-    {1039, 2, 5, -0.15, 11.071245, 0, 0, -1.5707963267948966, 0, 0, 1000, 1000},              // 5-floret
-    {1040, 2, 6, -0.15, 18.418942, 0, 0, -1.5707963267948966, 0, 0, 1000, 1000},              // 6-floret
-    {1042, 7, 5, 0, 1.005, 0, 0, 0, 0, 0, 1000, 1000},                                        // (internal)
+    {1037, kShapeFloret, 3, -0.15, 4, 0, 0, -1.5707963267948966, 0, 0, 1000, 1000},          // 3-floret
+    {1038, kShapeFloret, 4, -0.15, 6.654696, 0, 0, -1.5707963267948966, 0, 0, 1000, 1000},   // 4-floret
+    {1039, kShapeFloret, 5, -0.15, 11.071245, 0, 0, -1.5707963267948966, 0, 0, 1000, 1000},  // 5-floret
+    {1040, kShapeFloret, 6, -0.15, 18.418942, 0, 0, -1.5707963267948966, 0, 0, 1000, 1000},  // 6-floret
+    {1042, kShapeNetLobe49, 5, 0, 1.005, 0, 0, 0, 0, 0, 1000, 1000},                         // (internal)
 };
 
 // The net fields that each shape kind brings.
 void ApplyKindFields(OutputShape* out) {
   switch (out->shapeKind) {
-    case 6:
-    case 7:
-    case 8:
-      out->netNumber = 48 + (out->shapeKind - 6);
+    case kShapeIsleOfMan:
+    case kShapeNetLobe49:
+    case kShapeNetLobe50:
+      out->netNumber = 48 + (out->shapeKind - kShapeIsleOfMan);
       out->netOption = 2;
       break;
-    case 9: out->netNumber = 51; break;
-    case 10:
+    case kShapeNetLobe51: out->netNumber = 51; break;
+    case kShapeShuriken:
       out->netNumber = 61;
       out->powerDivisor = 2;
       break;
-    case 11:
+    case kShapeTrident:
       out->netNumber = 62;
       out->lobeTwist = 2;
       out->powerDivisor = 2;
       break;
-    case 12:
+    case kShapeAstercurve:
       out->netNumber = 63;
       out->powerDivisor = 3;
       break;
-    case 13: out->netNumber = 64; break;
-    case 14:
+    case kShapeTrizag: out->netNumber = 64; break;
+    case kShapeShark:
       out->netNumber = 65;
       out->netOption = 6;
       break;
-    case 15:
+    case kShapeSunburst:
       out->netNumber = 66;
       out->netOption = 6;
       out->powerDivisor = 2.5;
       out->lobeTwist = 1;
       break;
-    case 16:
+    case kShapeShard:
       out->netNumber = 67;
       out->netOption = 6;
       break;
-    case 18:
+    case kShapePhenylCross:
       out->netNumber = 68;
       out->powerDivisor = 1.5;
       break;
-    case 19:
+    case kShapeQuatretat:
       out->netNumber = 150;
       out->netOption = 6;
       out->powerDivisor = 1;
       break;
-    case 5: out->powerDivisor = 1.5; break;
+    case kShapeSprocket: out->powerDivisor = 1.5; break;
     default: break;
   }
 }
@@ -176,28 +177,15 @@ constexpr FixedBox kFixedBoxes[] = {
     {159, -2.2214415f, -2.2214415f, 2.2214415f, 2.2214415f},
 };
 
-bool IsGoreOutput(int32_t output) {
-  switch (output) {
-    case 36:
-    case 1054:
-    case 37:
-    case 38:
-    case 53:
-    case 61:
-    case 63:
-    case 73:
-    case 74: return true;
-    default: return false;
-  }
-}
+bool IsGoreOutput(int32_t output) { return OutputEntryFor(output).family == kFamilyGore; }
 
 float GoreCountFor(int32_t output, float fov) {
   switch (output) {
-    case 36: return 12;
-    case 1054: return 18;
-    case 37: return 24;
-    case 38: return float(std::max(3, int32_t(fov / 5)));
-    case 63: return 8;
+    case kOutputGores12: return 12;
+    case kOutputGores18: return 18;
+    case kOutputGores24: return 24;
+    case kOutputGoresMulti: return float(std::max(3, int32_t(fov / 5)));
+    case kOutputUmbrella: return 8;
     default: return 12;  // 53, 61, 73, 74
   }
 }
@@ -250,7 +238,7 @@ void NetLookup(const Complex& u, Vec3* t, uint8_t* outside, GlobalsRecord* globa
 }  // namespace
 
 void GetOutputShape(int32_t output, OutputShape* out) {
-  out->shapeKind = -1;
+  out->shapeKind = kShapeNone;
   out->lobeCount = 0;
   out->sphereTilt = 0;
   out->shapeScale = 1.0;
@@ -278,13 +266,13 @@ void GetOutputShape(int32_t output, OutputShape* out) {
   }
   ApplyKindFields(out);
   // Only a shape has lobes to turn.
-  if (out->shapeKind >= 0) KeepShapeTurns(out);
+  if (out->shapeKind != kShapeNone) KeepShapeTurns(out);
 }
 
 bool HasOutputShape(int32_t output) {
   OutputShape shape;
   GetOutputShape(output, &shape);
-  return shape.shapeKind != -1;
+  return shape.shapeKind != kShapeNone;
 }
 
 bool OutputShapeHasNet(int32_t output) {
@@ -407,7 +395,7 @@ void MapShapedOutputPoint(Complex planePoint, uint8_t* outside, Vec3* out, Image
 
   Vec3 t{1, 0, 0};
   switch (shape->shapeKind) {
-    case 0: {
+    case kShapeClover: {
       *outside = 0;
       Complex p{2 * u.re - 1, 2 * u.im};
       Vec3 s;
@@ -419,7 +407,7 @@ void MapShapedOutputPoint(Complex planePoint, uint8_t* outside, Vec3* out, Image
       }
       break;
     }
-    case 1: {
+    case kShapeCalyx: {
       *outside = 0;
       Complex p{u.re * 2 / 1.2070313, u.im * 2 / 1.2070313};
       Vec3 s;
@@ -427,28 +415,28 @@ void MapShapedOutputPoint(Complex planePoint, uint8_t* outside, Vec3* out, Image
       *out = Vec3{s.x, s.z, -s.y};
       break;
     }
-    case 2: {
+    case kShapeFloret: {
       *outside = 0;
       const Complex e = FloretEllipsePoint(u);
       InverseEllipse(e.re, e.im, outside, out, grid, false);
       h *= 2;
       break;
     }
-    case 3: {
+    case kShapeIncurvate: {
       *outside = 0;
       Vec3f g{1, 0, 0};
       InverseGuyou(u.re, u.im, outside, &g, grid, nullptr);
       *out = Vec3{g.x, g.z, -g.y};
       break;
     }
-    case 4: {
+    case kShapeEllipseLobe: {
       *outside = 0;
       Vec3 e{1, 0, 0};
       InverseEllipse(u.re, u.im, outside, &e, grid, false);
       *out = Vec3{e.x, e.z, -e.y};
       break;
     }
-    case 5: {
+    case kShapeSprocket: {
       Vec3f g{1, 0, 0};
       MapThornPoint(float(u.re), float(u.im), 4, 4, &g, outside, grid, 0, 0);
       *out = Vec3{g.x, g.y, g.z};
@@ -457,31 +445,31 @@ void MapShapedOutputPoint(Complex planePoint, uint8_t* outside, Vec3* out, Image
       RotateVec3dAboutX(out, -0.6154797086703873);
       break;
     }
-    case 6:
-    case 7:
-    case 8:
-    case 12:
+    case kShapeIsleOfMan:
+    case kShapeNetLobe49:
+    case kShapeNetLobe50:
+    case kShapeAstercurve:
       NetLookup(u, &t, outside, globals, mesh, list);
       *out = Vec3{t.x, t.z, -t.y};
       list->shapeLobe = k;
       break;
-    case 9: {
+    case kShapeNetLobe51: {
       Complex u2{1.2 * u.re, 1.2 * u.im};
       NetLookup(u2, &t, outside, globals, mesh, list);
       *out = Vec3{t.x, t.z, -t.y};
       list->shapeLobe = k;
       break;
     }
-    case 10:
-    case 13:
-    case 14:
-    case 16:
+    case kShapeShuriken:
+    case kShapeTrizag:
+    case kShapeShark:
+    case kShapeShard:
       NetLookup(u, &t, outside, globals, mesh, list);
-      if (shape->shapeKind == 10) {
+      if (shape->shapeKind == kShapeShuriken) {
         *out = Vec3{t.x, t.z, -t.y};
-      } else if (shape->shapeKind == 13) {
+      } else if (shape->shapeKind == kShapeTrizag) {
         *out = Vec3{-t.y, t.z, -t.x};
-      } else if (shape->shapeKind == 14) {
+      } else if (shape->shapeKind == kShapeShark) {
         RotateVec3dAboutY(&t, kPi / 10);
         *out = Vec3{t.x, t.z, -t.y};
       } else {
@@ -490,7 +478,7 @@ void MapShapedOutputPoint(Complex planePoint, uint8_t* outside, Vec3* out, Image
       }
       list->shapeLobe = k;
       break;
-    case 11: {
+    case kShapeTrident: {
       Complex u2;
       ComplexMul(&u2, &u, &kEighthTurnBack);
       NetLookup(u2, &t, outside, globals, mesh, list);
@@ -498,7 +486,7 @@ void MapShapedOutputPoint(Complex planePoint, uint8_t* outside, Vec3* out, Image
       list->shapeLobe = k;
       break;
     }
-    case 15: {
+    case kShapeSunburst: {
       Complex u2;
       ComplexPow(&u2, &u, 0.8333333333333334);
       if (mesh != nullptr && mesh->renderPointCount > 0) {
@@ -510,17 +498,16 @@ void MapShapedOutputPoint(Complex planePoint, uint8_t* outside, Vec3* out, Image
       list->shapeLobe = k;
       break;
     }
-    case 18:
-    case 19: {
+    case kShapePhenylCross:
+    case kShapeQuatretat: {
       Complex u2;
       ComplexMul(&u2, &u, &kSeventhTwelfthsTurn);
       NetLookup(u2, &t, outside, globals, mesh, list);
-      *out = shape->shapeKind == 18 ? Vec3{t.x, t.z, -t.y} : Vec3{t.y, t.z, t.x};
+      *out = shape->shapeKind == kShapePhenylCross ? Vec3{t.x, t.z, -t.y} : Vec3{t.y, t.z, t.x};
       list->shapeLobe = k;
       break;
     }
-    default:
-      return;  // kind 17 and unknown kinds stay outside
+    default: return;  // kShapeEmpty and unknown kinds stay outside
   }
   if (*outside) return;
   PowerAndTurn(out, h, shape, k);
@@ -673,7 +660,7 @@ void SetOutputExtents(PolyMesh* mesh, PlaneBox* box, float aspect, MappingContex
 
   if (IsMultiViewOutput(output)) {
     const int32_t n = mesh->faceCount;
-    if (output == 78) {
+    if (output == kOutputViews60) {
       context->viewColumns = 10;
       context->viewRows = 6;
     } else if (n < 1) {
@@ -691,7 +678,7 @@ void SetOutputExtents(PolyMesh* mesh, PlaneBox* box, float aspect, MappingContex
     for (const FixedBox& fixed : kFixedBoxes) {
       if (fixed.output != output) continue;
       SetMeshBounds(mesh, fixed.xmin, fixed.ymin, fixed.xmax, fixed.ymax);
-      if (output == 83 || output == 87) {
+      if (output == kOutputThorn || output == kOutputThornLevo) {
         context->viewColumns = 4;
         context->viewRows = 4;
       }
@@ -712,16 +699,16 @@ void SetOutputExtents(PolyMesh* mesh, PlaneBox* box, float aspect, MappingContex
     context->goreCount = GoreCountFor(output, fov);
     const float shift = tabs * 0.01f * 0.05f * 12 / context->goreCount;
     context->goreShift = shift;
-    if (output == 53 || output == 63) {
+    if (output == kOutputGores6Of12 || output == kOutputUmbrella) {
       SetMeshBounds(mesh, -0.5f - shift, -0.5f, 0.5f - shift, 0.5f);
-    } else if (output == 61) {
+    } else if (output == kOutputGores3Of12) {
       SetMeshBounds(mesh, -0.5f - shift, -1, 0.5f - shift, 1);
     } else {
       SetMeshBounds(mesh, -0.5f - shift, -0.25f, 0.5f - shift, 0.25f);
     }
   }
 
-  if (output == 160) {
+  if (output == kOutputThreeCylinders) {
     SetPlaneBox(box, aspect, -3.141592653, -1.5707963265, 3.92699081625, 1.5707963265);
   }
 

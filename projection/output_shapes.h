@@ -15,8 +15,35 @@ struct PolyMesh;
 
 constexpr int32_t kMaxShapeLobes = 8;
 
+// Shape kinds: the construction of a shaped output's lobes, named after an
+// output that has it. The stereographic and powered-stereographic lobes,
+// the ellipse map's petals and lobes, the Guyou and thorn lobes, and the
+// kinds whose lobe is looked up on a net of their own (kShapeIsleOfMan and
+// on); kShapeEmpty leaves every point outside.
+constexpr int32_t kShapeNone = -1;
+constexpr int32_t kShapeClover = 0;  // the clovers and the maltas
+constexpr int32_t kShapeCalyx = 1;
+constexpr int32_t kShapeFloret = 2;
+constexpr int32_t kShapeIncurvate = 3;
+constexpr int32_t kShapeEllipseLobe = 4;
+constexpr int32_t kShapeSprocket = 5;
+constexpr int32_t kShapeIsleOfMan = 6;  // nets 48, 49 and 50 for kinds 6, 7 and 8
+constexpr int32_t kShapeNetLobe49 = 7;
+constexpr int32_t kShapeNetLobe50 = 8;
+constexpr int32_t kShapeNetLobe51 = 9;
+constexpr int32_t kShapeShuriken = 10;
+constexpr int32_t kShapeTrident = 11;
+constexpr int32_t kShapeAstercurve = 12;
+constexpr int32_t kShapeTrizag = 13;
+constexpr int32_t kShapeShark = 14;
+constexpr int32_t kShapeSunburst = 15;  // the sunburst and the starburst
+constexpr int32_t kShapeShard = 16;
+constexpr int32_t kShapeEmpty = 17;
+constexpr int32_t kShapePhenylCross = 18;
+constexpr int32_t kShapeQuatretat = 19;
+
 struct OutputShape {
-  int32_t shapeKind;  // -1 no shape; 0..19 the construction
+  int32_t shapeKind;  // kShapeNone, or the construction (kShapeClover...)
   int32_t lobeCount;
   double sphereTilt;
   double shapeScale;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "projection/output_families.h"
+#include "projection/output_table.h"
 
 namespace {
 
@@ -53,5 +54,5 @@ void MapStar(const StarForm& form, const OutputPoint& p, const OutputResult& r) 
 
 void MapStarOutput(int32_t output, const OutputPoint& p, MappingContext* context, const OutputResult& r) {
   (void)context;
-  MapStar(output == 48 ? kStar3 : kStar5, p, r);
+  MapStar(output == kOutputStar3 ? kStar3 : kStar5, p, r);
 }

@@ -8,6 +8,7 @@
 #include "projection/mapping_context.h"
 #include "projection/output_families.h"
 #include "projection/output_pixel.h"
+#include "projection/output_table.h"
 
 namespace {
 
@@ -159,23 +160,27 @@ Vec3f RectilinearDirection(float nx, float ny, float aspect, float fovTan, float
 
 void MapViewOutput(int32_t output, const OutputPoint& p, MappingContext* context, const OutputResult& r) {
   switch (output) {
-    case 14:
+    case kOutputRectilinear:
       if (r.directionUnused) break;
       *r.d = RectilinearDirection(p.nx, p.ny, context->outputAspect, ViewFovTan(context), 0);
       break;
-    case 60:
+    case kOutputShiftLens:
       if (r.directionUnused) break;
       *r.d = RectilinearDirection(p.nx, p.ny, context->outputAspect, ViewFovTan(context), context->lensShift);
       break;
-    case 52: MapSwoop(p, context, r); break;
-    case 56: MapOculus(p, context, r); break;
-    case 18: MapWetch(p, context, r); break;
-    case 57: MapPanels(p, context, false, r); break;
-    case 58: MapPanels(p, context, true, r); break;
-    case 88: MapUnfish(p, context, r); break;
-    case 255: MapPanini(p, context, r); break;
-    case 171: MapZenithNadir(p, r); break;
-    case 75: case 76: case 77: case 78: case 79: MapViewSheet(p, context, r); break;
+    case kOutputSwoop: MapSwoop(p, context, r); break;
+    case kOutputOculus: MapOculus(p, context, r); break;
+    case kOutputWetch: MapWetch(p, context, r); break;
+    case kOutputTriptych: MapPanels(p, context, false, r); break;
+    case kOutputTetraptych: MapPanels(p, context, true, r); break;
+    case kOutputUnFish: MapUnfish(p, context, r); break;
+    case kOutputPanini: MapPanini(p, context, r); break;
+    case kOutputZenithNadir: MapZenithNadir(p, r); break;
+    case kOutputViews4:
+    case kOutputViews12:
+    case kOutputViews24:
+    case kOutputViews60:
+    case kOutputViews72: MapViewSheet(p, context, r); break;
     default: break;
   }
 }

@@ -1,9 +1,15 @@
 // The band scheduler: cuts a span of columns, or a rectangle, into bands and
-// runs a job on each. The row renderer runs its corner and pixel jobs over
-// the columns of one output row; the pyramid runs its level jobs over the
-// rectangle of a level. The band count is min(extent, 1): every split gives
-// one band covering all of it (none when the extent is below 1). The
+// runs a job on each. The band count is min(extent, 1): every split gives
+// one band covering all of it (none when the extent is below 1); the
 // proportional split stays in place for any larger count.
+//
+// In a run only the pyramid's level jobs go through it (RunLevelBands: the
+// globals' one band, its rectangle cut into parts for the worker threads
+// when the level is large). The rows are rendered by the row pipeline
+// (render/row_pipeline.h) on render bands, which call jobs 0 and 1 of a
+// row themselves; a render band's BandRecord only holds its span, row,
+// target and face lists. SplitSpanIntoBands and RunRenderJob keep the
+// scheduler's whole interface for a caller that hands it a render band.
 #pragma once
 
 #include <cstdint>

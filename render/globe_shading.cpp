@@ -5,11 +5,10 @@
 #include "projection/mapping_context.h"
 #include "projection/output_pixel.h"
 #include "nets/brick_preview.h"
+#include "projection/output_table.h"
 
 namespace {
 
-constexpr int32_t kGlobeOutputA = 139;
-constexpr int32_t kGlobeOutputB = 143;
 constexpr int32_t kZenithNadirInput = 26;
 constexpr int32_t kBrickPreviewMode = 1;
 
@@ -181,12 +180,12 @@ void SkyColour(float y, const uint8_t (&sky)[kSkyRows][3], float colour[3]) {
 
 bool ShadesPixels(const MappingContext* context) {
   const int32_t output = context->outputProjection;
-  return output == kGlobeOutputA || output == kGlobeOutputB || context->inputProjection == kZenithNadirInput;
+  return output == kOutputQuickGlobe || output == kOutputGilbertGlobe || context->inputProjection == kZenithNadirInput;
 }
 
 void ShadeGlobe(float colour[4], const MappingContext* context, const PixelMapping* mapping) {
   const int32_t output = context->outputProjection;
-  if ((output == kGlobeOutputA || output == kGlobeOutputB) && mapping->status == kPixelMapped) {
+  if ((output == kOutputQuickGlobe || output == kOutputGilbertGlobe) && mapping->status == kPixelMapped) {
     const Vec3f& n = mapping->viewNormal;
     const float d1 = ClampCosine(Dot(n, kLights[0]));
     const float d2 = ClampCosine(Dot(n, kLights[1]));

@@ -60,13 +60,13 @@ void ApplyColourModelGlue(int32_t glue, int32_t n[3], const int32_t o[3], int32_
   const HslLum hn = ToHslLum(n, full);
   const HslLum ho = ToHslLum(o, full);
   switch (glue) {
-    case 15: StoreHslLum(hn.h, hn.s, Luma(o, full), full, n); break;
-    case 16: StoreHslLum(ho.h, ho.s, Luma(n, full), full, n); break;
-    case 22: StoreHslLum(ho.h, hn.s, ho.L, full, n); break;
-    case 23: StoreHslLum(hn.h, ho.s, ho.L, full, n); break;
-    case 59: StoreHslLum(hn.h, hn.s, QuotientBlend(Luma(o, full), hn.L), full, n); break;
-    case 60: StoreHslLum(hn.h, hn.s, LiftedLightness(hn.L, ho.L, hn.L), full, n); break;
-    case 61: StoreHslLum(ho.h, ho.s, LiftedLightness(hn.L, ho.L, ho.L), full, n); break;
+    case kGlueColor: StoreHslLum(hn.h, hn.s, Luma(o, full), full, n); break;
+    case kGlueLuminance: StoreHslLum(ho.h, ho.s, Luma(n, full), full, n); break;
+    case kGlueSaturation: StoreHslLum(ho.h, hn.s, ho.L, full, n); break;
+    case kGlueHue: StoreHslLum(hn.h, ho.s, ho.L, full, n); break;
+    case kGlueSinister: StoreHslLum(hn.h, hn.s, QuotientBlend(Luma(o, full), hn.L), full, n); break;
+    case kGlueAnterior: StoreHslLum(hn.h, hn.s, LiftedLightness(hn.L, ho.L, hn.L), full, n); break;
+    case kGluePosterior: StoreHslLum(ho.h, ho.s, LiftedLightness(hn.L, ho.L, ho.L), full, n); break;
     default: break;
   }
 }
@@ -75,17 +75,17 @@ void ApplyPlainHslGlue(int32_t glue, int32_t n[3], const int32_t o[3], int32_t f
   const ColourF un = ToUnit(n, full);
   float h1, s1, l1;
   RgbToHsl(un.c[0], un.c[1], un.c[2], &h1, &s1, &l1);
-  if (glue == 46 || glue == 47) {
+  if (glue == kGlueWax || glue == kGlueWane) {
     // "wax" follows the rendered pixel where it is saturated, "wane" where it
     // is grey; both only away from black and white.
-    const float w = (glue == 46 ? s1 : 1.0f - s1) * LightnessWeight(l1);
+    const float w = (glue == kGlueWax ? s1 : 1.0f - s1) * LightnessWeight(l1);
     for (int32_t c = 0; c < 3; ++c) {
       const float mixed = static_cast<float>(o[c]) * (1.0f - w) + static_cast<float>(n[c]) * w;
       n[c] = static_cast<int32_t>(mixed);
     }
     return;
   }
-  if (glue != 53) return;
+  if (glue != kGlueFrontal) return;
   const ColourF uo = ToUnit(o, full);
   float h2, s2, l2;
   RgbToHsl(uo.c[0], uo.c[1], uo.c[2], &h2, &s2, &l2);
@@ -106,14 +106,14 @@ void ApplyChannelMixGlue(int32_t glue, int32_t n[3], const int32_t o[3], int32_t
   const int32_t shift = full == kGlueFull8 ? 8 : 15;
   // Channel c is weighted by channel weightOf[c] of n (48, 49) or of o (50, 51).
   int32_t weightOf[3];
-  if (glue == 48 || glue == 50) {
+  if (glue == kGlueNorth || glue == kGlueEast) {
     weightOf[0] = 1; weightOf[1] = 2; weightOf[2] = 0;
-  } else if (glue == 49 || glue == 51) {
+  } else if (glue == kGlueSouth || glue == kGlueWest) {
     weightOf[0] = 2; weightOf[1] = 0; weightOf[2] = 1;
   } else {
     return;
   }
-  const int32_t* weights = glue <= 49 ? n : o;
+  const int32_t* weights = glue <= kGlueSouth ? n : o;
   const int32_t w[3] = {weights[weightOf[0]], weights[weightOf[1]], weights[weightOf[2]]};
   for (int32_t c = 0; c < 3; ++c) n[c] = ((scale - w[c]) * n[c] + w[c] * o[c]) >> shift;
 }
@@ -128,20 +128,20 @@ void ApplyOpponentGlue(int32_t glue, int32_t n[3], const int32_t o[3], int32_t f
   const int32_t shift = eightBit ? 8 : 15;
   int32_t mixed[3];
   switch (glue) {
-    case 54:
+    case kGlueParietal:
       mixed[0] = (po[0] * pn[0]) >> shift;
       mixed[1] = hard(po[1], pn[1]);
       mixed[2] = hard(po[2], pn[2]);
       break;
-    case 55:
+    case kGlueTemporal:
       mixed[0] = full - (((full - po[0]) * (full - pn[0])) >> shift);
       mixed[1] = hard(po[1], pn[1]);
       mixed[2] = hard(po[2], pn[2]);
       break;
-    case 56:
+    case kGlueOccipital:
       for (int32_t c = 0; c < 3; ++c) mixed[c] = pin(pn[c], po[c]);
       break;
-    case 57:
+    case kGlueLimbic:
       for (int32_t c = 0; c < 3; ++c) mixed[c] = pin(po[c], pn[c]);
       break;
     default: return;

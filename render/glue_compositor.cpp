@@ -261,13 +261,13 @@ void SpillOverRange(int32_t n[3], int32_t m) {
 // The glue step: one switch on the kind, the mode's formula from the glue
 // modes (which hold their inputs and results in the kind's range).
 void ApplyGlue8(int32_t glue, int32_t n[3], const int32_t o[3], const int32_t* tent) {
-  if (glue < 2 || glue > kGlueModeCount) return;
-  if (glue == 2 && tent == nullptr) return;  // no run tables: written as "normal"
+  if (!GlueBlends(glue)) return;
+  if (glue == kGlueProceduralPlus && tent == nullptr) return;  // no run tables: written as "normal"
   GlueBlend8(glue, n, o, tent);
 }
 
 void ApplyGlue16(int32_t glue, int32_t n[3], const int32_t o[3]) {
-  if (glue < 2 || glue > kGlueModeCount) return;
+  if (!GlueBlends(glue)) return;
   GlueBlend16(glue, n, o);
 }
 
@@ -286,7 +286,7 @@ void PrepareCompositeTarget(const GlobalsRecord* globals, CompositeTarget* targe
   target->full = target->kind == PixelKind8 ? kFull8 : kFull16;
   target->glue = block->glue;
   target->rgb = IsRgbMode(fr->imageMode);
-  target->editable = fr->filterCase == 4 || fr->filterCase == 5;
+  target->editable = FilterCaseEditsTransparency(fr->filterCase);
   target->planes = fr->planes;
   target->inStride = int32_t(fr->inHiPlane) - fr->inLoPlane + 1;
   target->tent = globals->workRecord != nullptr ? globals->workRecord->tentTable : nullptr;
@@ -356,7 +356,7 @@ void CompositeTargetPixel(const CompositeTarget* t, int32_t x, int32_t y, const 
     for (int32_t c = 0; c < 3; ++c) n[c] = MinInt(n[c], full);
 
     const int32_t glue = t->glue;
-    if (glue >= 2 && glue <= 62) {
+    if (GlueBlends(glue)) {
       int32_t o[3] = {0, 0, 0};
       bool haveUnderlying = false;
       if (t->runMode == RunModeExport) {
@@ -486,7 +486,7 @@ void CompositePlainHostPixels(const CompositeTarget* t, const float* pixels, int
 
 void CompositeTargetRow(const CompositeTarget* t, int32_t y, const float* pixels, int32_t width) {
   int32_t x = 0;
-  const bool glues = t->glue >= 2 && t->glue <= 62 && t->inData != nullptr;
+  const bool glues = GlueBlends(t->glue) && t->inData != nullptr;
   if (t->width >= 1 && t->height >= 1 && t->runMode == RunModeHost && !glues) {
     const int32_t inside = MinInt(width, t->width);
     if (t->kind == PixelKind8) {

@@ -6,8 +6,74 @@
 
 #include <cstdint>
 
+// The glue modes by number (the number is what the settings store).
 constexpr int32_t kGlueNormal = 1;
+constexpr int32_t kGlueProceduralPlus = 2;
+constexpr int32_t kGlueProceduralMinus = 3;
+constexpr int32_t kGlueDifference = 4;
+constexpr int32_t kGlueLighten = 5;
+constexpr int32_t kGlueDarken = 6;
+constexpr int32_t kGlueAdd = 7;
+constexpr int32_t kGlueSubtract = 8;
+constexpr int32_t kGlueMultiply = 9;
+constexpr int32_t kGlueScreen = 10;
+constexpr int32_t kGlueHardLight = 11;
+constexpr int32_t kGlueOverlay = 12;
+constexpr int32_t kGlueSuperlay = 13;
+constexpr int32_t kGlueExclusion = 14;
+constexpr int32_t kGlueColor = 15;
+constexpr int32_t kGlueLuminance = 16;
+constexpr int32_t kGlueLinearLight = 17;
+constexpr int32_t kGluePinLight = 18;
+constexpr int32_t kGlueSpinLight = 19;
+constexpr int32_t kGlueVividA = 20;
+constexpr int32_t kGlueVividB = 21;
+constexpr int32_t kGlueSaturation = 22;
+constexpr int32_t kGlueHue = 23;
+constexpr int32_t kGlueSimilarity = 24;
+constexpr int32_t kGlueCross = 25;
+constexpr int32_t kGlueHardDiff = 26;
+constexpr int32_t kGlueSoftLight = 27;
+constexpr int32_t kGlueBright = 28;
+constexpr int32_t kGlueDim = 29;
+constexpr int32_t kGlueDodge = 30;
+constexpr int32_t kGlueBurn = 31;
+constexpr int32_t kGlueAce = 32;
+constexpr int32_t kGlueKing = 33;
+constexpr int32_t kGlueQueen = 34;
+constexpr int32_t kGlueJack = 35;
+constexpr int32_t kGlueAnd = 36;
+constexpr int32_t kGlueOr = 37;
+constexpr int32_t kGlueXor = 38;
+constexpr int32_t kGlueMultibright = 39;
+constexpr int32_t kGlueHot = 40;
+constexpr int32_t kGlueCold = 41;
+constexpr int32_t kGlueWet = 42;
+constexpr int32_t kGlueDry = 43;
+constexpr int32_t kGlueUp = 44;
+constexpr int32_t kGlueDown = 45;
+constexpr int32_t kGlueWax = 46;
+constexpr int32_t kGlueWane = 47;
+constexpr int32_t kGlueNorth = 48;
+constexpr int32_t kGlueSouth = 49;
+constexpr int32_t kGlueEast = 50;
+constexpr int32_t kGlueWest = 51;
+constexpr int32_t kGlueHardMix = 52;
+constexpr int32_t kGlueFrontal = 53;
+constexpr int32_t kGlueParietal = 54;
+constexpr int32_t kGlueTemporal = 55;
+constexpr int32_t kGlueOccipital = 56;
+constexpr int32_t kGlueLimbic = 57;
+constexpr int32_t kGlueDextrous = 58;
+constexpr int32_t kGlueSinister = 59;
+constexpr int32_t kGlueAnterior = 60;
+constexpr int32_t kGluePosterior = 61;
+constexpr int32_t kGlueScreendim = 62;
 constexpr int32_t kGlueModeCount = 62;
+
+// The modes that blend: every mode but "normal".
+inline bool GlueBlends(int32_t glue) { return glue > kGlueNormal && glue <= kGlueModeCount; }
+
 constexpr int32_t kGlueFull8 = 255;
 constexpr int32_t kGlueFull16 = 32768;
 

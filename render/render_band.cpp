@@ -62,8 +62,6 @@ void ResetLists(RenderBand* band) {
   jobs.inputFaceList = &jobs.inputFaces;
   const BandLists lists{&jobs.outputFaces, &jobs.inputFaces, &jobs.nearestDot};
   ResetBandLists(&band->context, &lists);
-  jobs.bandCount = 1;
-  jobs.bandIndex = 0;
   jobs.owner = nullptr;  // a band never reaches the globals
   jobs.target = &band->share->target;
   jobs.jobArgs = &band->context;
@@ -76,14 +74,10 @@ void MapCornerRow(RenderBand* band, int32_t row) {
   BandRecord& jobs = band->band;
   jobs.firstColumn = -1;
   jobs.lastColumn = s.width - 1;
-  jobs.rangeFirst = -1;
-  jobs.rangeLast = s.width - 1;
-  jobs.jobCode = JobMapCorners;
   jobs.row = row;
   band->context.rowSlot ^= 1;
   PrepareRowFaceListsForBands(&band->context, row, s.zoom, s.panX, s.panY, &jobs, 1);
   WarmLookupGridsFor(&band->context, &jobs.outputFaces);
-  jobs.status = -1;
   MapRowCorners(band);
 }
 
@@ -190,11 +184,7 @@ void RenderBandRow(RenderBand* band, int32_t row, float* out) {
   }
   band->band.firstColumn = 0;
   band->band.lastColumn = width - 1;
-  band->band.rangeFirst = 0;
-  band->band.rangeLast = width - 1;
-  band->band.jobCode = JobRenderPixels;
   band->band.row = row;
-  band->band.status = -1;
   RenderRowPixels(band, out);
 }
 

@@ -9,8 +9,9 @@
 #include "image/image_record.h"
 #include "image/level_building.h"
 #include "nets/brick_grid.h"
-#include "nets/nets_services_stub.h"
+#include "nets/net_services.h"
 #include "projection/formula_helpers.h"
+#include "projection/output_table.h"
 #include "render/column_record.h"
 #include "render/row_pipeline.h"
 #include "render/row_renderer.h"
@@ -19,8 +20,6 @@ namespace {
 
 constexpr int32_t kHorizontalCrossInput = 27;
 constexpr int32_t kVerticalCrossInput = 28;
-constexpr int32_t kSoccerNetOutput = 30;
-constexpr int32_t kBrickPreviewOutput = 45;
 constexpr int32_t kSoccerBuildMode = 6;
 constexpr int32_t kFaceImageCount = 6;
 constexpr float kEmptyCacheKey = 999.0f;
@@ -72,7 +71,7 @@ void BuildSoccerInputMesh(GlobalsRecord* globals) {
   mesh->owner = globals;
   FitNetToOutput(mesh, RunOutputAspect(globals), 0.0f);
   NetDescriptor descriptor{};
-  NetDescriptorForOutput(kSoccerNetOutput, &descriptor);
+  NetDescriptorForOutput(kOutputSoccerBall, &descriptor);
   const uint8_t notPreview = GetParameterBlock(globals)->runMode != RunModePreview ? 1 : 0;
   BuildNet(mesh, descriptor.net, kSoccerBuildMode, descriptor.fitMode, descriptor.angle, procs, notPreview != 0);
 }
@@ -212,7 +211,7 @@ void RenderWholeImage(GlobalsRecord* globals) {
 void FinishRender(GlobalsRecord* globals) {
   StopRowPipeline();
   const ParameterBlock* block = GetParameterBlock(globals);
-  if (globals->workRecord && block && block->outputProjection == kBrickPreviewOutput) {
+  if (globals->workRecord && block && block->outputProjection == kOutputBrickPreview) {
     FreeBrickGrid(&globals->workRecord->brickGrid, globals);
   }
   if (globals->workRecord) FreeMeshTables(&globals->workRecord->outputMesh, RunBufferProcs(globals));
@@ -231,21 +230,18 @@ void FreeRunBuffers(GlobalsRecord* globals) {
   }
   // The soccer mesh of a run that ended before FinishRender.
   FreeInputMesh(globals);
-  FreeBuffer(&g.rowBuffer, &g.rowBufferSlot, procs);
-  FreeBuffer(&g.smallBufferA, &g.smallBufferASlot, procs);
+  FreeBuffer(&g.reserveBlocks[0], &g.reserveSlots[0], procs);
+  FreeBuffer(&g.reserveBlocks[1], &g.reserveSlots[1], procs);
   FreeBuffer(&g.columnRecords, &g.columnRecordSlot, procs);
   FreeImageRecord(&g.thumbnailImage);
-  FreeBuffer(&g.smallBufferB, &g.smallBufferBSlot, procs);
-  FreeBuffer(&g.smallBufferC, &g.smallBufferCSlot, procs);
-  FreeBuffer(&g.smallBufferD, &g.smallBufferDSlot, procs);
+  for (int32_t i = 2; i < 5; ++i) FreeBuffer(&g.reserveBlocks[i], &g.reserveSlots[i], procs);
   void* pool = g.bandPool;
   FreeBuffer(&pool, &g.bandPoolSlot, procs);
   g.bandPool = nullptr;
   void* work = g.workRecord;
   FreeBuffer(&work, &g.workRecordSlot, procs);
   g.workRecord = nullptr;
-  FreeBuffer(&g.spareBufferA, &g.spareBufferASlot, procs);
-  FreeBuffer(&g.spareBufferB, &g.spareBufferBSlot, procs);
+  for (int32_t i = 5; i < kReserveBlockCount; ++i) FreeBuffer(&g.reserveBlocks[i], &g.reserveSlots[i], procs);
   for (ImageRecord& image : g.images) FreeImageRecord(&image);
 }
 

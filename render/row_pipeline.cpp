@@ -12,6 +12,7 @@
 #include "host/parameter_block.h"
 #include "nets/poly_mesh.h"
 #include "platform/pixel_bytes.h"
+#include "projection/output_table.h"
 #include "render/pixel_renderer.h"
 #include "render/render_band.h"
 #include "render/source_acquisition.h"
@@ -19,7 +20,6 @@
 
 namespace {
 
-constexpr int32_t kCustomNetOutput = 355;
 constexpr int32_t kMinBlockRows = 32;
 constexpr int32_t kMaxBlockRows = 64;
 // Very wide images take fewer rows a block, so that the window of blocks in
@@ -148,7 +148,7 @@ void BuildShare(GlobalsRecord* globals, RenderShare* share) {
   // Face-centre marks need a mesh with fold steps.
   s.faceCentres = context.outputMesh != nullptr && context.outputMesh->foldStepCount >= 1;
   s.edges = context.keepRegions != 0;
-  s.customNet = context.outputProjection == kCustomNetOutput;
+  s.customNet = context.outputProjection == kOutputMapOfFaces;
   s.flatten = context.keepAlpha == 0;
   for (int32_t q = 0; q < 3; ++q) s.backdrop[q] = context.backdropColourF[q];
   share->warmRows = BandWarmRows(s, context);

@@ -4,9 +4,10 @@
 
 #include "host/globals_record.h"
 #include "host/parameter_block.h"
-#include "nets/nets_services_stub.h"
+#include "nets/net_services.h"
 #include "projection/output_pixel.h"
 #include "projection/output_shapes.h"
+#include "projection/output_table.h"
 #include "ui/control_drawing.h"
 #include "ui/control_values.h"
 #include "ui/dialog_numbers.h"
@@ -157,12 +158,12 @@ OutputApplicability ComputeOutputApplicability(int32_t output, const OutputFacts
   int32_t fov = 0;
   int32_t tabs = 0;
   // 1. Outputs named one by one.
-  if (output == 36 || output == 37 || output == 1054) {
+  if (output == kOutputGores12 || output == kOutputGores24 || output == kOutputGores18) {
     tabs = 1;
-  } else if (output == 38) {
+  } else if (output == kOutputGoresMulti) {
     tabs = 1;
     fov = 1;
-  } else if (output == 63) {
+  } else if (output == kOutputUmbrella) {
     fov = 1;
   } else if (InList(output, kFovOutputs, int32_t(std::size(kFovOutputs))) ||
              InList(output, kFovOnlyOutputs, int32_t(std::size(kFovOnlyOutputs)))) {
@@ -176,7 +177,7 @@ OutputApplicability ComputeOutputApplicability(int32_t output, const OutputFacts
   if (InList(output, kNeitherOutputs, int32_t(std::size(kNeitherOutputs)))) {
     fov = 0;
     tabs = 0;
-  } else if (output >= 177 && output <= 198) {
+  } else if (output >= kOutputFirstGeodesic && output <= kOutputLastGeodesic) {
     fov = 0;
     tabs = 1;
   }

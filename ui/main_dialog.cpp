@@ -8,7 +8,8 @@
 #include "host/parameter_block.h"
 #include "export/thumbnail_pass.h"
 #include "nets/net_build.h"
-#include "nets/nets_services_stub.h"
+#include "nets/net_services.h"
+#include "projection/output_table.h"
 #include "render/preview_display.h"
 #include "settings/preset_conversion.h"
 #include "settings/random_settings.h"
@@ -46,8 +47,6 @@ constexpr int32_t kIdReset = 75;
 constexpr int32_t kIdOutputCycle = 94;
 constexpr int32_t kIdInputCycle = 97;
 constexpr int32_t kIdQualityCycle = 110;
-
-constexpr int32_t kBrickPreviewOutput = 45;
 
 constexpr const char* kLittlePlanetName = "little planet.q2q";
 
@@ -156,11 +155,11 @@ bool HandleButtonCommand(MainDialog* dialog, int32_t id) {
       return ShowCubeMapDialog(globals) && !Ended(dialog);
     case kIdBrickExport:
       ReadControlsToSettings(dialog);
-      return ShowBrickSphereDialog(globals) && !Ended(dialog) && block->outputProjection == kBrickPreviewOutput;
+      return ShowBrickSphereDialog(globals) && !Ended(dialog) && block->outputProjection == kOutputBrickPreview;
     case kIdFacet:
       ReadControlsToSettings(dialog);
-      // Output 261 exports its solid through another net of the same solid.
-      if (!IsNetOfSolid(block->outputProjection == 261 ? 1035 : block->outputProjection)) {
+      // Some outputs export their solid through another net of the same solid.
+      if (!IsNetOfSolid(SolidExportOutput(block->outputProjection))) {
         SoundBeep();
         return false;
       }

@@ -11,7 +11,7 @@
 
 #include "host/host_memory.h"
 #include "nets/brick_preview.h"
-#include "nets/nets_services_stub.h"
+#include "nets/net_services.h"
 #include "nets/poly_mesh.h"
 #include "projection/mapping_context.h"
 #include "projection/output_pixel.h"

@@ -7,7 +7,7 @@
 #include "geometry/face_search.h"
 #include "geometry/plane_geometry.h"
 #include "geometry_test_util.h"
-#include "nets/nets_services_stub.h"
+#include "nets/net_services.h"
 #include "projection/mapping_context.h"
 
 namespace {

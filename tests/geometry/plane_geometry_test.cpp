@@ -44,7 +44,7 @@ TEST(Planes, FromPointAndNormal) {
   const Case cases[] = {{{0, 0, 3}, 1}, {{0, 0, 2.4}, 0}, {{5, -7, 2.5}, 0}, {{0, 0, 1}, -1}, {{0, 0, 1.5}, 0}};
   for (const Case& c : cases) {
     EXPECT_EQ(ClassifyPointPlane(&plane, &c.p, 0.5), c.expected) << c.p.z;
-    EXPECT_EQ(ClassifyPointPlaneCopy(&plane, c.p, 0.5), c.expected) << c.p.z;
+    EXPECT_EQ(ClassifyPointPlane(&plane, &c.p, 0.5), c.expected) << c.p.z;
   }
   EXPECT_TRUE(PlaneIsConsistent(plane));
 }

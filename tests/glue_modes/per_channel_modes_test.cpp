@@ -92,6 +92,102 @@ TEST(PerChannelGlue, DifferenceAndExclusionAreOneFormulaAtSixteenBits) {
   }
 }
 
+// FNV-1a of the results of one mode: every pair of 8-bit values, and at 16
+// bits n and o from 0 in steps of 61, then full scale.
+uint32_t ChannelHash8(int32_t glue) {
+  uint32_t h = 2166136261u;
+  for (int32_t n = 0; n <= 255; ++n) {
+    for (int32_t o = 0; o <= 255; ++o) h = (h ^ uint32_t(GlueChannel8(glue, n, o, TentTable()))) * 16777619u;
+  }
+  return h;
+}
+
+uint32_t ChannelHash16(int32_t glue) {
+  uint32_t h = 2166136261u;
+  auto next = [](int32_t v) { return v == 32768 ? 32769 : std::min(v + 61, 32768); };
+  for (int32_t n = 0; n <= 32768; n = next(n)) {
+    for (int32_t o = 0; o <= 32768; o = next(o)) h = (h ^ uint32_t(GlueChannel16(glue, n, o))) * 16777619u;
+  }
+  return h;
+}
+
+// Every result of every mode as the render gives it: exhaustively at 8 bits,
+// on the stride at 16 bits. A formula written once for both depths must keep
+// each depth's own rounding; one changed result changes its mode's hash.
+TEST(PerChannelGlue, EveryModeKeepsItsResultsAtBothDepths) {
+  struct Pinned {
+    uint32_t eight, sixteen;
+  };
+  static constexpr Pinned kPinned[kGlueModeCount] = {
+      {0x46ef1dc5u, 0xcbc1d224u},  // 1
+      {0xc24fe04fu, 0x1c090cb7u},  // 2
+      {0x1ae4e064u, 0x5544b7f2u},  // 3
+      {0xca8f89f5u, 0x0b0c5960u},  // 4
+      {0x5c5446c5u, 0xb9633f94u},  // 5
+      {0x9ad243c5u, 0xb3b5f594u},  // 6
+      {0xaec5d945u, 0x379db41bu},  // 7
+      {0x7c92e645u, 0x7a0b9b05u},  // 8
+      {0x1715559du, 0x8e6c059du},  // 9
+      {0x15780ff5u, 0x5b271bf2u},  // 10
+      {0x8c6e0ba5u, 0xab72c837u},  // 11
+      {0x89530ce5u, 0x76e29f63u},  // 12
+      {0xc6b6d4ccu, 0x08185526u},  // 13
+      {0xd71c1b65u, 0x0b0c5960u},  // 14
+      {0x46ef1dc5u, 0xcbc1d224u},  // 15
+      {0x46ef1dc5u, 0xcbc1d224u},  // 16
+      {0x794e3045u, 0xb836c969u},  // 17
+      {0x0e7cb2c5u, 0xef64ff36u},  // 18
+      {0xde156a45u, 0xc253c7bau},  // 19
+      {0x826addadu, 0xd0c6d405u},  // 20
+      {0x1a18a9c5u, 0x26831712u},  // 21
+      {0x46ef1dc5u, 0xcbc1d224u},  // 22
+      {0x46ef1dc5u, 0xcbc1d224u},  // 23
+      {0xd51cefc5u, 0xe2319321u},  // 24
+      {0xd45d76b5u, 0xdbd0bab7u},  // 25
+      {0xdd3ba4c5u, 0xdc253e1fu},  // 26
+      {0x042af025u, 0xa7d6148eu},  // 27
+      {0x46ef1dc5u, 0xcbc1d224u},  // 28
+      {0x46ef1dc5u, 0xcbc1d224u},  // 29
+      {0xfebda28du, 0x38aab9d9u},  // 30
+      {0x3bc6b9a5u, 0xcbab8cadu},  // 31
+      {0x17ed5bd9u, 0xd25d2915u},  // 32
+      {0x292889fdu, 0xf8b3f741u},  // 33
+      {0x7685e1d1u, 0xf522a5f5u},  // 34
+      {0x875cabe1u, 0x3585a66du},  // 35
+      {0xb5c8f4c5u, 0xe364c0a0u},  // 36
+      {0xde1994c5u, 0x17e75d40u},  // 37
+      {0x74369dc5u, 0xe0c302bfu},  // 38
+      {0x895a3680u, 0x8a531b39u},  // 39
+      {0x189af713u, 0x3a51475fu},  // 40
+      {0xc90c3863u, 0x7b40e973u},  // 41
+      {0x68438817u, 0xe1e6ac81u},  // 42
+      {0xc9318723u, 0xf3a95900u},  // 43
+      {0x674485b3u, 0x75b94cceu},  // 44
+      {0x5a753fb3u, 0x751de4cau},  // 45
+      {0x46ef1dc5u, 0xcbc1d224u},  // 46
+      {0x46ef1dc5u, 0xcbc1d224u},  // 47
+      {0x46ef1dc5u, 0xcbc1d224u},  // 48
+      {0x46ef1dc5u, 0xcbc1d224u},  // 49
+      {0x46ef1dc5u, 0xcbc1d224u},  // 50
+      {0x46ef1dc5u, 0xcbc1d224u},  // 51
+      {0x88c217c5u, 0xea180cbfu},  // 52
+      {0x46ef1dc5u, 0xcbc1d224u},  // 53
+      {0x46ef1dc5u, 0xcbc1d224u},  // 54
+      {0x46ef1dc5u, 0xcbc1d224u},  // 55
+      {0x46ef1dc5u, 0xcbc1d224u},  // 56
+      {0x46ef1dc5u, 0xcbc1d224u},  // 57
+      {0xada61c7eu, 0x4b7ae0d4u},  // 58
+      {0x46ef1dc5u, 0xcbc1d224u},  // 59
+      {0x46ef1dc5u, 0xcbc1d224u},  // 60
+      {0x46ef1dc5u, 0xcbc1d224u},  // 61
+      {0xd73c7684u, 0x7634100eu},  // 62
+  };
+  for (int32_t glue = 1; glue <= kGlueModeCount; ++glue) {
+    EXPECT_EQ(ChannelHash8(glue), kPinned[glue - 1].eight) << "glue " << glue;
+    EXPECT_EQ(ChannelHash16(glue), kPinned[glue - 1].sixteen) << "glue " << glue;
+  }
+}
+
 TEST(PerChannelGlue, BrightAndDimCompareLuminanceInStepsOf256) {
   const Pixel lum255 = {{1, 1, 1}};     // 77 + 150 + 28
   const Pixel lum280 = {{0, 0, 10}};    // step 1

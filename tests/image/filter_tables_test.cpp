@@ -83,7 +83,7 @@ TEST(FilterTables, UnknownKindBuildsNothing) {
   BuildFilterTables(&t, -1);
   BuildFilterTables(nullptr, 0);
   EXPECT_EQ(t.fixed11[0], 0x5a5a5a5a);
-  BuildLanczosFilterTableAlias(&t);
+  BuildLanczosFilterTable(&t);
   EXPECT_EQ(Fixed11(t, 0), (std::array<int32_t, 5>{0, -95, 1217, 1018, -92}));
 }
 

@@ -166,7 +166,7 @@ TEST(PixelAccess, EightBitPackingKeepsTheLowBits) {
   ASSERT_TRUE(CreateImage(image.get(), 4, 4, PixelRgba8, 0));
   PutPixelRgba(1, 1, image.get(), 0, 300, 0x1ff, 258, 0x100 + 77);
   EXPECT_EQ(Read(image.get(), 0, 1, 1), Raw({44, 255, 2, 77}));
-  PutPixelRgbaIntUncheckedAlias(2, 2, image.get(), 0, 1, 2, 3, 4);
+  PutPixelRgbaIntUnchecked(2, 2, image.get(), 0, 1, 2, 3, 4);
   EXPECT_EQ(Read(image.get(), 0, 2, 2), Raw({1, 2, 3, 4}));
 }
 

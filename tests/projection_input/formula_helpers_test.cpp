@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "geometry/vector.h"
-#include "nets/nets_services_stub.h"
+#include "nets/net_services.h"
 #include "projection/formula_helpers.h"
 #include "projection/mapping_context.h"
 

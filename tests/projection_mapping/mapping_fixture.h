@@ -7,7 +7,7 @@
 
 #include "geometry/rotation.h"
 #include "nets/brick_grid.h"
-#include "nets/nets_services_stub.h"
+#include "nets/net_services.h"
 #include "projection/mapping_context.h"
 #include "projection/output_shapes.h"
 

@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "nets/net_build.h"
 #include "projection/names.h"
+#include "projection/output_table.h"
 
 namespace {
 
@@ -115,6 +117,21 @@ TEST(InputNames, AllTwentyNineWithTheirCodes) {
   EXPECT_STREQ(InputProjectionName(0), "");
   EXPECT_STREQ(InputProjectionName(30), "");
   EXPECT_STREQ(InputProjectionCode(30), "");
+}
+
+// The output table's net flag names exactly the outputs whose descriptor
+// builds a net (from the descriptor table or the output's shape), and a
+// number outside the table is no output.
+TEST(OutputTable, DrawnOnNetIsWhatTheNetDescriptorsBuild) {
+  for (int32_t output = -2; output <= 11000; ++output) {
+    NetDescriptor descriptor;
+    NetDescriptorForOutput(output, &descriptor);
+    ASSERT_EQ(OutputDrawnOnNet(output), descriptor.net != -1) << output;
+  }
+  EXPECT_EQ(OutputEntryFor(263).family, kFamilyNone);
+  EXPECT_STREQ(OutputEntryFor(263).name, "");
+  EXPECT_EQ(OutputEntryFor(kOutputMapOfFaces).number, kOutputMapOfFaces);
+  EXPECT_EQ(OutputEntryFor(kOutputUnnamedDisc).family, kFamilyAzimuthal);
 }
 
 }  // namespace

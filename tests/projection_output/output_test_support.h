@@ -14,7 +14,7 @@
 #include "image/image_record.h"
 #include "nets/brick_grid.h"
 #include "nets/poly_mesh.h"
-#include "nets/nets_services_stub.h"
+#include "nets/net_services.h"
 #include "projection/formula_helpers.h"
 #include "projection/mapping_context.h"
 #include "projection/output_pixel.h"

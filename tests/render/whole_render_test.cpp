@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "nets/nets_services_stub.h"
+#include "nets/net_services.h"
 #include "projection/output_pixel.h"
 #include "projection/output_shapes.h"
 #include "tests/render/render_fixture.h"

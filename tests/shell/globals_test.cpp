@@ -5,7 +5,7 @@
 #include "host/globals_record.h"
 #include "host/host_memory.h"
 #include "platform/global_heap.h"
-#include "settings/settings_services_stub.h"
+#include "settings/settings_services.h"
 #include "shell_fixture.h"
 
 namespace {

@@ -39,7 +39,7 @@ TEST(Rects, CopiesInBothArgumentOrders) {
   Rect a{}, b{}, c{};
   CopyRect16(&a, &src);
   CopyRectTo(&src, &b);
-  CopyRectToAlt(&src, &c);
+  CopyRectTo(&src, &c);
   EXPECT_TRUE(SameRect(a, src));
   EXPECT_TRUE(SameRect(b, src));
   EXPECT_TRUE(SameRect(c, src));

@@ -1,6 +1,5 @@
-// The settings services in their least form: defaults and snapshots on the
-// parameter block the globals reach.
-#include "settings/settings_services_stub.h"
+// Defaults and snapshots on the parameter block the globals reach.
+#include "settings/settings_services.h"
 
 #include "host/globals_record.h"
 

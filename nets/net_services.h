@@ -1,6 +1,6 @@
-// The net services the mapping code calls, gathered in one header, and the
-// stand-in that is still left: the per-face maps of the flat layouts (layout
-// style 1), which come with those layouts.
+// The net services the mapping code calls, gathered in one header: net
+// build, faces, layout and the per-pixel queries, and the entry of the
+// per-face maps of the flat layouts.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +17,7 @@ struct GlobalsRecord;
 struct NetFaceList;
 
 // The per-face map of a net drawn with layout style 1, chosen by net number;
-// writes the direction and the list's region. The stand-in maps nothing.
+// writes the direction and the list's region. It lives with the other face
+// maps (projection/net_face_maps.cpp), which read the lookup grid.
 void MapLayoutFace(PolyMesh* mesh, float b0, float b1, float b2, int32_t triangle, float u, float v,
                    GlobalsRecord* globals, Vec3f* d, uint8_t* outside, NetFaceList* list);

@@ -1,6 +1,7 @@
-// Settings services that the shell calls. Defaults and snapshots on the
-// globals are still in their least form here; the descriptor, undo, cached
-// settings, memory dots and the random seed come from their own units.
+// The settings services that the shell calls, gathered in one header: the
+// defaults and snapshots of the parameter block the globals reach (here),
+// and the descriptor, undo, cached settings, memory dots and the random
+// seed from their own units.
 #pragma once
 
 #include <cstdint>
