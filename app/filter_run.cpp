@@ -40,14 +40,15 @@
 #include "render/glue_modes.h"
 #include "render/source_acquisition.h"
 #include "platform/testhost/test_host.h"
+#include "projection/output_table.h"
 #include "settings/settings_defaults.h"
 #include "settings/settings_file.h"
 
 namespace {
 
 constexpr int16_t kPlayDontDisplay = 0;
-// Input and output projection 1.
-constexpr int32_t kEquirectangularProjection = 1;
+// The equirectangular input (its output is kOutputEquirectangular).
+constexpr int32_t kEquirectangularInput = 1;
 
 ProgressSink gProgress = nullptr;
 AbortTest gAbortTest = nullptr;
@@ -417,8 +418,8 @@ bool RunFilterOnImage(ImageFile* image, const FilterRunSettings& settings, Filte
 
 OutputPanorama OutputPanoramaOf(const ParameterBlock& settings, int32_t width, int32_t height) {
   OutputPanorama panorama;
-  panorama.wholeEquirectangular = settings.inputProjection == kEquirectangularProjection &&
-                                  settings.outputProjection == kEquirectangularProjection &&
+  panorama.wholeEquirectangular = settings.inputProjection == kEquirectangularInput &&
+                                  settings.outputProjection == kOutputEquirectangular &&
                                   settings.anamorphosis == 0 && height > 0 && int64_t(width) == 2 * int64_t(height);
   panorama.latitude = settings.latitude;
   panorama.longitude = settings.longitude;
