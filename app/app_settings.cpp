@@ -10,9 +10,11 @@
 #include <set>
 #include <utility>
 
+#include "app/command_line.h"
 #include "host/scripting_terms.h"
 #include "nets/brick_palette.h"
 #include "projection/names.h"
+#include "projection/output_table.h"
 #include "settings/enum_codes.h"
 #include "settings/settings_defaults.h"
 #include "ui/control_table.h"
@@ -226,7 +228,7 @@ const std::vector<SettingOption>& SettingOptions() {
             "anticlockwise"),
       Angle("fov", &PB::fov, &PB::fovInteger, kFovSlider, "DEGREES",
             "the field of view, in degrees: on views such as rectilinear the angle across the shorter side of "
-            "OUT; other outputs use it in their own way or not at all: see Field of view below"),
+            "OUT; other outputs take it as a scale or a shape, or ignore it: Field of view below lists which"),
       Angle("tabs", &PB::tabs, &PB::tabsInteger, kTabsSlider, "AMOUNT",
             "the width of the glue tabs of paper-craft nets"),
       Angle("sharpen", &PB::sharpen, &PB::sharpeningInteger, kSharpenSlider, "AMOUNT",
@@ -333,6 +335,52 @@ std::string SettingHelp(const SettingOption& option) {
   const bool ranged = option.kind == SettingKind::Angle || option.kind == SettingKind::Integer;
   return std::string(option.help) + " (" + (ranged ? SettingRangeText(option) + "; " : "") + "default " +
          DefaultText(option) + ")";
+}
+
+namespace {
+
+// What --fov does on the outputs of one value of the output table's
+// field-of-view column, and what the angle spans there; null past the last.
+const char* FieldOfViewSays(OutputFovUse use) {
+  switch (use) {
+    case kFovUnused: return "Every other output ignores --fov.";
+    case kFovViewAngle:
+      return "Views: --fov is the angle that OUT spans across its shorter side; on the sheets of views, the angle "
+             "that each view spans across its side:";
+    case kFovCentreLine:
+      return "Views wider at the sides: from top to bottom through the centre of OUT they show what rectilinear "
+             "shows at the same --fov (a wide OUT spans the angle from top to bottom there), and more than it "
+             "towards the sides:";
+    case kFovScale:
+      return "Scaled: a larger --fov draws the sphere smaller about the centre of OUT, showing more of it, by each "
+             "projection's own measure (stereographic spans about 180 degrees across the shorter side of OUT at "
+             "--fov 90 and about 286 at the default 120, a little planet when it looks straight down):";
+    case kFovShape:
+      return "Shapes: --fov is no angle of view but sets the shape: how many gores (a fifth of --fov, at least 3), "
+             "how far the gores reach from the pole, how broad the solid is (the ellipsoid is a sphere at 90), how "
+             "wide the ring is (a full disc at 180), how many times the tile repeats:";
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+std::vector<std::string> FieldOfViewListLines() {
+  constexpr size_t kSaysIndent = 2, kNamesIndent = 4;
+  const std::vector<NamedChoice> outputs = NamedChoices(SettingKind::Output);
+  std::vector<std::string> lines;
+  auto add = [&](const std::vector<std::string>& more) { lines.insert(lines.end(), more.begin(), more.end()); };
+  for (int32_t use = kFovUnused + 1; FieldOfViewSays(OutputFovUse(use)) != nullptr; ++use) {
+    std::vector<std::string> names;
+    for (const NamedChoice& output : outputs) {
+      if (OutputFovUseFor(output.number) == use) names.push_back(output.name);
+    }
+    if (names.empty()) continue;
+    add(HelpParagraphLines(FieldOfViewSays(OutputFovUse(use)), kSaysIndent));
+    add(HelpListLines(names, kNamesIndent));
+  }
+  add(HelpParagraphLines(FieldOfViewSays(kFovUnused), kSaysIndent));
+  return lines;
 }
 
 const SettingOption* FindSettingOption(const std::string& name) {

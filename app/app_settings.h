@@ -34,6 +34,13 @@ std::string SettingHelp(const SettingOption& option);
 // "0 to 180", "3 to 150": the range of an Angle or Integer option.
 std::string SettingRangeText(const SettingOption& option);
 
+// What --fov does on each output, as the Field of view section of --help
+// lists it and README.md shows it: the named outputs grouped by the output
+// table's field-of-view column, each group after the sentence that says what
+// the angle spans there, then that every other output ignores it; in lines
+// indented and wrapped as --help prints them.
+std::vector<std::string> FieldOfViewListLines();
+
 // A setting as the user gave it, applied to the block after the filter made it.
 struct SettingValue {
   const SettingOption* option = nullptr;

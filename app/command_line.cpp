@@ -131,9 +131,26 @@ void PrintHelpLine(const std::string& left, const std::string& text) {
   }
 }
 
+std::vector<std::string> HelpParagraphLines(const std::string& text, size_t indent) {
+  std::vector<std::string> lines;
+  for (const std::string& line : WrapWords(text, kHelpWidth - indent)) lines.push_back(std::string(indent, ' ') + line);
+  return lines;
+}
+
 void PrintHelpParagraph(const std::string& text, size_t indent) {
-  for (const std::string& line : WrapWords(text, kHelpWidth - indent))
-    std::printf("%*s%s\n", int(indent), "", line.c_str());
+  for (const std::string& line : HelpParagraphLines(text, indent)) std::printf("%s\n", line.c_str());
+}
+
+std::vector<std::string> HelpListLines(const std::vector<std::string>& names, size_t indent) {
+  const size_t width = kHelpWidth - indent;
+  std::vector<std::string> lines(1);
+  for (size_t i = 0; i < names.size(); ++i) {
+    const std::string unit = names[i] + (i + 1 < names.size() ? "," : "");
+    if (!lines.back().empty() && lines.back().size() + 1 + unit.size() > width) lines.emplace_back();
+    lines.back() += (lines.back().empty() ? "" : " ") + unit;
+  }
+  for (std::string& line : lines) line.insert(0, indent, ' ');
+  return lines;
 }
 
 void PrintHelpCommand(const std::string& command, size_t indent) {

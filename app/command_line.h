@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
@@ -49,6 +50,11 @@ std::string ReplaceRefusal(const std::string& input, const std::string& target, 
 void PrintHelpLine(const std::string& left, const std::string& text);
 // A paragraph of help: its words wrapped in lines that start `indent` spaces in.
 void PrintHelpParagraph(const std::string& text, size_t indent = 0);
+// The lines PrintHelpParagraph prints, without their line ends.
+std::vector<std::string> HelpParagraphLines(const std::string& text, size_t indent);
+// Names one after another, a comma after each but the last, in lines of help
+// that start `indent` spaces in; no name is broken across two lines.
+std::vector<std::string> HelpListLines(const std::vector<std::string>& names, size_t indent);
 // A command line of an example, `indent` spaces in; where it is too long for
 // one line it goes on in the next, as a shell reads it (" \").
 void PrintHelpCommand(const std::string& command, size_t indent);

@@ -95,16 +95,16 @@ void PrintTurningHelp() {
       2);
 }
 
-// What --fov spans.
+// What --fov spans, and on which outputs (README.md shows the same list).
 void PrintFieldOfViewHelp() {
   std::printf("\nField of view:\n");
   PrintHelpParagraph(
-      "On views such as rectilinear, --fov is the angle that OUT spans across its shorter side: --fov 90 --size "
-      "1600x900 spans 90 degrees from top to bottom and about 121 from side to side (nona's field of view and "
-      "v360's h_fov are taken across the width). Other outputs read it in their own way: stereographic spans about "
-      "180 degrees across its shorter side at --fov 90 and about 290 at the default 120, a little planet when it "
-      "looks straight down. The outputs that have no use for it ignore it.",
+      "--fov is an angle in degrees; what it spans depends on the output. On views such as rectilinear it is the "
+      "angle that OUT spans across its shorter side: --fov 90 --size 1600x900 spans 90 degrees from top to bottom "
+      "and about 121 from side to side (nona's field of view and v360's h_fov are taken across the width). By "
+      "what --fov does, the outputs are:",
       2);
+  for (const std::string& line : FieldOfViewListLines()) std::printf("%s\n", line.c_str());
 }
 
 // What fills OUT where the projection or IN gives it no picture.

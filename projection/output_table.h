@@ -176,12 +176,27 @@ constexpr uint8_t kRowForm = 1;     // its inverse maps a row of points at a tim
 constexpr uint8_t kDrawnOnNet = 2;  // drawn on a net (its descriptor builds one)
 constexpr uint8_t kConvexArea = 4;
 
+// What the fov setting (--fov, in degrees) does on an output: fovUse of its
+// row, which the rows of the outputs that ignore it leave out; --help and
+// README.md list the outputs by it. The outputs that read it are those
+// whose inverse reads fovTan, halfFovTan, tunableShape or goreCount, or the
+// field of view itself (the umbrella's fold, the annulus's ring, the tetra
+// tile's repeat).
+enum OutputFovUse : uint8_t {
+  kFovUnused,
+  kFovViewAngle,   // the angle OUT spans across its shorter side (on a sheet of views, each view across its side)
+  kFovCentreLine,  // from top to bottom through OUT's centre, the rectilinear view of that angle; more at the sides
+  kFovScale,       // scales the picture about OUT's centre: a larger fov draws the sphere smaller
+  kFovShape,       // no angle of view but a shape: the gores, their reach, how broad, the ring, the tiles
+};
+
 struct OutputEntry {
   int32_t number;
   const char* name;  // "" for a number without a name
   OutputFamily family;
   OutputWarmUp warmUp;
   uint8_t flags;
+  OutputFovUse fovUse = kFovUnused;
 };
 
 // The row of an output number; a row of kFamilyNone, no name and no flags
@@ -191,6 +206,7 @@ const OutputEntry& OutputEntryFor(int32_t output);
 inline bool OutputHasRowForm(int32_t output) { return (OutputEntryFor(output).flags & kRowForm) != 0; }
 inline bool OutputDrawnOnNet(int32_t output) { return (OutputEntryFor(output).flags & kDrawnOnNet) != 0; }
 inline bool OutputAreaIsConvex(int32_t output) { return (OutputEntryFor(output).flags & kConvexArea) != 0; }
+inline OutputFovUse OutputFovUseFor(int32_t output) { return OutputEntryFor(output).fovUse; }
 
 // The output whose net a geometry export of `output` draws: the same
 // solid by its other net for kOutputTwinNetA, the output itself otherwise.

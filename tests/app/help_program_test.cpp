@@ -1,19 +1,24 @@
 // What --help tells a user holds: its examples of the common jobs run as
 // written (on a small IN, at a sixteenth of their sizes) and make what
-// their captions say, README.md shows the same commands, every line fits an
-// 80-column terminal, and the renders turn, span and fill as the help says
-// (read from a panorama whose colours code longitude and latitude).
+// their captions say, README.md shows the same commands and the same list
+// of what --fov does on each output (which names the outputs by the output
+// table's field-of-view column), every line fits an 80-column terminal, and
+// the renders turn, span and fill as the help says (read from a panorama
+// whose colours code longitude and latitude).
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "app/app_settings.h"
 #include "app/command_line.h"
 #include "app/image_files.h"
+#include "projection/output_table.h"
 #include "tests/app/program_runner.h"
 
 namespace fs = std::filesystem;
@@ -161,6 +166,84 @@ TEST_F(Help, TheReadmeShowsTheSameExamples) {
   EXPECT_EQ(shown, help);
 }
 
+// The lines of the section of a help text under `heading`, up to the blank
+// line that ends it.
+std::vector<std::string> SectionLines(const std::string& text, const std::string& heading) {
+  std::vector<std::string> section;
+  const std::vector<std::string> lines = Lines(text);
+  size_t i = 0;
+  while (i < lines.size() && lines[i] != heading) ++i;
+  for (++i; i < lines.size() && !lines[i].empty(); ++i) section.push_back(lines[i]);
+  return section;
+}
+
+// The first indented block of README.md after `heading`, as --help indents
+// it: the block's own four spaces of indent become the two of a help
+// section.
+std::vector<std::string> ReadmeBlockAfter(const std::string& readme, const std::string& heading) {
+  std::vector<std::string> block;
+  const std::vector<std::string> lines = Lines(readme);
+  size_t i = 0;
+  while (i < lines.size() && lines[i] != heading) ++i;
+  while (i < lines.size() && lines[i].rfind("    ", 0) != 0) ++i;
+  for (; i < lines.size() && lines[i].rfind("    ", 0) == 0; ++i) block.push_back(lines[i].substr(2));
+  return block;
+}
+
+// The Field of view section of --help ends with the list of what --fov does
+// on each output, and README.md shows that list, line for line.
+TEST_F(Help, TheReadmeShowsTheSameFieldOfViewList) {
+  const std::vector<std::string> list = FieldOfViewListLines();
+  const std::vector<std::string> section = SectionLines(HelpText(), "Field of view:");
+  ASSERT_FALSE(list.empty());
+  ASSERT_GT(section.size(), list.size());
+  const std::vector<std::string> shown(section.end() - ptrdiff_t(list.size()), section.end());
+  EXPECT_EQ(shown, list);
+  const std::string readme = ReadText(std::string(ORBALIX_SOURCE_DIR) + "/README.md");
+  EXPECT_EQ(ReadmeBlockAfter(readme, "### Field of view"), shown)
+      << "README.md's Field of view section shows another list than --help: copy --help's";
+}
+
+// The list names every output whose row of the output table uses --fov once,
+// in the group of its use, and no other output; each group after its own
+// sentence.
+TEST_F(Help, TheFieldOfViewListNamesTheOutputsByTheirUse) {
+  std::map<std::string, OutputFovUse> useOf;
+  for (const NamedChoice& output : NamedChoices(SettingKind::Output)) useOf[output.name] = OutputFovUseFor(output.number);
+  std::set<std::string> listed;
+  std::set<OutputFovUse> groups;
+  std::vector<std::string> group;  // the names after the latest sentence
+  auto endGroup = [&] {
+    if (group.empty()) return;
+    const OutputFovUse use = useOf[group.front()];
+    EXPECT_NE(use, kFovUnused) << group.front();
+    EXPECT_TRUE(groups.insert(use).second) << "a second group of the use of " << group.front();
+    for (const std::string& name : group) {
+      EXPECT_EQ(useOf[name], use) << name << " in the group of " << group.front();
+      EXPECT_TRUE(listed.insert(name).second) << name << " listed twice";
+    }
+    group.clear();
+  };
+  for (const std::string& line : FieldOfViewListLines()) {
+    if (line.rfind("    ", 0) != 0) {
+      endGroup();
+      continue;
+    }
+    std::istringstream names(line.substr(4));
+    for (std::string name; std::getline(names, name, ',');) {
+      if (name.rfind(' ', 0) == 0) name.erase(0, 1);
+      if (!name.empty()) group.push_back(name);
+    }
+  }
+  endGroup();
+  std::set<std::string> usingFov;
+  for (const auto& [name, use] : useOf) {
+    if (use != kFovUnused) usingFov.insert(name);
+  }
+  EXPECT_EQ(listed, usingFov);
+  EXPECT_GE(groups.size(), 3u);
+}
+
 // A panorama whose red codes longitude (-180 at its left edge to 180 at its
 // right) and green latitude (90 at its top to -90 at its bottom), at 16 bits.
 ImageFile CodedPanorama() {
@@ -189,7 +272,7 @@ void Direction(const ImageFile& out, int32_t x, int32_t y, double* longitude, do
 
 // --longitude, --latitude and --spin turn the view the way the help says;
 // --fov spans the shorter side of a view, and stereographic spans about 180
-// degrees at --fov 90 and about 290 at 120.
+// degrees at --fov 90 and about 286 at 120.
 TEST_F(Help, TheViewTurnsAndSpansAsTheHelpSays) {
   std::string error;
   ASSERT_TRUE(WriteImageFile(Path("coded.png"), CodedPanorama(), &error)) << error;
@@ -214,7 +297,7 @@ TEST_F(Help, TheViewTurnsAndSpansAsTheHelpSays) {
       {{"--size", "101x101", "--output", "stereographic", "--fov", "90"}, 50, 0, kAny, 90,
        "stereographic at --fov 90 spans about 180 degrees"},
       {{"--size", "101x101", "--output", "stereographic", "--fov", "120"}, 100, 50, 143, 0,
-       "stereographic at --fov 120 spans about 290 degrees"},
+       "stereographic at --fov 120 spans about 286 degrees"},
   };
   // Cases with the same options look at one render.
   std::map<std::string, ImageFile> renders;
