@@ -523,7 +523,8 @@ int16_t RunExportTarget(GlobalsRecord* globals, ExportJobContext* job) {
   return kExportKindUnavailable;
 }
 
-void RunExportAtRenderStart(GlobalsRecord* globals, void* context) {
+// The export job, where the filter's render would begin.
+void RunExportInFilter(GlobalsRecord* globals, void* context) {
   auto* job = static_cast<ExportJobContext*>(context);
   job->ran = true;
   ParameterBlock* block = GetParameterBlock(globals);
@@ -535,6 +536,15 @@ void RunExportAtRenderStart(GlobalsRecord* globals, void* context) {
   SetExportProgressListener(ShowExportProgress, job);
   job->result = RunExportTarget(globals, job);
   SetExportProgressListener(nullptr, nullptr);
+}
+
+// Runs the filter on IN and the export job in place of its render.
+bool RunExportOnImage(ImageFile* image, const FilterRunSettings& settings, ExportJobContext* job,
+                      FilterRunOutcome* outcome) {
+  FilterJob filterJob;
+  filterJob.run = RunExportInFilter;
+  filterJob.context = job;
+  return RunFilterJobOnImage(image, settings, filterJob, outcome);
 }
 
 // The presets page needs no render: the thumbnails are in the files.
@@ -719,12 +729,10 @@ int RunExport(const ExportCommand& command) {
   settings.settings = command.settings;
   settings.settingsFile = command.settingsFile;
   settings.abortTest = AbortTestOfProgram;
-  settings.atRenderStart = RunExportAtRenderStart;
-  settings.atRenderStartContext = &job;
   if (const char* at = std::getenv("ORBALIX_TEST_INTERRUPT_AT_ABORT_TEST")) gInterruptAtAbortTest = std::atoi(at);
   FilterRunOutcome outcome;
   BeginProgressBar("orbalix export");
-  const bool ok = RunFilterOnImage(&image, settings, &outcome);
+  const bool ok = RunExportOnImage(&image, settings, &job, &outcome);
   const bool cancelled = outcome.cancelled || job.result == kExportCancelled || job.cancel != 0 || StopRequested();
   EndProgressBar(ok && job.ran && job.result == kExportDone && !cancelled);
   for (const std::string& note : job.notes) std::fprintf(stderr, "orbalix: %s\n", note.c_str());

@@ -54,21 +54,18 @@ ProgressSink gProgress = nullptr;
 AbortTest gAbortTest = nullptr;
 bool gCancelled = false;
 
-// The render-start hook: the host's advanceState is wrapped, and the first
-// call made once the source has been read runs the hook and tells the
-// filter to stop.
-TestHost* gHookHost = nullptr;
-const FilterRunSettings* gHookSettings = nullptr;
-AdvanceStateProc gHostAdvanceState = nullptr;
-bool gHookRan = false;
+// A run with a job (RunFilterJobOnImage) stops where the render would
+// begin: the first advanceState once the source has been read asks for the
+// render's first rows, and the host answers it without delivering them.
+bool gStopAtRender = false;
+bool gReachedRender = false;
 
-HostError AdvanceStateWithHook() {
-  const ParameterBlock* block = GetParameterBlock(&gHookHost->record);
-  GlobalsRecord* globals = gHookHost->data ? *reinterpret_cast<GlobalsRecord**>(gHookHost->data) : nullptr;
-  if (gHookRan || block == nullptr || !block->sourceLoaded || globals == nullptr) return gHostAdvanceState();
-  gHookRan = true;
-  gHookSettings->atRenderStart(globals, gHookSettings->atRenderStartContext);
-  return kUserCanceledErr;
+bool RenderBegins() {
+  if (!gStopAtRender || gReachedRender) return false;
+  const TestHost* host = CurrentTestHost();
+  const ParameterBlock* block = GetParameterBlock(&host->record);
+  return block != nullptr && block->sourceLoaded && host->data != 0 &&
+         *reinterpret_cast<GlobalsRecord* const*>(host->data) != nullptr;
 }
 
 // The filter reports its progress in two stretches, each counted from its
@@ -143,6 +140,10 @@ void MovePixelsOut(TestDocument* doc, ImageFile* image) {
 // A host answers advanceState with "cancelled" once the user asked to stop,
 // so that a filter that reads its source through the host stops there too.
 HostError ProgramAdvanceState() {
+  if (RenderBegins()) {
+    gReachedRender = true;
+    return kNoErr;
+  }
   if (AbortCallback()) return kUserCanceledErr;
   return TestHostAdvanceState();
 }
@@ -315,7 +316,31 @@ bool NetOutputFitsTables(int32_t output, int32_t width, int32_t height, float ta
   return false;
 }
 
-bool RunFilterOnImage(ImageFile* image, const FilterRunSettings& settings, FilterRunOutcome* outcome) {
+namespace {
+
+// The selectors of a run with a job: prepare and start as a host runs
+// them, then the job where the render would begin in place of the continue
+// calls. A start that ends before the render renders as a run without a job.
+HostError RunSelectorsWithJob(TestHost* host, const FilterJob& job) {
+  host->record.inRect = host->record.outRect = host->record.maskRect = Rect{};
+  HostError result = CallFilterSelector(host, PluginMain, kSelectorPrepare);
+  if (result == kNoErr) result = CallFilterSelector(host, PluginMain, kSelectorStart);
+  if (result != kNoErr) return result;
+  if (gReachedRender) {
+    int16_t jobResult = kNoErr;
+    RunInPlaceOfRender(&host->record, &host->data, &jobResult, job.run, job.context);
+    return jobResult;
+  }
+  const FilterRecord& fr = host->record;
+  while (!RectIsEmpty(fr.inRect) || !RectIsEmpty(fr.outRect) || !RectIsEmpty(fr.maskRect)) {
+    if ((result = CallFilterSelector(host, PluginMain, kSelectorContinue)) != kNoErr) return result;
+  }
+  return CallFilterSelector(host, PluginMain, kSelectorFinish);
+}
+
+// Runs the filter on the image, with the job in place of its render when
+// there is one.
+bool RunFilter(ImageFile* image, const FilterRunSettings& settings, const FilterJob* job, FilterRunOutcome* outcome) {
   *outcome = FilterRunOutcome{};
   if (!ImageFitsDocument(*image, &outcome->message)) {
     outcome->result = kFilterBadParameters;
@@ -341,13 +366,8 @@ bool RunFilterOnImage(ImageFile* image, const FilterRunSettings& settings, Filte
   gSourceShare = 0;
   gAbortTest = settings.abortTest;
   gCancelled = false;
-  gHookRan = false;
-  if (settings.atRenderStart) {
-    gHookHost = &host;
-    gHookSettings = &settings;
-    gHostAdvanceState = host.record.advanceState;
-    host.record.advanceState = AdvanceStateWithHook;
-  }
+  gStopAtRender = job != nullptr;
+  gReachedRender = false;
 
   HostError result = CallFilterSelector(&host, PluginMain, kSelectorParameters);
   ParameterBlock* block = GetParameterBlock(&host.record);
@@ -372,10 +392,10 @@ bool RunFilterOnImage(ImageFile* image, const FilterRunSettings& settings, Filte
   // fails, saying which net and which table. Where nothing the run made is
   // kept before it ends, the net the render built is checked afterwards
   // (the net is built once); else it is built here first, at the size the
-  // hook renders at, and the run stops before it starts.
-  const int32_t renderWidth = settings.renderWidth > 0 ? settings.renderWidth : image->width;
-  const int32_t renderHeight = settings.renderHeight > 0 ? settings.renderHeight : image->height;
-  const bool checkBefore = settings.atRenderStart && !settings.hookKeepsNothing;
+  // job renders at, and the run stops before it starts.
+  const int32_t renderWidth = job != nullptr && job->renderWidth > 0 ? job->renderWidth : image->width;
+  const int32_t renderHeight = job != nullptr && job->renderHeight > 0 ? job->renderHeight : image->height;
+  const bool checkBefore = job != nullptr && !job->keepsNothing;
   if (result == kNoErr && checkBefore &&
       !NetOutputFitsTables(block->outputProjection, renderWidth, renderHeight, block->tabs, &outcome->message)) {
     result = kFilterBadParameters;
@@ -383,20 +403,21 @@ bool RunFilterOnImage(ImageFile* image, const FilterRunSettings& settings, Filte
   std::string netRefusal;
   if (result == kNoErr) {
     MovePixelsIn(image, &doc);
-    TestRunOptions runOptions;
-    runOptions.withParameters = false;
-    result = RunFilterSelectors(&host, PluginMain, runOptions, nullptr);
+    if (job != nullptr) {
+      result = RunSelectorsWithJob(&host, *job);
+    } else {
+      TestRunOptions runOptions;
+      runOptions.withParameters = false;
+      result = RunFilterSelectors(&host, PluginMain, runOptions, nullptr);
+    }
     if (!checkBefore) netRefusal = BuiltNetRefusal(&host);
   }
   if (const ParameterBlock* after = GetParameterBlock(&host.record)) outcome->settingsUsed = *after;
   ShutdownTestHost(&host);
   gProgress = nullptr;
   gAbortTest = nullptr;
-  gHookHost = nullptr;
-  gHookSettings = nullptr;
+  gStopAtRender = false;
   LeavePrivateTempFolder(&temp);
-  // The filter stopped where the hook ran; that is no failure of the run.
-  if (gHookRan && result == kUserCanceledErr) result = kNoErr;
   if (result == kNoErr && !netRefusal.empty()) {
     result = kFilterBadParameters;
     outcome->message = netRefusal;
@@ -412,8 +433,19 @@ bool RunFilterOnImage(ImageFile* image, const FilterRunSettings& settings, Filte
     if (outcome->message.empty()) outcome->message = ResultText(result);
     return false;
   }
-  if (!gHookRan) MovePixelsOut(&doc, image);
+  if (!gReachedRender) MovePixelsOut(&doc, image);
   return true;
+}
+
+}  // namespace
+
+bool RunFilterOnImage(ImageFile* image, const FilterRunSettings& settings, FilterRunOutcome* outcome) {
+  return RunFilter(image, settings, nullptr, outcome);
+}
+
+bool RunFilterJobOnImage(ImageFile* image, const FilterRunSettings& settings, const FilterJob& job,
+                         FilterRunOutcome* outcome) {
+  return RunFilter(image, settings, &job, outcome);
 }
 
 OutputPanorama OutputPanoramaOf(const ParameterBlock& settings, int32_t width, int32_t height) {

@@ -469,19 +469,17 @@ int RunFilter(const RenderCommand& command, ImageFile* image, ImageFile* backdro
   settings.progress = ProgressSinkOfProgram;
   settings.abortTest = AbortTestOfProgram;
   SizedRender sized;
+  FilterRunOutcome outcome;
+  BeginProgressBar("orbalix");
+  bool ok;
   if (!backdrop->pixels.empty()) {
     // The bar follows the rows of OUT alone.
     settings.progress = nullptr;
     sized.backdrop = backdrop;
-    settings.atRenderStart = RenderAtOwnSize;
-    settings.atRenderStartContext = &sized;
-    settings.renderWidth = backdrop->width;
-    settings.renderHeight = backdrop->height;
-    settings.hookKeepsNothing = true;
+    ok = RenderImageAtSize(image, settings, &sized, &outcome);
+  } else {
+    ok = RunFilterOnImage(image, settings, &outcome);
   }
-  FilterRunOutcome outcome;
-  BeginProgressBar("orbalix");
-  bool ok = RunFilterOnImage(image, settings, &outcome);
   if (ok && sized.backdrop != nullptr) {
     if (sized.failed && outcome.message.empty())
       outcome.message = sized.outOfMemory ? "not enough memory for the output at " + std::to_string(backdrop->width) +

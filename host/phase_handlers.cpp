@@ -224,6 +224,11 @@ void HandleContinueSelector(GlobalsRecord* globals) {
   }
 }
 
+void HandleReplacedRender(GlobalsRecord* globals, void (*job)(GlobalsRecord* globals, void* context), void* context) {
+  job(globals, context);
+  AbandonRun(globals);
+}
+
 void HandleFinishSelector(GlobalsRecord* globals) {
   FilterRecord* fr = globals->filterRecord;
   PIDescriptorParameters* dp = fr->descriptorParameters;
