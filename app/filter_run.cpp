@@ -35,11 +35,11 @@
 #include "host/phase_handlers.h"
 #include "host/plugin_main.h"
 #include "image/channel_scale.h"
+#include "platform/host/filter_host.h"
 #include "nets/net_build.h"
 #include "nets/poly_mesh.h"
 #include "render/glue_modes.h"
 #include "render/source_acquisition.h"
-#include "platform/testhost/test_host.h"
 #include "projection/output_table.h"
 #include "settings/settings_defaults.h"
 #include "settings/settings_file.h"
@@ -62,7 +62,7 @@ bool gReachedRender = false;
 
 bool RenderBegins() {
   if (!gStopAtRender || gReachedRender) return false;
-  const TestHost* host = CurrentTestHost();
+  const FilterHost* host = CurrentFilterHost();
   const ParameterBlock* block = GetParameterBlock(&host->record);
   return block != nullptr && block->sourceLoaded && host->data != 0 &&
          *reinterpret_cast<GlobalsRecord* const*>(host->data) != nullptr;
@@ -79,7 +79,7 @@ int32_t gSourceShare = 0;  // of kRunProgressScale
 void ProgressCallback(int32_t done, int32_t total) {
   if (gProgress == nullptr || total <= 0) return;
   const int64_t part = std::clamp<int64_t>(int64_t(done) * kRunProgressScale / total, 0, kRunProgressScale);
-  const TestHost* host = CurrentTestHost();
+  const FilterHost* host = CurrentFilterHost();
   const ParameterBlock* block = host != nullptr ? GetParameterBlock(&host->record) : nullptr;
   if (block != nullptr && block->sourceLoaded == 0) {
     gSourceShare = std::max(gSourceShare, int32_t(part));
@@ -98,8 +98,8 @@ HostBoolean AbortCallback() {
 // The document takes the image's shape and its colour profile, which the
 // host hands the filter as a host hands a document's; its pixels come later
 // (MovePixelsIn).
-TestDocument DocumentShapedLike(const ImageFile& image) {
-  TestDocument doc;
+HostDocument DocumentShapedLike(const ImageFile& image) {
+  HostDocument doc;
   doc.width = image.width;
   doc.height = image.height;
   doc.colourPlanes = int16_t(image.channels >= 3 ? 3 : 1);
@@ -113,7 +113,7 @@ TestDocument DocumentShapedLike(const ImageFile& image) {
 // The image's pixels become the document's without a copy: both hold the
 // channels of a pixel together, rows top to bottom. 16-bit samples change
 // scale in place.
-void MovePixelsIn(ImageFile* image, TestDocument* doc) {
+void MovePixelsIn(ImageFile* image, HostDocument* doc) {
   doc->pixels = std::move(image->pixels);
   image->pixels = PixelBytes();
   if (doc->depth != 16) return;
@@ -125,7 +125,7 @@ void MovePixelsIn(ImageFile* image, TestDocument* doc) {
   }
 }
 
-void MovePixelsOut(TestDocument* doc, ImageFile* image) {
+void MovePixelsOut(HostDocument* doc, ImageFile* image) {
   image->pixels = std::move(doc->pixels);
   doc->pixels = PixelBytes();
   if (image->bitsPerChannel != 16) return;
@@ -145,7 +145,7 @@ HostError ProgramAdvanceState() {
     return kNoErr;
   }
   if (AbortCallback()) return kUserCanceledErr;
-  return TestHostAdvanceState();
+  return FilterHostAdvanceState();
 }
 
 // A temporary folder of the run's own, named in TMPDIR while it lasts. Its
@@ -247,7 +247,7 @@ void LeavePrivateTempFolder(PrivateTempFolder* folder) {
 
 // Why the net the run's render built cannot stand (it outgrew its tables);
 // empty when it can, or when the output has no net.
-std::string BuiltNetRefusal(TestHost* host) {
+std::string BuiltNetRefusal(FilterHost* host) {
   const ParameterBlock* block = GetParameterBlock(&host->record);
   const GlobalsRecord* globals = host->data ? *reinterpret_cast<GlobalsRecord**>(host->data) : nullptr;
   if (block == nullptr || globals == nullptr || !IsNetOutput(block->outputProjection)) return std::string();
@@ -321,7 +321,7 @@ namespace {
 // The selectors of a run with a job: prepare and start as a host runs
 // them, then the job where the render would begin in place of the continue
 // calls. A start that ends before the render renders as a run without a job.
-HostError RunSelectorsWithJob(TestHost* host, const FilterJob& job) {
+HostError RunSelectorsWithJob(FilterHost* host, const FilterJob& job) {
   host->record.inRect = host->record.outRect = host->record.maskRect = Rect{};
   HostError result = CallFilterSelector(host, PluginMain, kSelectorPrepare);
   if (result == kNoErr) result = CallFilterSelector(host, PluginMain, kSelectorStart);
@@ -353,11 +353,11 @@ bool RunFilter(ImageFile* image, const FilterRunSettings& settings, const Filter
     return false;
   }
 
-  TestDocument doc = DocumentShapedLike(*image);
-  TestHost host;
-  TestHostOptions options;
+  HostDocument doc = DocumentShapedLike(*image);
+  FilterHost host;
+  FilterHostOptions options;
   options.markMemory = false;  // the marks serve the suite, not a run
-  InitTestHost(&host, &doc, options);
+  InitFilterHost(&host, &doc, options);
   host.record.progressProc = ProgressCallback;
   host.record.abortProc = AbortCallback;
   host.record.advanceState = ProgramAdvanceState;
@@ -406,14 +406,14 @@ bool RunFilter(ImageFile* image, const FilterRunSettings& settings, const Filter
     if (job != nullptr) {
       result = RunSelectorsWithJob(&host, *job);
     } else {
-      TestRunOptions runOptions;
+      SelectorRunOptions runOptions;
       runOptions.withParameters = false;
       result = RunFilterSelectors(&host, PluginMain, runOptions, nullptr);
     }
     if (!checkBefore) netRefusal = BuiltNetRefusal(&host);
   }
   if (const ParameterBlock* after = GetParameterBlock(&host.record)) outcome->settingsUsed = *after;
-  ShutdownTestHost(&host);
+  ShutdownFilterHost(&host);
   gProgress = nullptr;
   gAbortTest = nullptr;
   gStopAtRender = false;
