@@ -3,11 +3,16 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <vector>
 
+#include "app/filter_run.h"
 #include "app/memory_budget.h"
 #include "app/output_files.h"
+#include "export/metadata_blocks.h"
+#include "host/globals_record.h"
+#include "ui/export_dialogs.h"
 
 namespace {
 
@@ -50,7 +55,247 @@ std::vector<std::string> SplitWords(const std::string& text) {
   return words;
 }
 
+struct ExportTargetName {
+  const char* name;
+  ExportTarget target;
+};
+constexpr ExportTargetName kExportTargets[] = {
+    {"psd", ExportTarget::Psd},         {"cube", ExportTarget::Cube},   {"faces", ExportTarget::Faces},
+    {"facemap", ExportTarget::FaceMap}, {"jpeg", ExportTarget::Jpeg},   {"obj", ExportTarget::Obj},
+    {"brick", ExportTarget::Brick},     {"dots", ExportTarget::Dots},   {"presets", ExportTarget::Presets},
+    {"convert-presets", ExportTarget::ConvertPresets}};
+constexpr const char* kExportTargetList =
+    "psd, cube, faces, facemap, jpeg, obj, brick, dots, presets, convert-presets";
+
+bool WritesPsdDocuments(ExportTarget target) {
+  return target == ExportTarget::Psd || target == ExportTarget::Cube || target == ExportTarget::Faces ||
+         target == ExportTarget::FaceMap;
+}
+
+// The options of the command's own, beside the setting and run options.
+bool IsOwnOption(const ProgramCommand& command, const std::string& name) {
+  if (command.verb == CommandVerb::Export) return name == "size" || name == "depth" || name == "settings";
+  return name == "size" || name == "settings" || name == "save-settings" || name == "tiff-compression" ||
+         name == "quality";
+}
+
+// An option an export target does not take: the usage error, or empty.
+std::string ExportOptionRefusal(const ProgramCommand& command, const std::string& targetName,
+                                const std::string& name) {
+  const ExportTarget target = command.target;
+  if (name == "size" && target == ExportTarget::Cube) return "export cube takes its side from --cube-side, not --size";
+  if (name == "size" && (target == ExportTarget::Faces || target == ExportTarget::FaceMap))
+    return "export " + targetName + " takes its size from --face-size, not --size";
+  if ((name == "depth" && !WritesPsdDocuments(target)) ||
+      (name == "size" && target != ExportTarget::Psd && target != ExportTarget::Jpeg))
+    return "export " + targetName + " does not take --" + name;
+  return {};
+}
+
+// A JPEG quality: a whole number from 1 to 100.
+bool ParseJpegQuality(const std::string& text, int32_t* quality) {
+  if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+  const int32_t value = std::stoi(text);
+  if (value < kLowestJpegQuality || value > kHighestJpegQuality) return false;
+  *quality = value;
+  return true;
+}
+
+// --size of the command: a render's OUT is a document; an export's PSD
+// takes the range of the "PSD with size" dialog, its JPEG the limits of the
+// format. Empty, or the usage error.
+std::string ParseCommandSize(const std::string& value, ProgramCommand* command) {
+  if (command->verb != CommandVerb::Export)
+    return ParseSizeOption(value, 1, kLargestDocumentSide, &command->width, &command->height);
+  const bool jpeg = command->target == ExportTarget::Jpeg;
+  const std::string bad = ParseSizeOption(value, jpeg ? 1 : kMinExportSide, jpeg ? INT32_MAX : kMaxExportSide,
+                                          &command->width, &command->height);
+  if (!bad.empty()) return bad;
+  if (jpeg && (command->width > kJpegMaxSide || command->height > kJpegMaxSide ||
+               int64_t(command->width) * command->height > kJpegMaxPixels))
+    return "--size " + value + ": a JPEG picture may be at most " + std::to_string(kJpegMaxSide) +
+           " pixels a side and " + std::to_string(kJpegMaxPixels / 1000000) + " million pixels";
+  return {};
+}
+
+// The value of one of the command's own options: empty, or the usage error.
+std::string TakeOwnOption(const std::string& name, const std::string& value, ProgramCommand* command) {
+  if (name == "settings" || name == "save-settings") {
+    if (value.empty()) return "option '--" + name + "' needs a file name";
+    (name == "settings" ? command->settingsFile : command->saveSettingsFile) = value;
+    return {};
+  }
+  if (name == "tiff-compression") {
+    if (value != "deflate" && value != "none")
+      return "--tiff-compression: expected deflate or none, not \"" + value + "\"";
+    command->tiffCompression = value == "none" ? TiffCompression::None : TiffCompression::Deflate;
+    return {};
+  }
+  if (name == "quality") {
+    int32_t quality = 0;
+    if (!ParseJpegQuality(value, &quality))
+      return "--quality: expected a whole number from " + std::to_string(kLowestJpegQuality) + " to " +
+             std::to_string(kHighestJpegQuality) + ", not \"" + value + "\"";
+    command->jpegQuality = quality;
+    return {};
+  }
+  if (name == "depth") {
+    if (value != "8" && value != "16" && value != "32") return "--depth: expected 8, 16 or 32, not \"" + value + "\"";
+    command->depth = std::atoi(value.c_str());
+    return {};
+  }
+  return ParseCommandSize(value, command);
+}
+
+// The words and options of render or export after the command (and the
+// export's target); the words are the paths. Answers 0 or the exit code.
+int ParseOptions(const std::vector<std::string>& args, size_t first, const std::string& targetName,
+                 ProgramCommand* command, std::vector<std::string>* paths) {
+  for (size_t i = first; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "-y") {
+      command->run.overwrite = true;
+      continue;
+    }
+    if (arg == "--") {
+      for (++i; i < args.size(); ++i) paths->push_back(args[i]);
+      break;
+    }
+    if (arg.size() < 2 || arg.compare(0, 2, "--") != 0) {
+      if (arg.size() > 1 && arg[0] == '-') return UsageError("unknown option '" + arg + "'");
+      paths->push_back(arg);
+      continue;
+    }
+    std::string name = arg.substr(2), value;
+    const size_t equals = name.find('=');
+    const bool hasValue = equals != std::string::npos;
+    if (hasValue) {
+      value = name.substr(equals + 1);
+      name = name.substr(0, equals);
+    }
+    const SettingOption* option = FindSettingOption(name);
+    bool takesValue = true;
+    const bool runOption = IsRunOption(name, &takesValue);
+    const bool own = IsOwnOption(*command, name);
+    if (!option && !own && !runOption) return UsageError("unknown option '--" + name + "'");
+    if (command->verb == CommandVerb::Export) {
+      const std::string refusal = ExportOptionRefusal(*command, targetName, name);
+      if (!refusal.empty()) return UsageError(refusal);
+    }
+    if (!takesValue && hasValue) return UsageError("option '--" + name + "' takes no value");
+    if (takesValue && !hasValue) {
+      if (i + 1 >= args.size()) return UsageError("option '--" + name + "' needs a value");
+      value = args[++i];
+    }
+    std::string error;
+    if (runOption) {
+      error = ParseRunOption(name, value, &command->run);
+    } else if (own) {
+      error = TakeOwnOption(name, value, command);
+    } else {
+      SettingValue setting;
+      if (!ParseSettingValue(*option, value, &setting, &error)) return UsageError(error);
+      command->settings.push_back(setting);
+    }
+    if (!error.empty()) return UsageError(error);
+  }
+  return 0;
+}
+
+// "render IN OUT [options]".
+int ParseRender(const std::vector<std::string>& args, ProgramCommand* command) {
+  std::vector<std::string> paths;
+  if (const int code = ParseOptions(args, 1, "", command, &paths)) return code;
+  if (paths.size() != 2) return UsageError("render takes an input file and an output file");
+  command->inPath = paths[0];
+  command->outPath = paths[1];
+  return 0;
+}
+
+// "export KIND IN OUT [options]".
+int ParseExport(const std::vector<std::string>& args, ProgramCommand* command) {
+  if (args.size() < 2) return UsageError(std::string("export takes one of: ") + kExportTargetList);
+  const std::string& targetName = args[1];
+  bool known = false;
+  for (const ExportTargetName& t : kExportTargets) {
+    if (targetName == t.name) {
+      command->target = t.target;
+      known = true;
+    }
+  }
+  if (!known)
+    return UsageError(std::string("export takes one of: ") + kExportTargetList + " (not '" + targetName + "')");
+  std::vector<std::string> paths;
+  if (const int code = ParseOptions(args, 2, targetName, command, &paths)) return code;
+  if (command->target == ExportTarget::Dots) {
+    // The settings files of the dots follow the page, dot 1 first.
+    if (paths.size() < 3)
+      return UsageError("export dots takes an input file, a page and the settings files (.q2q) of the dots");
+    if (paths.size() > 2 + size_t(kMemoryDotCount))
+      return UsageError("export dots takes at most " + std::to_string(kMemoryDotCount) + " settings files");
+    command->dotFiles.assign(paths.begin() + 2, paths.end());
+    paths.resize(2);
+  }
+  if (paths.size() != 2) {
+    if (command->target == ExportTarget::Presets) return UsageError("export presets takes a folder and a page");
+    if (command->target == ExportTarget::ConvertPresets)
+      return UsageError("export convert-presets takes an input file and a folder");
+    return UsageError("export takes an input file and an output");
+  }
+  command->inPath = paths[0];
+  command->outPath = paths[1];
+  return 0;
+}
+
+// "list inputs|outputs|glue [PATTERN]".
+int ParseList(const std::vector<std::string>& args, ProgramCommand* command) {
+  if (args.size() < 2 || args.size() > 3)
+    return UsageError("list takes one of: inputs, outputs, glue, and a pattern");
+  const std::string& what = args[1];
+  if (what == "inputs") {
+    command->listed = SettingKind::Input;
+  } else if (what == "outputs") {
+    command->listed = SettingKind::Output;
+  } else if (what == "glue") {
+    command->listed = SettingKind::Glue;
+  } else {
+    return UsageError("list takes one of: inputs, outputs, glue (not '" + what + "')");
+  }
+  command->pattern = args.size() == 3 ? args[2] : "";
+  return 0;
+}
+
 }  // namespace
+
+int ParseCommandLine(const std::vector<std::string>& args, ProgramCommand* command) {
+  *command = ProgramCommand{};
+  for (const std::string& arg : args) {
+    if (arg == "--") break;
+    if (arg == "--help" || arg == "-h" || arg == "--version") {
+      command->verb = arg == "--version" ? CommandVerb::Version : CommandVerb::Help;
+      return 0;
+    }
+  }
+  if (args.empty()) return UsageError("no command given");
+  const std::string& verb = args[0];
+  if (verb == "list") {
+    command->verb = CommandVerb::List;
+    return ParseList(args, command);
+  }
+  if (verb == "export") {
+    command->verb = CommandVerb::Export;
+    return ParseExport(args, command);
+  }
+  if (verb == "render") {
+    command->verb = CommandVerb::Render;
+    return ParseRender(args, command);
+  }
+  if (verb == "help" || verb == "version") {
+    command->verb = verb == "version" ? CommandVerb::Version : CommandVerb::Help;
+    return 0;
+  }
+  return UsageError("unknown command '" + verb + "' (render, export, list, --help or --version)");
+}
 
 int Fail(int code, const std::string& message) {
   std::fprintf(stderr, "orbalix: %s\n", message.c_str());

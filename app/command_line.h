@@ -1,14 +1,18 @@
-// What the orbalix program's commands share on their command lines: the exit
-// codes and messages, the options that every command that renders takes
-// (--size, --threads, --memory-budget, --overwrite), the checks that keep a
-// run from replacing a file the user did not offer, and the layout of help
-// lines.
+// The orbalix program's command line, parsed once into a ProgramCommand for
+// every command, and what the commands share: the exit codes and messages,
+// the options that every command that renders takes (--size, --threads,
+// --memory-budget, --overwrite), the checks that keep a run from replacing a
+// file the user did not offer, and the layout of help lines.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "app/app_settings.h"
+#include "app/image_files.h"
 
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
@@ -39,6 +43,34 @@ bool IsRunOption(const std::string& name, bool* takesValue);
 std::string ParseRunOption(const std::string& name, const std::string& value, RunOptions* options);
 // The help lines of the run options.
 void PrintRunOptionsHelp();
+
+enum class CommandVerb { Render, Export, List, Help, Version };
+enum class ExportTarget { Psd, Cube, Faces, FaceMap, Jpeg, Obj, Brick, Dots, Presets, ConvertPresets };
+
+// The command line, parsed: the command and what its words and options ask.
+struct ProgramCommand {
+  CommandVerb verb = CommandVerb::Help;
+  ExportTarget target = ExportTarget::Psd;  // export: what it writes
+  SettingKind listed = SettingKind::Input;  // list: what it lists
+  std::string pattern;                      // list: the names it keeps, or empty
+  std::string inPath;
+  std::string outPath;
+  int32_t width = 0;  // --size; 0: the size of IN
+  int32_t height = 0;
+  int32_t depth = 0;  // export --depth; 0: the depth of IN
+  std::vector<SettingValue> settings;
+  std::string settingsFile;                        // --settings
+  std::string saveSettingsFile;                    // render --save-settings
+  std::optional<TiffCompression> tiffCompression;  // render --tiff-compression
+  std::optional<int32_t> jpegQuality;              // render --quality
+  std::vector<std::string> dotFiles;               // export dots: the settings of dot 1, 2, ...
+  RunOptions run;                                  // --memory-budget, --threads, --overwrite
+};
+
+// Parses the arguments after the program's name: 0, or the exit code of the
+// usage error it reported. --help and --version anywhere before "--" ask
+// for the help or the version whatever else the line holds.
+int ParseCommandLine(const std::vector<std::string>& args, ProgramCommand* command);
 
 // A run may write `target` only when it is not the input and, when a file
 // of that name exists, only with --overwrite. Empty when it may; otherwise

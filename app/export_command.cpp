@@ -53,35 +53,9 @@ namespace {
 
 constexpr const char* kCubeMapName = "Cube map.psd";
 
-enum class ExportTarget { Psd, Cube, Faces, FaceMap, Jpeg, Obj, Brick, Dots, Presets, ConvertPresets };
-
-struct TargetName {
-  const char* name;
-  ExportTarget target;
-};
-constexpr TargetName kTargets[] = {
-    {"psd", ExportTarget::Psd},         {"cube", ExportTarget::Cube},   {"faces", ExportTarget::Faces},
-    {"facemap", ExportTarget::FaceMap}, {"jpeg", ExportTarget::Jpeg},   {"obj", ExportTarget::Obj},
-    {"brick", ExportTarget::Brick},     {"dots", ExportTarget::Dots},   {"presets", ExportTarget::Presets},
-    {"convert-presets", ExportTarget::ConvertPresets}};
-constexpr const char* kTargetList = "psd, cube, faces, facemap, jpeg, obj, brick, dots, presets, convert-presets";
-
 constexpr const char* kPlanName = "Sphere plan.psd";
 constexpr const char* kStatisticsName = "Sphere statistics.html";
 constexpr const char* kLDrawName = "LDraw file.ldr";
-
-struct ExportCommand {
-  ExportTarget target = ExportTarget::Psd;
-  std::string inPath;
-  std::string outPath;
-  int32_t width = 0;  // --size; 0: the size of IN
-  int32_t height = 0;
-  int32_t depth = 0;  // --depth; 0: the depth of IN
-  std::vector<SettingValue> settings;
-  std::string settingsFile;
-  std::vector<std::string> dotFiles;  // dots: the settings of dot 1, 2, ...
-  RunOptions run;  // --memory-budget, --threads, --overwrite
-};
 
 // What the job needs inside the filter and what it answers.
 struct ExportJobContext {
@@ -117,111 +91,11 @@ bool WritesPsdDocuments(ExportTarget target) {
          target == ExportTarget::FaceMap;
 }
 
-// Parses "psd|cube IN OUT [options]"; answers 0 or the exit code of the error.
-// Out of line: inlined into ExportCommandMain, GCC 12 takes the command for a
-// heap block and warns (-Wfree-nonheap-object) where nothing is wrong.
-[[gnu::noinline]] int ParseExport(const std::vector<std::string>& args, ExportCommand* command) {
-  if (args.empty()) return UsageError(std::string("export takes one of: ") + kTargetList);
-  bool known = false;
-  for (const TargetName& t : kTargets) {
-    if (args[0] == t.name) {
-      command->target = t.target;
-      known = true;
-    }
-  }
-  if (!known) return UsageError(std::string("export takes one of: ") + kTargetList + " (not '" + args[0] + "')");
-  std::vector<std::string> paths;
-  for (size_t i = 1; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (arg == "-y") {
-      command->run.overwrite = true;
-      continue;
-    }
-    if (arg == "--") {
-      for (++i; i < args.size(); ++i) paths.push_back(args[i]);
-      break;
-    }
-    if (arg.size() < 2 || arg.compare(0, 2, "--") != 0) {
-      if (arg.size() > 1 && arg[0] == '-') return UsageError("unknown option '" + arg + "'");
-      paths.push_back(arg);
-      continue;
-    }
-    std::string name = arg.substr(2), value;
-    const size_t equals = name.find('=');
-    const bool hasValue = equals != std::string::npos;
-    if (hasValue) {
-      value = name.substr(equals + 1);
-      name = name.substr(0, equals);
-    }
-    const SettingOption* option = FindSettingOption(name);
-    const bool own = name == "size" || name == "depth" || name == "settings";
-    bool takesValue = true;
-    const bool runOption = IsRunOption(name, &takesValue);
-    if (!option && !own && !runOption) return UsageError("unknown option '--" + name + "'");
-    if (name == "size" && command->target == ExportTarget::Cube)
-      return UsageError("export cube takes its side from --cube-side, not --size");
-    if (name == "size" && (command->target == ExportTarget::Faces || command->target == ExportTarget::FaceMap))
-      return UsageError("export " + args[0] + " takes its size from --face-size, not --size");
-    if ((name == "depth" && !WritesPsdDocuments(command->target)) ||
-        (name == "size" && command->target != ExportTarget::Psd && command->target != ExportTarget::Jpeg))
-      return UsageError("export " + args[0] + " does not take --" + name);
-    if (!takesValue && hasValue) return UsageError("option '--" + name + "' takes no value");
-    if (takesValue && !hasValue) {
-      if (i + 1 >= args.size()) return UsageError("option '--" + name + "' needs a value");
-      value = args[++i];
-    }
-    if (runOption) {
-      const std::string bad = ParseRunOption(name, value, &command->run);
-      if (!bad.empty()) return UsageError(bad);
-    } else if (name == "settings") {
-      if (value.empty()) return UsageError("option '--settings' needs a file name");
-      command->settingsFile = value;
-    } else if (name == "size") {
-      // A PSD takes the range of the "PSD with size" dialog; a JPEG the limits of the format.
-      const bool jpeg = command->target == ExportTarget::Jpeg;
-      const std::string bad = ParseSizeOption(value, jpeg ? 1 : kMinExportSide, jpeg ? INT32_MAX : kMaxExportSide,
-                                              &command->width, &command->height);
-      if (!bad.empty()) return UsageError(bad);
-      if (jpeg && (command->width > kJpegMaxSide || command->height > kJpegMaxSide ||
-                   int64_t(command->width) * command->height > kJpegMaxPixels))
-        return UsageError("--size " + value + ": a JPEG picture may be at most " + std::to_string(kJpegMaxSide) +
-                          " pixels a side and " + std::to_string(kJpegMaxPixels / 1000000) + " million pixels");
-    } else if (name == "depth") {
-      if (value != "8" && value != "16" && value != "32")
-        return UsageError("--depth: expected 8, 16 or 32, not \"" + value + "\"");
-      command->depth = std::atoi(value.c_str());
-    } else {
-      SettingValue setting;
-      std::string error;
-      if (!ParseSettingValue(*option, value, &setting, &error)) return UsageError(error);
-      command->settings.push_back(setting);
-    }
-  }
-  if (command->target == ExportTarget::Dots) {
-    // The settings files of the dots follow the page, dot 1 first.
-    if (paths.size() < 3)
-      return UsageError("export dots takes an input file, a page and the settings files (.q2q) of the dots");
-    if (paths.size() > 2 + size_t(kMemoryDotCount))
-      return UsageError("export dots takes at most " + std::to_string(kMemoryDotCount) + " settings files");
-    command->dotFiles.assign(paths.begin() + 2, paths.end());
-    paths.resize(2);
-  }
-  if (paths.size() != 2) {
-    if (command->target == ExportTarget::Presets) return UsageError("export presets takes a folder and a page");
-    if (command->target == ExportTarget::ConvertPresets)
-      return UsageError("export convert-presets takes an input file and a folder");
-    return UsageError("export takes an input file and an output");
-  }
-  command->inPath = paths[0];
-  command->outPath = paths[1];
-  return 0;
-}
-
 // The path the job is given: OUT for a PSD; for a cube map, the name whose
 // extension the face suffixes go before (OUT itself when it names a .psd,
 // else "Cube map.psd" in the folder OUT, which is made when missing and
 // stored in *madeFolder).
-bool JobPath(const ExportCommand& command, std::string* path, std::string* madeFolder, std::string* error) {
+bool JobPath(const ProgramCommand& command, std::string* path, std::string* madeFolder, std::string* error) {
   std::string out = command.outPath;
   const bool intoFolder = (command.target == ExportTarget::Cube && !EndsWithNoCase(out, ".psd")) ||
                           command.target == ExportTarget::Brick;
@@ -257,7 +131,7 @@ bool JobPath(const ExportCommand& command, std::string* path, std::string* madeF
 }
 
 // The names the job will write, for the messages.
-std::string WrittenNames(const ExportCommand& command, const std::string& jobPath) {
+std::string WrittenNames(const ProgramCommand& command, const std::string& jobPath) {
   if (command.target == ExportTarget::Brick) {
     const std::string folder = jobPath.substr(0, jobPath.find_last_of('/') + 1);
     return "the brick sphere's files in " + folder;
@@ -286,7 +160,7 @@ bool ReplacesOnlyWithOverwrite(ExportTarget target) {
 // sphere's three files (all three: a settings file may set its switches).
 // The pictures of a page and the converted presets get their names while
 // the export runs.
-std::vector<std::string> KnownTargets(const ExportCommand& command, const std::string& jobPath) {
+std::vector<std::string> KnownTargets(const ProgramCommand& command, const std::string& jobPath) {
   std::vector<std::string> targets;
   GeometryNames names;
   switch (command.target) {
@@ -324,7 +198,7 @@ std::vector<std::string> KnownTargets(const ExportCommand& command, const std::s
 
 // Every file the export reads, which none it writes may be: the settings
 // files (--settings, the dots'), and IN or the presets page's presets.
-std::vector<std::string> ExportInputs(const ExportCommand& command) {
+std::vector<std::string> ExportInputs(const ProgramCommand& command) {
   std::vector<std::string> inputs = command.dotFiles;
   if (!command.settingsFile.empty()) inputs.push_back(command.settingsFile);
   if (command.target != ExportTarget::Presets) {
@@ -341,7 +215,7 @@ std::vector<std::string> ExportInputs(const ExportCommand& command) {
 // Why the export may not write one of its known targets (it is a file the
 // export reads, or it exists and --overwrite was not given); empty when it
 // may write them all.
-std::string KnownTargetRefusal(const ExportCommand& command, const std::vector<std::string>& inputs,
+std::string KnownTargetRefusal(const ProgramCommand& command, const std::vector<std::string>& inputs,
                                const std::string& jobPath) {
   const bool overwrite = command.run.overwrite || !ReplacesOnlyWithOverwrite(command.target);
   for (const std::string& target : KnownTargets(command, jobPath)) {
@@ -358,7 +232,7 @@ std::string KnownTargetRefusal(const ExportCommand& command, const std::vector<s
 
 // The folders the export writes into: those of its targets, its job's,
 // and the folder of a page's pictures.
-std::vector<std::string> FoldersWrittenInto(const ExportCommand& command, const std::string& jobPath) {
+std::vector<std::string> FoldersWrittenInto(const ProgramCommand& command, const std::string& jobPath) {
   std::vector<std::string> folders;
   if (command.target == ExportTarget::ConvertPresets) return {jobPath};
   folders.push_back(FolderOfPath(jobPath));
@@ -523,7 +397,8 @@ int16_t RunExportTarget(GlobalsRecord* globals, ExportJobContext* job) {
   return kExportKindUnavailable;
 }
 
-void RunExportAtRenderStart(GlobalsRecord* globals, void* context) {
+// The export job, where the filter's render would begin.
+void RunExportInFilter(GlobalsRecord* globals, void* context) {
   auto* job = static_cast<ExportJobContext*>(context);
   job->ran = true;
   ParameterBlock* block = GetParameterBlock(globals);
@@ -537,8 +412,17 @@ void RunExportAtRenderStart(GlobalsRecord* globals, void* context) {
   SetExportProgressListener(nullptr, nullptr);
 }
 
+// Runs the filter on IN and the export job in place of its render.
+bool RunExportOnImage(ImageFile* image, const FilterRunSettings& settings, ExportJobContext* job,
+                      FilterRunOutcome* outcome) {
+  FilterJob filterJob;
+  filterJob.run = RunExportInFilter;
+  filterJob.context = job;
+  return RunFilterJobOnImage(image, settings, filterJob, outcome);
+}
+
 // The presets page needs no render: the thumbnails are in the files.
-int RunPresetsPage(const ExportCommand& command) {
+int RunPresetsPage(const ProgramCommand& command) {
   std::error_code ec;
   if (!fs::is_directory(command.inPath, ec)) return Fail(kExitFailure, command.inPath + ": not a folder");
   if (command.outPath.size() > size_t(kMaxPathLength) || command.inPath.size() > size_t(kMaxPathLength))
@@ -569,7 +453,7 @@ int RunPresetsPage(const ExportCommand& command) {
 }
 
 // The extension each single-file target's output must have.
-bool CheckOutputName(const ExportCommand& command, std::string* error) {
+bool CheckOutputName(const ProgramCommand& command, std::string* error) {
   struct Rule {
     ExportTarget target;
     const char* name;
@@ -605,7 +489,7 @@ bool CheckOutputName(const ExportCommand& command, std::string* error) {
   return true;
 }
 
-int RunExport(const ExportCommand& command) {
+int RunExport(const ProgramCommand& command) {
   std::string error;
   if (!CheckOutputName(command, &error)) return Fail(kExitUsage, error);
   if (command.target == ExportTarget::Presets) return RunPresetsPage(command);
@@ -719,12 +603,10 @@ int RunExport(const ExportCommand& command) {
   settings.settings = command.settings;
   settings.settingsFile = command.settingsFile;
   settings.abortTest = AbortTestOfProgram;
-  settings.atRenderStart = RunExportAtRenderStart;
-  settings.atRenderStartContext = &job;
   if (const char* at = std::getenv("ORBALIX_TEST_INTERRUPT_AT_ABORT_TEST")) gInterruptAtAbortTest = std::atoi(at);
   FilterRunOutcome outcome;
   BeginProgressBar("orbalix export");
-  const bool ok = RunFilterOnImage(&image, settings, &outcome);
+  const bool ok = RunExportOnImage(&image, settings, &job, &outcome);
   const bool cancelled = outcome.cancelled || job.result == kExportCancelled || job.cancel != 0 || StopRequested();
   EndProgressBar(ok && job.ran && job.result == kExportDone && !cancelled);
   for (const std::string& note : job.notes) std::fprintf(stderr, "orbalix: %s\n", note.c_str());
@@ -806,9 +688,7 @@ const char* ExportCommandHelp() {
          "  link.\n";
 }
 
-int ExportCommandMain(const std::vector<std::string>& args) {
-  ExportCommand command;
-  if (const int code = ParseExport(args, &command)) return code;
+int ExportCommandMain(const ProgramCommand& command) {
   try {
     return RunExport(command);
   } catch (const std::bad_alloc&) {

@@ -9,11 +9,10 @@
 //   orbalix export presets FOLDER PAGE.html
 #pragma once
 
-#include <string>
-#include <vector>
+#include "app/command_line.h"
 
-// Runs "export" with the arguments after it; answers the exit status.
-int ExportCommandMain(const std::vector<std::string>& args);
+// Runs the export the command line asks for; answers the exit status.
+int ExportCommandMain(const ProgramCommand& command);
 
 // The lines of the program's help that describe the command.
 const char* ExportCommandHelp();

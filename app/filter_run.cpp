@@ -35,11 +35,11 @@
 #include "host/phase_handlers.h"
 #include "host/plugin_main.h"
 #include "image/channel_scale.h"
+#include "platform/host/filter_host.h"
 #include "nets/net_build.h"
 #include "nets/poly_mesh.h"
 #include "render/glue_modes.h"
 #include "render/source_acquisition.h"
-#include "platform/testhost/test_host.h"
 #include "projection/output_table.h"
 #include "settings/settings_defaults.h"
 #include "settings/settings_file.h"
@@ -54,21 +54,18 @@ ProgressSink gProgress = nullptr;
 AbortTest gAbortTest = nullptr;
 bool gCancelled = false;
 
-// The render-start hook: the host's advanceState is wrapped, and the first
-// call made once the source has been read runs the hook and tells the
-// filter to stop.
-TestHost* gHookHost = nullptr;
-const FilterRunSettings* gHookSettings = nullptr;
-AdvanceStateProc gHostAdvanceState = nullptr;
-bool gHookRan = false;
+// A run with a job (RunFilterJobOnImage) stops where the render would
+// begin: the first advanceState once the source has been read asks for the
+// render's first rows, and the host answers it without delivering them.
+bool gStopAtRender = false;
+bool gReachedRender = false;
 
-HostError AdvanceStateWithHook() {
-  const ParameterBlock* block = GetParameterBlock(&gHookHost->record);
-  GlobalsRecord* globals = gHookHost->data ? *reinterpret_cast<GlobalsRecord**>(gHookHost->data) : nullptr;
-  if (gHookRan || block == nullptr || !block->sourceLoaded || globals == nullptr) return gHostAdvanceState();
-  gHookRan = true;
-  gHookSettings->atRenderStart(globals, gHookSettings->atRenderStartContext);
-  return kUserCanceledErr;
+bool RenderBegins() {
+  if (!gStopAtRender || gReachedRender) return false;
+  const FilterHost* host = CurrentFilterHost();
+  const ParameterBlock* block = GetParameterBlock(&host->record);
+  return block != nullptr && block->sourceLoaded && host->data != 0 &&
+         *reinterpret_cast<GlobalsRecord* const*>(host->data) != nullptr;
 }
 
 // The filter reports its progress in two stretches, each counted from its
@@ -82,7 +79,7 @@ int32_t gSourceShare = 0;  // of kRunProgressScale
 void ProgressCallback(int32_t done, int32_t total) {
   if (gProgress == nullptr || total <= 0) return;
   const int64_t part = std::clamp<int64_t>(int64_t(done) * kRunProgressScale / total, 0, kRunProgressScale);
-  const TestHost* host = CurrentTestHost();
+  const FilterHost* host = CurrentFilterHost();
   const ParameterBlock* block = host != nullptr ? GetParameterBlock(&host->record) : nullptr;
   if (block != nullptr && block->sourceLoaded == 0) {
     gSourceShare = std::max(gSourceShare, int32_t(part));
@@ -101,8 +98,8 @@ HostBoolean AbortCallback() {
 // The document takes the image's shape and its colour profile, which the
 // host hands the filter as a host hands a document's; its pixels come later
 // (MovePixelsIn).
-TestDocument DocumentShapedLike(const ImageFile& image) {
-  TestDocument doc;
+HostDocument DocumentShapedLike(const ImageFile& image) {
+  HostDocument doc;
   doc.width = image.width;
   doc.height = image.height;
   doc.colourPlanes = int16_t(image.channels >= 3 ? 3 : 1);
@@ -116,7 +113,7 @@ TestDocument DocumentShapedLike(const ImageFile& image) {
 // The image's pixels become the document's without a copy: both hold the
 // channels of a pixel together, rows top to bottom. 16-bit samples change
 // scale in place.
-void MovePixelsIn(ImageFile* image, TestDocument* doc) {
+void MovePixelsIn(ImageFile* image, HostDocument* doc) {
   doc->pixels = std::move(image->pixels);
   image->pixels = PixelBytes();
   if (doc->depth != 16) return;
@@ -128,7 +125,7 @@ void MovePixelsIn(ImageFile* image, TestDocument* doc) {
   }
 }
 
-void MovePixelsOut(TestDocument* doc, ImageFile* image) {
+void MovePixelsOut(HostDocument* doc, ImageFile* image) {
   image->pixels = std::move(doc->pixels);
   doc->pixels = PixelBytes();
   if (image->bitsPerChannel != 16) return;
@@ -143,8 +140,12 @@ void MovePixelsOut(TestDocument* doc, ImageFile* image) {
 // A host answers advanceState with "cancelled" once the user asked to stop,
 // so that a filter that reads its source through the host stops there too.
 HostError ProgramAdvanceState() {
+  if (RenderBegins()) {
+    gReachedRender = true;
+    return kNoErr;
+  }
   if (AbortCallback()) return kUserCanceledErr;
-  return TestHostAdvanceState();
+  return FilterHostAdvanceState();
 }
 
 // A temporary folder of the run's own, named in TMPDIR while it lasts. Its
@@ -246,7 +247,7 @@ void LeavePrivateTempFolder(PrivateTempFolder* folder) {
 
 // Why the net the run's render built cannot stand (it outgrew its tables);
 // empty when it can, or when the output has no net.
-std::string BuiltNetRefusal(TestHost* host) {
+std::string BuiltNetRefusal(FilterHost* host) {
   const ParameterBlock* block = GetParameterBlock(&host->record);
   const GlobalsRecord* globals = host->data ? *reinterpret_cast<GlobalsRecord**>(host->data) : nullptr;
   if (block == nullptr || globals == nullptr || !IsNetOutput(block->outputProjection)) return std::string();
@@ -315,7 +316,31 @@ bool NetOutputFitsTables(int32_t output, int32_t width, int32_t height, float ta
   return false;
 }
 
-bool RunFilterOnImage(ImageFile* image, const FilterRunSettings& settings, FilterRunOutcome* outcome) {
+namespace {
+
+// The selectors of a run with a job: prepare and start as a host runs
+// them, then the job where the render would begin in place of the continue
+// calls. A start that ends before the render renders as a run without a job.
+HostError RunSelectorsWithJob(FilterHost* host, const FilterJob& job) {
+  host->record.inRect = host->record.outRect = host->record.maskRect = Rect{};
+  HostError result = CallFilterSelector(host, PluginMain, kSelectorPrepare);
+  if (result == kNoErr) result = CallFilterSelector(host, PluginMain, kSelectorStart);
+  if (result != kNoErr) return result;
+  if (gReachedRender) {
+    int16_t jobResult = kNoErr;
+    RunInPlaceOfRender(&host->record, &host->data, &jobResult, job.run, job.context);
+    return jobResult;
+  }
+  const FilterRecord& fr = host->record;
+  while (!RectIsEmpty(fr.inRect) || !RectIsEmpty(fr.outRect) || !RectIsEmpty(fr.maskRect)) {
+    if ((result = CallFilterSelector(host, PluginMain, kSelectorContinue)) != kNoErr) return result;
+  }
+  return CallFilterSelector(host, PluginMain, kSelectorFinish);
+}
+
+// Runs the filter on the image, with the job in place of its render when
+// there is one.
+bool RunFilter(ImageFile* image, const FilterRunSettings& settings, const FilterJob* job, FilterRunOutcome* outcome) {
   *outcome = FilterRunOutcome{};
   if (!ImageFitsDocument(*image, &outcome->message)) {
     outcome->result = kFilterBadParameters;
@@ -328,11 +353,11 @@ bool RunFilterOnImage(ImageFile* image, const FilterRunSettings& settings, Filte
     return false;
   }
 
-  TestDocument doc = DocumentShapedLike(*image);
-  TestHost host;
-  TestHostOptions options;
+  HostDocument doc = DocumentShapedLike(*image);
+  FilterHost host;
+  FilterHostOptions options;
   options.markMemory = false;  // the marks serve the suite, not a run
-  InitTestHost(&host, &doc, options);
+  InitFilterHost(&host, &doc, options);
   host.record.progressProc = ProgressCallback;
   host.record.abortProc = AbortCallback;
   host.record.advanceState = ProgramAdvanceState;
@@ -341,13 +366,8 @@ bool RunFilterOnImage(ImageFile* image, const FilterRunSettings& settings, Filte
   gSourceShare = 0;
   gAbortTest = settings.abortTest;
   gCancelled = false;
-  gHookRan = false;
-  if (settings.atRenderStart) {
-    gHookHost = &host;
-    gHookSettings = &settings;
-    gHostAdvanceState = host.record.advanceState;
-    host.record.advanceState = AdvanceStateWithHook;
-  }
+  gStopAtRender = job != nullptr;
+  gReachedRender = false;
 
   HostError result = CallFilterSelector(&host, PluginMain, kSelectorParameters);
   ParameterBlock* block = GetParameterBlock(&host.record);
@@ -372,10 +392,10 @@ bool RunFilterOnImage(ImageFile* image, const FilterRunSettings& settings, Filte
   // fails, saying which net and which table. Where nothing the run made is
   // kept before it ends, the net the render built is checked afterwards
   // (the net is built once); else it is built here first, at the size the
-  // hook renders at, and the run stops before it starts.
-  const int32_t renderWidth = settings.renderWidth > 0 ? settings.renderWidth : image->width;
-  const int32_t renderHeight = settings.renderHeight > 0 ? settings.renderHeight : image->height;
-  const bool checkBefore = settings.atRenderStart && !settings.hookKeepsNothing;
+  // job renders at, and the run stops before it starts.
+  const int32_t renderWidth = job != nullptr && job->renderWidth > 0 ? job->renderWidth : image->width;
+  const int32_t renderHeight = job != nullptr && job->renderHeight > 0 ? job->renderHeight : image->height;
+  const bool checkBefore = job != nullptr && !job->keepsNothing;
   if (result == kNoErr && checkBefore &&
       !NetOutputFitsTables(block->outputProjection, renderWidth, renderHeight, block->tabs, &outcome->message)) {
     result = kFilterBadParameters;
@@ -383,20 +403,21 @@ bool RunFilterOnImage(ImageFile* image, const FilterRunSettings& settings, Filte
   std::string netRefusal;
   if (result == kNoErr) {
     MovePixelsIn(image, &doc);
-    TestRunOptions runOptions;
-    runOptions.withParameters = false;
-    result = RunFilterSelectors(&host, PluginMain, runOptions, nullptr);
+    if (job != nullptr) {
+      result = RunSelectorsWithJob(&host, *job);
+    } else {
+      SelectorRunOptions runOptions;
+      runOptions.withParameters = false;
+      result = RunFilterSelectors(&host, PluginMain, runOptions, nullptr);
+    }
     if (!checkBefore) netRefusal = BuiltNetRefusal(&host);
   }
   if (const ParameterBlock* after = GetParameterBlock(&host.record)) outcome->settingsUsed = *after;
-  ShutdownTestHost(&host);
+  ShutdownFilterHost(&host);
   gProgress = nullptr;
   gAbortTest = nullptr;
-  gHookHost = nullptr;
-  gHookSettings = nullptr;
+  gStopAtRender = false;
   LeavePrivateTempFolder(&temp);
-  // The filter stopped where the hook ran; that is no failure of the run.
-  if (gHookRan && result == kUserCanceledErr) result = kNoErr;
   if (result == kNoErr && !netRefusal.empty()) {
     result = kFilterBadParameters;
     outcome->message = netRefusal;
@@ -412,8 +433,19 @@ bool RunFilterOnImage(ImageFile* image, const FilterRunSettings& settings, Filte
     if (outcome->message.empty()) outcome->message = ResultText(result);
     return false;
   }
-  if (!gHookRan) MovePixelsOut(&doc, image);
+  if (!gReachedRender) MovePixelsOut(&doc, image);
   return true;
+}
+
+}  // namespace
+
+bool RunFilterOnImage(ImageFile* image, const FilterRunSettings& settings, FilterRunOutcome* outcome) {
+  return RunFilter(image, settings, nullptr, outcome);
+}
+
+bool RunFilterJobOnImage(ImageFile* image, const FilterRunSettings& settings, const FilterJob& job,
+                         FilterRunOutcome* outcome) {
+  return RunFilter(image, settings, &job, outcome);
 }
 
 OutputPanorama OutputPanoramaOf(const ParameterBlock& settings, int32_t width, int32_t height) {

@@ -23,27 +23,27 @@ using AbortTest = bool (*)();
 
 struct GlobalsRecord;
 
-// Called where the filter's render would begin: the source has been read and
-// the settings are final, as when a command of the filter's dialog runs.
-using RenderStartHook = void (*)(GlobalsRecord* globals, void* context);
-
 struct FilterRunSettings {
   std::string settingsFile;                       // a settings file to start from, or empty
   std::vector<SettingValue> settings;            // then these, in order
   ProgressSink progress = nullptr;
   AbortTest abortTest = nullptr;
-  // When set, the hook runs instead of the render: the filter stops there
-  // and the image is left as it was.
-  RenderStartHook atRenderStart = nullptr;
-  void* atRenderStartContext = nullptr;
-  // The size the hook renders at, when not the document's (0: the
-  // document's): the nets of net outputs are checked for that size.
+};
+
+// Work the program does in the filter where its render would begin, instead
+// of the render: the source has been read and the settings are final, as
+// when a command of the filter's dialog runs. The image is left as it was.
+struct FilterJob {
+  void (*run)(GlobalsRecord* globals, void* context) = nullptr;
+  void* context = nullptr;
+  // The size the job renders at (0: the document's): the nets of net
+  // outputs are checked for that size.
   int32_t renderWidth = 0;
   int32_t renderHeight = 0;
-  // The hook keeps nothing outside the run (its result is the caller's to
+  // The job keeps nothing outside the run (its result is the caller's to
   // write once the run succeeded): the net its render builds is checked
   // after the run, as a render's is, instead of being built first.
-  bool hookKeepsNothing = false;
+  bool keepsNothing = false;
 };
 
 struct FilterRunOutcome {
@@ -80,3 +80,8 @@ OutputPanorama OutputPanoramaOf(const ParameterBlock& settings, int32_t width, i
 // the filter began to render (a settings file that cannot be read), and is
 // left without pixels otherwise.
 bool RunFilterOnImage(ImageFile* image, const FilterRunSettings& settings, FilterRunOutcome* outcome);
+// Runs the filter on `image` up to where its render would begin and runs
+// `job` there instead; the image's pixels are then gone. False when the run
+// failed or was cancelled (the job's own outcome is in its context).
+bool RunFilterJobOnImage(ImageFile* image, const FilterRunSettings& settings, const FilterJob& job,
+                         FilterRunOutcome* outcome);

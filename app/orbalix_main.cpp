@@ -34,19 +34,6 @@
 
 namespace {
 
-struct RenderCommand {
-  std::string inPath;
-  std::string outPath;
-  int32_t width = 0;     // --size; 0: the source's own size
-  int32_t height = 0;
-  std::vector<SettingValue> settings;
-  std::string settingsFile;      // --settings
-  std::string saveSettingsFile;  // --save-settings
-  std::optional<TiffCompression> tiffCompression;  // --tiff-compression
-  std::optional<int32_t> jpegQuality;              // --quality
-  RunOptions run;                // --memory-budget, --threads, --overwrite
-};
-
 const char* ValueHint(const SettingOption& option) {
   if (option.valueHint != nullptr) return option.valueHint;
   switch (option.kind) {
@@ -208,21 +195,15 @@ bool NameMatches(const std::string& name, const std::string& pattern) {
   return lower(name).find(lower(pattern)) != std::string::npos;
 }
 
-int ListCommand(const std::vector<std::string>& args) {
-  if (args.empty() || args.size() > 2) return UsageError("list takes one of: inputs, outputs, glue, and a pattern");
-  SettingKind kind;
-  if (args[0] == "inputs") {
-    kind = SettingKind::Input;
-  } else if (args[0] == "outputs") {
-    kind = SettingKind::Output;
-  } else if (args[0] == "glue") {
-    kind = SettingKind::Glue;
-  } else {
-    return UsageError("list takes one of: inputs, outputs, glue (not '" + args[0] + "')");
-  }
-  const std::string pattern = args.size() == 2 ? args[1] : "";
+// The word that names the list on the command line.
+std::string ListedWord(SettingKind kind) {
+  return kind == SettingKind::Input ? "inputs" : (kind == SettingKind::Output ? "outputs" : "glue");
+}
+
+int ListCommand(const ProgramCommand& command) {
+  const std::string& pattern = command.pattern;
   int32_t listed = 0;
-  for (const NamedChoice& choice : NamedChoices(kind)) {
+  for (const NamedChoice& choice : NamedChoices(command.listed)) {
     // The names recorded actions show match too.
     bool matches = pattern.empty() || NameMatches(choice.name, pattern);
     for (const std::string& recorded : choice.recordedNames) matches = matches || NameMatches(recorded, pattern);
@@ -235,92 +216,7 @@ int ListCommand(const std::vector<std::string>& args) {
     std::printf("%5d  %s\n", int(choice.number), line.c_str());
     ++listed;
   }
-  if (listed == 0) return Fail(kExitFailure, "no " + args[0] + " name matches \"" + pattern + "\"");
-  return 0;
-}
-
-// A JPEG quality: a whole number from 1 to 100.
-bool ParseJpegQuality(const std::string& text, int32_t* quality) {
-  if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos) return false;
-  const int32_t value = std::stoi(text);
-  if (value < kLowestJpegQuality || value > kHighestJpegQuality) return false;
-  *quality = value;
-  return true;
-}
-
-// Parses "render IN OUT [options]"; answers 0 or the exit code of the error.
-int ParseRender(const std::vector<std::string>& args, RenderCommand* command) {
-  std::vector<std::string> paths;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (arg == "-y") {
-      command->run.overwrite = true;
-      continue;
-    }
-    if (arg.size() < 2 || arg.compare(0, 2, "--") != 0 || arg == "--") {
-      if (arg == "--") {
-        for (++i; i < args.size(); ++i) paths.push_back(args[i]);
-        break;
-      }
-      if (arg.size() > 1 && arg[0] == '-') return UsageError("unknown option '" + arg + "'");
-      paths.push_back(arg);
-      continue;
-    }
-    std::string name = arg.substr(2), value;
-    const size_t equals = name.find('=');
-    bool hasValue = equals != std::string::npos;
-    if (hasValue) {
-      value = name.substr(equals + 1);
-      name = name.substr(0, equals);
-    }
-    const SettingOption* option = FindSettingOption(name);
-    bool takesValue = true;
-    const bool runOption = IsRunOption(name, &takesValue);
-    if (!option && !runOption && name != "size" && name != "settings" && name != "save-settings" &&
-        name != "tiff-compression" && name != "quality")
-      return UsageError("unknown option '--" + name + "'");
-    if (!takesValue && hasValue) return UsageError("option '--" + name + "' takes no value");
-    if (takesValue && !hasValue) {
-      if (i + 1 >= args.size()) return UsageError("option '--" + name + "' needs a value");
-      value = args[++i];
-    }
-    std::string error;
-    if (runOption) {
-      const std::string bad = ParseRunOption(name, value, &command->run);
-      if (!bad.empty()) return UsageError(bad);
-      continue;
-    }
-    if (name == "settings" || name == "save-settings") {
-      if (value.empty()) return UsageError("option '--" + name + "' needs a file name");
-      (name == "settings" ? command->settingsFile : command->saveSettingsFile) = value;
-      continue;
-    }
-    if (name == "tiff-compression") {
-      if (value != "deflate" && value != "none")
-        return UsageError("--tiff-compression: expected deflate or none, not \"" + value + "\"");
-      command->tiffCompression = value == "none" ? TiffCompression::None : TiffCompression::Deflate;
-      continue;
-    }
-    if (name == "quality") {
-      int32_t quality = 0;
-      if (!ParseJpegQuality(value, &quality))
-        return UsageError("--quality: expected a whole number from " + std::to_string(kLowestJpegQuality) + " to " +
-                          std::to_string(kHighestJpegQuality) + ", not \"" + value + "\"");
-      command->jpegQuality = quality;
-      continue;
-    }
-    if (!option) {
-      error = ParseSizeOption(value, 1, kLargestDocumentSide, &command->width, &command->height);
-      if (!error.empty()) return UsageError(error);
-      continue;
-    }
-    SettingValue setting;
-    if (!ParseSettingValue(*option, value, &setting, &error)) return UsageError(error);
-    command->settings.push_back(setting);
-  }
-  if (paths.size() != 2) return UsageError("render takes an input file and an output file");
-  command->inPath = paths[0];
-  command->outPath = paths[1];
+  if (listed == 0) return Fail(kExitFailure, "no " + ListedWord(command.listed) + " name matches \"" + pattern + "\"");
   return 0;
 }
 
@@ -328,13 +224,13 @@ void ProgressSinkOfProgram(int32_t done, int32_t total) { ShowProgress(done, tot
 
 bool AbortTestOfProgram() { return StopCheckpoint(RunPhase::Render); }
 
-std::string StoppedText(const RenderCommand& command) {
+std::string StoppedText(const ProgramCommand& command) {
   std::string what = command.outPath;
   if (!command.saveSettingsFile.empty()) what += " and " + command.saveSettingsFile;
   return "orbalix: cancelled; " + what + (command.saveSettingsFile.empty() ? " was" : " were") + " not written\n";
 }
 
-int Stopped(const RenderCommand& command) {
+int Stopped(const ProgramCommand& command) {
   CancelStopDeadline();
   std::fputs(StoppedText(command).c_str(), stderr);
   return 128 + (StopSignal() != 0 ? StopSignal() : SIGINT);
@@ -350,7 +246,7 @@ struct RunShape {
 // The document is IN itself; only an IN with a side beyond the host's limit
 // is resampled to the largest document of its proportions first. OUT has
 // the size --size asks for, else IN's.
-RunShape ShapeOfRun(const RenderCommand& command, int64_t inWidth, int64_t inHeight) {
+RunShape ShapeOfRun(const ProgramCommand& command, int64_t inWidth, int64_t inHeight) {
   RunShape shape{inWidth, inHeight, command.width > 0 ? command.width : inWidth,
                  command.height > 0 ? command.height : inHeight};
   const int64_t longest = std::max(inWidth, inHeight);
@@ -364,7 +260,7 @@ RunShape ShapeOfRun(const RenderCommand& command, int64_t inWidth, int64_t inHei
 
 // Refuses a header the run cannot take: a document side beyond the host's
 // limit (without --size), or more memory than the budget.
-bool AcceptSource(const RenderCommand& command, int64_t budget, const ImageHeader& header, std::string* error) {
+bool AcceptSource(const ProgramCommand& command, int64_t budget, const ImageHeader& header, std::string* error) {
   if (command.width == 0 && (header.width > kLargestDocumentSide || header.height > kLargestDocumentSide)) {
     *error = command.inPath + ": the document is " + std::to_string(header.width) + " x " +
              std::to_string(header.height) + " pixels; a side may be at most " + std::to_string(kLargestDocumentSide) +
@@ -383,7 +279,7 @@ bool AcceptSource(const RenderCommand& command, int64_t budget, const ImageHeade
 }
 
 // Writes the outputs to their new files and puts them in place together.
-int WriteOutputs(const RenderCommand& command, const ImageFile& image, const ParameterBlock& settingsUsed) {
+int WriteOutputs(const ProgramCommand& command, const ImageFile& image, const ParameterBlock& settingsUsed) {
   std::string error;
   PendingOutputs outputs;
   auto fail = [&](int code) {
@@ -422,7 +318,7 @@ int WriteOutputs(const RenderCommand& command, const ImageFile& image, const Par
 
 // The checks made before any work: the output's format, the files the run
 // may replace, the folders it writes in and the settings file it reads.
-int CheckRenderFiles(const RenderCommand& command) {
+int CheckRenderFiles(const ProgramCommand& command) {
   if (FormatFromPath(command.outPath) == ImageFormat::Unknown)
     return Fail(kExitUsage, command.outPath + ": unknown output format (use .png, .jpg, .jpeg, .tif or .tiff)");
   if (command.tiffCompression && FormatFromPath(command.outPath) != ImageFormat::Tiff)
@@ -462,26 +358,24 @@ int CheckRenderFiles(const RenderCommand& command) {
 // Runs the filter on the document `image` and leaves OUT in it: rendered in
 // place at the document's size, or else at the output's size from the whole
 // document onto `backdrop`. Answers 0 or the exit code.
-int RunFilter(const RenderCommand& command, ImageFile* image, ImageFile* backdrop, ParameterBlock* settingsUsed) {
+int RunFilter(const ProgramCommand& command, ImageFile* image, ImageFile* backdrop, ParameterBlock* settingsUsed) {
   FilterRunSettings settings;
   settings.settings = command.settings;
   settings.settingsFile = command.settingsFile;
   settings.progress = ProgressSinkOfProgram;
   settings.abortTest = AbortTestOfProgram;
   SizedRender sized;
+  FilterRunOutcome outcome;
+  BeginProgressBar("orbalix");
+  bool ok;
   if (!backdrop->pixels.empty()) {
     // The bar follows the rows of OUT alone.
     settings.progress = nullptr;
     sized.backdrop = backdrop;
-    settings.atRenderStart = RenderAtOwnSize;
-    settings.atRenderStartContext = &sized;
-    settings.renderWidth = backdrop->width;
-    settings.renderHeight = backdrop->height;
-    settings.hookKeepsNothing = true;
+    ok = RenderImageAtSize(image, settings, &sized, &outcome);
+  } else {
+    ok = RunFilterOnImage(image, settings, &outcome);
   }
-  FilterRunOutcome outcome;
-  BeginProgressBar("orbalix");
-  bool ok = RunFilterOnImage(image, settings, &outcome);
   if (ok && sized.backdrop != nullptr) {
     if (sized.failed && outcome.message.empty())
       outcome.message = sized.outOfMemory ? "not enough memory for the output at " + std::to_string(backdrop->width) +
@@ -501,7 +395,7 @@ int RunFilter(const RenderCommand& command, ImageFile* image, ImageFile* backdro
   return 0;
 }
 
-int RenderCommandRun(const RenderCommand& command) {
+int RenderCommandRun(const ProgramCommand& command) {
   if (const int code = CheckRenderFiles(command)) return code;
   SetStopReport(StoppedText(command));
   CatchStopSignals();
@@ -568,39 +462,25 @@ int RenderCommandRun(const RenderCommand& command) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
-  for (const std::string& arg : args) {
-    if (arg == "--") break;
-    if (arg == "--help" || arg == "-h") {
+  ProgramCommand command;
+  if (const int code = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc), &command)) return code;
+  switch (command.verb) {
+    case CommandVerb::Help:
       PrintHelp();
       return 0;
-    }
-    if (arg == "--version") {
+    case CommandVerb::Version:
       PrintVersion();
       return 0;
-    }
+    case CommandVerb::List:
+      return ListCommand(command);
+    case CommandVerb::Export:
+      return ExportCommandMain(command);
+    case CommandVerb::Render:
+      break;
   }
-  if (args.empty()) return UsageError("no command given");
-  const std::string command = args[0];
-  args.erase(args.begin());
-  if (command == "list") return ListCommand(args);
-  if (command == "export") return ExportCommandMain(args);
-  if (command == "render") {
-    RenderCommand render;
-    if (const int code = ParseRender(args, &render)) return code;
-    try {
-      return RenderCommandRun(render);
-    } catch (const std::bad_alloc&) {
-      return Fail(kExitFailure, "not enough memory; " + render.outPath + " was not written");
-    }
+  try {
+    return RenderCommandRun(command);
+  } catch (const std::bad_alloc&) {
+    return Fail(kExitFailure, "not enough memory; " + command.outPath + " was not written");
   }
-  if (command == "help") {
-    PrintHelp();
-    return 0;
-  }
-  if (command == "version") {
-    PrintVersion();
-    return 0;
-  }
-  return UsageError("unknown command '" + command + "' (render, export, list, --help or --version)");
 }

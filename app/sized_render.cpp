@@ -3,7 +3,6 @@
 #include <cstring>
 #include <new>
 
-#include "app/filter_run.h"
 #include "app/terminal_progress.h"
 #include "export/export_files.h"
 #include "export/export_passes.h"
@@ -12,7 +11,6 @@
 #include "image/channel_scale.h"
 #include "image/image_record.h"
 #include "image/pixel_access.h"
-#include "render/run_tables.h"
 #include "render/source_acquisition.h"
 
 namespace {
@@ -117,8 +115,9 @@ void ShowRowProgress(void* /*context*/, const GlobalsRecord* /*globals*/, int32_
   ShowProgress(rowsDone, rows);
 }
 
-}  // namespace
-
+// Renders the current settings at the backdrop's size, in the run's place:
+// the render makes a run of its own (RenderExportImage), so the globals'
+// run is left as it was.
 void RenderAtOwnSize(GlobalsRecord* globals, void* context) {
   auto* job = static_cast<SizedRender*>(context);
   const ImageFile& backdrop = *job->backdrop;
@@ -127,9 +126,6 @@ void RenderAtOwnSize(GlobalsRecord* globals, void* context) {
     job->failed = true;
     return;
   }
-  SavedRunState runState;
-  SaveRunState(&runState, globals);
-  GetParameterBlock(globals)->runMode = RunModeExport;
   globals->exportLayerTotal = 1;
   globals->exportLayersDone = 0;
   ImageRecord image;
@@ -180,5 +176,17 @@ void RenderAtOwnSize(GlobalsRecord* globals, void* context) {
     }
   }
   FreeImageRecord(&image);
-  RestoreRunState(&runState, globals);
+}
+
+}  // namespace
+
+bool RenderImageAtSize(ImageFile* document, const FilterRunSettings& settings, SizedRender* sized,
+                       FilterRunOutcome* outcome) {
+  FilterJob job;
+  job.run = RenderAtOwnSize;
+  job.context = sized;
+  job.renderWidth = sized->backdrop->width;
+  job.renderHeight = sized->backdrop->height;
+  job.keepsNothing = true;
+  return RunFilterJobOnImage(document, settings, job, outcome);
 }

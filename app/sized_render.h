@@ -1,6 +1,6 @@
 // A render at a size of its own: the filter runs on IN at its full
 // resolution, and where its render would begin, the output is rendered into
-// an image of the asked size by the export road (the render run in export
+// an image of the asked size instead by the export road (the render run in export
 // mode, as the filter's "PSD with size" export renders). The panorama is
 // sampled from the whole source; only what the glue modes blend onto is IN
 // resampled to the output's size.
@@ -8,9 +8,8 @@
 
 #include <cstdint>
 
+#include "app/filter_run.h"
 #include "app/image_files.h"
-
-struct GlobalsRecord;
 
 struct SizedRender {
   const ImageFile* backdrop = nullptr;  // IN at the output's size, in IN's channels and depth
@@ -21,7 +20,10 @@ struct SizedRender {
   bool outOfMemory = false;             // failed: no memory for the output's image
 };
 
-// A render-start hook (FilterRunSettings::atRenderStart) whose context is a
-// SizedRender: renders the current settings at the backdrop's size, with the
-// progress of its rows shown on the program's progress bar.
-void RenderAtOwnSize(GlobalsRecord* globals, void* context);
+// Runs the filter on `document` with the settings and renders them at the
+// backdrop's size into sized->result, with the progress of its rows shown on
+// the program's progress bar; the document's pixels are then gone. False
+// when the run failed or was cancelled; `sized` tells whether the render
+// itself ran, failed or was stopped.
+bool RenderImageAtSize(ImageFile* document, const FilterRunSettings& settings, SizedRender* sized,
+                       FilterRunOutcome* outcome);

@@ -10,6 +10,9 @@ void HandlePrepareSelector(GlobalsRecord* globals);
 void HandleStartSelector(GlobalsRecord* globals);
 void HandleContinueSelector(GlobalsRecord* globals);
 void HandleFinishSelector(GlobalsRecord* globals);
+// The job a host runs in place of the render (RunInPlaceOfRender), then
+// the end of the run.
+void HandleReplacedRender(GlobalsRecord* globals, void (*job)(GlobalsRecord* globals, void* context), void* context);
 
 void ComputeRowStrides(GlobalsRecord* globals);
 void ComputeBufferSizes(GlobalsRecord* globals);

@@ -65,6 +65,25 @@ void DispatchSelector(int16_t selector, FilterRecord* filterRecord, intptr_t* da
   if (*data) UnlockHostHandle(filterRecord->handleProcs, DataHandle(data));
 }
 
+void RunInPlaceOfRender(FilterRecord* filterRecord, intptr_t* data, int16_t* result, RenderReplacement job,
+                        void* context) {
+  GetDialogModuleState().moduleInstance = GetModuleInstance(nullptr);
+  if (!filterRecord || !data || *data == 0) {
+    *result = kFilterBadParameters;
+    return;
+  }
+  GlobalsRecord* globals =
+      LockOrCreateGlobals(result, filterRecord, filterRecord->handleProcs, sizeof(GlobalsRecord), data, InitGlobalsNoop);
+  if (!globals) {
+    *result = kMemFullErr;
+    return;
+  }
+  RefreshGlobalsPointers(globals);
+  HandleReplacedRender(globals, job, context);
+  *result = kNoErr;
+  UnlockHostHandle(filterRecord->handleProcs, DataHandle(data));
+}
+
 GlobalsRecord* LockOrCreateGlobals(int16_t* result, FilterRecord* filterRecord, const HandleProcs* handleProcs,
                                    size_t size, intptr_t* data, GlobalsInitialiser initialiser) {
   if (*data != 0) {

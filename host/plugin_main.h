@@ -12,6 +12,16 @@ extern "C" void PluginMain(int16_t selector, FilterRecord* filterRecord, intptr_
 
 void DispatchSelector(int16_t selector, FilterRecord* filterRecord, intptr_t* data, int16_t* result);
 
+// A host that renders elsewhere (the orbalix program at a size of its own,
+// its exports) ends the start call where the render would begin: the source
+// has been read and the render set up. It then runs its job on the filter's
+// globals in place of the continue calls, as a call of the filter does, and
+// the run ends as a stopped run does. The job's result word is its own: the
+// call answers kNoErr once the job ran.
+using RenderReplacement = void (*)(GlobalsRecord* globals, void* context);
+void RunInPlaceOfRender(FilterRecord* filterRecord, intptr_t* data, int16_t* result, RenderReplacement job,
+                        void* context);
+
 using GlobalsInitialiser = void (*)(GlobalsRecord* globals);
 GlobalsRecord* LockOrCreateGlobals(int16_t* result, FilterRecord* filterRecord, const HandleProcs* handleProcs,
                                    size_t size, intptr_t* data, GlobalsInitialiser initialiser);

@@ -16,22 +16,6 @@ TestDocument MakeTestDocument(int32_t width, int32_t height, int16_t colourPlane
   return doc;
 }
 
-int16_t DocumentPlanes(const TestDocument& doc) { return int16_t(doc.colourPlanes + (doc.hasTransparency ? 1 : 0)); }
-
-int32_t DocumentBytesPerChannel(const TestDocument& doc) { return doc.depth / 8; }
-
-int16_t DocumentImageMode(const TestDocument& doc) {
-  const bool grey = doc.colourPlanes == 1;
-  switch (doc.depth) {
-    case 16:
-      return grey ? kImageModeGray16 : kImageModeRGB48;
-    case 32:
-      return grey ? kImageModeGray32 : kImageModeRGB96;
-    default:
-      return grey ? kImageModeGrayScale : kImageModeRGBColor;
-  }
-}
-
 double DocumentFullScale(const TestDocument& doc) {
   switch (doc.depth) {
     case 16:
@@ -41,11 +25,6 @@ double DocumentFullScale(const TestDocument& doc) {
     default:
       return 255.0;
   }
-}
-
-uint8_t* DocumentPixelAddress(TestDocument& doc, int32_t x, int32_t y) {
-  const size_t pixelBytes = size_t(DocumentPlanes(doc)) * size_t(DocumentBytesPerChannel(doc));
-  return doc.pixels.data() + (size_t(y) * size_t(doc.width) + size_t(x)) * pixelBytes;
 }
 
 double GetDocumentSample(const TestDocument& doc, int32_t x, int32_t y, int16_t plane) {

@@ -78,9 +78,7 @@ TEST_P(SizedRenderAtOwnSize, GivesTheDocumentsOwnRender) {
   ImageFile document = source;
   SizedRender sized;
   sized.backdrop = &source;
-  settings.atRenderStart = RenderAtOwnSize;
-  settings.atRenderStartContext = &sized;
-  ASSERT_TRUE(RunFilterOnImage(&document, settings, &outcome)) << outcome.message;
+  ASSERT_TRUE(RenderImageAtSize(&document, settings, &sized, &outcome)) << outcome.message;
   ASSERT_TRUE(sized.rendered);
   ASSERT_EQ(sized.result.width, own.width);
   ASSERT_EQ(sized.result.height, own.height);

@@ -1,51 +1,42 @@
-// The test host's handle and buffer procs. Handles have a real master pointer;
-// in the moving mode every unlocked block is copied to a new address (and the
-// old one filled and freed) before each lock, so a filter that keeps a pointer
-// across an unlock reads freed memory. New memory is never zero (unless the
-// host turned the marking off).
+// The filter host's handle and buffer procs. Handles have a real master
+// pointer. New memory is never zero (unless the host turned the marking
+// off).
 #include <algorithm>
 #include <cstring>
 #include <new>
 #include <unordered_map>
 
 #include "platform/big_blocks.h"
-#include "platform/testhost/test_host.h"
+#include "platform/host/filter_host.h"
 
 namespace {
 
 bool MarkingMemory() {
-  const TestHost* host = CurrentTestHost();
+  const FilterHost* host = CurrentFilterHost();
   return host == nullptr || host->options.markMemory;
 }
 
 char* NewBlock(int32_t size) {
   auto* block = static_cast<char*>(AllocBigBlock(size_t(std::max(size, 1))));
   if (block == nullptr) throw std::bad_alloc();
-  if (MarkingMemory()) std::memset(block, kTestHostFillByte, size_t(std::max(size, 1)));
+  if (MarkingMemory()) std::memset(block, kHostFillByte, size_t(std::max(size, 1)));
   return block;
 }
 
 void FreeBlock(char* block, int32_t size) {
   if (!block) return;
-  if (MarkingMemory()) std::memset(block, kTestHostFreedByte, size_t(std::max(size, 1)));
+  if (MarkingMemory()) std::memset(block, kHostFreedByte, size_t(std::max(size, 1)));
   FreeBigBlock(block, size_t(std::max(size, 1)));
-}
-
-void MoveBlock(char** block, int32_t size) {
-  char* moved = NewBlock(size);
-  std::memcpy(moved, *block, size_t(std::max(size, 1)));
-  FreeBlock(*block, size);
-  *block = moved;
 }
 
 }  // namespace
 
-// Buffers of a filter that does not mark memory (the program's runs) come
+// Buffers of a host that does not mark memory (the program's runs) come
 // from large chunks on huge pages: a filter's image tiles are many blocks a
 // little too small for huge pages of their own, and touching them page by
 // page is much of a run's cost. A freed block is kept for the next buffer of
 // its size; the chunks are released with the host.
-struct TestBufferArena {
+struct HostBufferArena {
   struct Chunk {
     char* base;
     size_t bytes;
@@ -56,8 +47,8 @@ struct TestBufferArena {
   std::unordered_multimap<size_t, char*> spare;  // freed blocks by size
 };
 
-void TestBufferArenaDeleter::operator()(TestBufferArena* arena) const {
-  for (const TestBufferArena::Chunk& chunk : arena->chunks) FreeBigBlock(chunk.base, chunk.bytes);
+void HostBufferArenaDeleter::operator()(HostBufferArena* arena) const {
+  for (const HostBufferArena::Chunk& chunk : arena->chunks) FreeBigBlock(chunk.base, chunk.bytes);
   delete arena;
 }
 
@@ -67,14 +58,13 @@ constexpr size_t kArenaChunkBytes = size_t(32) << 20;
 constexpr size_t kArenaSmallestBlock = size_t(64) << 10;  // smaller ones stay on the heap
 constexpr size_t kArenaAlignment = 64;
 
-bool UsesBufferArena(const TestHost* host, int32_t size) {
-  return BigBlocksUseHugePages() && !host->options.markMemory && !host->moveUnlockedHandles &&
-         size_t(size) >= kArenaSmallestBlock;
+bool UsesBufferArena(const FilterHost* host, int32_t size) {
+  return BigBlocksUseHugePages() && !host->options.markMemory && size_t(size) >= kArenaSmallestBlock;
 }
 
-char* ArenaBlock(TestHost* host, size_t size) {
-  if (!host->bufferArena) host->bufferArena.reset(new TestBufferArena());
-  TestBufferArena& arena = *host->bufferArena;
+char* ArenaBlock(FilterHost* host, size_t size) {
+  if (!host->bufferArena) host->bufferArena.reset(new HostBufferArena());
+  HostBufferArena& arena = *host->bufferArena;
   const size_t bytes = (size + kArenaAlignment - 1) & ~(kArenaAlignment - 1);
   if (auto it = arena.spare.find(bytes); it != arena.spare.end()) {
     char* block = it->second;
@@ -85,7 +75,7 @@ char* ArenaBlock(TestHost* host, size_t size) {
     const size_t chunkBytes = std::max(kArenaChunkBytes, bytes);
     auto* base = static_cast<char*>(AllocBigBlock(chunkBytes));
     if (base == nullptr) return nullptr;
-    arena.chunks.push_back(TestBufferArena::Chunk{base, chunkBytes});
+    arena.chunks.push_back(HostBufferArena::Chunk{base, chunkBytes});
     arena.next = base;
     arena.left = chunkBytes;
   }
@@ -95,23 +85,16 @@ char* ArenaBlock(TestHost* host, size_t size) {
   return block;
 }
 
-void FreeArenaBlock(TestHost* host, char* block, size_t size) {
+void FreeArenaBlock(FilterHost* host, char* block, size_t size) {
   const size_t bytes = (size + kArenaAlignment - 1) & ~(kArenaAlignment - 1);
   host->bufferArena->spare.emplace(bytes, block);
 }
 
-TestBufferEntry* FindBuffer(TestHost* host, BufferId id) {
-  for (auto& entry : host->buffers) {
-    if (entry->id == id) return entry.get();
-  }
-  return nullptr;
-}
-
 // --- handle procs ---------------------------------------------------------------
 
-void TestDisposeHandle(HostHandleRef handle) {
-  TestHost* host = CurrentTestHost();
-  TestHandleEntry* entry = FindTestHandle(host, handle);
+void HostDisposeHandle(HostHandleRef handle) {
+  FilterHost* host = CurrentFilterHost();
+  HostHandleEntry* entry = FindHostHandle(host, handle);
   if (!entry) {
     ++host->handleMisuse;
     return;
@@ -121,14 +104,14 @@ void TestDisposeHandle(HostHandleRef handle) {
   entry->disposed = true;
 }
 
-int32_t TestGetHandleSize(HostHandleRef handle) {
-  TestHandleEntry* entry = FindTestHandle(CurrentTestHost(), handle);
+int32_t HostGetHandleSize(HostHandleRef handle) {
+  HostHandleEntry* entry = FindHostHandle(CurrentFilterHost(), handle);
   return entry ? entry->size : 0;
 }
 
-HostError TestSetHandleSize(HostHandleRef handle, int32_t newSize) {
-  TestHost* host = CurrentTestHost();
-  TestHandleEntry* entry = FindTestHandle(host, handle);
+HostError HostSetHandleSize(HostHandleRef handle, int32_t newSize) {
+  FilterHost* host = CurrentFilterHost();
+  HostHandleEntry* entry = FindHostHandle(host, handle);
   if (!entry || newSize < 0) return kFilterBadParameters;
   if (entry->lockCount > 0 && newSize > entry->size) return kMemFullErr;  // a locked block cannot grow
   char* resized = NewBlock(newSize);
@@ -139,22 +122,25 @@ HostError TestSetHandleSize(HostHandleRef handle, int32_t newSize) {
   return kNoErr;
 }
 
-char* TestLockHandle(HostHandleRef handle, HostBoolean /*moveHigh*/) {
-  TestHost* host = CurrentTestHost();
-  TestHandleEntry* entry = FindTestHandle(host, handle);
+}  // namespace
+
+char* LockFilterHostHandle(HostHandleRef handle, HostBoolean /*moveHigh*/) {
+  FilterHost* host = CurrentFilterHost();
+  HostHandleEntry* entry = FindHostHandle(host, handle);
   if (!entry) {
     ++host->handleMisuse;
     return nullptr;
   }
-  if (host->moveUnlockedHandles) MoveUnlockedHandles(host);
   ++entry->lockCount;
   ++host->handleLocks;
   return entry->master;
 }
 
-void TestUnlockHandle(HostHandleRef handle) {
-  TestHost* host = CurrentTestHost();
-  TestHandleEntry* entry = FindTestHandle(host, handle);
+namespace {
+
+void HostUnlockHandle(HostHandleRef handle) {
+  FilterHost* host = CurrentFilterHost();
+  HostHandleEntry* entry = FindHostHandle(host, handle);
   if (!entry || entry->lockCount == 0) {
     ++host->handleMisuse;
     return;
@@ -163,24 +149,19 @@ void TestUnlockHandle(HostHandleRef handle) {
   ++host->handleUnlocks;
 }
 
-void TestRecoverSpace(int32_t /*size*/) {}
+void HostRecoverSpace(int32_t /*size*/) {}
 
 // --- buffer procs ---------------------------------------------------------------
 
-HostError TestAllocateBuffer(int32_t size, BufferId* bufferId) {
-  TestHost* host = CurrentTestHost();
+}  // namespace
+
+HostError AllocateHostBuffer(FilterHost* host, int32_t size, BufferId* bufferId, bool mayUseArena) {
   *bufferId = 0;
-  const int32_t n = ++host->bufferAllocations;
-  if (host->failBufferAllocationAt > 0 &&
-      (n == host->failBufferAllocationAt || (host->failBufferAllocationsAfter && n > host->failBufferAllocationAt))) {
-    return kMemFullErr;
-  }
   if (size < 0) return kMemFullErr;
-  if (host->failBufferAllocationsAbove > 0 && size > host->failBufferAllocationsAbove) return kMemFullErr;
-  auto entry = std::make_unique<TestBufferEntry>();
+  auto entry = std::make_unique<HostBufferEntry>();
   entry->id = host->nextBufferId;
   host->nextBufferId += 0x10;
-  entry->inArena = UsesBufferArena(host, size);
+  entry->inArena = mayUseArena && UsesBufferArena(host, size);
   entry->data = entry->inArena ? ArenaBlock(host, size_t(size)) : NewBlock(size);
   if (entry->data == nullptr) return kMemFullErr;
   entry->size = size;
@@ -192,24 +173,27 @@ HostError TestAllocateBuffer(int32_t size, BufferId* bufferId) {
   return kNoErr;
 }
 
-void* TestLockBuffer(BufferId bufferId, HostBoolean /*moveHigh*/) {
-  TestHost* host = CurrentTestHost();
-  const int32_t n = ++host->bufferLockCalls;
-  TestBufferEntry* entry = FindBuffer(host, bufferId);
+void* LockFilterHostBuffer(BufferId bufferId, HostBoolean /*moveHigh*/) {
+  FilterHost* host = CurrentFilterHost();
+  HostBufferEntry* entry = FindHostBuffer(host, bufferId);
   if (!entry) {
     ++host->bufferMisuse;
     return nullptr;
   }
-  if (host->failBufferLockAt > 0 && n == host->failBufferLockAt) return nullptr;
-  if (host->moveUnlockedHandles && entry->lockCount == 0 && !entry->inArena) MoveBlock(&entry->data, entry->size);
   ++entry->lockCount;
   ++host->bufferLocks;
   return entry->data;
 }
 
-void TestUnlockBuffer(BufferId bufferId) {
-  TestHost* host = CurrentTestHost();
-  TestBufferEntry* entry = FindBuffer(host, bufferId);
+namespace {
+
+HostError HostAllocateBuffer(int32_t size, BufferId* bufferId) {
+  return AllocateHostBuffer(CurrentFilterHost(), size, bufferId, true);
+}
+
+void HostUnlockBuffer(BufferId bufferId) {
+  FilterHost* host = CurrentFilterHost();
+  HostBufferEntry* entry = FindHostBuffer(host, bufferId);
   if (!entry || entry->lockCount == 0) {
     ++host->bufferMisuse;
     return;
@@ -218,8 +202,8 @@ void TestUnlockBuffer(BufferId bufferId) {
   ++host->bufferUnlocks;
 }
 
-void TestFreeBuffer(BufferId bufferId) {
-  TestHost* host = CurrentTestHost();
+void HostFreeBuffer(BufferId bufferId) {
+  FilterHost* host = CurrentFilterHost();
   auto it = std::find_if(host->buffers.begin(), host->buffers.end(),
                          [bufferId](const auto& entry) { return entry->id == bufferId; });
   if (it == host->buffers.end()) {
@@ -235,15 +219,14 @@ void TestFreeBuffer(BufferId bufferId) {
   host->buffers.erase(it);
 }
 
-int32_t TestBufferSpace() { return CurrentTestHost()->options.bufferSpace; }
+int32_t HostBufferSpace() { return CurrentFilterHost()->options.bufferSpace; }
 
 }  // namespace
 
-HostHandleRef TestHostNewHandle(int32_t size) {
-  TestHost* host = CurrentTestHost();
-  const int32_t n = ++host->handleAllocations;
-  if ((host->failHandleAllocationAt > 0 && n == host->failHandleAllocationAt) || size < 0) return nullptr;
-  auto entry = std::make_unique<TestHandleEntry>();
+HostHandleRef FilterHostNewHandle(int32_t size) {
+  FilterHost* host = CurrentFilterHost();
+  if (size < 0) return nullptr;
+  auto entry = std::make_unique<HostHandleEntry>();
   entry->master = NewBlock(size);
   entry->size = size;
   HostHandleRef handle = &entry->master;
@@ -251,9 +234,9 @@ HostHandleRef TestHostNewHandle(int32_t size) {
   return handle;
 }
 
-HostHandleRef TestHostHandleHolding(TestHost* host, const void* bytes, int32_t size) {
+HostHandleRef HostHandleHolding(FilterHost* host, const void* bytes, int32_t size) {
   if (host == nullptr || size < 0) return nullptr;
-  auto entry = std::make_unique<TestHandleEntry>();
+  auto entry = std::make_unique<HostHandleEntry>();
   entry->master = NewBlock(size);
   std::memcpy(entry->master, bytes, size_t(size));
   entry->size = size;
@@ -262,7 +245,21 @@ HostHandleRef TestHostHandleHolding(TestHost* host, const void* bytes, int32_t s
   return handle;
 }
 
-TestHandleEntry* FindTestHandle(TestHost* host, HostHandleRef handle) {
+void MoveHostBlock(char** block, int32_t size) {
+  char* moved = NewBlock(size);
+  std::memcpy(moved, *block, size_t(std::max(size, 1)));
+  FreeBlock(*block, size);
+  *block = moved;
+}
+
+HostBufferEntry* FindHostBuffer(FilterHost* host, BufferId id) {
+  for (auto& entry : host->buffers) {
+    if (entry->id == id) return entry.get();
+  }
+  return nullptr;
+}
+
+HostHandleEntry* FindHostHandle(FilterHost* host, HostHandleRef handle) {
   if (!handle) return nullptr;
   for (auto& entry : host->handles) {
     if (&entry->master == handle) return entry->disposed ? nullptr : entry.get();
@@ -270,40 +267,40 @@ TestHandleEntry* FindTestHandle(TestHost* host, HostHandleRef handle) {
   return nullptr;
 }
 
-int32_t LiveHandleCount(const TestHost* host) {
+int32_t LiveHandleCount(const FilterHost* host) {
   return int32_t(std::count_if(host->handles.begin(), host->handles.end(),
                                [](const auto& entry) { return !entry->disposed; }));
 }
 
-int32_t LockedHandleCount(const TestHost* host) {
+int32_t LockedHandleCount(const FilterHost* host) {
   return int32_t(std::count_if(host->handles.begin(), host->handles.end(),
                                [](const auto& entry) { return !entry->disposed && entry->lockCount > 0; }));
 }
 
-void MoveUnlockedHandles(TestHost* host) {
+void MoveUnlockedHandles(FilterHost* host) {
   for (auto& entry : host->handles) {
-    if (!entry->disposed && entry->lockCount == 0) MoveBlock(&entry->master, entry->size);
+    if (!entry->disposed && entry->lockCount == 0) MoveHostBlock(&entry->master, entry->size);
   }
 }
 
-int32_t LiveBufferCount(const TestHost* host) { return int32_t(host->buffers.size()); }
+int32_t LiveBufferCount(const FilterHost* host) { return int32_t(host->buffers.size()); }
 
-int32_t LockedBufferCount(const TestHost* host) {
+int32_t LockedBufferCount(const FilterHost* host) {
   return int32_t(std::count_if(host->buffers.begin(), host->buffers.end(),
                                [](const auto& entry) { return entry->lockCount > 0; }));
 }
 
-void InstallTestHostProcs(TestHost* host) {
+void InstallFilterHostProcs(FilterHost* host) {
   host->handleProcs = HandleProcs{1,
                                   8,
-                                  TestHostNewHandle,
-                                  TestDisposeHandle,
-                                  TestGetHandleSize,
-                                  TestSetHandleSize,
-                                  TestLockHandle,
-                                  TestUnlockHandle,
-                                  TestRecoverSpace,
-                                  TestDisposeHandle};
+                                  FilterHostNewHandle,
+                                  HostDisposeHandle,
+                                  HostGetHandleSize,
+                                  HostSetHandleSize,
+                                  LockFilterHostHandle,
+                                  HostUnlockHandle,
+                                  HostRecoverSpace,
+                                  HostDisposeHandle};
   host->bufferProcs =
-      BufferProcs{2, 5, TestAllocateBuffer, TestLockBuffer, TestUnlockBuffer, TestFreeBuffer, TestBufferSpace};
+      BufferProcs{2, 5, HostAllocateBuffer, LockFilterHostBuffer, HostUnlockBuffer, HostFreeBuffer, HostBufferSpace};
 }

@@ -1,10 +1,10 @@
-// The test host's descriptor procs over a key-value list. A descriptor handle
+// The filter host's descriptor procs over a key-value list. A descriptor handle
 // holds the list serialised as (key, type, length, bytes) records.
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
 
-#include "platform/testhost/test_host.h"
+#include "platform/host/filter_host.h"
 
 namespace {
 
@@ -23,28 +23,28 @@ bool ReadValue(const std::vector<uint8_t>& bytes, size_t offset, T* value) {
 }
 
 std::vector<uint8_t> HandleBytes(HostHandleRef handle) {
-  TestHandleEntry* entry = FindTestHandle(CurrentTestHost(), handle);
+  HostHandleEntry* entry = FindHostHandle(CurrentFilterHost(), handle);
   if (!entry) return {};
   return std::vector<uint8_t>(entry->master, entry->master + entry->size);
 }
 
 HostHandleRef NewHandleWithBytes(const std::vector<uint8_t>& bytes) {
-  HostHandleRef handle = TestHostNewHandle(int32_t(bytes.size()));
+  HostHandleRef handle = CurrentFilterHost()->handleProcs.newProc(int32_t(bytes.size()));
   if (handle && !bytes.empty()) std::memcpy(*handle, bytes.data(), bytes.size());
   return handle;
 }
 
-auto* TokenOf(DescriptorToken token) { return static_cast<TestDescriptorToken*>(token); }
+auto* TokenOf(DescriptorToken token) { return static_cast<HostDescriptorToken*>(token); }
 
 // The entry the getters read: the one getKey handed out last.
 const DescriptorEntry* CurrentEntry(DescriptorToken token) {
-  TestDescriptorToken* t = TokenOf(token);
+  HostDescriptorToken* t = TokenOf(token);
   if (!t || t->writing || !t->hasCurrent || t->current >= t->entries.size()) return nullptr;
   return &t->entries[t->current];
 }
 
 HostError PutEntry(DescriptorToken token, DescriptorEntry entry) {
-  TestDescriptorToken* t = TokenOf(token);
+  HostDescriptorToken* t = TokenOf(token);
   if (!t || !t->writing || !t->open) return kDescNoCurrentKey;
   t->entries.push_back(std::move(entry));
   return kNoErr;
@@ -59,10 +59,10 @@ DescriptorEntry MakeEntry(DescriptorKeyId key, DescriptorTypeId type) {
 
 // --- read procs -----------------------------------------------------------------
 
-DescriptorToken TestOpenRead(HostHandleRef descriptor, DescriptorKeyId* /*keyArray*/) {
-  TestHost* host = CurrentTestHost();
+DescriptorToken DescOpenRead(HostHandleRef descriptor, DescriptorKeyId* /*keyArray*/) {
+  FilterHost* host = CurrentFilterHost();
   if (!descriptor) return nullptr;
-  auto token = std::make_unique<TestDescriptorToken>();
+  auto token = std::make_unique<HostDescriptorToken>();
   const std::vector<uint8_t> bytes = HandleBytes(descriptor);
   if (!ParseDescriptor(bytes.data(), bytes.size(), &token->entries)) return nullptr;
   DescriptorToken result = token.get();
@@ -70,15 +70,15 @@ DescriptorToken TestOpenRead(HostHandleRef descriptor, DescriptorKeyId* /*keyArr
   return result;
 }
 
-HostError TestCloseRead(DescriptorToken token) {
-  TestDescriptorToken* t = TokenOf(token);
+HostError DescCloseRead(DescriptorToken token) {
+  HostDescriptorToken* t = TokenOf(token);
   if (!t || t->writing || !t->open) return kDescNoCurrentKey;
   t->open = false;
   return kNoErr;
 }
 
-HostBoolean TestGetKey(DescriptorToken token, DescriptorKeyId* key, DescriptorTypeId* type, int32_t* flags) {
-  TestDescriptorToken* t = TokenOf(token);
+HostBoolean DescGetKey(DescriptorToken token, DescriptorKeyId* key, DescriptorTypeId* type, int32_t* flags) {
+  HostDescriptorToken* t = TokenOf(token);
   if (!t || t->writing || !t->open || t->next >= t->entries.size()) return 0;
   t->current = t->next++;
   t->hasCurrent = true;
@@ -88,19 +88,19 @@ HostBoolean TestGetKey(DescriptorToken token, DescriptorKeyId* key, DescriptorTy
   return 1;
 }
 
-HostError TestGetInteger(DescriptorToken token, int32_t* value) {
+HostError DescGetInteger(DescriptorToken token, int32_t* value) {
   const DescriptorEntry* entry = CurrentEntry(token);
   if (!entry) return kDescNoCurrentKey;
   return DescriptorEntryInteger(*entry, value) ? kNoErr : kDescWrongType;
 }
 
-HostError TestGetFloat(DescriptorToken token, double* value) {
+HostError DescGetFloat(DescriptorToken token, double* value) {
   const DescriptorEntry* entry = CurrentEntry(token);
   if (!entry) return kDescNoCurrentKey;
   return DescriptorEntryFloat(*entry, value) ? kNoErr : kDescWrongType;
 }
 
-HostError TestGetUnitFloat(DescriptorToken token, DescriptorUnitId* unit, double* value) {
+HostError DescGetUnitFloat(DescriptorToken token, DescriptorUnitId* unit, double* value) {
   const DescriptorEntry* entry = CurrentEntry(token);
   if (!entry) return kDescNoCurrentKey;
   if (entry->type != kDescTypeUnitFloat) return kDescWrongType;
@@ -110,7 +110,7 @@ HostError TestGetUnitFloat(DescriptorToken token, DescriptorUnitId* unit, double
   return ReadValue(entry->value, 4, value) ? kNoErr : kDescWrongType;
 }
 
-HostError TestGetBoolean(DescriptorToken token, HostBoolean* value) {
+HostError DescGetBoolean(DescriptorToken token, HostBoolean* value) {
   const DescriptorEntry* entry = CurrentEntry(token);
   if (!entry) return kDescNoCurrentKey;
   bool b = false;
@@ -127,31 +127,31 @@ HostError GetBytesAsHandle(DescriptorToken token, DescriptorTypeId type, HostHan
   return *value ? kNoErr : kMemFullErr;
 }
 
-HostError TestGetText(DescriptorToken token, HostHandleRef* value) {
+HostError DescGetText(DescriptorToken token, HostHandleRef* value) {
   return GetBytesAsHandle(token, kDescTypeText, value);
 }
 
-HostError TestGetAlias(DescriptorToken token, HostHandleRef* value) {
+HostError DescGetAlias(DescriptorToken token, HostHandleRef* value) {
   return GetBytesAsHandle(token, kDescTypeAlias, value);
 }
 
-HostError TestGetEnumerated(DescriptorToken token, DescriptorEnumId* value) {
+HostError DescGetEnumerated(DescriptorToken token, DescriptorEnumId* value) {
   const DescriptorEntry* entry = CurrentEntry(token);
   if (!entry) return kDescNoCurrentKey;
   DescriptorTypeId type = 0;
   return DescriptorEntryEnumerated(*entry, &type, value) ? kNoErr : kDescWrongType;
 }
 
-HostError TestGetClass(DescriptorToken token, DescriptorClassId* value) {
+HostError DescGetClass(DescriptorToken token, DescriptorClassId* value) {
   const DescriptorEntry* entry = CurrentEntry(token);
   if (!entry) return kDescNoCurrentKey;
   if (entry->type != kDescTypeClass && entry->type != kDescTypeGlobalClass) return kDescWrongType;
   return ReadValue(entry->value, 0, value) ? kNoErr : kDescWrongType;
 }
 
-HostError TestGetSimpleReference(DescriptorToken /*token*/, void* /*reference*/) { return kDescUnsupported; }
+HostError DescGetSimpleReference(DescriptorToken /*token*/, void* /*reference*/) { return kDescUnsupported; }
 
-HostError TestGetObject(DescriptorToken token, DescriptorClassId* type, HostHandleRef* value) {
+HostError DescGetObject(DescriptorToken token, DescriptorClassId* type, HostHandleRef* value) {
   const DescriptorEntry* entry = CurrentEntry(token);
   if (!entry) return kDescNoCurrentKey;
   if (entry->type != kDescTypeObject && entry->type != kDescTypeGlobalObject) return kDescWrongType;
@@ -160,14 +160,14 @@ HostError TestGetObject(DescriptorToken token, DescriptorClassId* type, HostHand
   return *value ? kNoErr : kMemFullErr;
 }
 
-HostError TestGetCount(DescriptorToken token, uint32_t* value) {
+HostError DescGetCount(DescriptorToken token, uint32_t* value) {
   const DescriptorEntry* entry = CurrentEntry(token);
   if (!entry) return kDescNoCurrentKey;
   if (entry->type != kDescTypeCount) return kDescWrongType;
   return ReadValue(entry->value, 0, value) ? kNoErr : kDescWrongType;
 }
 
-HostError TestGetString(DescriptorToken token, PascalString value) {
+HostError DescGetString(DescriptorToken token, PascalString value) {
   const DescriptorEntry* entry = CurrentEntry(token);
   if (!entry) return kDescNoCurrentKey;
   if (entry->type != kDescTypeText) return kDescWrongType;
@@ -177,22 +177,22 @@ HostError TestGetString(DescriptorToken token, PascalString value) {
   return kNoErr;
 }
 
-HostError TestGetPinnedInteger(DescriptorToken token, int32_t min, int32_t max, int32_t* value) {
-  HostError err = TestGetInteger(token, value);
+HostError DescGetPinnedInteger(DescriptorToken token, int32_t min, int32_t max, int32_t* value) {
+  HostError err = DescGetInteger(token, value);
   if (err == kNoErr) *value = std::clamp(*value, min, std::max(min, max));
   return err;
 }
 
-HostError TestGetPinnedFloat(DescriptorToken token, const double* min, const double* max, double* value) {
-  HostError err = TestGetFloat(token, value);
+HostError DescGetPinnedFloat(DescriptorToken token, const double* min, const double* max, double* value) {
+  HostError err = DescGetFloat(token, value);
   if (err == kNoErr && min && *value < *min) *value = *min;
   if (err == kNoErr && max && *value > *max) *value = *max;
   return err;
 }
 
-HostError TestGetPinnedUnitFloat(DescriptorToken token, const double* min, const double* max, DescriptorUnitId* unit,
+HostError DescGetPinnedUnitFloat(DescriptorToken token, const double* min, const double* max, DescriptorUnitId* unit,
                                  double* value) {
-  HostError err = TestGetUnitFloat(token, unit, value);
+  HostError err = DescGetUnitFloat(token, unit, value);
   if (err == kNoErr && min && *value < *min) *value = *min;
   if (err == kNoErr && max && *value > *max) *value = *max;
   return err;
@@ -200,17 +200,17 @@ HostError TestGetPinnedUnitFloat(DescriptorToken token, const double* min, const
 
 // --- write procs ----------------------------------------------------------------
 
-DescriptorToken TestOpenWrite() {
-  TestHost* host = CurrentTestHost();
-  auto token = std::make_unique<TestDescriptorToken>();
+DescriptorToken DescOpenWrite() {
+  FilterHost* host = CurrentFilterHost();
+  auto token = std::make_unique<HostDescriptorToken>();
   token->writing = true;
   DescriptorToken result = token.get();
   host->descriptorTokens.push_back(std::move(token));
   return result;
 }
 
-HostError TestCloseWrite(DescriptorToken token, HostHandleRef* newDescriptor) {
-  TestDescriptorToken* t = TokenOf(token);
+HostError DescCloseWrite(DescriptorToken token, HostHandleRef* newDescriptor) {
+  HostDescriptorToken* t = TokenOf(token);
   if (!t || !t->writing || !t->open) return kDescNoCurrentKey;
   t->open = false;
   HostHandleRef handle = NewHandleWithBytes(SerialiseDescriptor(t->entries));
@@ -218,19 +218,19 @@ HostError TestCloseWrite(DescriptorToken token, HostHandleRef* newDescriptor) {
   return handle ? kNoErr : kMemFullErr;
 }
 
-HostError TestPutInteger(DescriptorToken token, DescriptorKeyId key, int32_t value) {
+HostError DescPutInteger(DescriptorToken token, DescriptorKeyId key, int32_t value) {
   return PutEntry(token, DescriptorInteger(key, value));
 }
 
-HostError TestPutFloat(DescriptorToken token, DescriptorKeyId key, const double* value) {
+HostError DescPutFloat(DescriptorToken token, DescriptorKeyId key, const double* value) {
   return PutEntry(token, DescriptorFloat(key, *value));
 }
 
-HostError TestPutUnitFloat(DescriptorToken token, DescriptorKeyId key, DescriptorUnitId unit, const double* value) {
+HostError DescPutUnitFloat(DescriptorToken token, DescriptorKeyId key, DescriptorUnitId unit, const double* value) {
   return PutEntry(token, DescriptorUnitFloat(key, unit, *value));
 }
 
-HostError TestPutBoolean(DescriptorToken token, DescriptorKeyId key, HostBoolean value) {
+HostError DescPutBoolean(DescriptorToken token, DescriptorKeyId key, HostBoolean value) {
   return PutEntry(token, DescriptorBoolean(key, value != 0));
 }
 
@@ -240,15 +240,15 @@ HostError PutHandleBytes(DescriptorToken token, DescriptorKeyId key, DescriptorT
   return PutEntry(token, std::move(entry));
 }
 
-HostError TestPutText(DescriptorToken token, DescriptorKeyId key, HostHandleRef value) {
+HostError DescPutText(DescriptorToken token, DescriptorKeyId key, HostHandleRef value) {
   return PutHandleBytes(token, key, kDescTypeText, value);
 }
 
-HostError TestPutAlias(DescriptorToken token, DescriptorKeyId key, HostHandleRef value) {
+HostError DescPutAlias(DescriptorToken token, DescriptorKeyId key, HostHandleRef value) {
   return PutHandleBytes(token, key, kDescTypeAlias, value);
 }
 
-HostError TestPutEnumerated(DescriptorToken token, DescriptorKeyId key, DescriptorTypeId type,
+HostError DescPutEnumerated(DescriptorToken token, DescriptorKeyId key, DescriptorTypeId type,
                             DescriptorEnumId value) {
   return PutEntry(token, DescriptorEnumerated(key, type, value));
 }
@@ -260,15 +260,15 @@ HostError PutClassWithType(DescriptorToken token, DescriptorKeyId key, Descripto
   return PutEntry(token, std::move(entry));
 }
 
-HostError TestPutClass(DescriptorToken token, DescriptorKeyId key, DescriptorTypeId type) {
+HostError DescPutClass(DescriptorToken token, DescriptorKeyId key, DescriptorTypeId type) {
   return PutClassWithType(token, key, kDescTypeClass, type);
 }
 
-HostError TestPutScopedClass(DescriptorToken token, DescriptorKeyId key, DescriptorTypeId type) {
+HostError DescPutScopedClass(DescriptorToken token, DescriptorKeyId key, DescriptorTypeId type) {
   return PutClassWithType(token, key, kDescTypeGlobalClass, type);
 }
 
-HostError TestPutSimpleReference(DescriptorToken /*token*/, DescriptorKeyId /*key*/, const void* /*reference*/) {
+HostError DescPutSimpleReference(DescriptorToken /*token*/, DescriptorKeyId /*key*/, const void* /*reference*/) {
   return kDescUnsupported;
 }
 
@@ -281,22 +281,22 @@ HostError PutObjectWithType(DescriptorToken token, DescriptorKeyId key, Descript
   return PutEntry(token, std::move(entry));
 }
 
-HostError TestPutObject(DescriptorToken token, DescriptorKeyId key, DescriptorClassId type, HostHandleRef value) {
+HostError DescPutObject(DescriptorToken token, DescriptorKeyId key, DescriptorClassId type, HostHandleRef value) {
   return PutObjectWithType(token, key, kDescTypeObject, type, value);
 }
 
-HostError TestPutScopedObject(DescriptorToken token, DescriptorKeyId key, DescriptorClassId type,
+HostError DescPutScopedObject(DescriptorToken token, DescriptorKeyId key, DescriptorClassId type,
                               HostHandleRef value) {
   return PutObjectWithType(token, key, kDescTypeGlobalObject, type, value);
 }
 
-HostError TestPutCount(DescriptorToken token, DescriptorKeyId key, uint32_t count) {
+HostError DescPutCount(DescriptorToken token, DescriptorKeyId key, uint32_t count) {
   DescriptorEntry entry = MakeEntry(key, kDescTypeCount);
   AppendValue(&entry.value, count);
   return PutEntry(token, std::move(entry));
 }
 
-HostError TestPutString(DescriptorToken token, DescriptorKeyId key, const unsigned char* value) {
+HostError DescPutString(DescriptorToken token, DescriptorKeyId key, const unsigned char* value) {
   DescriptorEntry entry = MakeEntry(key, kDescTypeText);
   if (value) entry.value.assign(value + 1, value + 1 + value[0]);
   return PutEntry(token, std::move(entry));
@@ -407,59 +407,58 @@ bool ParseDescriptor(const uint8_t* bytes, size_t size, DescriptorList* list) {
   return true;
 }
 
-void SetTestHostDescriptor(TestHost* host, const DescriptorList& list, int16_t playInfo) {
-  MakeTestHostCurrent(host);
-  host->descriptorParameters.descriptor = NewHandleWithBytes(SerialiseDescriptor(list));
-  host->descriptorParameters.playInfo = playInfo;
+HostHandleRef NewDescriptorHandle(FilterHost* host, const DescriptorList& list) {
+  MakeFilterHostCurrent(host);
+  return NewHandleWithBytes(SerialiseDescriptor(list));
 }
 
-bool GetTestHostDescriptor(TestHost* host, DescriptorList* list) {
-  MakeTestHostCurrent(host);
+bool ReadDescriptorHandle(FilterHost* host, HostHandleRef handle, DescriptorList* list) {
+  MakeFilterHostCurrent(host);
   list->clear();
-  if (!host->descriptorParameters.descriptor) return false;
-  const std::vector<uint8_t> bytes = HandleBytes(host->descriptorParameters.descriptor);
+  if (!handle) return false;
+  const std::vector<uint8_t> bytes = HandleBytes(handle);
   return ParseDescriptor(bytes.data(), bytes.size(), list);
 }
 
-void InstallTestHostDescriptorProcs(TestHost* host) {
+void InstallHostDescriptorProcs(FilterHost* host) {
   host->readProcs = ReadDescriptorProcs{0,
                                         18,
-                                        TestOpenRead,
-                                        TestCloseRead,
-                                        TestGetKey,
-                                        TestGetInteger,
-                                        TestGetFloat,
-                                        TestGetUnitFloat,
-                                        TestGetBoolean,
-                                        TestGetText,
-                                        TestGetAlias,
-                                        TestGetEnumerated,
-                                        TestGetClass,
-                                        TestGetSimpleReference,
-                                        TestGetObject,
-                                        TestGetCount,
-                                        TestGetString,
-                                        TestGetPinnedInteger,
-                                        TestGetPinnedFloat,
-                                        TestGetPinnedUnitFloat};
+                                        DescOpenRead,
+                                        DescCloseRead,
+                                        DescGetKey,
+                                        DescGetInteger,
+                                        DescGetFloat,
+                                        DescGetUnitFloat,
+                                        DescGetBoolean,
+                                        DescGetText,
+                                        DescGetAlias,
+                                        DescGetEnumerated,
+                                        DescGetClass,
+                                        DescGetSimpleReference,
+                                        DescGetObject,
+                                        DescGetCount,
+                                        DescGetString,
+                                        DescGetPinnedInteger,
+                                        DescGetPinnedFloat,
+                                        DescGetPinnedUnitFloat};
   host->writeProcs = WriteDescriptorProcs{0,
                                           16,
-                                          TestOpenWrite,
-                                          TestCloseWrite,
-                                          TestPutInteger,
-                                          TestPutFloat,
-                                          TestPutUnitFloat,
-                                          TestPutBoolean,
-                                          TestPutText,
-                                          TestPutAlias,
-                                          TestPutEnumerated,
-                                          TestPutClass,
-                                          TestPutSimpleReference,
-                                          TestPutObject,
-                                          TestPutCount,
-                                          TestPutString,
-                                          TestPutScopedClass,
-                                          TestPutScopedObject};
+                                          DescOpenWrite,
+                                          DescCloseWrite,
+                                          DescPutInteger,
+                                          DescPutFloat,
+                                          DescPutUnitFloat,
+                                          DescPutBoolean,
+                                          DescPutText,
+                                          DescPutAlias,
+                                          DescPutEnumerated,
+                                          DescPutClass,
+                                          DescPutSimpleReference,
+                                          DescPutObject,
+                                          DescPutCount,
+                                          DescPutString,
+                                          DescPutScopedClass,
+                                          DescPutScopedObject};
   host->descriptorParameters.descriptorParametersVersion = 0;
   host->descriptorParameters.readDescriptorProcs = &host->readProcs;
   host->descriptorParameters.writeDescriptorProcs = &host->writeProcs;
