@@ -24,8 +24,6 @@ inline Float4 LoadFloat4(const float* p) {
 
 inline void StoreFloat4(float* p, Float4 v) { std::memcpy(p, &v, sizeof v); }
 
-inline Float4 SpreadFloat4(float f) { return Float4{f, f, f, f}; }
-
 // a where the mask is set, b elsewhere (scalar: the condition).
 inline Float4 Select(Lanes4 mask, Float4 a, Float4 b) { return mask ? a : b; }
 inline float Select(bool condition, float a, float b) { return condition ? a : b; }

@@ -418,13 +418,6 @@ const ScriptingEnumeration kScriptingEnumerations[kScriptingEnumerationCount] = 
     {kGlueEnumType, kGlueEnumerators, int32_t(sizeof(kGlueEnumerators) / sizeof(kGlueEnumerators[0]))},
 };
 
-const ScriptingParameter* FindScriptingParameter(FourCC key) {
-  for (const ScriptingParameter& p : kScriptingParameters) {
-    if (p.key == key) return &p;
-  }
-  return nullptr;
-}
-
 const ScriptingEnumeration* FindScriptingEnumeration(FourCC type) {
   for (const ScriptingEnumeration& e : kScriptingEnumerations) {
     if (e.type == type) return &e;

@@ -60,7 +60,5 @@ constexpr int32_t kScriptingEnumerationCount = 4;
 extern const ScriptingParameter kScriptingParameters[kScriptingParameterCount];
 extern const ScriptingEnumeration kScriptingEnumerations[kScriptingEnumerationCount];
 
-// The parameter of a key, or null.
-const ScriptingParameter* FindScriptingParameter(FourCC key);
 // The enumeration of a type code, or null.
 const ScriptingEnumeration* FindScriptingEnumeration(FourCC type);

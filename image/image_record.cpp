@@ -96,16 +96,6 @@ float PixelModeMaxValue(int32_t pixelMode) {
 
 // --- level table --------------------------------------------------------------------
 
-bool LevelSize(int32_t width, int32_t height, int32_t level, int32_t* levelWidth, int32_t* levelHeight) {
-  int32_t widths[kImageMaxLevels];
-  int32_t heights[kImageMaxLevels];
-  const int32_t last = ComputeLevelSizes(width, height, widths, heights);
-  const bool exists = level >= 0 && level <= last && widths[0] > 0;
-  *levelWidth = exists ? widths[level] : 0;
-  *levelHeight = exists ? heights[level] : 0;
-  return exists;
-}
-
 int32_t CountLevels(int32_t width, int32_t height) {
   int32_t widths[kImageMaxLevels];
   int32_t heights[kImageMaxLevels];

@@ -145,7 +145,6 @@ void FreeImageRecord(ImageRecord* image);
 void FreeWorkImages(ImageRecord* faceImages, int32_t count);
 
 // --- level table and tiles ----------------------------------------------------------
-bool LevelSize(int32_t width, int32_t height, int32_t level, int32_t* levelWidth, int32_t* levelHeight);
 int32_t CountLevels(int32_t width, int32_t height);
 int64_t GetTotalPixelCount(const Rect* rect, uint8_t borderFlag);
 void FillLevelTable(const Rect* rect, ImageRecord* image, uint32_t bytesPerPixel);

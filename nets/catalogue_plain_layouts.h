@@ -27,8 +27,6 @@ struct PlainLayoutTables {
 
 // The tables of net, or null when the net is not one of these layouts.
 const PlainLayoutTables* FindPlainLayout(int32_t net);
-int32_t PlainLayoutCount();
-const PlainLayoutTables* PlainLayoutAt(int32_t i);
 
 // Catalogue step of one of these layouts: InitPolyMesh, the table pointers,
 // the faces' net points and the catalogue's options. False (nothing done)

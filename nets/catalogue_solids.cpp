@@ -689,13 +689,8 @@ const SolidEntry kSolids[] = {
     {"spikeball", nullptr, kSpikeball, 0},
     {"GID", nullptr, kGid, 0},
 };
-constexpr int32_t kSolidCount = int32_t(sizeof(kSolids) / sizeof(kSolids[0]));
 
 }  // namespace
-
-int32_t CatalogueSolidCount() { return kSolidCount; }
-
-const char* CatalogueSolidName(int32_t i) { return (i >= 0 && i < kSolidCount) ? kSolids[i].name : nullptr; }
 
 bool MakeCatalogueSolid(const char* name, CatalogueSolid* solid) {
   Clear(solid);

@@ -26,10 +26,6 @@ struct CatalogueSolid {
   int32_t corners[kMaxSolidFaces][kMaxFaceCorners];  // vertex indices, 0-based
 };
 
-// The names MakeCatalogueSolid knows, in a fixed order.
-int32_t CatalogueSolidCount();
-const char* CatalogueSolidName(int32_t i);
-
 // The solid of that name; false (and an empty solid) for an unknown name.
 //   "tetrahedron"   alternate corners of (+-1, +-1, +-1), (1, 1, 1) among them
 //   "cube"          (+-0.5, +-0.5, +-0.5)

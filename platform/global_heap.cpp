@@ -7,7 +7,6 @@
 namespace {
 // Counted from any thread: the render's worker threads may allocate too.
 std::atomic<int64_t> liveBlocks{0};
-std::atomic<int64_t> allocations{0};
 std::atomic<int32_t> failCountdown{0};  // 0: never fail
 }  // namespace
 
@@ -16,7 +15,6 @@ GlobalBlock GlobalHeapAlloc(uint32_t flags, uint64_t size) {
   GlobalBlock block = OsGlobalAlloc(flags, size);
   if (block) {
     ++liveBlocks;
-    ++allocations;
   }
   return block;
 }
@@ -37,5 +35,3 @@ GlobalBlock GlobalHeapFree(GlobalBlock block) {
 void GlobalHeapFailAllocationAt(int32_t n) { failCountdown.store(n > 0 ? n : 0); }
 
 int64_t GlobalHeapLiveBlocks() { return liveBlocks; }
-
-int64_t GlobalHeapAllocations() { return allocations; }

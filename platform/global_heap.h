@@ -21,7 +21,6 @@ bool GlobalHeapUnlock(GlobalBlock block);  // true while the block is still lock
 GlobalBlock GlobalHeapHandle(const void* pointer);
 GlobalBlock GlobalHeapFree(GlobalBlock block);  // null on success, the block on failure
 
-// Test controls. The allocation counter runs from the last reset.
+// Test controls.
 void GlobalHeapFailAllocationAt(int32_t n);  // the nth allocation from now fails; 0 = never
 int64_t GlobalHeapLiveBlocks();
-int64_t GlobalHeapAllocations();

@@ -5,6 +5,7 @@
 #include <cstddef>
 
 #include "projection/output_table.h"
+#include "render/glue_modes.h"
 
 namespace {
 
@@ -191,7 +192,7 @@ const char* OutputProjectionKeyword(uint32_t output) {
 }
 
 const char* GlueModeName(int32_t mode) {
-  if (mode < 1 || mode > 62) return "";
+  if (mode < kGlueNormal || mode > kGlueModeCount) return "";
   return kGlueNames[mode - 1];
 }
 

@@ -323,8 +323,6 @@ void PrepareCompositeTarget(const GlobalsRecord* globals, const RunRecord* run, 
   target->inData = static_cast<const uint8_t*>(fr->inData);
   target->outRowBytes = fr->outRowBytes;
   target->inRowBytes = fr->inRowBytes;
-  target->outWidth = outWidth;
-  target->outHeight = runMode == RunModeHost ? 1 : outHeight;
   target->inWidth = int32_t(fr->inRect.right) - fr->inRect.left;
   target->inHeight = runMode == RunModeHost ? 1 : int32_t(fr->inRect.bottom) - fr->inRect.top;
   const int32_t readPlanes = target->planes <= 2 ? 1 : 3;

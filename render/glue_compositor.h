@@ -39,9 +39,7 @@ struct CompositeTarget {
   int32_t planes = 0;       // output pixel stride in samples
   int32_t inStride = 0;     // input pixel stride in samples
   int32_t layerPlane = -1;  // sample index of the transparency plane, -1 none
-  int32_t outWidth = 0;     // columns and rows the host delivered
-  int32_t outHeight = 0;
-  int32_t inWidth = 0;
+  int32_t inWidth = 0;  // columns and rows of input the host delivered
   int32_t inHeight = 0;
   // Export image (run mode 2).
   ImageRecord* exportImage = nullptr;

@@ -34,7 +34,6 @@ struct RowBlock {
   int32_t first = 0;  // rows first..last-1
   int32_t last = 0;
   bool done = false;     // rendered by a worker (or cancelled)
-  bool checked = false;  // taken over by the caller: known good or rendered again
   bool unrendered = false;  // no band could be made for it: the caller renders it
   // What the band found out about the state it did not know.
   bool hintReadUnknown = false;
@@ -268,7 +267,6 @@ void TakeBlock(RowPipeline* p, int32_t b) {
     RenderBlock(p, p->callerBand, b, &p->entry);
     ++p->redone;
   }
-  block.checked = true;
   p->entry = NextEntry(block, p->entry);
   p->currentBlock = b;
 }

@@ -19,12 +19,9 @@ void WorkerLoop(WorkerPool* pool) {
     if (pool->stopping) return;
     const PoolTask task = pool->queue.front();
     pool->queue.pop_front();
-    ++pool->running;
     lock.unlock();
     task.run(task.arg, task.index);
     lock.lock();
-    --pool->running;
-    pool->idle.notify_all();
   }
 }
 
@@ -157,7 +154,6 @@ void StopWorkerPool(WorkerPool* pool) {
   pool->wake.notify_all();
   for (std::thread& t : pool->threads) t.join();
   pool->threads.clear();
-  pool->running = 0;
 }
 
 void SubmitPoolTask(WorkerPool* pool, PoolTask task) {
@@ -166,11 +162,6 @@ void SubmitPoolTask(WorkerPool* pool, PoolTask task) {
     pool->queue.push_back(task);
   }
   pool->wake.notify_one();
-}
-
-void WaitForPoolIdle(WorkerPool* pool) {
-  std::unique_lock<std::mutex> lock(pool->mutex);
-  pool->idle.wait(lock, [pool] { return pool->queue.empty() && pool->running == 0; });
 }
 
 void RunParallel(int32_t count, int32_t threads, PoolTaskFn run, void* arg) {

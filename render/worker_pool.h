@@ -37,9 +37,7 @@ struct WorkerPool {
   std::vector<std::thread> threads;
   std::mutex mutex;
   std::condition_variable wake;  // a task was queued, or the pool stops
-  std::condition_variable idle;  // a task finished
   std::deque<PoolTask> queue;
-  int32_t running = 0;  // tasks taken and not yet finished
   bool stopping = false;
   // Stops the threads (StopWorkerPool) however their owner ends.
   ~WorkerPool();
@@ -51,8 +49,6 @@ void StartWorkerPool(WorkerPool* pool, int32_t threads);
 // and joins the threads.
 void StopWorkerPool(WorkerPool* pool);
 void SubmitPoolTask(WorkerPool* pool, PoolTask task);
-// Waits until the queue is empty and no task runs.
-void WaitForPoolIdle(WorkerPool* pool);
 
 // Runs run(arg, i) for i = 0..count-1 on up to `threads` threads (the
 // calling thread is one of them) and returns when all have finished. Inside

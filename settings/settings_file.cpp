@@ -3,9 +3,11 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <limits>
 #include <memory>
 
 #include "export/export_files.h"
+#include "projection/output_table.h"
 #include "settings/settings_defaults.h"
 
 namespace {
@@ -138,6 +140,9 @@ constexpr SettingsField kSettingsFields[] = {
 constexpr size_t kFieldCount = sizeof kSettingsFields / sizeof kSettingsFields[0];
 static_assert(kFieldCount == 96);
 constexpr uint8_t kLastFieldBeforeStop = 66;  // a version-30 file ends after its legacy picture
+// Before version 45 this number stood for the multi gores, which such files
+// get back with a field of view of 33.
+constexpr int32_t kOldMultiGoresOutput = 35;
 
 template <typename T>
 T* FieldAt(ParameterBlock* block, uint16_t offset) {
@@ -274,7 +279,7 @@ void FixUpOldVersion(ParameterBlock* b, int32_t v) {
     b->legacyIntsE[3] = 0;
     b->inputProjection = TruncToInt32(double(b->inputProjection) / 0.3);
   }
-  if (b->outputProjection == 14 && v < 34) ConvertOldFieldOfView(b);
+  if (b->outputProjection == kOutputRectilinear && v < 34) ConvertOldFieldOfView(b);
 }
 
 // The whole stream into `block` and `thumbnail` (scratch copies owned by the
@@ -299,8 +304,8 @@ int16_t ReadSettingsStream(ParameterBlock* block, SettingsThumbnail* thumbnail, 
   }
   status = ReadFields(kLastFieldBeforeStop + 1, 96, v, block, thumbnail, handle, hasPicture, stored);
   if (status != kFileOk) return status;
-  if (v < 45 && block->outputProjection == 35) {
-    block->outputProjection = 38;
+  if (v < 45 && block->outputProjection == kOldMultiGoresOutput) {
+    block->outputProjection = kOutputGoresMulti;
     block->fovInteger = 33;
   }
   if (mode == kReadAllFields) UpgradeSettingsFloats(block);
@@ -391,10 +396,17 @@ int16_t ReadSettingsFileWords(ParameterBlock* block, SettingsThumbnail* thumbnai
 }
 
 int32_t RenumberOldOutput(int32_t output, int32_t version) {
-  if (version < 28) Bump(&output);
-  if (version < 29 && output >= 25) Bump(&output);
-  if (version < 32 && output >= 34) Bump(&output);
-  if (version < 40 && output >= 16) Bump(&output);
+  // Outputs inserted into the list: a file older than `version` moves every
+  // number from `firstMoved` on up by one, in this order (the first moves all).
+  struct Insertion {
+    int32_t version;
+    int32_t firstMoved;
+  };
+  constexpr Insertion kInsertions[] = {
+      {28, std::numeric_limits<int32_t>::min()}, {29, 25}, {32, 34}, {40, 16}};
+  for (const Insertion& insertion : kInsertions) {
+    if (version < insertion.version && output >= insertion.firstMoved) Bump(&output);
+  }
   return output;
 }
 

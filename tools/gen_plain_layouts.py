@@ -539,10 +539,6 @@ const PlainLayoutTables* FindPlainLayout(int32_t net) {
   return nullptr;
 }
 
-int32_t PlainLayoutCount() { return int32_t(sizeof(kPlainLayouts) / sizeof(kPlainLayouts[0])); }
-
-const PlainLayoutTables* PlainLayoutAt(int32_t i) { return &kPlainLayouts[i]; }
-
 bool BuildPlainLayoutModel(PolyMesh* mesh, int32_t net, const BufferProcs* bufferProcs) {
   const PlainLayoutTables* layout = FindPlainLayout(net);
   if (layout == nullptr || mesh == nullptr) return false;

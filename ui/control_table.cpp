@@ -161,10 +161,8 @@ int32_t GetControlKind(int32_t id) {
   return d.kind;
 }
 
-bool IsSliderKind(int32_t kind) { return kind == kKindSlider; }
 bool IsCheckboxKind(int32_t kind) { return kind == kKindCheckbox; }
 bool IsComboKind(int32_t kind) { return kind == 11 || kind == 12 || kind == kKindCombo; }
-bool IsBitmapButtonKind(int32_t kind) { return kind == kKindBitmapButton; }
 bool IsColourKind(int32_t kind) { return kind == kKindColour; }
 bool IsMemoryDotKind(int32_t kind) { return kind == kKindMemoryDot; }
 bool IsPressAndHoldKind(int32_t kind) {

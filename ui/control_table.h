@@ -68,10 +68,8 @@ ControlDescriptor GetControlDescriptor(int32_t id);
 // The descriptor's kind, except that the edit of a slider pair reports kKindSliderEdit.
 int32_t GetControlKind(int32_t id);
 
-bool IsSliderKind(int32_t kind);
 bool IsCheckboxKind(int32_t kind);
 bool IsComboKind(int32_t kind);  // 11, 12 or 13
-bool IsBitmapButtonKind(int32_t kind);
 bool IsColourKind(int32_t kind);
 bool IsMemoryDotKind(int32_t kind);
 bool IsPressAndHoldKind(int32_t kind);  // slider, icon, memory dot, dot thumbnail

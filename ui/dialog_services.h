@@ -28,7 +28,6 @@ struct DialogModuleState {
   const DialogPort* mainDialogWindow;  // the choosers' owner while the main dialog runs
   const DialogPort* progressWindow;    // null when no progress dialog is open
   const DialogPort* aboutBox;
-  const DialogPort* infoBox;
   MainDialog* mainDialog;  // the main dialog until it ends
   int32_t cursorState;     // a CursorShape value
 };

@@ -57,7 +57,6 @@ struct MainDialog {
   // that opened it).
   int32_t eventDepth;
   int32_t droppedEvents;  // events refused because the nesting went too deep
-  uint8_t modalStep;      // 1 while a dialog, chooser or alert opened from here runs
   // The preview: the fitted preview rectangle (the preview area inset by 2,
   // no larger than the filter rectangle), the scale at which the whole filter
   // area fits it (the largest sampling scale), and the previous and current

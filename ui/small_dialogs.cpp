@@ -122,7 +122,6 @@ int32_t InfoBoxHandler(void* /*state*/, const DialogPort* port, const DialogEven
       FillClientWhite(port);
       return 1;
     case DialogEventKind::Init:
-      module.infoBox = port;
       PortSetTimer(port, kInfoBoxTimerId, kInfoBoxTickMs);
       CentreWindow(port);
       return 1;
@@ -152,5 +151,4 @@ void ShowInfoBox() {
   RunModalDialog("KELMO_INFO_BOX", InfoBoxHandler, nullptr, nullptr);
   // However the box ended, it may open again.
   module.infoBoxOpen = 0;
-  module.infoBox = nullptr;
 }
