@@ -289,15 +289,6 @@ std::string ImageLibraryVersions() {
   return std::string("libpng ") + png_get_header_ver(nullptr) + ", " + jpeg + ", " + tiff;
 }
 
-const char* FormatName(ImageFormat format) {
-  switch (format) {
-    case ImageFormat::Png: return "PNG";
-    case ImageFormat::Jpeg: return "JPEG";
-    case ImageFormat::Tiff: return "TIFF";
-    default: return "unknown";
-  }
-}
-
 // --- the output sink -------------------------------------------------------------
 
 void OpenSink(OutputSink* sink, int fd) {

@@ -136,7 +136,6 @@ bool ReadImageFile(const std::string& path, ImageFile* out, std::string* error);
 ImageFormat FormatFromPath(const std::string& path);
 // Sizes shown in messages: "812 MiB", "12.0 GiB".
 std::string ByteSizeText(int64_t bytes);
-const char* FormatName(ImageFormat format);
 // The image libraries the program reads and writes with, and their versions.
 std::string ImageLibraryVersions();
 

@@ -25,7 +25,6 @@ constexpr int kSlots = 8;
 constexpr size_t kPathBytes = 4096;
 struct ScratchSlot {
   volatile sig_atomic_t used;
-  volatile sig_atomic_t folder;
   char path[kPathBytes];
 };
 ScratchSlot gSlots[kSlots];
@@ -68,10 +67,6 @@ void EmptyFolder(int fd, int depth) {
 void RemoveRegistered() {
   for (ScratchSlot& slot : gSlots) {
     if (!slot.used) continue;
-    if (!slot.folder) {
-      unlink(slot.path);
-      continue;
-    }
     const int fd = open(slot.path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd >= 0) {
       EmptyScratchFolder(fd);
@@ -120,7 +115,7 @@ void OnStopDeadline(int) {
   _exit(128 + (gFirstSignal != 0 ? gFirstSignal : SIGINT));
 }
 
-int Register(const char* path, bool folder) {
+int Register(const char* path) {
   if (path == nullptr || std::strlen(path) >= kPathBytes) return -1;
   HeldSignals held;
   HoldStopSignals(&held);
@@ -128,7 +123,6 @@ int Register(const char* path, bool folder) {
   for (int i = 0; i < kSlots && found < 0; ++i) {
     if (gSlots[i].used) continue;
     std::memcpy(gSlots[i].path, path, std::strlen(path) + 1);
-    gSlots[i].folder = folder ? 1 : 0;
     gSlots[i].used = 1;
     found = i;
   }
@@ -279,9 +273,7 @@ bool StopCheckpoint(RunPhase phase) {
 
 void EmptyScratchFolder(int fd) { EmptyFolder(fd, 4); }
 
-int RegisterScratchFile(const char* path) { return Register(path, false); }
-void UnregisterScratchFile(int slot) { Unregister(slot); }
-int RegisterScratchFolder(const char* path) { return Register(path, true); }
+int RegisterScratchFolder(const char* path) { return Register(path); }
 void UnregisterScratchFolder(int slot) { Unregister(slot); }
 
 void HoldStopSignals(HeldSignals* held) {

@@ -7,8 +7,9 @@
 // (building the smaller levels of a large source): when the run has not
 // ended 0.3 seconds after the signal, the program ends anyway the way a
 // second signal does. A second signal does not wait: the handler itself
-// removes the scratch files and the run's temporary folder that are
-// registered here, says so on stderr and ends the program by that signal.
+// empties and removes the scratch folders registered here (the run's
+// temporary folder, the staging folders of its outputs), says so on stderr
+// and ends the program by that signal.
 #pragma once
 
 #include <csignal>
@@ -51,10 +52,9 @@ void LoadStopTestHook();
 struct ExportScratchWatch;
 const ExportScratchWatch* ProgramScratchWatch();
 
-// Paths the second signal removes. A registration answers a slot, or -1
-// when the table is full (the path is then only removed by the program).
-int RegisterScratchFile(const char* path);
-void UnregisterScratchFile(int slot);
+// Folders the second signal empties and removes. A registration answers a
+// slot, or -1 when the table is full (the folder is then only removed by the
+// program).
 int RegisterScratchFolder(const char* path);
 void UnregisterScratchFolder(int slot);
 
