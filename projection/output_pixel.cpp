@@ -489,11 +489,9 @@ void RotateColumns(const RotationRecord& rotation, [[maybe_unused]] uint32_t out
 }  // namespace
 
 bool PointsMapInRuns(const MappingContext* context) {
-  const uint32_t output = uint32_t(context->outputProjection);
-  const bool powerMap = output == kOutputGilbert || output == kOutputSquareFish2 || output == kOutputGilbertGlobe;
   return IsPlainOutput(context) && HasClosedForm(context->outputProjection) &&
          context->inputProjection == kEquirectInput && context->halfAngleOrder != 1 && context->halfAngleOrder != 2 &&
-         !powerMap;
+         !OutputSquaresBeforeRotation(uint32_t(context->outputProjection));
 }
 
 bool PointRowsMapSideBySide(const MappingContext* context) {

@@ -8,6 +8,7 @@
 
 #include "host/parameter_block.h"
 #include "mapping_fixture.h"
+#include "projection/formula_helpers.h"
 #include "projection/output_pixel.h"
 
 namespace {
