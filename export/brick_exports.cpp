@@ -13,6 +13,8 @@
 #include "host/parameter_block.h"
 #include "nets/brick_grid.h"
 #include "nets/brick_palette.h"
+#include "nets/brick_preview.h"
+#include "render/run_services.h"
 
 namespace {
 
@@ -122,6 +124,44 @@ bool CountBrickSphere(GlobalsRecord* globals) {
   CountBrickStatistics(&grid, globals);
   FreeBrickGrid(&grid, globals);
   return true;
+}
+
+void RenderBrickPlanLayer(GlobalsRecord* globals, ImageRecord* image, int32_t layer, uint8_t* cancelled,
+                          BrickGrid* holder) {
+  GetRunServices().showProgressPercent(globals, 0, 100, globals != nullptr ? globals->exportLayerTotal : 0);
+  if (image == nullptr || holder == nullptr) return;
+  const ParameterBlock* settings = GetParameterBlock(globals);
+  if (layer == 1 && settings != nullptr) {
+    InitBrickGrid(holder, globals, settings->brickLayers, uint8_t(settings->brickPlates),
+                  uint8_t(settings->brickDiffusion), uint32_t(settings->brickColorset));
+  }
+  if (holder->cells != nullptr) {
+    if (layer == 1 && settings != nullptr) {
+      RotationRecord rotation;
+      SetRotationFromAngles(settings->longitude, settings->latitude, settings->spin, &rotation);
+      BuildBrickGrid(holder, globals, &rotation);
+    }
+    const int32_t z = layer - 1;
+    const int32_t side = BrickGridSide(holder->layers, holder->plates != 0);
+    if (z >= 0 && z < holder->sizeZ) {
+      for (int32_t pass = 0; pass < 2; ++pass) {
+        for (int32_t y = 0; y < side; ++y) {
+          for (int32_t x = 0; x < side; ++x) DrawBrickPlanCell(holder, image, x, y, z, pass == 1);
+        }
+      }
+    }
+  }
+  if (globals != nullptr && GetRunServices().testAbort(globals)) {
+    if (cancelled != nullptr) *cancelled = 1;
+    GetRunServices().showCancelling(globals);
+    // No later layer will come to free the grid.
+    FreeBrickGrid(holder, globals);
+    return;
+  }
+  if (layer == holder->layers) {
+    CountBrickStatistics(holder, globals);
+    FreeBrickGrid(holder, globals);
+  }
 }
 
 namespace {

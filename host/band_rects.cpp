@@ -4,7 +4,7 @@
 #include "host/host_suites.h"
 #include "host/rect_path.h"
 #include "render/render_run.h"
-#include "ui/dialog_services.h"
+#include "render/run_services.h"
 
 namespace {
 
@@ -229,9 +229,9 @@ void CentreRectOn(Rect* rect, const Rect* on) {
 
 void RenderPreviewImage(GlobalsRecord* globals) {
   if (globals->workRecord) globals->workRecord->previewValid = 0;
-  ShowBusyCursor();
+  GetRunServices().showBusyCursor();
   if (HostCanPreview(globals)) RenderWholeImage(globals);
-  RestoreArrowCursor();
+  GetRunServices().restoreArrowCursor();
 }
 
 uint8_t GetMaskValue(int32_t x, int32_t y, const GlobalsRecord* globals) {
@@ -291,7 +291,7 @@ static void ReportThrottled(GlobalsRecord* globals, int32_t done, int32_t total)
 void ReportProgress(GlobalsRecord* globals, int32_t done, int32_t total, int32_t passes) {
   int32_t mode = RunModeOf(globals);
   if (mode == RunModeHost) ReportThrottled(globals, done, total);
-  if (mode == RunModeExport) UpdateProgressPercent(globals, done, total, passes);
+  if (mode == RunModeExport) GetRunServices().showProgressPercent(globals, done, total, passes);
 }
 
 void ReportProgressSource(GlobalsRecord* globals, int32_t done, int32_t total) {

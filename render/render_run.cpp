@@ -15,6 +15,7 @@
 #include "render/column_record.h"
 #include "render/row_pipeline.h"
 #include "render/row_renderer.h"
+#include "render/run_services.h"
 
 namespace {
 
@@ -164,7 +165,7 @@ void PrepareRender(GlobalsRecord* globals) {
 }
 
 void StepRenderRow(GlobalsRecord* globals) {
-  ReportProgress(globals, globals->rowsDone, globals->rowTotal, globals->exportLayerTotal);
+  GetRunServices().reportProgress(globals, globals->rowsDone, globals->rowTotal, globals->exportLayerTotal);
   globals->rowsDone += 1;
   if (globals->rowStep == 1) {
     const int32_t row = globals->currentRow;
@@ -181,7 +182,7 @@ void StepRenderRow(GlobalsRecord* globals) {
       globals->currentRow = row + 1;
     }
   }
-  if (TestAbort(globals)) SetResult(globals, kUserCanceledErr);
+  if (GetRunServices().testAbort(globals)) SetResult(globals, kUserCanceledErr);
 }
 
 void RenderAllRows(GlobalsRecord* globals) {

@@ -2,6 +2,8 @@
 
 #include "host/globals_record.h"
 #include "host/text_utils.h"
+#include "render/preview_display.h"
+#include "render/run_services.h"
 #include "ui/control_drawing.h"
 #include "ui/dialog_numbers.h"
 #include "ui/main_dialog.h"
@@ -56,6 +58,15 @@ void ShowCancelling(GlobalsRecord* /*globals*/) {
   PortSetItemText(progress, kProgressTextItem, "Cancelling...");
   PortRedrawItem(progress, kProgressTextItem);
   MarkProgressCancelled();
+}
+
+void InstallDialogRunServices(RunServices* services) {
+  services->showRows = ShowOutputInPreview;
+  services->showProgressPercent = UpdateProgressPercent;
+  services->showCancelling = ShowCancelling;
+  services->showBusyCursor = ShowBusyCursor;
+  services->restoreArrowCursor = RestoreArrowCursor;
+  services->refuseDocumentMode = ShowRefusalMultichannel;
 }
 
 void ClearMemoryDotThumbnail(GlobalsRecord* globals, void* dialog) {
