@@ -29,61 +29,25 @@ constexpr CubeFaceView kCubeFaceViews[kCubeFaceCount] = {
 ExportProgressProc gProgressListener = nullptr;
 void* gProgressContext = nullptr;
 
-// The run counters and work area of the globals that a pass's own render
-// replaces; the saved run state does not hold them.
-struct SavedRunCounters {
-  int32_t workWidth, workHeight;
-  int32_t clipFirstRow, clipLastRow, clipFirstColumn, clipLastColumn;
-  int32_t maskFirstRow, maskLastRow, inFirstRow, inLastRow;
-  int32_t rowTotal, rowsDone, rowStep;
-  uint8_t bandActive, bandRepeat, maskActive;
-};
-
-// Everything a pass saves before its render and puts back after it.
+// What a pass changes of the records it shares with the rest of the
+// plug-in, and puts back: the settings, which it renders changed as it
+// needs, the filter rectangle, which becomes the image's, the export target
+// of the work record and the result word. The pass's run is its own.
 struct PassFrame {
-  SavedRunState runState;
   SettingsSnapshot snapshot;
   ParameterBlock settings;  // the whole block, for the fields the snapshot does not cover
-  SavedRunCounters counters;
   Rect filterRect;
   ImageRecord* target;
   HostError result;
 };
-
-void SaveRunCounters(const GlobalsRecord* g, SavedRunCounters* c) {
-  *c = {g->workWidth,    g->workHeight,  g->clipFirstRow, g->clipLastRow, g->clipFirstColumn, g->clipLastColumn,
-        g->maskFirstRow, g->maskLastRow, g->inFirstRow,   g->inLastRow,   g->rowTotal,        g->rowsDone,
-        g->rowStep,      g->bandActive,  g->bandRepeat,   g->maskActive};
-}
-
-void RestoreRunCounters(const SavedRunCounters& c, GlobalsRecord* g) {
-  g->workWidth = c.workWidth;
-  g->workHeight = c.workHeight;
-  g->clipFirstRow = c.clipFirstRow;
-  g->clipLastRow = c.clipLastRow;
-  g->clipFirstColumn = c.clipFirstColumn;
-  g->clipLastColumn = c.clipLastColumn;
-  g->maskFirstRow = c.maskFirstRow;
-  g->maskLastRow = c.maskLastRow;
-  g->inFirstRow = c.inFirstRow;
-  g->inLastRow = c.inLastRow;
-  g->rowTotal = c.rowTotal;
-  g->rowsDone = c.rowsDone;
-  g->rowStep = c.rowStep;
-  g->bandActive = c.bandActive;
-  g->bandRepeat = c.bandRepeat;
-  g->maskActive = c.maskActive;
-}
 
 // Steps 1 and 2 of every pass: save, then make the filter rectangle the
 // image's size. The pass's own settings follow.
 void BeginPass(GlobalsRecord* globals, const ImageRecord* image, PassFrame* frame) {
   ParameterBlock* block = GetParameterBlock(globals);
   FilterRecord* fr = globals->filterRecord;
-  SaveRunState(&frame->runState, globals);
   StoreSettingsSnapshot(&frame->snapshot, block);
   frame->settings = *block;
-  SaveRunCounters(globals, &frame->counters);
   frame->target = globals->workRecord->offscreenTarget;
   // The pass reports its own failures; the run's result word is not its.
   frame->result = GetResult(globals);
@@ -92,31 +56,32 @@ void BeginPass(GlobalsRecord* globals, const ImageRecord* image, PassFrame* fram
   fr->filterRect = Rect{0, 0, int16_t(image->levelHeight[0]), int16_t(image->levelWidth[0])};
 }
 
-// Step 4: the render run set up for the export image. False when the render
-// cannot start (no source, no memory for its records).
-bool PreparePass(GlobalsRecord* globals, ImageRecord* image) {
+// Step 4: the pass's run set up for the export image, which it renders
+// whole at sampling scale 1. False when the render cannot start (no
+// source, no memory for its records).
+bool PreparePass(GlobalsRecord* globals, ImageRecord* image, RunRecord* run) {
   ClearPreviewPan(globals);
-  SetWholeFilterRects(globals);
-  GetParameterBlock(globals)->runMode = RunModeExport;
+  ParameterBlock* block = GetParameterBlock(globals);
+  block->previewScale = 1;
+  block->runMode = RunModeExport;
   globals->workRecord->offscreenTarget = image;
+  run->mode = RunModeExport;
+  run->target = image;
+  SetRunArea(run, &globals->filterRecord->filterRect);
   BuildRunTables(globals);
-  PrepareRender(globals);
+  PrepareRender(globals, run);
   return GetResult(globals) == kNoErr;
 }
 
 // Step 6. Every setting comes back, including those the pass set and those
-// the render itself may change; so do the run counters that the saved run
-// state does not hold. The preview's scaled input is asked for again by
-// RestoreRunState when the run was a preview's.
+// the render itself may change.
 int16_t EndPass(GlobalsRecord* globals, PassFrame* frame, bool prepared) {
   const HostError passResult = GetResult(globals);
   FinishRender(globals);
   globals->filterRecord->filterRect = frame->filterRect;
-  RestoreRunState(&frame->runState, globals);
   ParameterBlock* block = GetParameterBlock(globals);
   RestoreSettingsSnapshot(&frame->snapshot, block);
   *block = frame->settings;
-  RestoreRunCounters(frame->counters, globals);
   globals->workRecord->offscreenTarget = frame->target;
   SetResult(globals, frame->result);
   // Memory that ran out is told as such; an abort is the cancel byte's
@@ -133,9 +98,9 @@ void Cancel(GlobalsRecord* globals, uint8_t* cancel) {
 
 // One step: a row unless cancelled. An abort that the render's own test
 // saw counts as a cancel too; any other failure ends the pass.
-bool StepRow(GlobalsRecord* globals, uint8_t* cancel, int32_t row, int32_t rows) {
+bool StepRow(GlobalsRecord* globals, RunRecord* run, uint8_t* cancel, int32_t row, int32_t rows) {
   if (*cancel != 0) return true;
-  StepRenderRow(globals);
+  StepRenderRow(globals, run);
   const HostError result = GetResult(globals);
   if (result == kUserCanceledErr) {
     SetResult(globals, kNoErr);
@@ -149,10 +114,10 @@ bool StepRow(GlobalsRecord* globals, uint8_t* cancel, int32_t row, int32_t rows)
 
 // The rows of a special pass: exactly one step per row of the image; rows
 // after a cancel are skipped, the abort asked on three steps of four.
-void RenderSpecialPassRows(GlobalsRecord* globals, const ImageRecord* image, uint8_t* cancel) {
+void RenderSpecialPassRows(GlobalsRecord* globals, RunRecord* run, const ImageRecord* image, uint8_t* cancel) {
   const int32_t height = image->levelHeight[0];
   for (int32_t r = 0; r < height; ++r) {
-    if (!StepRow(globals, cancel, r, height)) return;
+    if (!StepRow(globals, run, cancel, r, height)) return;
     if (r % 4 != 0 && *cancel == 0 && GetRunServices().testAbort(globals)) Cancel(globals, cancel);
   }
 }
@@ -178,14 +143,15 @@ int16_t RenderExportImage(GlobalsRecord* globals, ImageRecord* image, uint8_t* c
   if (!UsableImage(image) || globals->workRecord == nullptr) return kExportDone;
   PassFrame frame;
   BeginPass(globals, image, &frame);
-  const bool prepared = PreparePass(globals, image);
+  RunRecord run;
+  const bool prepared = PreparePass(globals, image, &run);
   if (prepared) {
     // The document as it stands is what the glue blends over, when the
     // export has its geometry.
     CopyImageTiles(&globals->images[0], image);
     const int32_t rows = image->levelHeight[0];
-    for (int32_t s = 0; globals->bandActive == 1 && *cancel == 0; ++s) {
-      if (!StepRow(globals, cancel, s, rows)) break;
+    for (int32_t s = 0; run.moreRows == 1 && *cancel == 0; ++s) {
+      if (!StepRow(globals, &run, cancel, s, rows)) break;
       // The progress dialog's own cancel is the byte itself.
       if (s % 8 != 0 && *cancel == 0 && GetRunServices().testAbort(globals)) Cancel(globals, cancel);
     }
@@ -207,11 +173,12 @@ int16_t RenderCubeFacePass(GlobalsRecord* globals, ImageRecord* image, int32_t f
   block->spin = view.spin;
   // Where the sphere has no source the pattern shows through.
   FillTestPattern(image);
-  const bool prepared = PreparePass(globals, image);
+  RunRecord run;
+  const bool prepared = PreparePass(globals, image, &run);
   if (prepared) {
     const double w = image->levelWidth[0];
     GetParameterBlock(globals)->fov = float(2.0 * std::atan((w - 0.0) / w) * kDegreesPerRadian);
-    RenderSpecialPassRows(globals, image, cancel);
+    RenderSpecialPassRows(globals, &run, image, cancel);
   }
   return EndPass(globals, &frame, prepared);
 }
@@ -224,8 +191,9 @@ int16_t RenderPolyFacePass(GlobalsRecord* globals, ImageRecord* image, int32_t f
   // Only that face group of the output net renders.
   mesh->selectedFace = faceNumber - 1;
   GetParameterBlock(globals)->glue = kGlueNormal;
-  const bool prepared = PreparePass(globals, image);
-  if (prepared) RenderSpecialPassRows(globals, image, cancel);
+  RunRecord run;
+  const bool prepared = PreparePass(globals, image, &run);
+  if (prepared) RenderSpecialPassRows(globals, &run, image, cancel);
   mesh->selectedFace = -1;
   return EndPass(globals, &frame, prepared);
 }
@@ -239,8 +207,9 @@ int16_t RenderFaceMapPass(GlobalsRecord* globals, ImageRecord* image, uint8_t* c
   block->glue = kGlueNormal;
   block->customNetOutput = block->outputProjection;
   block->outputProjection = kOutputMapOfFaces;
-  const bool prepared = PreparePass(globals, image);
-  if (prepared) RenderSpecialPassRows(globals, image, cancel);
+  RunRecord run;
+  const bool prepared = PreparePass(globals, image, &run);
+  if (prepared) RenderSpecialPassRows(globals, &run, image, cancel);
   return EndPass(globals, &frame, prepared);
 }
 

@@ -41,11 +41,12 @@ void SetPaddings(FilterRecord* fr) {
 // Rows of maskRect and inRect relative to the top of the filter rectangle.
 void SetBandBounds(GlobalsRecord* globals) {
   const FilterRecord* fr = globals->filterRecord;
+  RunRecord& run = globals->run;
   int32_t top = fr->filterRect.top;
-  globals->maskFirstRow = fr->maskRect.top - top;
-  globals->maskLastRow = fr->maskRect.bottom - top - 1;
-  globals->inFirstRow = fr->inRect.top - top;
-  globals->inLastRow = fr->inRect.bottom - top - 1;
+  run.maskFirstRow = fr->maskRect.top - top;
+  run.maskLastRow = fr->maskRect.bottom - top - 1;
+  run.inFirstRow = fr->inRect.top - top;
+  run.inLastRow = fr->inRect.bottom - top - 1;
 }
 
 int32_t RunModeOf(const GlobalsRecord* globals) {
@@ -55,14 +56,18 @@ int32_t RunModeOf(const GlobalsRecord* globals) {
 
 }  // namespace
 
+void SetRunArea(RunRecord* run, const Rect* rect) {
+  run->workWidth = RectWidth(*rect);
+  run->workHeight = RectHeight(*rect);
+  run->clipFirstRow = 0;
+  run->clipLastRow = run->workHeight - 1;
+  run->clipFirstColumn = 0;
+  run->clipLastColumn = run->workWidth - 1;
+}
+
 void SetWorkArea(GlobalsRecord* globals, const Rect* rect, int32_t scale) {
   if (ParameterBlock* block = GetParameterBlock(globals)) block->previewScale = scale;
-  globals->workWidth = RectWidth(*rect);
-  globals->workHeight = RectHeight(*rect);
-  globals->clipFirstRow = 0;
-  globals->clipLastRow = globals->workHeight - 1;
-  globals->clipFirstColumn = 0;
-  globals->clipLastColumn = globals->workWidth - 1;
+  SetRunArea(&globals->run, rect);
 }
 
 void SetNextBandRects(GlobalsRecord* globals) {
@@ -74,7 +79,8 @@ void SetNextBandRects(GlobalsRecord* globals) {
   fr->outRect = filter;
   fr->maskRect = EmptyRectAt(filter.top, filter.left);
 
-  int32_t offset = globals->currentRow;
+  const RunRecord& run = globals->run;
+  int32_t offset = run.currentRow;
   if (offset > rows - 1) offset = rows - 1;
   if (offset < 0) offset = 0;
   int32_t row = filter.top + offset;
@@ -88,14 +94,14 @@ void SetNextBandRects(GlobalsRecord* globals) {
     if (bottom <= top) bottom = top + 1;
     fr->maskRect = MakeRect(top, filter.left, bottom, filter.right);
   }
-  if (!globals->maskActive) fr->maskRect = EmptyRectAt(filter.top, filter.left);
+  if (!run.bandRectsFollowRow) fr->maskRect = EmptyRectAt(filter.top, filter.left);
 
   SetWholePlanes(fr);
   fr->inputRate = kUnitRate;
   fr->maskRate = kUnitRate;
   SetPaddings(fr);
   SetBandBounds(globals);
-  if (RunModeOf(globals) == RunModeExport) {
+  if (run.mode == RunModeExport) {
     MoveRect(&fr->maskRect, globals->savedFilterRect.left, globals->savedFilterRect.top);
   }
 }
@@ -107,7 +113,7 @@ void SetWholeFilterRects(GlobalsRecord* globals) {
   fr->inRect = filter;
   fr->outRect = filter;
   fr->maskRect = fr->haveMask ? filter : EmptyRectAt(filter.top, filter.left);
-  if (!globals->maskActive) fr->maskRect = EmptyRectAt(filter.top, filter.left);
+  if (!globals->run.bandRectsFollowRow) fr->maskRect = EmptyRectAt(filter.top, filter.left);
   SetWholePlanes(fr);
   fr->inputRate = kUnitRate;
   fr->maskRate = kUnitRate;
@@ -235,12 +241,13 @@ void RenderPreviewImage(GlobalsRecord* globals) {
 }
 
 uint8_t GetMaskValue(int32_t x, int32_t y, const GlobalsRecord* globals) {
-  if (x < 0 || x > globals->clipLastColumn || y < globals->clipFirstRow || y > globals->clipLastRow) return 0;
+  const RunRecord& run = globals->run;
+  if (x < 0 || x > run.clipLastColumn || y < run.clipFirstRow || y > run.clipLastRow) return 0;
   const FilterRecord* fr = globals->filterRecord;
   if (!fr->haveMask || !fr->maskData) return 255;
-  if (y < globals->maskFirstRow || y > globals->maskLastRow) return 0;
+  if (y < run.maskFirstRow || y > run.maskLastRow) return 0;
   const uint8_t* mask = static_cast<const uint8_t*>(fr->maskData);
-  return mask[int64_t(y - globals->maskFirstRow) * fr->maskRowBytes + x];
+  return mask[int64_t(y - run.maskFirstRow) * fr->maskRowBytes + x];
 }
 
 int32_t InputLayoutClass(int32_t input) {
@@ -288,10 +295,9 @@ static void ReportThrottled(GlobalsRecord* globals, int32_t done, int32_t total)
   work->lastProgress = done;
 }
 
-void ReportProgress(GlobalsRecord* globals, int32_t done, int32_t total, int32_t passes) {
-  int32_t mode = RunModeOf(globals);
-  if (mode == RunModeHost) ReportThrottled(globals, done, total);
-  if (mode == RunModeExport) GetRunServices().showProgressPercent(globals, done, total, passes);
+void ReportProgress(GlobalsRecord* globals, int32_t runMode, int32_t done, int32_t total, int32_t passes) {
+  if (runMode == RunModeHost) ReportThrottled(globals, done, total);
+  if (runMode == RunModeExport) GetRunServices().showProgressPercent(globals, done, total, passes);
 }
 
 void ReportProgressSource(GlobalsRecord* globals, int32_t done, int32_t total) {

@@ -12,9 +12,16 @@
 
 struct GlobalsRecord;
 
-// The work area: previewScale = scale, the work size and the clip box.
+struct RunRecord;
+
+// The work area of a run: the size of `rect` and its clip box.
+void SetRunArea(RunRecord* run, const Rect* rect);
+// The work area of the run the host's rectangles serve (the globals' run),
+// delivered at sampling scale `scale`: previewScale = scale.
 void SetWorkArea(GlobalsRecord* globals, const Rect* rect, int32_t scale);
 
+// The host's rectangles of the globals' run: the band of its current row,
+// or the whole filter rectangle.
 void SetNextBandRects(GlobalsRecord* globals);
 void SetWholeFilterRects(GlobalsRecord* globals);
 void RequestSourceRect(GlobalsRecord* globals, const Rect* rect);
@@ -36,6 +43,8 @@ uint8_t GetMaskValue(int32_t x, int32_t y, const GlobalsRecord* globals);
 int32_t InputLayoutClass(int32_t input);
 int32_t InputTileCode(int32_t input);
 
-void ReportProgress(GlobalsRecord* globals, int32_t done, int32_t total, int32_t passes);
+// Progress of a run of mode `runMode`: the host's (throttled) in a final
+// render, the progress dialog's in an export.
+void ReportProgress(GlobalsRecord* globals, int32_t runMode, int32_t done, int32_t total, int32_t passes);
 void ReportProgressSource(GlobalsRecord* globals, int32_t done, int32_t total);
 bool TestAbort(GlobalsRecord* globals);

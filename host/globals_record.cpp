@@ -53,9 +53,8 @@ void RefreshGlobalsPointers(GlobalsRecord* globals) {
   if (ParameterBlock* block = GetParameterBlock(globals)) block->globalsRecord = globals;
 }
 
-void EnsurePixelRecordBuffer(GlobalsRecord* globals) {
-  const FilterRecord* fr = globals->filterRecord;
-  globals->columnRecordCount = int32_t(fr->inRect.right) - fr->inRect.left + 4;
+void EnsurePixelRecordBuffer(GlobalsRecord* globals, int32_t width) {
+  globals->columnRecordCount = width + 4;
   int64_t need = int64_t(globals->columnRecordCount) * kColumnRecordBytes;
   if (need <= globals->columnRecordBufferSize) return;
   FreeBuffer(&globals->columnRecords, &globals->columnRecordSlot, RunBufferProcs(globals));
@@ -63,24 +62,6 @@ void EnsurePixelRecordBuffer(GlobalsRecord* globals) {
   globals->columnRecords = AllocBuffer(need, &globals->columnRecordSlot, RunBufferProcs(globals));
   // Out of memory is the host's memory code, not a cancel.
   if (!globals->columnRecords) SetResult(globals, kMemFullErr);
-}
-
-int32_t TargetWidth(const GlobalsRecord* globals) {
-  const ParameterBlock* block = GetParameterBlock(globals);
-  if (block && block->runMode == RunModeExport && globals->workRecord && globals->workRecord->offscreenTarget) {
-    return globals->workRecord->offscreenTarget->levelWidth[0];
-  }
-  const Rect& r = globals->filterRecord->outRect;
-  return int32_t(r.right) - r.left;
-}
-
-int32_t TargetHeight(const GlobalsRecord* globals) {
-  const ParameterBlock* block = GetParameterBlock(globals);
-  if (block && block->runMode == RunModeExport && globals->workRecord && globals->workRecord->offscreenTarget) {
-    return globals->workRecord->offscreenTarget->levelHeight[0];
-  }
-  const Rect& r = globals->filterRecord->outRect;
-  return int32_t(r.bottom) - r.top;
 }
 
 void SetupMemoryDotControls(GlobalsRecord* globals, void* dialog) {

@@ -10,6 +10,7 @@
 #include "image/image_record.h"
 #include "nets/brick_grid.h"
 #include "nets/net_services.h"
+#include "render/run_record.h"
 #include "settings/settings_services.h"
 
 struct BandRecord;
@@ -35,36 +36,19 @@ struct GlobalsRecord {
   Rect previewRect;
   int32_t previewReduction;
   WorkRecord* workRecord;
-  // Clip box of the work area.
-  int32_t clipFirstRow;
-  int32_t clipLastRow;
-  int32_t clipFirstColumn;
-  int32_t clipLastColumn;
-  // Run counters, owned by the render.
-  int32_t rowTotal;
-  int32_t rowsDone;
+  // The run that the host's rectangles serve: the final render between the
+  // continue calls, or the dialog's preview.
+  RunRecord run;
   int32_t exportLayerTotal;  // layers of the running export job
   int32_t exportLayersDone;  // layers that job has rendered
-  int32_t rowStep;
-  int32_t currentRow;  // the row of the next band
-  // Rows of the current maskRect and inRect relative to the top of filterRect.
-  int32_t maskFirstRow;
-  int32_t maskLastRow;
-  int32_t inFirstRow;
-  int32_t inLastRow;
   int32_t wideRowLength;
-  uint8_t bandActive;
-  uint8_t bandRepeat;
-  uint8_t maskActive;
   Rect savedFilterRect;
-  // The work area's width and height plus 3 (ComputeRowStrides).
+  // The filter rectangle's width and height plus 3 (ComputeRowStrides).
   int32_t strideA;
   int32_t strideC;
   int32_t columnRecordBufferSize;  // bytes
   int32_t filterWidth;
   int32_t filterHeight;
-  int32_t workWidth;
-  int32_t workHeight;
   int32_t columnRecordCount;
   uint8_t firstRunFlag;
   // Host-buffer slots (0 when the block came from the fallback heap or none).
@@ -122,9 +106,9 @@ void ResetBufferSlots(GlobalsRecord* globals);
 // and at this call's filter record; the host may move the globals handle
 // while it is unlocked between calls.
 void RefreshGlobalsPointers(GlobalsRecord* globals);
-void EnsurePixelRecordBuffer(GlobalsRecord* globals);
-int32_t TargetWidth(const GlobalsRecord* globals);
-int32_t TargetHeight(const GlobalsRecord* globals);
+// The column records hold at least `width` + 4 records: the buffer is
+// replaced (its contents not kept) when it is smaller.
+void EnsurePixelRecordBuffer(GlobalsRecord* globals, int32_t width);
 void SetupMemoryDotControls(GlobalsRecord* globals, void* dialog);
 
 // The filter record's bufferProcs and handleProcs of the current call.

@@ -54,8 +54,8 @@ void HandlePrepareSelector(GlobalsRecord* globals) {
 }
 
 void ComputeRowStrides(GlobalsRecord* globals) {
-  int32_t w = globals->workWidth;
-  int32_t h = globals->workHeight;
+  int32_t w = globals->run.workWidth;
+  int32_t h = globals->run.workHeight;
   globals->strideA = w + 3;
   globals->strideC = h + 3;
   globals->wideRowLength = w + 2178;
@@ -202,12 +202,12 @@ void HandleContinueSelector(GlobalsRecord* globals) {
     return;
   }
   const bool hasAdvanceState = HostHasAdvanceState(globals);
+  RunRecord* run = &globals->run;
   for (;;) {
-    StepRenderRow(globals);
-    if (GetResult(globals) != kNoErr) globals->bandActive = 0;
-    if (globals->bandRepeat == 1 && GetResult(globals) == kNoErr) continue;
+    StepRenderRow(globals, run);
+    if (GetResult(globals) != kNoErr) run->moreRows = 0;
     if (GetResult(globals) == kNoErr) SetNextBandRects(globals);
-    if (globals->bandActive != 1) {
+    if (run->moreRows != 1) {
       FinishRender(globals);
       AbandonRun(globals);
       return;

@@ -271,15 +271,15 @@ void ApplyGlue16(int32_t glue, int32_t n[3], const int32_t o[3]) {
   GlueBlend16(glue, n, o);
 }
 
-void PrepareCompositeTarget(const GlobalsRecord* globals, CompositeTarget* target) {
+void PrepareCompositeTarget(const GlobalsRecord* globals, const RunRecord* run, CompositeTarget* target) {
   *target = CompositeTarget{};
   target->globals = globals;
   const FilterRecord* fr = globals->filterRecord;
   const ParameterBlock* block = GetParameterBlock(globals);
   if (fr == nullptr || block == nullptr) return;
-  const int32_t runMode = block->runMode;
-  const int32_t width = TargetWidth(globals);
-  const int32_t height = TargetHeight(globals);
+  const int32_t runMode = run->mode;
+  const int32_t width = TargetWidth(fr, run);
+  const int32_t height = TargetHeight(fr, run);
   target->runMode = runMode;
   target->kind = CompositePixelKind(fr->imageMode, fr->depth);
   target->scale = target->kind == PixelKind8 ? 255.0f : (target->kind == PixelKind16 ? 32768.0f : 1.0f);
@@ -294,7 +294,7 @@ void PrepareCompositeTarget(const GlobalsRecord* globals, CompositeTarget* targe
   if (target->kind == PixelKindUnknown) return;
 
   if (runMode == RunModeExport) {
-    ImageRecord* image = globals->workRecord != nullptr ? globals->workRecord->offscreenTarget : nullptr;
+    ImageRecord* image = run->target;
     if (image == nullptr || !ImageHasPixels(image)) return;
     target->exportImage = image;
     target->export8 = image->pixelMode == PixelGray8 || image->pixelMode == PixelRgba8;
@@ -502,7 +502,7 @@ void CompositeTargetRow(const CompositeTarget* t, int32_t y, const float* pixels
 
 void CompositeGluePixel(int32_t x, int32_t y, const float colour[4], GlobalsRecord* globals) {
   CompositeTarget target;
-  PrepareCompositeTarget(globals, &target);
+  PrepareCompositeTarget(globals, &globals->run, &target);
   CompositeTargetPixel(&target, x, y, colour);
 }
 

@@ -10,6 +10,7 @@
 
 struct GlobalsRecord;
 struct ImageRecord;
+struct RunRecord;
 
 // The document's pixel kind.
 constexpr int32_t PixelKind8 = 0;
@@ -53,15 +54,16 @@ struct CompositeTarget {
 // source acquisition reads the document by).
 int32_t CompositePixelKind(int16_t imageMode, int32_t depth);
 
-// Reads the row-invariant part of a composite. Leaves the target unusable
-// (width 0) when there is nothing the compositor may write.
-void PrepareCompositeTarget(const GlobalsRecord* globals, CompositeTarget* target);
+// Reads the row-invariant part of a composite of the run's rows. Leaves the
+// target unusable (width 0) when there is nothing the compositor may write.
+void PrepareCompositeTarget(const GlobalsRecord* globals, const RunRecord* run, CompositeTarget* target);
 // One pixel through a prepared target.
 void CompositeTargetPixel(const CompositeTarget* target, int32_t x, int32_t y, const float colour[4]);
 // CompositeTargetPixel for the pixels of row y, columns 0..width-1 (four
 // floats each).
 void CompositeTargetRow(const CompositeTarget* target, int32_t y, const float* pixels, int32_t width);
 
+// One pixel of the globals' run.
 void CompositePixel(int32_t x, int32_t y, const float colour[4], GlobalsRecord* globals);
 void CompositeGluePixel(int32_t x, int32_t y, const float colour[4], GlobalsRecord* globals);
 

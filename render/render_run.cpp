@@ -26,10 +26,10 @@ constexpr int32_t kFaceImageCount = 6;
 constexpr float kEmptyCacheKey = 999.0f;
 
 // Aspect (height / width) of the run's output.
-float RunOutputAspect(GlobalsRecord* globals) {
-  const ImageRecord* target = RunTargetImage(globals);
-  int32_t width = globals->workWidth;
-  int32_t height = globals->workHeight;
+float RunOutputAspect(GlobalsRecord* globals, const RunRecord* run) {
+  const ImageRecord* target = RunTargetImage(globals, run);
+  int32_t width = run->workWidth;
+  int32_t height = run->workHeight;
   if (target != &globals->images[0] && ImageHasLevel(target, 0)) {
     width = target->levelWidth[0];
     height = target->levelHeight[0];
@@ -59,7 +59,7 @@ void FreeInputMesh(GlobalsRecord* globals) {
 }
 
 // The soccer input samples through the net of output 30, built per run.
-void BuildSoccerInputMesh(GlobalsRecord* globals) {
+void BuildSoccerInputMesh(GlobalsRecord* globals, const RunRecord* run) {
   const BufferProcs* procs = RunBufferProcs(globals);
   // A mesh left by a run that never finished goes back first.
   FreeInputMesh(globals);
@@ -70,17 +70,17 @@ void BuildSoccerInputMesh(GlobalsRecord* globals) {
   globals->inputMesh = mesh;
   ResetPolyMesh(mesh);
   mesh->owner = globals;
-  FitNetToOutput(mesh, RunOutputAspect(globals), 0.0f);
+  FitNetToOutput(mesh, RunOutputAspect(globals, run), 0.0f);
   NetDescriptor descriptor{};
   NetDescriptorForOutput(kOutputSoccerBall, &descriptor);
-  const uint8_t notPreview = GetParameterBlock(globals)->runMode != RunModePreview ? 1 : 0;
+  const uint8_t notPreview = run->mode != RunModePreview ? 1 : 0;
   BuildNet(mesh, descriptor.net, kSoccerBuildMode, descriptor.fitMode, descriptor.angle, procs, notPreview != 0);
 }
 
 // Both row parities of every corner record start off the map.
-void ResetColumnRecords(GlobalsRecord* globals) {
+void ResetColumnRecords(GlobalsRecord* globals, const RunRecord* run) {
   if (!globals->columnRecords) return;
-  int64_t count = int64_t(globals->workWidth) + 2;
+  int64_t count = int64_t(run->workWidth) + 2;
   // Never past the buffer, whatever size the host's input rectangle gave it.
   const int64_t capacity = int64_t(globals->columnRecordBufferSize) / int64_t(sizeof(ColumnRecord));
   if (count > capacity) count = capacity;
@@ -94,50 +94,45 @@ void ResetColumnRecords(GlobalsRecord* globals) {
   }
 }
 
-void ResetRunCounters(GlobalsRecord* globals) {
-  const ParameterBlock* block = GetParameterBlock(globals);
-  globals->currentRow = 0;
-  globals->rowTotal = globals->workHeight;
-  if (block->runMode == RunModeExport) {
-    const ImageRecord* target = RunTargetImage(globals);
-    globals->rowTotal = target != &globals->images[0] ? target->levelHeight[0] : 0;
-  }
-  globals->rowStep = 1;
-  globals->bandRepeat = 0;
-  globals->maskActive = 1;
-  globals->bandActive = 1;
-  globals->rowsDone = 0;
+void ResetRunCounters(RunRecord* run) {
+  run->currentRow = 0;
+  run->rowTotal = run->workHeight;
+  if (run->mode == RunModeExport) run->rowTotal = run->target != nullptr ? run->target->levelHeight[0] : 0;
+  run->bandRectsFollowRow = 1;
+  run->moreRows = 1;
+  run->rowsDone = 0;
 }
 
 }  // namespace
 
 void StartRender(GlobalsRecord* globals) {
   FilterRecord* fr = globals->filterRecord;
+  RunRecord* run = &globals->run;
+  *run = RunRecord{};
+  run->mode = RunModeHost;
   ClearPreviewPan(globals);
   BuildRunTables(globals);
   AcquireSourceImage(globals);
   // Nothing is prepared or rendered from a source that could not be read.
-  if (GetResult(globals) != kNoErr) {
-    globals->bandActive = 0;
-    return;
-  }
+  if (GetResult(globals) != kNoErr) return;
   globals->savedFilterRect = fr->filterRect;
   const Rect filter = fr->filterRect;
   SetWorkArea(globals, &filter, 1);
-  PrepareRender(globals);
+  PrepareRender(globals, run);
   if (GetResult(globals) != kNoErr) return;
-  globals->maskActive = 1;
+  run->bandRectsFollowRow = 1;
   SetNextBandRects(globals);
   if (HostHasAdvanceState(globals)) SetResult(globals, CallAdvanceState(fr->advanceState));
 }
 
-void PrepareRender(GlobalsRecord* globals) {
+void PrepareRender(GlobalsRecord* globals, RunRecord* run) {
   // Workers left by a run that never finished stop before anything they
   // read is rebuilt.
   StopRowPipeline();
   ParameterBlock* block = GetParameterBlock(globals);
   WorkRecord* work = globals->workRecord;
-  EnsurePixelRecordBuffer(globals);
+  // The run's rows are as wide as its work area.
+  EnsurePixelRecordBuffer(globals, run->workWidth);
   // Either kernel fills every entry of the tables.
   if (work) BuildFilterTables(&work->filterTables, block->dehalo != 0 ? FilterGaussian : FilterLanczos);
   switch (block->inputProjection) {
@@ -152,58 +147,59 @@ void PrepareRender(GlobalsRecord* globals) {
       MatchSourceEdgeModes(globals, block->inputProjection);
       break;
   }
-  if (IsSoccerInput(block->inputProjection)) BuildSoccerInputMesh(globals);
-  ResetColumnRecords(globals);
+  if (IsSoccerInput(block->inputProjection)) BuildSoccerInputMesh(globals, run);
+  ResetColumnRecords(globals, run);
   if (work) {
     work->outputCache[0] = kEmptyCacheKey;
     work->mollweideCache[0] = kEmptyCacheKey;
   }
-  ResetRunCounters(globals);
+  ResetRunCounters(run);
   // A run renders only from a source that was read.
   if (!block->sourceLoaded && GetResult(globals) == kNoErr) SetResult(globals, kSourceImageUnavailable);
-  if (GetResult(globals) != kNoErr) globals->bandActive = 0;
+  if (GetResult(globals) != kNoErr) run->moreRows = 0;
 }
 
-void StepRenderRow(GlobalsRecord* globals) {
-  GetRunServices().reportProgress(globals, globals->rowsDone, globals->rowTotal, globals->exportLayerTotal);
-  globals->rowsDone += 1;
-  if (globals->rowStep == 1) {
-    const int32_t row = globals->currentRow;
-    // A target without rows has nothing to render.
-    if (row < globals->rowTotal) {
-      RenderOutputRow(globals);
-      TickRenderProgress(globals, row);
-    }
-    if (row >= globals->rowTotal - 1) {
-      globals->bandActive = 0;
-      globals->bandRepeat = 0;
-      globals->currentRow = 0;
-    } else {
-      globals->currentRow = row + 1;
-    }
+void StepRenderRow(GlobalsRecord* globals, RunRecord* run) {
+  GetRunServices().reportProgress(globals, run->mode, run->rowsDone, run->rowTotal, globals->exportLayerTotal);
+  run->rowsDone += 1;
+  const int32_t row = run->currentRow;
+  // A target without rows has nothing to render.
+  if (row < run->rowTotal) {
+    RenderOutputRow(globals, run);
+    TickRenderProgress(globals, run, row);
+  }
+  if (row >= run->rowTotal - 1) {
+    run->moreRows = 0;
+    run->currentRow = 0;
+  } else {
+    run->currentRow = row + 1;
   }
   if (GetRunServices().testAbort(globals)) SetResult(globals, kUserCanceledErr);
 }
 
-void RenderAllRows(GlobalsRecord* globals) {
+void RenderAllRows(GlobalsRecord* globals, RunRecord* run) {
   do {
     if (GetResult(globals) != kNoErr) {
-      globals->bandActive = 0;
+      run->moreRows = 0;
       return;
     }
-    StepRenderRow(globals);
-  } while (globals->bandActive == 1 && GetResult(globals) == kNoErr);
+    StepRenderRow(globals, run);
+  } while (run->moreRows == 1 && GetResult(globals) == kNoErr);
 }
 
 void RenderWholeImage(GlobalsRecord* globals) {
   AcquireSourceImage(globals);
   if (GetResult(globals) != kNoErr) return;
-  globals->maskFirstRow = globals->inFirstRow = globals->clipFirstRow;
-  globals->maskLastRow = globals->inLastRow = globals->clipLastRow;
+  // The work area is what the host delivered last (RequestScaledInput).
+  RunRecord* run = &globals->run;
+  run->mode = RunModePreview;
+  run->target = nullptr;
+  run->maskFirstRow = run->inFirstRow = run->clipFirstRow;
+  run->maskLastRow = run->inLastRow = run->clipLastRow;
   BuildRunTables(globals);
-  PrepareRender(globals);
+  PrepareRender(globals, run);
   if (GetResult(globals) == kNoErr && HostCanPreview(globals) && globals->filterRecord->inData) {
-    RenderAllRows(globals);
+    RenderAllRows(globals, run);
   }
   // What the preparation built goes back whether or not rows were rendered.
   FinishRender(globals);

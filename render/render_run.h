@@ -1,21 +1,29 @@
 // The render run: one invocation of the filter from the start phase's set-up
-// to the last output row, one row per step, one band per row. The preview
-// renders the whole image in one call; export passes drive PrepareRender and
-// StepRenderRow themselves.
+// to the last output row, one row per step, one band per row. Each run keeps
+// its state in a RunRecord record (render/run_record.h): the final render
+// and the preview in the globals' record, which the host's rectangles serve;
+// export passes make their own and drive PrepareRender and StepRenderRow
+// themselves.
 #pragma once
 
 #include <cstdint>
 
 #include "render/band_scheduler.h"
+#include "render/run_record.h"
 #include "render/run_tables.h"
 #include "render/source_acquisition.h"
 
 struct GlobalsRecord;
 
+// The final render: the globals' run, started at the end of the start phase.
 void StartRender(GlobalsRecord* globals);
-void PrepareRender(GlobalsRecord* globals);
-void StepRenderRow(GlobalsRecord* globals);
-void RenderAllRows(GlobalsRecord* globals);
+// The set-up every run shares; the run's counters start at its first row.
+void PrepareRender(GlobalsRecord* globals, RunRecord* run);
+// One step: progress, one output row, the preview tick, the next row, the
+// abort test.
+void StepRenderRow(GlobalsRecord* globals, RunRecord* run);
+void RenderAllRows(GlobalsRecord* globals, RunRecord* run);
+// The preview: the globals' run over the input the host delivered last.
 void RenderWholeImage(GlobalsRecord* globals);
 void FinishRender(GlobalsRecord* globals);
 

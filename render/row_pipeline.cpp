@@ -15,6 +15,7 @@
 #include "projection/output_table.h"
 #include "render/pixel_renderer.h"
 #include "render/render_band.h"
+#include "render/run_record.h"
 #include "render/source_acquisition.h"
 #include "render/worker_pool.h"
 
@@ -119,9 +120,9 @@ int32_t BlockOfRow(const RowPipeline* p, int32_t row) {
   return int32_t(it - p->blocks.begin());
 }
 
-void BuildShare(GlobalsRecord* globals, RenderShare* share) {
+void BuildShare(GlobalsRecord* globals, const RunRecord* run, RenderShare* share) {
   const ParameterBlock* block = GetParameterBlock(globals);
-  ImageRecord* target = RunTargetImage(globals);
+  ImageRecord* target = RunTargetImage(globals, run);
   MappingContext& context = share->context;
   std::memset(static_cast<void*>(&context), 0, sizeof context);
   context.sourceImage = &globals->images[0];
@@ -132,13 +133,13 @@ void BuildShare(GlobalsRecord* globals, RenderShare* share) {
   share->target = *target;
 
   RenderSettings& s = share->settings;
-  s.width = TargetWidth(globals);
-  s.height = globals->rowTotal;
+  s.width = TargetWidth(globals->filterRecord, run);
+  s.height = run->rowTotal;
   s.zoom = block->previewScale;
   s.panX = block->previewPanX;
   s.panY = block->previewPanY;
   s.sharpness = block->sharpen * 0.01f;
-  s.quality = block->runMode == RunModePreview ? block->previewQuality : QualityBest;
+  s.quality = run->mode == RunModePreview ? block->previewQuality : QualityBest;
   // Stroke opacities are divided by the sampling scale; a scale below one
   // counts as one.
   s.strokeScale = float(block->previewScale > 1 ? block->previewScale : 1);
@@ -286,8 +287,8 @@ void FreePipeline(RowPipeline* p) {
 
 namespace {
 
-bool StartPipeline(RowPipeline* p, GlobalsRecord* globals) {
-  BuildShare(globals, &p->share);
+bool StartPipeline(RowPipeline* p, GlobalsRecord* globals, const RunRecord* run) {
+  BuildShare(globals, run, &p->share);
   const RenderSettings& s = p->share.settings;
   if (s.width < 1 || s.height < 1) return false;
   p->threads = RenderThreadCount();
@@ -323,12 +324,12 @@ bool StartPipeline(RowPipeline* p, GlobalsRecord* globals) {
 
 }  // namespace
 
-bool StartRowPipeline(GlobalsRecord* globals) {
+bool StartRowPipeline(GlobalsRecord* globals, const RunRecord* run) {
   StopRowPipeline();
   RowPipeline* p = nullptr;
   try {
     p = new RowPipeline();
-    if (StartPipeline(p, globals)) {
+    if (StartPipeline(p, globals, run)) {
       gPipeline = p;
       return true;
     }

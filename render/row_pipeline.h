@@ -24,12 +24,13 @@
 #include <cstdint>
 
 struct GlobalsRecord;
+struct RunRecord;
 struct RenderShare;
 
-// Sets up the run's share from the globals (on the calling thread, at row 0)
-// and starts the workers; stops a pipeline left by an earlier run first.
-// False when the share cannot be made.
-bool StartRowPipeline(GlobalsRecord* globals);
+// Sets up the run's share from the globals and the run (on the calling
+// thread, at row 0) and starts the workers; stops a pipeline left by an
+// earlier run first. False when the share cannot be made.
+bool StartRowPipeline(GlobalsRecord* globals, const RunRecord* run);
 // The rendered row `row` (4 floats a pixel, width of the run), or null when
 // no pipeline runs. Rows are asked for in order from 0.
 const float* PipelineRow(int32_t row);

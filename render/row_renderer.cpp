@@ -9,6 +9,8 @@
 #include "render/column_record.h"
 #include "render/glue_compositor.h"
 #include "render/row_pipeline.h"
+#include "render/run_record.h"
+#include "render/source_acquisition.h"
 
 namespace {
 
@@ -39,7 +41,7 @@ bool EnsureColumnCapacity(GlobalsRecord* globals, int32_t records) {
 
 }  // namespace
 
-void RenderOutputRow(GlobalsRecord* globals) {
+void RenderOutputRow(GlobalsRecord* globals, const RunRecord* run) {
   const FilterRecord* fr = globals->filterRecord;
   const ParameterBlock* block = GetParameterBlock(globals);
   if (fr == nullptr || block == nullptr) {
@@ -48,13 +50,13 @@ void RenderOutputRow(GlobalsRecord* globals) {
   }
   // The host's buffers are needed where the row is written into them; an
   // export pass writes its own image.
-  if (block->runMode != RunModeExport && (fr->inData == nullptr || fr->outData == nullptr)) {
+  if (run->mode != RunModeExport && (fr->inData == nullptr || fr->outData == nullptr)) {
     SetResult(globals, kNoHostBuffers);
     return;
   }
-  const int32_t width = TargetWidth(globals);
+  const int32_t width = TargetWidth(fr, run);
   if (width < 1) return;
-  const int32_t r = globals->currentRow;
+  const int32_t r = run->currentRow;
   // The run's column array must be there, as wide as the target; the bands
   // keep their own records.
   if (r == 0 && !EnsureColumnCapacity(globals, width + 4)) {
@@ -65,7 +67,7 @@ void RenderOutputRow(GlobalsRecord* globals) {
     SetResult(globals, kMemFullErr);
     return;
   }
-  if (r == 0 && !StartRowPipeline(globals)) {
+  if (r == 0 && !StartRowPipeline(globals, run)) {
     SetResult(globals, kMemFullErr);
     return;
   }
@@ -73,7 +75,7 @@ void RenderOutputRow(GlobalsRecord* globals) {
   if (pixels == nullptr) return;
 
   CompositeTarget composite;
-  PrepareCompositeTarget(globals, &composite);
+  PrepareCompositeTarget(globals, run, &composite);
   CompositeTargetRow(&composite, r, pixels, width);
-  if (r >= globals->rowTotal - 1) StopRowPipeline();
+  if (r >= run->rowTotal - 1) StopRowPipeline();
 }

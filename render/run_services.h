@@ -14,8 +14,9 @@ struct GlobalsRecord;
 
 struct RunServices {
   // The host layer's.
-  // The progress of a run: done of total, in a job of `passes` layers.
-  void (*reportProgress)(GlobalsRecord* globals, int32_t done, int32_t total, int32_t passes);
+  // The progress of a run of the given run mode: done of total, in a job of
+  // `passes` layers.
+  void (*reportProgress)(GlobalsRecord* globals, int32_t runMode, int32_t done, int32_t total, int32_t passes);
   // True when the run is to stop (asked every so often, not every call).
   bool (*testAbort)(GlobalsRecord* globals);
   // The dialog's.

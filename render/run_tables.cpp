@@ -28,7 +28,7 @@ void SaveRunState(SavedRunState* state, const GlobalsRecord* globals) {
   state->samplingScale = block->previewScale;
   state->filterTop = fr->filterRect.top;
   state->filterLeft = fr->filterRect.left;
-  state->nextRow = globals->currentRow;
+  state->nextRow = globals->run.currentRow;
   state->previewPanX = block->previewPanX;
   state->previewPanY = block->previewPanY;
   state->runMode = block->runMode;
@@ -44,7 +44,7 @@ void RestoreRunState(const SavedRunState* state, GlobalsRecord* globals) {
   fr->outRect = state->outRect;
   fr->maskRect = state->maskRect;
   block->previewScale = state->samplingScale;
-  globals->currentRow = state->nextRow;
+  globals->run.currentRow = state->nextRow;
   if (block->runMode == RunModePreview) RequestScaledInput(globals, block->previewScale);
 }
 
@@ -54,8 +54,8 @@ void ClearPreviewPan(GlobalsRecord* globals) {
   block->previewPanY = 0;
 }
 
-void TickRenderProgress(GlobalsRecord* globals, int32_t row) {
-  if (!HostCanPreview(globals) || GetParameterBlock(globals)->runMode != RunModePreview) return;
+void TickRenderProgress(GlobalsRecord* globals, const RunRecord* run, int32_t row) {
+  if (!HostCanPreview(globals) || run->mode != RunModePreview) return;
   if (HostShowsRowsSlowly(globals->filterRecord->hostSig) && row % 100 != 99) return;
   ShowOutputInPreview(globals, row);
 }

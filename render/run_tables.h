@@ -9,6 +9,7 @@
 #include "host/host_records.h"
 
 struct GlobalsRecord;
+struct RunRecord;
 
 // The host-facing state of a run.
 struct SavedRunState {
@@ -30,4 +31,4 @@ void BuildRunTables(GlobalsRecord* globals);
 void SaveRunState(SavedRunState* state, const GlobalsRecord* globals);
 void RestoreRunState(const SavedRunState* state, GlobalsRecord* globals);
 void ClearPreviewPan(GlobalsRecord* globals);
-void TickRenderProgress(GlobalsRecord* globals, int32_t row);
+void TickRenderProgress(GlobalsRecord* globals, const RunRecord* run, int32_t row);

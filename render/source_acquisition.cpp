@@ -234,23 +234,14 @@ void AcquireSourceImage(GlobalsRecord* globals) {
     // into buffers of another size.
     GetRunServices().refuseDocumentMode();
     SetResult(globals, kRefusedByAlert);
-    globals->bandActive = 0;
     return;
   }
   const Rect filter = globals->filterRecord->filterRect;
   if (!CreateSessionImage(&globals->images[0], int32_t(filter.right) - filter.left,
                           int32_t(filter.bottom) - filter.top, pixelMode)) {
     SetResult(globals, kSourceImageUnavailable);
-    globals->bandActive = 0;
     return;
   }
-  globals->rowStep = 1;
-  globals->currentRow = 0;
-  globals->rowsDone = 0;
-  globals->rowTotal = globals->workHeight;
-  globals->bandRepeat = 0;
-  globals->maskActive = 1;
-  globals->bandActive = 1;
   ReadSourceTiles(globals);
 }
 
@@ -274,10 +265,7 @@ void ReadSourceTiles(GlobalsRecord* globals) {
     RequestSourceRect(globals, &tile);
     const HostError result = CallAdvanceState(fr->advanceState);
     SetResult(globals, result);
-    if (result != kNoErr) {
-      globals->bandActive = 0;
-      return;
-    }
+    if (result != kNoErr) return;
     CopyHostTileToImage(source, globals, t);
   }
   source->fetchEdgeMode = InputLayoutClass(block->inputProjection);
@@ -327,9 +315,17 @@ void CopyHostTileToImage(ImageRecord* image, GlobalsRecord* globals, int32_t til
   RunParallel(parts, RenderThreadCount(), ConvertTilePart, &c);
 }
 
-ImageRecord* RunTargetImage(GlobalsRecord* globals) {
-  const ParameterBlock* block = GetParameterBlock(globals);
-  WorkRecord* work = globals->workRecord;
-  if (block && block->runMode == RunModeExport && work && work->offscreenTarget) return work->offscreenTarget;
+ImageRecord* RunTargetImage(GlobalsRecord* globals, const RunRecord* run) {
+  if (run->mode == RunModeExport && run->target != nullptr) return run->target;
   return &globals->images[0];
+}
+
+int32_t TargetWidth(const FilterRecord* fr, const RunRecord* run) {
+  if (run->mode == RunModeExport && run->target != nullptr) return run->target->levelWidth[0];
+  return int32_t(fr->outRect.right) - fr->outRect.left;
+}
+
+int32_t TargetHeight(const FilterRecord* fr, const RunRecord* run) {
+  if (run->mode == RunModeExport && run->target != nullptr) return run->target->levelHeight[0];
+  return int32_t(fr->outRect.bottom) - fr->outRect.top;
 }

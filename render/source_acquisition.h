@@ -6,8 +6,11 @@
 
 #include <cstdint>
 
+#include "host/host_records.h"
+
 struct GlobalsRecord;
 struct ImageRecord;
+struct RunRecord;
 
 // The pixel kind a host document is read and written in, decided from its
 // image mode and depth alone: PixelRgba8 for grey and RGB at 8 bits,
@@ -24,7 +27,11 @@ void CopyHostTileToImage(ImageRecord* image, GlobalsRecord* globals, int32_t til
 
 // The image a run draws into: the export target in export runs, otherwise
 // the source image. Its size is the output geometry of the run.
-ImageRecord* RunTargetImage(GlobalsRecord* globals);
+ImageRecord* RunTargetImage(GlobalsRecord* globals, const RunRecord* run);
+// The size of what a run writes: the export target in export runs, else the
+// host's output rectangle.
+int32_t TargetWidth(const FilterRecord* fr, const RunRecord* run);
+int32_t TargetHeight(const FilterRecord* fr, const RunRecord* run);
 
 // Cut the six faces of a horizontal (4 x 3) or vertical (3 x 4) cube cross
 // out of the source into the work images 3 to 8 (face f is image f + 3).

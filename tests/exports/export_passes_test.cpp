@@ -116,11 +116,11 @@ RunSnapshot TakeSnapshot(const ParameterBlock* block, const GlobalsRecord* g, co
   s.outRect = fr.outRect;
   s.maskRect = fr.maskRect;
   s.filterRect = fr.filterRect;
-  s.currentRow = g->currentRow;
-  s.workWidth = g->workWidth;
-  s.workHeight = g->workHeight;
-  s.rowTotal = g->rowTotal;
-  s.bandActive = g->bandActive;
+  s.currentRow = g->run.currentRow;
+  s.workWidth = g->run.workWidth;
+  s.workHeight = g->run.workHeight;
+  s.rowTotal = g->run.rowTotal;
+  s.bandActive = g->run.moreRows;
   s.target = g->workRecord->offscreenTarget;
   s.result = *g->resultPtr;
   return s;

@@ -38,9 +38,9 @@ struct NeighbourRun {
     ParameterBlock* block = GetParameterBlock(g);
     block->longitude = longitude;
     block->longitudeInteger = int32_t(longitude);
-    PrepareRender(g);
-    g->currentRow = 0;
-    RenderOutputRow(g);
+    PrepareRender(g, &g->run);
+    g->run.currentRow = 0;
+    RenderOutputRow(g, &g->run);
     band = SequentialPipelineBand();
     InitImageRecord(&source, nullptr, nullptr);
     source.fetchEdgeMode = fetchEdgeMode;

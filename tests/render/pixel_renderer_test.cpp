@@ -44,9 +44,9 @@ struct FirstRow {
     }
     preview.Open(&doc, 1, 3);
     g = preview.Globals();
-    PrepareRender(g);
-    g->currentRow = 0;
-    RenderOutputRow(g);
+    PrepareRender(g, &g->run);
+    g->run.currentRow = 0;
+    RenderOutputRow(g, &g->run);
     band = SequentialPipelineBand();
   }
   ~FirstRow() {

@@ -40,10 +40,10 @@ TEST_F(RunPreparation, LevelsAreRebuiltOnlyWhenTheEdgeModesChange) {
     GlobalsRecord* g = Direct();
     ImageRecord* source = &g->images[0];
     MarkLevelOne(source);
-    PrepareRender(g);  // the same input again: nothing to rebuild
+    PrepareRender(g, &g->run);  // the same input again: nothing to rebuild
     ASSERT_TRUE(LevelOneMarked(source)) << label;
     Block()->inputProjection = c.to;
-    PrepareRender(g);
+    PrepareRender(g, &g->run);
     EXPECT_EQ(directResult, kNoErr) << label;
     EXPECT_EQ(source->fetchEdgeMode, c.fetch) << label;
     EXPECT_EQ(source->sampleEdgeMode, c.sample) << label;
@@ -103,7 +103,7 @@ TEST_F(RunPreparation, CubeCrossesAreCutIntoTheirSixFaces) {
     // Another input frees the faces.
     GlobalsRecord* d = Direct();
     Block()->inputProjection = 1;
-    PrepareRender(d);
+    PrepareRender(d, &d->run);
     for (int32_t f = 3; f <= 8; ++f) EXPECT_EQ(d->images[f].tileCount, 0) << label;
     EXPECT_EQ(ContinueToEnd(), kNoErr) << label;
     ExpectCleanEnd(label);
@@ -117,10 +117,10 @@ TEST_F(RunPreparation, ACutCrossIsKeptUntilTheLayoutChanges) {
   ASSERT_EQ(PrepareAndStart(27), kNoErr);
   GlobalsRecord* g = Direct();
   PutPixelRgba8(0, 0, &g->images[3], 0, 1, 2, 3, 4);
-  PrepareRender(g);
+  PrepareRender(g, &g->run);
   EXPECT_EQ(GetPixelPacked32Clamped(0, 0, &g->images[3], 0), 0x01020304u);
   Block()->inputProjection = 28;
-  PrepareRender(g);
+  PrepareRender(g, &g->run);
   EXPECT_EQ(g->images[8].layoutMarker, LayoutVerticalCross);
   EXPECT_EQ(g->images[3].levelWidth[0], 40 / 3);
   EXPECT_EQ(g->images[3].levelHeight[0], 30 / 4);

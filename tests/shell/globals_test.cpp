@@ -5,6 +5,7 @@
 #include "host/globals_record.h"
 #include "host/host_memory.h"
 #include "platform/global_heap.h"
+#include "render/source_acquisition.h"
 #include "settings/settings_services.h"
 #include "shell_fixture.h"
 
@@ -23,7 +24,7 @@ TEST(EnsurePixelRecordBuffer, KeepsALargeEnoughBufferAndReplacesASmallOne) {
     s.globals->columnRecordBufferSize = c.haveRecords * 296;
     s.globals->columnRecords = AllocBuffer(int64_t(c.haveRecords) * 296 + 1, &s.globals->columnRecordSlot, nullptr);
     void* before = s.globals->columnRecords;
-    EnsurePixelRecordBuffer(s.globals.get());
+    EnsurePixelRecordBuffer(s.globals.get(), s.record.inRect.right - s.record.inRect.left);
     EXPECT_EQ(s.globals->columnRecordCount, c.inWidth + 4);
     EXPECT_EQ(s.globals->columnRecordBufferSize, c.replaced ? (c.inWidth + 4) * 296 : c.haveRecords * 296);
     if (!c.replaced) {
@@ -40,7 +41,7 @@ TEST(EnsurePixelRecordBuffer, AFailedBufferIsOutOfMemoryNotACancel) {
   s.record.inRect = Rect{0, 0, 1, 500};
   s.globals->columnRecordBufferSize = 0;
   GlobalHeapFailAllocationAt(1);
-  EnsurePixelRecordBuffer(s.globals.get());
+  EnsurePixelRecordBuffer(s.globals.get(), s.record.inRect.right - s.record.inRect.left);
   GlobalHeapFailAllocationAt(0);
   EXPECT_EQ(s.result, kMemFullErr);
   EXPECT_EQ(s.globals->columnRecords, nullptr);
@@ -50,16 +51,16 @@ TEST(EnsurePixelRecordBuffer, AFailedBufferIsOutOfMemoryNotACancel) {
 TEST(TargetSize, OutRectOrTheOffscreenImageOfAnExport) {
   ShellFixtureState s;
   s.record.outRect = Rect{5, 10, 9, 40};
-  EXPECT_EQ(TargetWidth(s.globals.get()), 30);
-  EXPECT_EQ(TargetHeight(s.globals.get()), 4);
+  EXPECT_EQ(TargetWidth(&s.record, &s.globals->run), 30);
+  EXPECT_EQ(TargetHeight(&s.record, &s.globals->run), 4);
   ImageRecord offscreen{};
   offscreen.levelWidth[0] = 640;
   offscreen.levelHeight[0] = 320;
-  s.work->offscreenTarget = &offscreen;
-  s.block->runMode = RunModeExport;
+  s.globals->run.target = &offscreen;
+  s.globals->run.mode = RunModeExport;
   s.record.outRect = Rect{};
-  EXPECT_EQ(TargetWidth(s.globals.get()), 640);
-  EXPECT_EQ(TargetHeight(s.globals.get()), 320);
+  EXPECT_EQ(TargetWidth(&s.record, &s.globals->run), 640);
+  EXPECT_EQ(TargetHeight(&s.record, &s.globals->run), 320);
 }
 
 TEST(SetupMemoryDotControls, FillsTheIdsAndClearsTheSelection) {
