@@ -2,11 +2,11 @@
 
 #include "host/globals_record.h"
 #include "host/text_utils.h"
-#include "render/preview_display.h"
 #include "render/run_services.h"
 #include "ui/control_drawing.h"
 #include "ui/dialog_numbers.h"
 #include "ui/main_dialog.h"
+#include "ui/preview_display.h"
 #include "ui/progress_dialog.h"
 
 namespace {
