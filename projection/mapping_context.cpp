@@ -148,9 +148,8 @@ void PrepareMappingContextFrom(const MappingContextSources* sources, MappingCont
   SetContextSizes(context, sources->outputWidth, sources->outputHeight, sources->sourceWidth,
                   sources->sourceHeight);
   context->outputMesh = sources->outputMesh;
-  if (context->outputMesh != nullptr) context->outputMesh->owner = sources->globals;
   context->inputMesh = sources->inputMesh;
-  if (context->inputMesh != nullptr) context->inputMesh->owner = sources->globals;
+  context->faceMapGrid = sources->faceMapGrid;
   context->brickGrid = sources->brickGrid;
 
   context->inputProjection = settings->inputProjection;

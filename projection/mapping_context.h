@@ -173,6 +173,10 @@ struct MappingContext {
   float* outputCache;     // 401 entries
   float* mollweideCache;  // 400 entries
   ImageRecord* lookupGrid;  // the globals record's 50 x 50 grid image
+  // The grid that the nets' face maps read (the globals' image 1 in every
+  // band, null: the corners are blended): a band's shaped output keeps its
+  // own table in lookupGrid while its net's table stays loaded here.
+  ImageRecord* faceMapGrid;
   Vec3f dots[kMaxDots];
   int32_t dotCount;
   int32_t customNet;
@@ -209,13 +213,14 @@ struct MappingContextSources {
   int16_t imageMode;
   int32_t depth;
   const BufferProcs* bufferProcs;
-  GlobalsRecord* globals;  // handed to the net and brick builders, and owner of the meshes
+  GlobalsRecord* globals;  // handed to the brick builders
   PolyMesh* outputMesh;
   PolyMesh* inputMesh;  // may be null
   BrickGrid* brickGrid;  // may be null
   float* outputCache;
   float* mollweideCache;
   ImageRecord* lookupGrid;
+  ImageRecord* faceMapGrid;  // may be null
   const float* chosenFaceValues;  // three per face (centre x, y, angle); null when none are stored
   float chosenFaceShared;         // the face-export scale
   float outputWidth;              // the filter rectangle, or the export target in export runs

@@ -68,9 +68,8 @@ void AttachContextGeometry(GlobalsRecord* globals, MappingContext* context) {
   SetMidColours(context);
   SetOutputGeometry(globals, context);
   context->outputMesh = globals->workRecord != nullptr ? &globals->workRecord->outputMesh : nullptr;
-  if (context->outputMesh != nullptr) context->outputMesh->owner = globals;
   context->inputMesh = globals->inputMesh;
-  if (context->inputMesh != nullptr) context->inputMesh->owner = globals;
+  context->faceMapGrid = &globals->images[1];
   context->brickGrid = globals->workRecord != nullptr ? &globals->workRecord->brickGrid : nullptr;
 }
 
@@ -103,6 +102,7 @@ void PrepareMappingContext(GlobalsRecord* globals, MappingContext* context) {
   sources.outputCache = work->outputCache;
   sources.mollweideCache = work->mollweideCache;
   sources.lookupGrid = &globals->images[1];
+  sources.faceMapGrid = &globals->images[1];
   sources.chosenFaceValues = work->faceExport.values;
   sources.chosenFaceShared = work->faceExport.scale;
   OutputSizeOf(globals, &sources.outputWidth, &sources.outputHeight);

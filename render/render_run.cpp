@@ -69,7 +69,6 @@ void BuildSoccerInputMesh(GlobalsRecord* globals, const RunRecord* run) {
   auto* mesh = static_cast<PolyMesh*>(block);
   globals->inputMesh = mesh;
   ResetPolyMesh(mesh);
-  mesh->owner = globals;
   FitNetToOutput(mesh, RunOutputAspect(globals, run), 0.0f);
   NetDescriptor descriptor{};
   NetDescriptorForOutput(kOutputSoccerBall, &descriptor);

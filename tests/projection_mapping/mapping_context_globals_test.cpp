@@ -73,7 +73,7 @@ TEST(MappingContextFromGlobals, ReadsTheRunsRecords) {
   EXPECT_EQ(c.sourceWidth, 800.0f);
   EXPECT_EQ(c.sourceHeight, 300.0f);
   EXPECT_EQ(c.outputMesh, &run.work->outputMesh);
-  EXPECT_EQ(run.work->outputMesh.owner, run.globals.get());
+  EXPECT_EQ(c.faceMapGrid, &run.globals->images[1]);
   EXPECT_EQ(c.lookupGrid, &run.globals->images[1]);
   EXPECT_EQ(c.outputCache, run.work->outputCache);
   EXPECT_EQ(c.mollweideCache, run.work->mollweideCache);

@@ -236,7 +236,7 @@ TEST(MappingContextSetUp, ShapedNetOutputsGetTheirPlaneBox) {
   EXPECT_DOUBLE_EQ(c.planeBox.xmin, 63 * 0.001 - 0.5);
   EXPECT_DOUBLE_EQ(c.planeBox.ymax, 816 * 0.001 - 0.5);
   EXPECT_DOUBLE_EQ(c.planeBox.y1, 1.0);
-  EXPECT_EQ(s.mesh->owner, nullptr);
+  EXPECT_EQ(c.faceMapGrid, nullptr);
 }
 
 TEST(MappingContextSetUp, ChosenFaceIsClamped) {
