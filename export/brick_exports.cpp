@@ -20,9 +20,13 @@ namespace {
 
 constexpr char kCrLf[] = "\r\n";
 
+const BufferProcs* BufferProcsOf(const GlobalsRecord* globals) {
+  return globals != nullptr ? RunBufferProcs(globals) : nullptr;
+}
+
 void InitGridFromSettings(BrickGrid* grid, GlobalsRecord* globals) {
   const ParameterBlock* p = GetParameterBlock(globals);
-  InitBrickGrid(grid, globals, p->brickLayers, uint8_t(p->brickPlates != 0), uint8_t(p->brickDiffusion != 0),
+  InitBrickGrid(grid, RunBufferProcs(globals), p->brickLayers, uint8_t(p->brickPlates != 0), uint8_t(p->brickDiffusion != 0),
                 uint32_t(p->brickColorset));
 }
 
@@ -30,7 +34,8 @@ void BuildGridFromSettings(BrickGrid* grid, GlobalsRecord* globals) {
   const ParameterBlock* p = GetParameterBlock(globals);
   RotationRecord rotation;
   SetRotationFromAngles(p->longitude, p->latitude, p->spin, &rotation);
-  BuildBrickGrid(grid, globals, &rotation);
+  const BrickSource source = RunBrickSource(globals);
+  BuildBrickGrid(grid, &source, &rotation);
 }
 
 void WriteLDrawInto(void* context, TextOutput* out) { WriteLDrawFile(static_cast<const BrickGrid*>(context), out); }
@@ -122,8 +127,13 @@ bool CountBrickSphere(GlobalsRecord* globals) {
   if (grid.cells == nullptr) return false;
   BuildGridFromSettings(&grid, globals);
   CountBrickStatistics(&grid, globals);
-  FreeBrickGrid(&grid, globals);
+  FreeBrickGrid(&grid, RunBufferProcs(globals));
   return true;
+}
+
+void CountBrickStatistics(const BrickGrid* grid, GlobalsRecord* globals) {
+  if (globals == nullptr || globals->workRecord == nullptr) return;
+  CountBrickCells(grid, &globals->workRecord->brickStatistics);
 }
 
 void RenderBrickPlanLayer(GlobalsRecord* globals, ImageRecord* image, int32_t layer, uint8_t* cancelled,
@@ -132,14 +142,15 @@ void RenderBrickPlanLayer(GlobalsRecord* globals, ImageRecord* image, int32_t la
   if (image == nullptr || holder == nullptr) return;
   const ParameterBlock* settings = GetParameterBlock(globals);
   if (layer == 1 && settings != nullptr) {
-    InitBrickGrid(holder, globals, settings->brickLayers, uint8_t(settings->brickPlates),
+    InitBrickGrid(holder, RunBufferProcs(globals), settings->brickLayers, uint8_t(settings->brickPlates),
                   uint8_t(settings->brickDiffusion), uint32_t(settings->brickColorset));
   }
   if (holder->cells != nullptr) {
     if (layer == 1 && settings != nullptr) {
       RotationRecord rotation;
       SetRotationFromAngles(settings->longitude, settings->latitude, settings->spin, &rotation);
-      BuildBrickGrid(holder, globals, &rotation);
+      const BrickSource source = RunBrickSource(globals);
+      BuildBrickGrid(holder, &source, &rotation);
     }
     const int32_t z = layer - 1;
     const int32_t side = BrickGridSide(holder->layers, holder->plates != 0);
@@ -155,12 +166,12 @@ void RenderBrickPlanLayer(GlobalsRecord* globals, ImageRecord* image, int32_t la
     if (cancelled != nullptr) *cancelled = 1;
     GetRunServices().showCancelling(globals);
     // No later layer will come to free the grid.
-    FreeBrickGrid(holder, globals);
+    FreeBrickGrid(holder, RunBufferProcs(globals));
     return;
   }
   if (layer == holder->layers) {
     CountBrickStatistics(holder, globals);
-    FreeBrickGrid(holder, globals);
+    FreeBrickGrid(holder, BufferProcsOf(globals));
   }
 }
 
@@ -174,7 +185,7 @@ int16_t WriteLDrawExport(GlobalsRecord* globals, ExportFileSet* set, const char*
   if (grid.cells == nullptr) return 1;
   BuildGridFromSettings(&grid, globals);
   const int16_t result = WriteExportTextFile(set, path, WriteLDrawInto, &grid);
-  FreeBrickGrid(&grid, globals);
+  FreeBrickGrid(&grid, RunBufferProcs(globals));
   return result;
 }
 

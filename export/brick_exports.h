@@ -37,6 +37,9 @@ int16_t ExportSphereStatisticsPage(GlobalsRecord* globals, const FileSpec* path)
 // Builds a grid of the current settings only to count its cells into the
 // work record's statistics. False without memory for the cells.
 bool CountBrickSphere(GlobalsRecord* globals);
+// Counts the grid's cells into the work record's statistics (nothing
+// without a work record).
+void CountBrickStatistics(const BrickGrid* grid, GlobalsRecord* globals);
 
 // Renders plan layer k (from 1) into the image. Layer 1 sets up and builds
 // the grid held at `holder`; the last layer counts the statistics and frees

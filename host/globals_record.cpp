@@ -8,6 +8,10 @@ const BufferProcs* RunBufferProcs(const GlobalsRecord* globals) {
   return globals->filterRecord ? globals->filterRecord->bufferProcs : nullptr;
 }
 
+BrickSource RunBrickSource(const GlobalsRecord* globals) {
+  return BrickSource{globals->images, globals->inputMesh, GetParameterBlock(globals)};
+}
+
 const HandleProcs* RunHandleProcs(const GlobalsRecord* globals) {
   return globals->filterRecord ? globals->filterRecord->handleProcs : nullptr;
 }

@@ -161,11 +161,11 @@ void PrepareMappingContextFrom(const MappingContextSources* sources, MappingCont
   context->isNet = IsNetOutput(netOutput) ? 1 : 0;
 
   if (output == kOutputBrickPreview) {
-    InitBrickGrid(context->brickGrid, sources->globals, settings->brickLayers, uint8_t(settings->brickPlates),
+    InitBrickGrid(context->brickGrid, sources->bufferProcs, settings->brickLayers, uint8_t(settings->brickPlates),
                   uint8_t(settings->brickDiffusion), settings->brickColorset);
     SetRotationFromAngles(context->angleB, context->angleA, context->angleC, &context->rotation);
-    BuildBrickGrid(context->brickGrid, sources->globals, &context->rotation);
-    PrepareBrickRays(context->brickGrid, sources->globals);
+    BuildBrickGrid(context->brickGrid, &sources->brickSource, &context->rotation);
+    PrepareBrickRays(context->brickGrid, sources->bufferProcs);
   }
 
   const float tabScale = settings->tabs * 0.005f;

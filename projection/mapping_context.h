@@ -10,6 +10,7 @@
 #include "projection/output_shapes.h"
 #include "geometry/rotation.h"
 #include "geometry/vector.h"
+#include "nets/brick_grid.h"
 
 struct BufferProcs;
 struct GlobalsRecord;
@@ -213,7 +214,7 @@ struct MappingContextSources {
   int16_t imageMode;
   int32_t depth;
   const BufferProcs* bufferProcs;
-  GlobalsRecord* globals;  // handed to the brick builders
+  BrickSource brickSource;  // what the brick preview's grid samples
   PolyMesh* outputMesh;
   PolyMesh* inputMesh;  // may be null
   BrickGrid* brickGrid;  // may be null

@@ -95,7 +95,7 @@ void PrepareMappingContext(GlobalsRecord* globals, MappingContext* context) {
   sources.imageMode = host != nullptr ? host->imageMode : 0;
   sources.depth = host != nullptr ? host->depth : 0;
   sources.bufferProcs = RunBufferProcs(globals);
-  sources.globals = globals;
+  sources.brickSource = RunBrickSource(globals);
   sources.outputMesh = &work->outputMesh;
   sources.inputMesh = globals->inputMesh;
   sources.brickGrid = &work->brickGrid;

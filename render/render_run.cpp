@@ -208,7 +208,7 @@ void FinishRender(GlobalsRecord* globals) {
   StopRowPipeline();
   const ParameterBlock* block = GetParameterBlock(globals);
   if (globals->workRecord && block && block->outputProjection == kOutputBrickPreview) {
-    FreeBrickGrid(&globals->workRecord->brickGrid, globals);
+    FreeBrickGrid(&globals->workRecord->brickGrid, RunBufferProcs(globals));
   }
   if (globals->workRecord) FreeMeshTables(&globals->workRecord->outputMesh, RunBufferProcs(globals));
   FreeInputMesh(globals);
@@ -220,7 +220,7 @@ void FreeRunBuffers(GlobalsRecord* globals) {
   GlobalsRecord& g = *globals;
   if (g.workRecord) {
     // The brick grid of a run that ended before FinishRender.
-    FreeBrickGrid(&g.workRecord->brickGrid, globals);
+    FreeBrickGrid(&g.workRecord->brickGrid, procs);
     FreeMeshTables(&g.workRecord->outputMesh, procs);
     FreeImageRecord(&g.workRecord->workImage);
   }

@@ -219,7 +219,7 @@ TEST(BrickRayMarch, RaysThroughEmptyRoomFindWhatStepByStepFinds) {
       return Rgba8{(x / 8) % 2 ? 240 : 20, (y / 4) % 2 ? 200 : 30, 90, 255};
     });
     rig.Build(c.layers, c.plates, c.diffuse, kBrickAllColours);
-    PrepareBrickRays(&rig.grid, rig.globals.get());
+    PrepareBrickRays(&rig.grid, rig.Procs());
     EXPECT_GT(ExpectClearanceChangesNoRay(&rig.grid, what), 1000) << what;
   }
 }
@@ -252,7 +252,7 @@ TEST(BrickPreviewPoint, MappingAPointLeavesNoTrace) {
     return Rgba8{(x / 8) % 2 ? 240 : 20, (y / 4) % 2 ? 200 : 30, 90, 255};
   });
   rig.Build(12, false, false, kBrickAllColours);
-  PrepareBrickRays(&rig.grid, rig.globals.get());
+  PrepareBrickRays(&rig.grid, rig.Procs());
   auto context = std::make_unique<MappingContext>();
   auto mesh = std::make_unique<PolyMesh>();
   auto outputFaces = std::make_unique<NetFaceList>();
