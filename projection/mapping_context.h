@@ -13,7 +13,6 @@
 #include "nets/brick_grid.h"
 
 struct BufferProcs;
-struct GlobalsRecord;
 struct ParameterBlock;
 struct ImageRecord;
 struct FilterTables;
@@ -234,9 +233,9 @@ struct MappingContextSources {
 
 constexpr int32_t kMaxChosenFace = 1509;
 
-void PrepareMappingContext(GlobalsRecord* globals, MappingContext* context);
 // The set-up of the context from its gathered sources: every step of
-// PrepareMappingContext after the renderer's view fields.
+// PrepareMappingContext (render/context_setup.h) after the renderer's view
+// fields.
 void PrepareMappingContextFrom(const MappingContextSources* sources, MappingContext* context);
 // The heads of one band's face lists and its dot cursor, set for the
 // context's output (what the set-up does for every band of the globals).
@@ -246,10 +245,9 @@ void SetMidColours(MappingContext* context);
 // Output and source sizes and aspects of the context.
 void SetContextSizes(MappingContext* context, float outputWidth, float outputHeight, float sourceWidth,
                      float sourceHeight);
-void AttachContextGeometry(GlobalsRecord* globals, MappingContext* context);
 int32_t BuildDotList(MappingContext* context);
-void MakeShiftedMappingContext(const MappingContext* source, MappingContext* target, int32_t index);
-// MakeShiftedMappingContext with the image record that the shifted copy samples.
+// The copy of a context for shifted sample `index`, with the image record
+// that the shifted copy samples.
 void MakeShiftedMappingContextFor(const MappingContext* source, MappingContext* target, int32_t index,
                                   ImageRecord* shiftedSource);
 void InitDirectSampleRecord(NetFaceList* list);

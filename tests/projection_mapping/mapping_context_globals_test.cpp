@@ -9,6 +9,7 @@
 #include "projection/mapping_context.h"
 #include "projection/output_pixel.h"
 #include "render/band_scheduler.h"
+#include "render/context_setup.h"
 
 namespace {
 

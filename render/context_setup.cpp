@@ -1,12 +1,11 @@
-// The mapping context taken from the run's globals record: the set-up that
-// the renderer calls once per render and the calls that read the output size.
+#include "render/context_setup.h"
+
 #include <cstddef>
 
 #include "host/globals_record.h"
 #include "host/parameter_block.h"
 #include "nets/brick_grid.h"
 #include "nets/net_services.h"
-#include "projection/mapping_context.h"
 #include "projection/output_pixel.h"
 #include "render/band_scheduler.h"
 
