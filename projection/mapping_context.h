@@ -208,7 +208,7 @@ struct BandLists {
 // Everything the context set-up reads besides the context itself, gathered
 // from the globals record, the work record and the host's filter record.
 struct MappingContextSources {
-  ParameterBlock* settings;  // the latitude of output 60 is written back here
+  ParameterBlock* settings;  // the run's set-up writes the latitude of output 60 back here
   int16_t filterCase;
   int16_t imageMode;
   int32_t depth;
@@ -233,9 +233,10 @@ struct MappingContextSources {
 
 constexpr int32_t kMaxChosenFace = 1509;
 
-// The set-up of the context from its gathered sources: every step of
-// PrepareMappingContext (render/context_setup.h) after the renderer's view
-// fields.
+// The set-up of the context from its gathered sources and the meshes and
+// brick grid built for them (BuildContextMeshes, render/context_setup.h):
+// every step of PrepareMappingContext after the renderer's view fields
+// that fills the context. Nothing is built and no setting is written.
 void PrepareMappingContextFrom(const MappingContextSources* sources, MappingContext* context);
 // The heads of one band's face lists and its dot cursor, set for the
 // context's output (what the set-up does for every band of the globals).

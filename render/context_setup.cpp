@@ -1,17 +1,32 @@
 #include "render/context_setup.h"
 
+#include <algorithm>
 #include <cstddef>
 
+#include "geometry/rotation.h"
 #include "host/globals_record.h"
 #include "host/parameter_block.h"
 #include "nets/brick_grid.h"
 #include "nets/net_services.h"
 #include "projection/output_pixel.h"
+#include "projection/output_table.h"
 #include "render/band_scheduler.h"
 
 namespace {
 
 constexpr int32_t kMaxBands = 64;
+
+// The net whose face centres a multi-view sheet looks at.
+int32_t ViewsNetOutput(int32_t output) {
+  switch (output) {
+    case kOutputViews4: return kOutputTetrahedron;
+    case kOutputViews12: return kOutputDodecahedron;
+    case kOutputViews24: return kOutputFaces24B;
+    case kOutputViews60: return kOutputFaces60;
+    case kOutputViews72: return kOutputDodo;
+    default: return -1;
+  }
+}
 
 // The output size: the filter rectangle of the run, or the export target's
 // level-0 size in an export run.
@@ -48,6 +63,47 @@ void FillViewFields(GlobalsRecord* globals, MappingContext* context) {
 }
 
 }  // namespace
+
+void BuildContextMeshes(const MappingContextSources* sources) {
+  const ParameterBlock* settings = sources->settings;
+  const int32_t output = settings->outputProjection;
+  if (output == kOutputBrickPreview) {
+    InitBrickGrid(sources->brickGrid, sources->bufferProcs, settings->brickLayers, uint8_t(settings->brickPlates),
+                  uint8_t(settings->brickDiffusion), settings->brickColorset);
+    RotationRecord rotation;
+    SetRotationFromAngles(settings->longitude, settings->latitude, settings->spin, &rotation);
+    BuildBrickGrid(sources->brickGrid, &sources->brickSource, &rotation);
+    PrepareBrickRays(sources->brickGrid, sources->bufferProcs);
+  }
+  // The aspect as the context works it out.
+  const float aspect = sources->outputHeight / sources->outputWidth;
+  const float tabScale = settings->tabs * 0.005f;
+  const bool notPreview = settings->runMode != RunModePreview;
+  PolyMesh* mesh = sources->outputMesh;
+  const int32_t netOutput = output == kOutputMapOfFaces ? settings->customNetOutput : output;
+  if (IsNetOutput(netOutput)) {
+    if (mesh->selectedFace == -1) {
+      BuildNetForOutput(netOutput, mesh, aspect, tabScale, 0, 0.0f, 1, sources->bufferProcs, notPreview);
+    } else {
+      mesh->selectedFace = std::min(std::max(mesh->selectedFace, 0), kMaxChosenFace);
+      if (sources->chosenFaceValues != nullptr) {
+        for (int32_t i = 0; i < 3; ++i) mesh->selectedFaceValues[i] = sources->chosenFaceValues[3 * mesh->selectedFace + i];
+      }
+      mesh->selectedFaceShared = sources->chosenFaceShared;
+      BuildNetForOutput(netOutput, mesh, aspect, tabScale, 2, mesh->selectedFaceValues[2], 3, sources->bufferProcs,
+                        notPreview);
+    }
+  }
+  if (IsMultiViewOutput(output)) {
+    BuildNetForOutput(ViewsNetOutput(output), mesh, aspect, tabScale, 0, 0.0f, 1, sources->bufferProcs, notPreview);
+  }
+}
+
+void SetUpMappingContext(const MappingContextSources* sources, MappingContext* context) {
+  BuildContextMeshes(sources);
+  PrepareMappingContextFrom(sources, context);
+  if (sources->settings->outputProjection == kOutputShiftLens) sources->settings->latitude = 0;
+}
 
 void GetOutputSize(GlobalsRecord* globals, float* w, float* h, float* aspect) {
   const Rect& r = globals->savedFilterRect;
@@ -108,7 +164,7 @@ void PrepareMappingContext(GlobalsRecord* globals, MappingContext* context) {
   SourceSizeOf(globals, &sources.sourceWidth, &sources.sourceHeight);
   sources.bands = bands;
   sources.bandCount = bandCount;
-  PrepareMappingContextFrom(&sources, context);
+  SetUpMappingContext(&sources, context);
   if (context->isNet) {
     globals->builtNetError = work->outputMesh.errorCode;
     globals->builtNetNumber = work->outputMesh.netNumber;

@@ -10,6 +10,7 @@
 #include "mapping_fixture.h"
 #include "projection/formula_helpers.h"
 #include "projection/output_pixel.h"
+#include "render/context_setup.h"
 
 namespace {
 
@@ -69,7 +70,7 @@ struct ContextSetUp {
   }
 
   MappingContext& Prepare() {
-    PrepareMappingContextFrom(&sources, context.get());
+    SetUpMappingContext(&sources, context.get());
     return *context;
   }
   ~ContextSetUp() {
