@@ -26,8 +26,8 @@ const BufferProcs* BufferProcsOf(const GlobalsRecord* globals) {
 
 void InitGridFromSettings(BrickGrid* grid, GlobalsRecord* globals) {
   const ParameterBlock* p = GetParameterBlock(globals);
-  InitBrickGrid(grid, RunBufferProcs(globals), p->brickLayers, uint8_t(p->brickPlates != 0), uint8_t(p->brickDiffusion != 0),
-                uint32_t(p->brickColorset));
+  InitBrickGrid(grid, RunBufferProcs(globals), p->brickLayers, uint8_t(p->brickPlates != 0),
+                uint8_t(p->brickDiffusion != 0), uint32_t(p->brickColorset));
 }
 
 void BuildGridFromSettings(BrickGrid* grid, GlobalsRecord* globals) {
