@@ -13,6 +13,7 @@
 #include "projection/mapping_context.h"
 #include "projection/output_pixel.h"
 #include "projection/output_projections.h"
+#include "render/context_setup.h"
 
 namespace {
 
@@ -58,7 +59,7 @@ struct OutputSetUp {
     s.sourceHeight = 256;
     s.bands = &band;
     s.bandCount = 1;
-    PrepareMappingContextFrom(&s, context.get());
+    SetUpMappingContext(&s, context.get());
     WarmLookupGridsFor(context.get(), outputFaces.get());
   }
   ~OutputSetUp() { FreeBrickGrid(&brickGrid, nullptr); }

@@ -13,22 +13,29 @@
 #include "host/parameter_block.h"
 #include "nets/brick_grid.h"
 #include "nets/brick_palette.h"
+#include "nets/brick_preview.h"
+#include "render/run_services.h"
 
 namespace {
 
 constexpr char kCrLf[] = "\r\n";
 
+const BufferProcs* BufferProcsOf(const GlobalsRecord* globals) {
+  return globals != nullptr ? RunBufferProcs(globals) : nullptr;
+}
+
 void InitGridFromSettings(BrickGrid* grid, GlobalsRecord* globals) {
   const ParameterBlock* p = GetParameterBlock(globals);
-  InitBrickGrid(grid, globals, p->brickLayers, uint8_t(p->brickPlates != 0), uint8_t(p->brickDiffusion != 0),
-                uint32_t(p->brickColorset));
+  InitBrickGrid(grid, RunBufferProcs(globals), p->brickLayers, uint8_t(p->brickPlates != 0),
+                uint8_t(p->brickDiffusion != 0), uint32_t(p->brickColorset));
 }
 
 void BuildGridFromSettings(BrickGrid* grid, GlobalsRecord* globals) {
   const ParameterBlock* p = GetParameterBlock(globals);
   RotationRecord rotation;
   SetRotationFromAngles(p->longitude, p->latitude, p->spin, &rotation);
-  BuildBrickGrid(grid, globals, &rotation);
+  const BrickSource source = RunBrickSource(globals);
+  BuildBrickGrid(grid, &source, &rotation);
 }
 
 void WriteLDrawInto(void* context, TextOutput* out) { WriteLDrawFile(static_cast<const BrickGrid*>(context), out); }
@@ -120,8 +127,52 @@ bool CountBrickSphere(GlobalsRecord* globals) {
   if (grid.cells == nullptr) return false;
   BuildGridFromSettings(&grid, globals);
   CountBrickStatistics(&grid, globals);
-  FreeBrickGrid(&grid, globals);
+  FreeBrickGrid(&grid, RunBufferProcs(globals));
   return true;
+}
+
+void CountBrickStatistics(const BrickGrid* grid, GlobalsRecord* globals) {
+  if (globals == nullptr || globals->workRecord == nullptr) return;
+  CountBrickCells(grid, &globals->workRecord->brickStatistics);
+}
+
+void RenderBrickPlanLayer(GlobalsRecord* globals, ImageRecord* image, int32_t layer, uint8_t* cancelled,
+                          BrickGrid* holder) {
+  GetRunServices().showProgressPercent(globals, 0, 100, globals != nullptr ? globals->exportLayerTotal : 0);
+  if (image == nullptr || holder == nullptr) return;
+  const ParameterBlock* settings = GetParameterBlock(globals);
+  if (layer == 1 && settings != nullptr) {
+    InitBrickGrid(holder, RunBufferProcs(globals), settings->brickLayers, uint8_t(settings->brickPlates),
+                  uint8_t(settings->brickDiffusion), uint32_t(settings->brickColorset));
+  }
+  if (holder->cells != nullptr) {
+    if (layer == 1 && settings != nullptr) {
+      RotationRecord rotation;
+      SetRotationFromAngles(settings->longitude, settings->latitude, settings->spin, &rotation);
+      const BrickSource source = RunBrickSource(globals);
+      BuildBrickGrid(holder, &source, &rotation);
+    }
+    const int32_t z = layer - 1;
+    const int32_t side = BrickGridSide(holder->layers, holder->plates != 0);
+    if (z >= 0 && z < holder->sizeZ) {
+      for (int32_t pass = 0; pass < 2; ++pass) {
+        for (int32_t y = 0; y < side; ++y) {
+          for (int32_t x = 0; x < side; ++x) DrawBrickPlanCell(holder, image, x, y, z, pass == 1);
+        }
+      }
+    }
+  }
+  if (globals != nullptr && GetRunServices().testAbort(globals)) {
+    if (cancelled != nullptr) *cancelled = 1;
+    GetRunServices().showCancelling(globals);
+    // No later layer will come to free the grid.
+    FreeBrickGrid(holder, RunBufferProcs(globals));
+    return;
+  }
+  if (layer == holder->layers) {
+    CountBrickStatistics(holder, globals);
+    FreeBrickGrid(holder, BufferProcsOf(globals));
+  }
 }
 
 namespace {
@@ -134,7 +185,7 @@ int16_t WriteLDrawExport(GlobalsRecord* globals, ExportFileSet* set, const char*
   if (grid.cells == nullptr) return 1;
   BuildGridFromSettings(&grid, globals);
   const int16_t result = WriteExportTextFile(set, path, WriteLDrawInto, &grid);
-  FreeBrickGrid(&grid, globals);
+  FreeBrickGrid(&grid, RunBufferProcs(globals));
   return result;
 }
 

@@ -1,7 +1,7 @@
 // The brick-sphere exports: the command that chains the plan document, the
-// statistics page and the LDraw model, the two text writers and the date
-// line that several exports print. The files of an export are written and
-// committed as one set (export/export_files.h).
+// plan's layer pass, the statistics page and the LDraw model, the two text
+// writers and the date line that several exports print. The files of an
+// export are written and committed as one set (export/export_files.h).
 #pragma once
 
 #include <cstddef>
@@ -11,6 +11,7 @@
 
 struct BrickGrid;
 struct GlobalsRecord;
+struct ImageRecord;
 struct TextOutput;
 
 // "on %d %s %d at %02d:%02d:%02d" of the current UTC date and time (an
@@ -36,6 +37,15 @@ int16_t ExportSphereStatisticsPage(GlobalsRecord* globals, const FileSpec* path)
 // Builds a grid of the current settings only to count its cells into the
 // work record's statistics. False without memory for the cells.
 bool CountBrickSphere(GlobalsRecord* globals);
+// Counts the grid's cells into the work record's statistics (nothing
+// without a work record).
+void CountBrickStatistics(const BrickGrid* grid, GlobalsRecord* globals);
+
+// Renders plan layer k (from 1) into the image. Layer 1 sets up and builds
+// the grid held at `holder`; the last layer counts the statistics and frees
+// it. An abort sets *cancelled to 1 (and gives the grid back).
+void RenderBrickPlanLayer(GlobalsRecord* globals, ImageRecord* image, int32_t layer, uint8_t* cancelled,
+                          BrickGrid* holder);
 
 // The chain behind the brick-sphere dialog's OK, with the files already
 // chosen (a null path: that result is not asked for): the plan (a PSD, one

@@ -57,7 +57,7 @@ int16_t WritePsdExportDocuments(GlobalsRecord* globals, const FileSpec* fileSpec
     }
   }
   // A brick plan that did not reach its last layer still holds its grid.
-  if (plan.brickGrid.cells != nullptr) FreeBrickGrid(&plan.brickGrid, globals);
+  if (plan.brickGrid.cells != nullptr) FreeBrickGrid(&plan.brickGrid, RunBufferProcs(globals));
   RestoreRunState(&runState, globals);
   return result;
 }

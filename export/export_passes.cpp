@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "export/brick_exports.h"
 #include "export/export_files.h"
 #include "export/export_plan.h"
 #include "host/band_rects.h"
@@ -9,13 +10,12 @@
 #include "host/parameter_block.h"
 #include "image/image_copy.h"
 #include "image/image_record.h"
-#include "nets/brick_preview.h"
 #include "projection/output_shapes.h"
 #include "projection/output_table.h"
 #include "render/glue_modes.h"
 #include "render/render_run.h"
+#include "render/run_services.h"
 #include "settings/settings_defaults.h"
-#include "ui/dialog_services.h"
 
 namespace {
 
@@ -93,7 +93,7 @@ int16_t EndPass(GlobalsRecord* globals, PassFrame* frame, bool prepared) {
 
 void Cancel(GlobalsRecord* globals, uint8_t* cancel) {
   *cancel = 1;
-  ShowCancelling(globals);
+  GetRunServices().showCancelling(globals);
 }
 
 // One step: a row unless cancelled. An abort that the render's own test
@@ -118,7 +118,7 @@ void RenderSpecialPassRows(GlobalsRecord* globals, RunRecord* run, const ImageRe
   const int32_t height = image->levelHeight[0];
   for (int32_t r = 0; r < height; ++r) {
     if (!StepRow(globals, run, cancel, r, height)) return;
-    if (r % 4 != 0 && *cancel == 0 && TestAbort(globals)) Cancel(globals, cancel);
+    if (r % 4 != 0 && *cancel == 0 && GetRunServices().testAbort(globals)) Cancel(globals, cancel);
   }
 }
 
@@ -153,7 +153,7 @@ int16_t RenderExportImage(GlobalsRecord* globals, ImageRecord* image, uint8_t* c
     for (int32_t s = 0; run.moreRows == 1 && *cancel == 0; ++s) {
       if (!StepRow(globals, &run, cancel, s, rows)) break;
       // The progress dialog's own cancel is the byte itself.
-      if (s % 8 != 0 && *cancel == 0 && TestAbort(globals)) Cancel(globals, cancel);
+      if (s % 8 != 0 && *cancel == 0 && GetRunServices().testAbort(globals)) Cancel(globals, cancel);
     }
   }
   return EndPass(globals, &frame, prepared);

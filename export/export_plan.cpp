@@ -3,11 +3,11 @@
 #include <climits>
 #include <cstring>
 
-#include "host/band_rects.h"
 #include "host/globals_record.h"
 #include "host/parameter_block.h"
 #include "nets/net_build.h"
 #include "nets/net_faces.h"
+#include "render/run_services.h"
 
 namespace {
 
@@ -30,7 +30,8 @@ void PlanFaceImages(GlobalsRecord* globals, const ParameterBlock* block, ExportP
   const int32_t groups = MeshGroupCount(mesh);
   // Measuring every face of a large net takes a while: the abort test is
   // asked before each face.
-  const ExportNetStop stop{[](void* g) { return TestAbort(static_cast<GlobalsRecord*>(g)); }, globals};
+  const ExportNetStop stop{[](void* g) { return GetRunServices().testAbort(static_cast<GlobalsRecord*>(g)); },
+                           globals};
   bool stopped = false;
   const float aspect =
       BuildExportNet(&work->faceExport, output, groups, procs, mesh, tabWidth, fullQuality, &stop, &stopped);

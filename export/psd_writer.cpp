@@ -7,15 +7,14 @@
 #include "export/export_passes.h"
 #include "export/export_plan.h"
 #include "export/metadata_blocks.h"
-#include "host/band_rects.h"
 #include "host/globals_record.h"
 #include "host/host_memory.h"
 #include "host/parameter_block.h"
 #include "image/channel_scale.h"
 #include "image/image_record.h"
 #include "render/glue_compositor.h"
+#include "render/run_services.h"
 #include "settings/jpeg_memory.h"
-#include "ui/dialog_services.h"
 
 namespace {
 
@@ -138,9 +137,9 @@ bool StopWriting(const PsdDocument* doc, const PsdOutput* out) {
 // is to stop the writing.
 void PollCancel(PsdDocument* doc) {
   if (!doc->stopOnCancel || *doc->cancel != 0) return;
-  if (TestAbort(doc->globals)) {
+  if (GetRunServices().testAbort(doc->globals)) {
     *doc->cancel = 1;
-    ShowCancelling(doc->globals);
+    GetRunServices().showCancelling(doc->globals);
   }
 }
 

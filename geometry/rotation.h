@@ -24,7 +24,6 @@
 #endif
 
 #include "geometry/vector.h"
-#include "projection/output_table.h"
 
 struct RotationRecord {
   Matrix4f matrixA;  // about axisX by radiansA
@@ -51,14 +50,8 @@ void BuildRotationRecord(RotationRecord* record, float a, float b, float c);
 // Stereographic power map in double precision on a float direction, tilt 0.
 void MapSpherePowerF(Vec3f* v, double k, uint8_t* outside);
 
-// Turns a direction by the record: v = ((v*matrixA)*matrixB)*matrixC. For the
-// outputs 134, 142 and 143 the squaring power map comes first.
-inline void ApplyRotation(const RotationRecord* record, uint32_t outputProjection, Vec3f* v) {
-  if (outputProjection == uint32_t(kOutputGilbert) || outputProjection == uint32_t(kOutputSquareFish2) ||
-      outputProjection == uint32_t(kOutputGilbertGlobe)) {
-    uint8_t scratch = 0;
-    MapSpherePowerF(v, 0.5, &scratch);
-  }
+// Turns a direction by the record: v = ((v*matrixA)*matrixB)*matrixC.
+inline void TurnByRotation(const RotationRecord* record, Vec3f* v) {
 #if defined(__SSE2__)
   // The three products with x, y and z side by side: each lane adds its
   // terms in the order TransformVec3fByMatrix does, so the bits agree.
@@ -84,8 +77,7 @@ inline void ApplyRotation(const RotationRecord* record, uint32_t outputProjectio
 #endif
 }
 
-// Turns a direction back: the inverse of ApplyRotation's three turns (the
-// power map of the outputs 134, 142 and 143 aside), by the transposed
+// Turns a direction back: the inverse of TurnByRotation, by the transposed
 // matrices in the opposite order.
 void UndoRotation(const RotationRecord* record, Vec3f* v);
 

@@ -4,7 +4,7 @@
 #include "host/host_suites.h"
 #include "host/rect_path.h"
 #include "render/render_run.h"
-#include "ui/dialog_services.h"
+#include "render/run_services.h"
 
 namespace {
 
@@ -235,9 +235,9 @@ void CentreRectOn(Rect* rect, const Rect* on) {
 
 void RenderPreviewImage(GlobalsRecord* globals) {
   if (globals->workRecord) globals->workRecord->previewValid = 0;
-  ShowBusyCursor();
+  GetRunServices().showBusyCursor();
   if (HostCanPreview(globals)) RenderWholeImage(globals);
-  RestoreArrowCursor();
+  GetRunServices().restoreArrowCursor();
 }
 
 uint8_t GetMaskValue(int32_t x, int32_t y, const GlobalsRecord* globals) {
@@ -297,7 +297,7 @@ static void ReportThrottled(GlobalsRecord* globals, int32_t done, int32_t total)
 
 void ReportProgress(GlobalsRecord* globals, int32_t runMode, int32_t done, int32_t total, int32_t passes) {
   if (runMode == RunModeHost) ReportThrottled(globals, done, total);
-  if (runMode == RunModeExport) UpdateProgressPercent(globals, done, total, passes);
+  if (runMode == RunModeExport) GetRunServices().showProgressPercent(globals, done, total, passes);
 }
 
 void ReportProgressSource(GlobalsRecord* globals, int32_t done, int32_t total) {

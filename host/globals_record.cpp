@@ -8,6 +8,10 @@ const BufferProcs* RunBufferProcs(const GlobalsRecord* globals) {
   return globals->filterRecord ? globals->filterRecord->bufferProcs : nullptr;
 }
 
+BrickSource RunBrickSource(const GlobalsRecord* globals) {
+  return BrickSource{globals->images, globals->inputMesh, GetParameterBlock(globals)};
+}
+
 const HandleProcs* RunHandleProcs(const GlobalsRecord* globals) {
   return globals->filterRecord ? globals->filterRecord->handleProcs : nullptr;
 }
@@ -44,11 +48,7 @@ void RefreshGlobalsPointers(GlobalsRecord* globals) {
   };
   repoint(globals->thumbnailImage);
   for (ImageRecord& image : globals->images) repoint(image);
-  if (globals->workRecord) {
-    repoint(globals->workRecord->workImage);
-    globals->workRecord->outputMesh.owner = globals;
-  }
-  if (globals->inputMesh) globals->inputMesh->owner = globals;
+  if (globals->workRecord) repoint(globals->workRecord->workImage);
   if (globals->bandPool) globals->bandPool->owner = globals;
   if (ParameterBlock* block = GetParameterBlock(globals)) block->globalsRecord = globals;
 }

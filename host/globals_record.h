@@ -114,6 +114,9 @@ void SetupMemoryDotControls(GlobalsRecord* globals, void* dialog);
 // The filter record's bufferProcs and handleProcs of the current call.
 const BufferProcs* RunBufferProcs(const GlobalsRecord* globals);
 const HandleProcs* RunHandleProcs(const GlobalsRecord* globals);
+// What a brick-sphere build of this run samples: the run's images, its
+// input mesh and its settings.
+BrickSource RunBrickSource(const GlobalsRecord* globals);
 // Writes a code to the host's result word.
 void SetResult(GlobalsRecord* globals, HostError code);
 HostError GetResult(const GlobalsRecord* globals);

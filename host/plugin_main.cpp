@@ -2,10 +2,12 @@
 
 #include <cstring>
 
+#include "host/band_rects.h"
 #include "host/globals_record.h"
 #include "host/host_memory.h"
 #include "host/host_suites.h"
 #include "host/phase_handlers.h"
+#include "render/run_services.h"
 #include "settings/settings_services.h"
 #include "ui/dialog_services.h"
 
@@ -15,7 +17,14 @@ extern "C" void PluginMain(int16_t selector, FilterRecord* filterRecord, intptr_
 
 static HostHandleRef DataHandle(const intptr_t* data) { return reinterpret_cast<HostHandleRef>(*data); }
 
+void InstallHostRunServices(RunServices* services) {
+  services->reportProgress = ReportProgress;
+  services->testAbort = TestAbort;
+}
+
 void DispatchSelector(int16_t selector, FilterRecord* filterRecord, intptr_t* data, int16_t* result) {
+  InstallHostRunServices(&GetRunServices());
+  InstallDialogRunServices(&GetRunServices());
   GetDialogModuleState().moduleInstance = GetModuleInstance(nullptr);
   if (selector == kSelectorAbout) {
     GetDialogModuleState().aboutBoxOpen = 0;

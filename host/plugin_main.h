@@ -7,10 +7,16 @@
 #include "host/host_records.h"
 
 struct GlobalsRecord;
+struct RunServices;
 
 extern "C" void PluginMain(int16_t selector, FilterRecord* filterRecord, intptr_t* data, int16_t* result);
 
+// Every call first installs the run services (render/run_services.h): the
+// host layer's and the dialog's.
 void DispatchSelector(int16_t selector, FilterRecord* filterRecord, intptr_t* data, int16_t* result);
+// The run services that the host layer serves: the host's throttled
+// progress report and abort test (ReportProgress, TestAbort).
+void InstallHostRunServices(RunServices* services);
 
 // A host that renders elsewhere (the orbalix program at a size of its own,
 // its exports) ends the start call where the render would begin: the source

@@ -5,7 +5,6 @@
 #include <limits>
 
 #include "geometry/rotation.h"
-#include "host/globals_record.h"
 #include "host/host_memory.h"
 #include "host/parameter_block.h"
 #include "image/image_record.h"
@@ -17,7 +16,7 @@
 
 namespace {
 
-constexpr int32_t kCubeFaceImageFirst = 3;  // the globals' images 3..8 hold the cube faces
+constexpr int32_t kCubeFaceImageFirst = 3;  // the run's images 3..8 hold the cube faces
 constexpr float kPlatesPerLayer = 0.4f;
 constexpr float kBricksPerLayer = 1.2f;
 constexpr int32_t kNoVoteColour = kBrickFallbackColour;
@@ -115,15 +114,19 @@ int32_t MajorityColour(const int32_t votes[kBrickPaletteSize], int32_t none) {
 // What one build needs to sample the source; kept for the whole build so
 // that the input mapping's scratch is set up once.
 struct BrickSampler {
-  GlobalsRecord* globals = nullptr;
+  const ImageRecord* images = nullptr;
+  PolyMesh* inputMesh = nullptr;
   const ParameterBlock* settings = nullptr;
   float mollweideCache[kMollweideCacheSize];
   NetFaceList inputFaces;
 };
 
-void OpenSampler(BrickSampler* sampler, GlobalsRecord* globals) {
-  sampler->globals = globals;
-  sampler->settings = GetParameterBlock(globals);
+void OpenSampler(BrickSampler* sampler, const BrickSource* source) {
+  if (source != nullptr) {
+    sampler->images = source->images;
+    sampler->inputMesh = source->inputMesh;
+    sampler->settings = source->settings;
+  }
   sampler->mollweideCache[0] = kCacheNotBuilt;
   std::memset(&sampler->inputFaces, 0, sizeof sampler->inputFaces);
   InitDirectSampleRecord(&sampler->inputFaces);
@@ -153,12 +156,12 @@ uint32_t ToByte(uint32_t v, int32_t pixelMode) {
 
 // The source image a mapped point lies in: the cube face that the input
 // mapping chose for the cross inputs, else the whole source.
-const ImageRecord* SourceImageFor(const GlobalsRecord* globals, int32_t inputFace) {
+const ImageRecord* SourceImageFor(const ImageRecord* images, int32_t inputFace) {
   if (inputFace >= 0) {
-    const ImageRecord* face = &globals->images[kCubeFaceImageFirst + (inputFace > 5 ? 5 : inputFace)];
+    const ImageRecord* face = &images[kCubeFaceImageFirst + (inputFace > 5 ? 5 : inputFace)];
     if (ImageHasPixels(face)) return face;
   }
-  return &globals->images[0];
+  return &images[0];
 }
 
 int32_t PixelIndex(float s, int32_t size) {
@@ -174,9 +177,9 @@ struct BrickSample {
 
 BrickSample SampleWith(BrickSampler* sampler, BrickGrid* grid, float px, float py, float pz,
                        const RotationRecord* rotation) {
-  GlobalsRecord* globals = sampler->globals;
+  const ImageRecord* images = sampler->images;
   const ParameterBlock* settings = sampler->settings;
-  if (globals == nullptr || settings == nullptr || !ImageHasPixels(&globals->images[0])) {
+  if (images == nullptr || settings == nullptr || !ImageHasPixels(&images[0])) {
     return BrickSample{kBrickFallbackColour, false};
   }
   // Grid y becomes the direction's first component, the layers' axis the
@@ -187,17 +190,17 @@ BrickSample SampleWith(BrickSampler* sampler, BrickGrid* grid, float px, float p
   if (settings->anamorphosis == 1) HalveAngleFromForward(&d);
   if (rotation != nullptr) ApplyRotation(rotation, kOutputBrickPreview, &d);
 
-  const ImageRecord* source = &globals->images[0];
+  const ImageRecord* source = &images[0];
   const float sourceAspect = float(source->levelHeight[0]) / float(source->levelWidth[0]);
   float sx = 0, sy = 0, edgeWeight = 1;
   uint8_t noSource = 0;
   int32_t inputFace = -1, subImage = 0;
   MapDirectionToSource(settings->inputProjection, settings->flip, sourceAspect, &d, &sx, &sy, &noSource,
-                       sampler->mollweideCache, &inputFace, &subImage, &edgeWeight, globals->inputMesh,
+                       sampler->mollweideCache, &inputFace, &subImage, &edgeWeight, sampler->inputMesh,
                        &sampler->inputFaces);
   if (noSource) return BrickSample{kBrickFallbackColour, false};
 
-  const ImageRecord* image = SourceImageFor(globals, inputFace);
+  const ImageRecord* image = SourceImageFor(images, inputFace);
   const int32_t x = PixelIndex(sx, image->levelWidth[0]);
   const int32_t y = PixelIndex(sy, image->levelHeight[0]);
   uint32_t rgba[4];
@@ -336,11 +339,11 @@ int64_t BrickGridBytes(int32_t layers, bool plates) {
   return side * side * int64_t(layers) * int64_t(sizeof(BrickCell));
 }
 
-void InitBrickGrid(BrickGrid* grid, GlobalsRecord* globals, int32_t layers, uint8_t plates, uint8_t diffuse,
+void InitBrickGrid(BrickGrid* grid, const BufferProcs* procs, int32_t layers, uint8_t plates, uint8_t diffuse,
                    uint32_t colourMask) {
   if (grid == nullptr) return;
   // A grid left by a run that did not finish goes back before the new one.
-  FreeBrickGrid(grid, globals);
+  FreeBrickGrid(grid, procs);
   layers = ClampBrickLayers(layers);
   grid->plates = plates;
   grid->layers = layers;
@@ -353,7 +356,7 @@ void InitBrickGrid(BrickGrid* grid, GlobalsRecord* globals, int32_t layers, uint
   grid->cellsSlot = 0;
   const int64_t bytes = BrickGridCellCount(grid) * int64_t(sizeof(BrickCell));
   if (bytes > 0) {
-    void* cells = AllocBuffer(bytes, &grid->cellsSlot, globals != nullptr ? RunBufferProcs(globals) : nullptr);
+    void* cells = AllocBuffer(bytes, &grid->cellsSlot, procs);
     // The host's buffers come unfilled.
     if (cells != nullptr) std::memset(cells, 0, size_t(bytes));
     grid->cells = static_cast<BrickCell*>(cells);
@@ -382,7 +385,7 @@ void SetBrickViewFrame(BrickGrid* grid, int32_t view, float x, float y, float z)
   grid->viewUp[view] = Vec3f{u.x * s, u.y * s, u.z * s};
 }
 
-void BuildBrickGrid(BrickGrid* grid, GlobalsRecord* globals, const RotationRecord* rotation) {
+void BuildBrickGrid(BrickGrid* grid, const BrickSource* source, const RotationRecord* rotation) {
   if (grid == nullptr || grid->cells == nullptr) return;
   BrickCell* cells = grid->cells;
   const bool diffuse = grid->diffuse != 0;
@@ -433,7 +436,7 @@ void BuildBrickGrid(BrickGrid* grid, GlobalsRecord* globals, const RotationRecor
   });
 
   BrickSampler sampler;
-  OpenSampler(&sampler, globals);
+  OpenSampler(&sampler, source);
   if (!diffuse) {
     // 7. Majority vote of every visible cell.
     ForEachCell(grid, [&](int32_t x, int32_t y, int32_t z) {
@@ -453,9 +456,8 @@ void BuildBrickGrid(BrickGrid* grid, GlobalsRecord* globals, const RotationRecor
   });
 }
 
-void FreeBrickGrid(BrickGrid* grid, GlobalsRecord* globals) {
+void FreeBrickGrid(BrickGrid* grid, const BufferProcs* procs) {
   if (grid == nullptr) return;
-  const BufferProcs* procs = globals != nullptr ? RunBufferProcs(globals) : nullptr;
   void* cells = grid->cells;
   FreeBuffer(&cells, &grid->cellsSlot, procs);
   grid->cells = nullptr;
@@ -466,11 +468,11 @@ void FreeBrickGrid(BrickGrid* grid, GlobalsRecord* globals) {
   grid->clearanceSlot = 0;
 }
 
-void PrepareBrickRays(BrickGrid* grid, GlobalsRecord* globals) {
+void PrepareBrickRays(BrickGrid* grid, const BufferProcs* procs) {
   if (grid == nullptr || grid->cells == nullptr || grid->clearance != nullptr) return;
   const int64_t count = BrickGridCellCount(grid);
   if (count <= 0) return;
-  void* block = AllocBuffer(count, &grid->clearanceSlot, globals != nullptr ? RunBufferProcs(globals) : nullptr);
+  void* block = AllocBuffer(count, &grid->clearanceSlot, procs);
   if (block == nullptr) return;
   uint8_t* d = static_cast<uint8_t*>(block);
   const int32_t sx = grid->sizeX, sy = grid->sizeY, sz = grid->sizeZ;
@@ -525,32 +527,27 @@ void CountBrickCells(const BrickGrid* grid, BrickStatistics* statistics) {
   }
 }
 
-void CountBrickStatistics(const BrickGrid* grid, GlobalsRecord* globals) {
-  if (globals == nullptr || globals->workRecord == nullptr) return;
-  CountBrickCells(grid, &globals->workRecord->brickStatistics);
-}
-
-int32_t ColourBrickCell(BrickGrid* grid, GlobalsRecord* globals, int32_t x, int32_t y, int32_t z,
+int32_t ColourBrickCell(BrickGrid* grid, const BrickSource* source, int32_t x, int32_t y, int32_t z,
                         const RotationRecord* rotation) {
   if (grid == nullptr) return kBrickFallbackColour;
   BrickSampler sampler;
-  OpenSampler(&sampler, globals);
+  OpenSampler(&sampler, source);
   return ColourCellWith(&sampler, grid, x, y, z, rotation);
 }
 
-int32_t SampleBrickColour(BrickGrid* grid, GlobalsRecord* globals, float px, float py, float pz,
+int32_t SampleBrickColour(BrickGrid* grid, const BrickSource* source, float px, float py, float pz,
                           const RotationRecord* rotation) {
   if (grid == nullptr) return kBrickFallbackColour;
   BrickSampler sampler;
-  OpenSampler(&sampler, globals);
+  OpenSampler(&sampler, source);
   return SampleWith(&sampler, grid, px, py, pz, rotation).colour;
 }
 
-void DitherBrickCell(BrickGrid* grid, GlobalsRecord* globals, int32_t x, int32_t y, int32_t z,
+void DitherBrickCell(BrickGrid* grid, const BrickSource* source, int32_t x, int32_t y, int32_t z,
                      const RotationRecord* rotation) {
   if (grid == nullptr) return;
   BrickSampler sampler;
-  OpenSampler(&sampler, globals);
+  OpenSampler(&sampler, source);
   DitherCellWith(&sampler, grid, x, y, z, rotation);
 }
 

@@ -14,7 +14,9 @@
 #include "host/host_records.h"
 #include "nets/brick_palette.h"
 
-struct GlobalsRecord;
+struct ImageRecord;
+struct ParameterBlock;
+struct PolyMesh;
 struct RotationRecord;
 
 // The layers a grid may have; other requests are clamped into this range.
@@ -70,6 +72,16 @@ struct BrickStatistics {
   uint32_t visible[kBrickPaletteSize];
 };
 
+// What a build samples: the run's source image and, for the cross inputs,
+// its cube faces; the input mesh of input 29 and the settings that the
+// input mapping reads. Without images or settings every cell takes the
+// fallback colour.
+struct BrickSource {
+  const ImageRecord* images;  // the run's image records: 0 the source, 3..8 the cube faces
+  PolyMesh* inputMesh;
+  const ParameterBlock* settings;
+};
+
 int32_t ClampBrickLayers(int32_t layers);
 // Cells across: trunc(layers x 0.4) for plates, trunc(layers x 1.2) for bricks.
 int32_t BrickGridSide(int32_t layers, bool plates);
@@ -79,34 +91,35 @@ int64_t BrickGridCellCount(const BrickGrid* grid);
 int64_t BrickGridBytes(int32_t layers, bool plates);
 
 // Sets the grid up for the settings (layers clamped to 3..150) and allocates
-// its cells, zero-filled, through the host's buffers. A cell array the grid
-// still held is given back first. On failure the cells stay null.
-void InitBrickGrid(BrickGrid* grid, GlobalsRecord* globals, int32_t layers, uint8_t plates, uint8_t diffuse,
+// its cells, zero-filled, through the host's buffers (null: the process
+// heap). A cell array the grid still held is given back first. On failure
+// the cells stay null.
+void InitBrickGrid(BrickGrid* grid, const BufferProcs* procs, int32_t layers, uint8_t plates, uint8_t diffuse,
                    uint32_t colourMask);
 // True when the grid needs cells but could not have them.
 bool BrickGridRefused(const BrickGrid* grid);
 void SetBrickViewFrame(BrickGrid* grid, int32_t view, float x, float y, float z);
-// Fills colours and flags from the run's source seen through the rotation.
-void BuildBrickGrid(BrickGrid* grid, GlobalsRecord* globals, const RotationRecord* rotation);
+// Fills colours and flags from the run's source seen through the rotation
+// (a null source: no source).
+void BuildBrickGrid(BrickGrid* grid, const BrickSource* source, const RotationRecord* rotation);
 // Fills the clearance of a built grid for the preview's rays (through the
 // host's buffers; without the memory the rays take every step).
-void PrepareBrickRays(BrickGrid* grid, GlobalsRecord* globals);
-void FreeBrickGrid(BrickGrid* grid, GlobalsRecord* globals);
+void PrepareBrickRays(BrickGrid* grid, const BufferProcs* procs);
+// Gives the cells and the clearance back to the buffers they came from.
+void FreeBrickGrid(BrickGrid* grid, const BufferProcs* procs);
 
-// Counts the grid's cells into the work record's statistics.
-void CountBrickStatistics(const BrickGrid* grid, GlobalsRecord* globals);
 void CountBrickCells(const BrickGrid* grid, BrickStatistics* statistics);
 
 // The majority colour of 27 samples of the cell; the average colour of the
 // samples is left in the grid's sample field.
-int32_t ColourBrickCell(BrickGrid* grid, GlobalsRecord* globals, int32_t x, int32_t y, int32_t z,
+int32_t ColourBrickCell(BrickGrid* grid, const BrickSource* source, int32_t x, int32_t y, int32_t z,
                         const RotationRecord* rotation);
 // One source sample at a point relative to the grid centre (unit grid
 // coordinates, pz along the layers): its RGBA goes to the sample field and
 // the nearest allowed colour is returned; 7 without source or alpha.
-int32_t SampleBrickColour(BrickGrid* grid, GlobalsRecord* globals, float px, float py, float pz,
+int32_t SampleBrickColour(BrickGrid* grid, const BrickSource* source, float px, float py, float pz,
                           const RotationRecord* rotation);
-void DitherBrickCell(BrickGrid* grid, GlobalsRecord* globals, int32_t x, int32_t y, int32_t z,
+void DitherBrickCell(BrickGrid* grid, const BrickSource* source, int32_t x, int32_t y, int32_t z,
                      const RotationRecord* rotation);
 int32_t VoteHiddenCellColour(const BrickGrid* grid, int32_t x, int32_t y, int32_t z);
 

@@ -3,15 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "geometry/rotation.h"
-#include "host/band_rects.h"
-#include "host/globals_record.h"
-#include "host/parameter_block.h"
 #include "image/image_record.h"
 #include "image/pixel_access.h"
 #include "nets/brick_palette.h"
 #include "projection/output_pixel.h"
-#include "ui/dialog_services.h"
 
 namespace {
 
@@ -205,43 +200,5 @@ void DrawBrickPlanCell(const BrickGrid* grid, ImageRecord* image, int32_t x, int
       }
       PutPlanPixel(image, kPlanCellPitch * x + j, kPlanCellPitch * y + i, c);
     }
-  }
-}
-
-void RenderBrickPlanLayer(GlobalsRecord* globals, ImageRecord* image, int32_t layer, uint8_t* cancelled,
-                          BrickGrid* holder) {
-  UpdateProgressPercent(globals, 0, 100, globals != nullptr ? globals->exportLayerTotal : 0);
-  if (image == nullptr || holder == nullptr) return;
-  const ParameterBlock* settings = GetParameterBlock(globals);
-  if (layer == 1 && settings != nullptr) {
-    InitBrickGrid(holder, globals, settings->brickLayers, uint8_t(settings->brickPlates),
-                  uint8_t(settings->brickDiffusion), uint32_t(settings->brickColorset));
-  }
-  if (holder->cells != nullptr) {
-    if (layer == 1 && settings != nullptr) {
-      RotationRecord rotation;
-      SetRotationFromAngles(settings->longitude, settings->latitude, settings->spin, &rotation);
-      BuildBrickGrid(holder, globals, &rotation);
-    }
-    const int32_t z = layer - 1;
-    const int32_t side = BrickGridSide(holder->layers, holder->plates != 0);
-    if (z >= 0 && z < holder->sizeZ) {
-      for (int32_t pass = 0; pass < 2; ++pass) {
-        for (int32_t y = 0; y < side; ++y) {
-          for (int32_t x = 0; x < side; ++x) DrawBrickPlanCell(holder, image, x, y, z, pass == 1);
-        }
-      }
-    }
-  }
-  if (globals != nullptr && TestAbort(globals)) {
-    if (cancelled != nullptr) *cancelled = 1;
-    ShowCancelling(globals);
-    // No later layer will come to free the grid.
-    FreeBrickGrid(holder, globals);
-    return;
-  }
-  if (layer == holder->layers) {
-    CountBrickStatistics(holder, globals);
-    FreeBrickGrid(holder, globals);
   }
 }

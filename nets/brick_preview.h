@@ -1,14 +1,14 @@
 // Two ways of showing the brick sphere: the preview (output 45), four small
 // views of the shaded voxel ball found by marching a ray through the grid for
 // every output pixel, and the plan, one brick layer as a grid of 10 x 10
-// pixel squares for the layered plan document.
+// pixel squares for the layered plan document (whose pass,
+// RenderBrickPlanLayer, is the plan export's: export/brick_exports.h).
 #pragma once
 
 #include <cstdint>
 
 #include "nets/brick_grid.h"
 
-struct GlobalsRecord;
 struct ImageRecord;
 struct PixelMapping;
 
@@ -32,8 +32,3 @@ void BrickDisplayColour(int32_t status, float rgba[4]);
 // every cell as empty, on the filled pass only the filled cells.
 void DrawBrickPlanCell(const BrickGrid* grid, ImageRecord* image, int32_t x, int32_t y, int32_t layer,
                        bool filledPass);
-// Renders plan layer k (from 1) into the image. Layer 1 sets up and builds
-// the grid held at `holder`; the last layer counts the statistics and frees
-// it. An abort sets *cancelled to 1 (and gives the grid back).
-void RenderBrickPlanLayer(GlobalsRecord* globals, ImageRecord* image, int32_t layer, uint8_t* cancelled,
-                          BrickGrid* holder);

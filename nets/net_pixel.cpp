@@ -4,6 +4,7 @@
 
 #include "geometry/fast_math.h"
 #include "geometry/plane_geometry.h"
+#include "nets/net_face_maps.h"
 #include "nets/net_faces.h"
 #include "nets/net_layout.h"
 #include "nets/net_services.h"
@@ -113,7 +114,7 @@ void BuildRowFaceList(PolyMesh* mesh, float rowY, int32_t skipId, float margin, 
   list->faceCursor = 0;
 }
 
-void MapNetPoint(Vec3f* d, PolyMesh* mesh, GlobalsRecord* globals, float x, float y, uint8_t* outside,
+void MapNetPoint(Vec3f* d, PolyMesh* mesh, const MappingContext* context, float x, float y, uint8_t* outside,
                  NetFaceList* list) {
   if (list->outputNumber == kOutputTetraTile && mesh != nullptr)
     WrapTilePosition(list->tileScale, mesh, x, y, &x, &y, list);
@@ -140,7 +141,7 @@ void MapNetPoint(Vec3f* d, PolyMesh* mesh, GlobalsRecord* globals, float x, floa
     if (!NetTriangleBarycentric(t, x, y, &b0, &b1, &b2, mesh)) return false;
     *outside = 0;
     list->found = 1;
-    MapNetFace(mesh, b0, b1, b2, t, x, y, globals, d, outside, list);
+    MapNetFace(mesh, b0, b1, b2, t, x, y, context, d, outside, list);
     if (!*outside) {
       hit = t;
       list->hitTriangle = t;
@@ -192,14 +193,14 @@ void MapNetPoint(Vec3f* d, PolyMesh* mesh, GlobalsRecord* globals, float x, floa
 }
 
 void MapNetFace(PolyMesh* mesh, float b0, float b1, float b2, int32_t triangle, float u, float v,
-                GlobalsRecord* globals, Vec3f* d, uint8_t* outside, NetFaceList* list) {
+                const MappingContext* context, Vec3f* d, uint8_t* outside, NetFaceList* list) {
   list->hitPoint[0] = 1;
   list->hitPoint[1] = 0;
   list->hitPoint[2] = 0;
   if (mesh == nullptr || triangle < 0 || triangle >= mesh->renderTriangleCount) return;
   if (mesh->regionFromTriangle == 1) {
     list->region = 0;
-    MapLayoutFace(mesh, b0, b1, b2, triangle, u, v, globals, d, outside, list);
+    MapLayoutFace(mesh, b0, b1, b2, triangle, u, v, context, d, outside, list);
     return;
   }
   if (!mesh->renderTriangles[triangle].hasOpposite) {
@@ -213,8 +214,7 @@ void MapNetFace(PolyMesh* mesh, float b0, float b1, float b2, int32_t triangle, 
   FinishNetDirection(mesh, list->halfAngleOrder, d);
 }
 
-void FindFaceAtPoint(const Vec3* dir, PolyMesh* mesh, GlobalsRecord* globals, uint8_t* outside, NetFaceList* list) {
-  (void)globals;
+void FindFaceAtPoint(const Vec3* dir, PolyMesh* mesh, uint8_t* outside, NetFaceList* list) {
   list->found = 0;
   list->tabFace = -1;
   list->onTab = 0;

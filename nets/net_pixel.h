@@ -8,15 +8,17 @@
 #include "geometry/vector.h"
 #include "nets/poly_mesh.h"
 
-struct GlobalsRecord;
+struct MappingContext;
 struct NetFaceList;
 
 void BuildRowFaceList(PolyMesh* mesh, float rowY, int32_t skipId, float margin, NetFaceList* list, float xLeft,
                       float xRight, uint8_t clip);
-void MapNetPoint(Vec3f* d, PolyMesh* mesh, GlobalsRecord* globals, float x, float y, uint8_t* outside,
+// The context gives the face maps their lookup grid (null: none, the
+// corners are blended).
+void MapNetPoint(Vec3f* d, PolyMesh* mesh, const MappingContext* context, float x, float y, uint8_t* outside,
                  NetFaceList* list);
 void MapNetFace(PolyMesh* mesh, float b0, float b1, float b2, int32_t triangle, float u, float v,
-                GlobalsRecord* globals, Vec3f* d, uint8_t* outside, NetFaceList* list);
+                const MappingContext* context, Vec3f* d, uint8_t* outside, NetFaceList* list);
 
 // The last step of every net face map: with the mesh's normalise flag the
 // direction (less the view centre when the half-angle order is 3) made unit
@@ -34,7 +36,7 @@ inline void FinishNetDirection(const PolyMesh* mesh, int32_t halfAngleOrder, Vec
   }
 }
 // The listed render triangle whose spherical triangle holds the direction.
-void FindFaceAtPoint(const Vec3* dir, PolyMesh* mesh, GlobalsRecord* globals, uint8_t* outside, NetFaceList* list);
+void FindFaceAtPoint(const Vec3* dir, PolyMesh* mesh, uint8_t* outside, NetFaceList* list);
 // Turn (z, y) by 45 degrees, then (x, y) by 35 or 30 degrees.
 void TurnDirectionForNetFace35(Vec3f* d);
 void TurnDirectionForNetFace30(Vec3f* d);

@@ -14,7 +14,6 @@
 #include "geometry/vector.h"
 #include "host/host_records.h"
 
-struct GlobalsRecord;
 
 // Capacities.
 constexpr int32_t kMaxNetPoints = 4010;
@@ -280,7 +279,6 @@ struct PolyMesh {
   uint8_t spherePowerFlag;
   double spherePower;
   int16_t normalise;     // 1: the face map's result is a direction to normalise
-  GlobalsRecord* owner;  // the holder of the record, set when a context is attached
   TriangleGrid triangleGrid;
 };
 
@@ -295,7 +293,7 @@ inline void ForgetTriangleGrid(PolyMesh* mesh) { mesh->triangleGrid.ready = 0; }
 void InitPolyMesh(PolyMesh* mesh, const BufferProcs* bufferProcs);
 // Marks the record empty without freeing anything (callers use it on fresh
 // records): no tables, no faces, nothing selected, every field the per-pixel
-// mapping reads at its default. The owner link is left alone.
+// mapping reads at its default.
 void ResetPolyMesh(PolyMesh* mesh);
 // Frees the owned tables, then takes the four tables through the host's
 // buffer callbacks. On a failed allocation nothing stays allocated, the

@@ -2,7 +2,8 @@
 // the net face maps: the Mollweide auxiliary angle, the Robinson table with its
 // forward and inverse, the Winkel Tripel term, the cube-face choice, the
 // tunable profile and its arc-length inverse, the tile wrap, the half-angle
-// step and two plane-to-sphere formulas.
+// step, the rotation of an output's directions and two plane-to-sphere
+// formulas.
 //
 // Three of them keep lazily built caches (arrays of float whose first entry
 // kCacheNotBuilt marks them empty); the first lookup builds every entry.
@@ -10,7 +11,9 @@
 
 #include <cstdint>
 
+#include "geometry/rotation.h"
 #include "geometry/vector.h"
+#include "projection/output_table.h"
 
 struct NetFaceList;
 struct PolyMesh;
@@ -89,6 +92,17 @@ void WrapTilePosition(float count, const PolyMesh* mesh, float x, float y, float
 
 // Halves the direction's angle from +z, in place.
 void HalveAngleFromForward(Vec3f* v);
+
+// Turns a direction of output `outputProjection` by the record
+// (TurnByRotation); the outputs that square before the rotation
+// (OutputSquaresBeforeRotation) take MapSpherePowerF(v, 0.5) first.
+inline void ApplyRotation(const RotationRecord* record, uint32_t outputProjection, Vec3f* v) {
+  if (OutputSquaresBeforeRotation(outputProjection)) {
+    uint8_t scratch = 0;
+    MapSpherePowerF(v, 0.5, &scratch);
+  }
+  TurnByRotation(record, v);
+}
 
 // Output 88: the plane warp; raises outside (and writes -1, -1) off the map.
 void UnfishWarp(float x, float y, float* outX, float* outY, uint8_t* outside);

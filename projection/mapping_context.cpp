@@ -74,18 +74,6 @@ void StoreUnitColour(const uint16_t rgb[3], float out[4]) {
   out[3] = 1.0f;
 }
 
-// The net whose face centres a multi-view sheet looks at.
-int32_t ViewsNetOutput(int32_t output) {
-  switch (output) {
-    case kOutputViews4: return kOutputTetrahedron;
-    case kOutputViews12: return kOutputDodecahedron;
-    case kOutputViews24: return kOutputFaces24B;
-    case kOutputViews60: return kOutputFaces60;
-    case kOutputViews72: return kOutputDodo;
-    default: return -1;
-  }
-}
-
 }  // namespace
 
 void SetMidColours(MappingContext* context) {
@@ -112,7 +100,7 @@ void SetContextSizes(MappingContext* context, float outputWidth, float outputHei
 }
 
 void PrepareMappingContextFrom(const MappingContextSources* sources, MappingContext* context) {
-  ParameterBlock* settings = sources->settings;
+  const ParameterBlock* settings = sources->settings;
   for (FloatMemo& memo : context->rowMemo) memo = FloatMemo{};
   context->goreRecents = GoreRecents{};
   const bool editable = FilterCaseEditsTransparency(sources->filterCase);
@@ -132,7 +120,6 @@ void PrepareMappingContextFrom(const MappingContextSources* sources, MappingCont
     float x = float(double(context->angleA * 3.1415927f) / 180.0);
     x = std::min(std::max(x, -1.5393804f), 1.5393804f);
     context->lensShift = std::tan(x);
-    settings->latitude = 0;
     context->angleA = 0;
   }
 
@@ -148,9 +135,8 @@ void PrepareMappingContextFrom(const MappingContextSources* sources, MappingCont
   SetContextSizes(context, sources->outputWidth, sources->outputHeight, sources->sourceWidth,
                   sources->sourceHeight);
   context->outputMesh = sources->outputMesh;
-  if (context->outputMesh != nullptr) context->outputMesh->owner = sources->globals;
   context->inputMesh = sources->inputMesh;
-  if (context->inputMesh != nullptr) context->inputMesh->owner = sources->globals;
+  context->faceMapGrid = sources->faceMapGrid;
   context->brickGrid = sources->brickGrid;
 
   context->inputProjection = settings->inputProjection;
@@ -161,35 +147,8 @@ void PrepareMappingContextFrom(const MappingContextSources* sources, MappingCont
   const int32_t netOutput = output == kOutputMapOfFaces ? context->customNet : output;
   context->isNet = IsNetOutput(netOutput) ? 1 : 0;
 
-  if (output == kOutputBrickPreview) {
-    InitBrickGrid(context->brickGrid, sources->globals, settings->brickLayers, uint8_t(settings->brickPlates),
-                  uint8_t(settings->brickDiffusion), settings->brickColorset);
-    SetRotationFromAngles(context->angleB, context->angleA, context->angleC, &context->rotation);
-    BuildBrickGrid(context->brickGrid, sources->globals, &context->rotation);
-    PrepareBrickRays(context->brickGrid, sources->globals);
-  }
-
-  const float tabScale = settings->tabs * 0.005f;
-  const uint8_t notPreview = settings->runMode != RunModePreview ? 1 : 0;
+  // The brick grid and the nets were built by the run's set-up.
   PolyMesh* mesh = context->outputMesh;
-  if (context->isNet) {
-    if (mesh->selectedFace == -1) {
-      BuildNetForOutput(netOutput, mesh, context->outputAspect, tabScale, 0, 0.0f, 1, sources->bufferProcs,
-                        notPreview != 0);
-    } else {
-      mesh->selectedFace = std::min(std::max(mesh->selectedFace, 0), kMaxChosenFace);
-      if (sources->chosenFaceValues != nullptr) {
-        for (int32_t i = 0; i < 3; ++i) mesh->selectedFaceValues[i] = sources->chosenFaceValues[3 * mesh->selectedFace + i];
-      }
-      mesh->selectedFaceShared = sources->chosenFaceShared;
-      BuildNetForOutput(netOutput, mesh, context->outputAspect, tabScale, 2, mesh->selectedFaceValues[2], 3,
-                        sources->bufferProcs, notPreview != 0);
-    }
-  }
-  if (IsMultiViewOutput(output)) {
-    BuildNetForOutput(ViewsNetOutput(output), mesh, context->outputAspect, tabScale, 0, 0.0f, 1,
-                      sources->bufferProcs, notPreview != 0);
-  }
   context->faceColouring = settings->faces != 0 && context->isNet ? 1 : 0;
   if (!context->isNet) {
     SetOutputExtents(mesh, &context->planeBox, context->outputAspect, context, settings->anamorphosis,

@@ -10,9 +10,9 @@
 #include "projection/output_shapes.h"
 #include "geometry/rotation.h"
 #include "geometry/vector.h"
+#include "nets/brick_grid.h"
 
 struct BufferProcs;
-struct GlobalsRecord;
 struct ParameterBlock;
 struct ImageRecord;
 struct FilterTables;
@@ -173,6 +173,10 @@ struct MappingContext {
   float* outputCache;     // 401 entries
   float* mollweideCache;  // 400 entries
   ImageRecord* lookupGrid;  // the globals record's 50 x 50 grid image
+  // The grid that the nets' face maps read (the globals' image 1 in every
+  // band, null: the corners are blended): a band's shaped output keeps its
+  // own table in lookupGrid while its net's table stays loaded here.
+  ImageRecord* faceMapGrid;
   Vec3f dots[kMaxDots];
   int32_t dotCount;
   int32_t customNet;
@@ -204,18 +208,19 @@ struct BandLists {
 // Everything the context set-up reads besides the context itself, gathered
 // from the globals record, the work record and the host's filter record.
 struct MappingContextSources {
-  ParameterBlock* settings;  // the latitude of output 60 is written back here
+  ParameterBlock* settings;  // the run's set-up writes the latitude of output 60 back here
   int16_t filterCase;
   int16_t imageMode;
   int32_t depth;
   const BufferProcs* bufferProcs;
-  GlobalsRecord* globals;  // handed to the net and brick builders, and owner of the meshes
+  BrickSource brickSource;  // what the brick preview's grid samples
   PolyMesh* outputMesh;
   PolyMesh* inputMesh;  // may be null
   BrickGrid* brickGrid;  // may be null
   float* outputCache;
   float* mollweideCache;
   ImageRecord* lookupGrid;
+  ImageRecord* faceMapGrid;  // may be null
   const float* chosenFaceValues;  // three per face (centre x, y, angle); null when none are stored
   float chosenFaceShared;         // the face-export scale
   float outputWidth;              // the filter rectangle, or the export target in export runs
@@ -228,9 +233,10 @@ struct MappingContextSources {
 
 constexpr int32_t kMaxChosenFace = 1509;
 
-void PrepareMappingContext(GlobalsRecord* globals, MappingContext* context);
-// The set-up of the context from its gathered sources: every step of
-// PrepareMappingContext after the renderer's view fields.
+// The set-up of the context from its gathered sources and the meshes and
+// brick grid built for them (BuildContextMeshes, render/context_setup.h):
+// every step of PrepareMappingContext after the renderer's view fields
+// that fills the context. Nothing is built and no setting is written.
 void PrepareMappingContextFrom(const MappingContextSources* sources, MappingContext* context);
 // The heads of one band's face lists and its dot cursor, set for the
 // context's output (what the set-up does for every band of the globals).
@@ -240,10 +246,9 @@ void SetMidColours(MappingContext* context);
 // Output and source sizes and aspects of the context.
 void SetContextSizes(MappingContext* context, float outputWidth, float outputHeight, float sourceWidth,
                      float sourceHeight);
-void AttachContextGeometry(GlobalsRecord* globals, MappingContext* context);
 int32_t BuildDotList(MappingContext* context);
-void MakeShiftedMappingContext(const MappingContext* source, MappingContext* target, int32_t index);
-// MakeShiftedMappingContext with the image record that the shifted copy samples.
+// The copy of a context for shifted sample `index`, with the image record
+// that the shifted copy samples.
 void MakeShiftedMappingContextFor(const MappingContext* source, MappingContext* target, int32_t index,
                                   ImageRecord* shiftedSource);
 void InitDirectSampleRecord(NetFaceList* list);

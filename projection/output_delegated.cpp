@@ -86,7 +86,7 @@ Complex ShapePlanePoint(const OutputPoint& p, const MappingContext* context) {
 void MapMalta(const OutputPoint& p, MappingContext* context, const OutputResult& r) {
   PolyMesh* mesh = context->outputMesh;
   Vec3 v{0, 0, 1};
-  MapShapedOutputPoint(ShapePlanePoint(p, context), r.outside, &v, context->lookupGrid, mesh->owner,
+  MapShapedOutputPoint(ShapePlanePoint(p, context), r.outside, &v, context->lookupGrid, context,
                        &context->outputShape, mesh, r.faceList);
   if (*r.outside) return;
   SpherePowerHalfToFloat(v, nullptr, r.d);
@@ -101,7 +101,7 @@ void MapSquareLayout(const OutputPoint& p, MappingContext* context, const Output
   if (shape->shapeKind == kShapeFloret) {
     MapFloretPointToFloat(q, r.outside, r.d, context->lookupGrid, shape, r.faceList);
   } else {
-    MapSquareLayoutPoint(q, r.outside, r.d, context->lookupGrid, mesh->owner, shape, mesh, r.faceList);
+    MapSquareLayoutPoint(q, r.outside, r.d, context->lookupGrid, context, shape, mesh, r.faceList);
   }
   context->shapeFaceCode = r.faceList->shapePiece;
 }

@@ -341,7 +341,6 @@ void MapOutputPointWithLists(float nx, float ny, MappingContext* context, PixelM
 
   outputFaces->onTab = 0;
   PolyMesh* mesh = context->outputMesh;
-  GlobalsRecord* globals = mesh != nullptr ? mesh->owner : nullptr;
   Vec3f d{0, 0, 1};
   if (HasClosedForm(context->outputProjection)) {
     const bool directionUnused = statusRoad && !context->isNet && context->contextMode == kContextOrdinary;
@@ -353,11 +352,11 @@ void MapOutputPointWithLists(float nx, float ny, MappingContext* context, PixelM
   }
   if (context->contextMode == kContextOrdinary && context->isNet && mesh != nullptr) {
     if (!mesh->squareLayout) {
-      MapNetPoint(&d, mesh, globals, nx, ny * context->outputAspect, &outside, outputFaces);
+      MapNetPoint(&d, mesh, context, nx, ny * context->outputAspect, &outside, outputFaces);
     } else {
       Complex p;
       NormalizedToPlane(nx, ny, &p, &context->planeBox);
-      MapSquareLayoutPoint(p, &outside, &d, context->lookupGrid, globals, &context->outputShape, mesh, outputFaces);
+      MapSquareLayoutPoint(p, &outside, &d, context->lookupGrid, context, &context->outputShape, mesh, outputFaces);
     }
   }
   if (context->contextMode == kContextMapOfFaces) {
@@ -368,7 +367,7 @@ void MapOutputPointWithLists(float nx, float ny, MappingContext* context, PixelM
     EquirectToVec3f(context->flip != 0 ? nx : 1.0f - nx, ny, &d);
     UndoRotation(&context->rotation, &d);
     const Vec3 dd{d.x, d.y, d.z};
-    FindFaceAtPoint(&dd, mesh, globals, &outside, outputFaces);
+    FindFaceAtPoint(&dd, mesh, &outside, outputFaces);
   }
 
   if (outside) {
@@ -489,11 +488,9 @@ void RotateColumns(const RotationRecord& rotation, [[maybe_unused]] uint32_t out
 }  // namespace
 
 bool PointsMapInRuns(const MappingContext* context) {
-  const uint32_t output = uint32_t(context->outputProjection);
-  const bool powerMap = output == kOutputGilbert || output == kOutputSquareFish2 || output == kOutputGilbertGlobe;
   return IsPlainOutput(context) && HasClosedForm(context->outputProjection) &&
          context->inputProjection == kEquirectInput && context->halfAngleOrder != 1 && context->halfAngleOrder != 2 &&
-         !powerMap;
+         !OutputSquaresBeforeRotation(uint32_t(context->outputProjection));
 }
 
 bool PointRowsMapSideBySide(const MappingContext* context) {
@@ -627,11 +624,10 @@ bool MapOutputPointStatusRun(const float* nx, float ny, int32_t count, MappingCo
 
 void WarmLookupGridsFor(MappingContext* context, NetFaceList* outputFaces) {
   PolyMesh* mesh = context->outputMesh;
-  GlobalsRecord* globals = mesh != nullptr ? mesh->owner : nullptr;
   if (context->isNet && mesh != nullptr && mesh->renderTriangleCount > 0) {
     Vec3f d{0, 0, 1};
     uint8_t outside = 0;
-    MapNetFace(mesh, 0.3f, 0.3f, 0.4f, 0, 0, 0, globals, &d, &outside, outputFaces);
+    MapNetFace(mesh, 0.3f, 0.3f, 0.4f, 0, 0, 0, context, &d, &outside, outputFaces);
   }
   ImageRecord* grid = context->lookupGrid;
   const Complex origin{0, 0};

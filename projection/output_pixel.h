@@ -12,7 +12,6 @@
 #include "image/image_record.h"
 
 struct BandRecord;
-struct GlobalsRecord;
 struct ImageRecord;
 struct MappingContext;
 struct NetFaceList;
@@ -80,13 +79,10 @@ inline void PixelToNormalized(float px, float py, float zoom, float offX, float 
 void PixelToNormalizedCentre(float px, float py, float zoom, float offX, float offY, const ImageRecord* image,
                              float* nx, float* ny, float* cx, float* cy, const float* origin);
 void PixelCentreToUnit(int32_t x, int32_t y, float* u, float* v, float w, float h);
-void GetOutputSize(GlobalsRecord* globals, float* w, float* h, float* aspect);
-void SetOutputGeometry(GlobalsRecord* globals, MappingContext* context);
 void MapOutputPoint(float nx, float ny, MappingContext* context, PixelMapping* out, BandRecord* band);
 void FindNearestDot(MappingContext* context, const Vec3f* dir, PixelMapping* out, BandRecord* band);
 void FindNearestFaceCentre(MappingContext* context, const Vec3* point, PixelMapping* out);
 void WarmLookupGrids(BandRecord* band);
-void PrepareRowFaceLists(GlobalsRecord* globals, MappingContext* context, int32_t row);
 bool IsMultiViewOutput(int32_t output);
 
 // MapOutputPoint on the band's pieces it uses: the output and input face

@@ -228,10 +228,10 @@ const Complex kEighthTurnBack = Turn(-kPi / 4);
 const Complex kSeventhTwelfthsTurn = Turn(3.6651914285982987);
 
 // The net lookup of the net-based shape kinds, at plane point u.
-void NetLookup(const Complex& u, Vec3* t, uint8_t* outside, GlobalsRecord* globals, PolyMesh* mesh,
+void NetLookup(const Complex& u, Vec3* t, uint8_t* outside, const MappingContext* context, PolyMesh* mesh,
                NetFaceList* list) {
   Vec3f tf{1, 0, 0};
-  MapNetPoint(&tf, mesh, globals, float(u.re), float(u.im), outside, list);
+  MapNetPoint(&tf, mesh, context, float(u.re), float(u.im), outside, list);
   *t = Vec3{tf.x, tf.y, tf.z};
 }
 
@@ -382,8 +382,9 @@ Complex RightHalfPlaneRoot(const Complex& z) {
 
 }  // namespace
 
-void MapShapedOutputPoint(Complex planePoint, uint8_t* outside, Vec3* out, ImageRecord* grid, GlobalsRecord* globals,
-                          const OutputShape* shape, PolyMesh* mesh, NetFaceList* list) {
+void MapShapedOutputPoint(Complex planePoint, uint8_t* outside, Vec3* out, ImageRecord* grid,
+                          const MappingContext* context, const OutputShape* shape, PolyMesh* mesh,
+                          NetFaceList* list) {
   const int32_t c = shape->lobeCount;
   double h = double(c) / 2.0;
   list->shapeLobe = -1;
@@ -449,13 +450,13 @@ void MapShapedOutputPoint(Complex planePoint, uint8_t* outside, Vec3* out, Image
     case kShapeNetLobe49:
     case kShapeNetLobe50:
     case kShapeAstercurve:
-      NetLookup(u, &t, outside, globals, mesh, list);
+      NetLookup(u, &t, outside, context, mesh, list);
       *out = Vec3{t.x, t.z, -t.y};
       list->shapeLobe = k;
       break;
     case kShapeNetLobe51: {
       Complex u2{1.2 * u.re, 1.2 * u.im};
-      NetLookup(u2, &t, outside, globals, mesh, list);
+      NetLookup(u2, &t, outside, context, mesh, list);
       *out = Vec3{t.x, t.z, -t.y};
       list->shapeLobe = k;
       break;
@@ -464,7 +465,7 @@ void MapShapedOutputPoint(Complex planePoint, uint8_t* outside, Vec3* out, Image
     case kShapeTrizag:
     case kShapeShark:
     case kShapeShard:
-      NetLookup(u, &t, outside, globals, mesh, list);
+      NetLookup(u, &t, outside, context, mesh, list);
       if (shape->shapeKind == kShapeShuriken) {
         *out = Vec3{t.x, t.z, -t.y};
       } else if (shape->shapeKind == kShapeTrizag) {
@@ -481,7 +482,7 @@ void MapShapedOutputPoint(Complex planePoint, uint8_t* outside, Vec3* out, Image
     case kShapeTrident: {
       Complex u2;
       ComplexMul(&u2, &u, &kEighthTurnBack);
-      NetLookup(u2, &t, outside, globals, mesh, list);
+      NetLookup(u2, &t, outside, context, mesh, list);
       *out = Vec3{-t.z, t.y, t.x};
       list->shapeLobe = k;
       break;
@@ -493,7 +494,7 @@ void MapShapedOutputPoint(Complex planePoint, uint8_t* outside, Vec3* out, Image
         u2.re += mesh->renderPoints[0].x;
         u2.im += mesh->renderPoints[0].y;
       }
-      NetLookup(u2, &t, outside, globals, mesh, list);
+      NetLookup(u2, &t, outside, context, mesh, list);
       *out = t;
       list->shapeLobe = k;
       break;
@@ -502,7 +503,7 @@ void MapShapedOutputPoint(Complex planePoint, uint8_t* outside, Vec3* out, Image
     case kShapeQuatretat: {
       Complex u2;
       ComplexMul(&u2, &u, &kSeventhTwelfthsTurn);
-      NetLookup(u2, &t, outside, globals, mesh, list);
+      NetLookup(u2, &t, outside, context, mesh, list);
       *out = shape->shapeKind == kShapePhenylCross ? Vec3{t.x, t.z, -t.y} : Vec3{t.y, t.z, t.x};
       list->shapeLobe = k;
       break;
@@ -623,10 +624,11 @@ bool MapFloretPointToFloat(Complex planePoint, uint8_t* outside, Vec3f* out, Ima
   return false;
 }
 
-void MapSquareLayoutPoint(Complex planePoint, uint8_t* outside, Vec3f* out, ImageRecord* grid, GlobalsRecord* globals,
-                          const OutputShape* shape, PolyMesh* mesh, NetFaceList* list) {
+void MapSquareLayoutPoint(Complex planePoint, uint8_t* outside, Vec3f* out, ImageRecord* grid,
+                          const MappingContext* context, const OutputShape* shape, PolyMesh* mesh,
+                          NetFaceList* list) {
   Vec3 d{out->x, out->y, out->z};
-  MapShapedOutputPoint(planePoint, outside, &d, grid, globals, shape, mesh, list);
+  MapShapedOutputPoint(planePoint, outside, &d, grid, context, shape, mesh, list);
   *out = Vec3f{float(d.x), float(d.y), float(d.z)};
 }
 

@@ -7,7 +7,6 @@
 
 #include "geometry/vector.h"
 
-struct GlobalsRecord;
 struct ImageRecord;
 struct MappingContext;
 struct NetFaceList;
@@ -84,8 +83,11 @@ struct PlaneBox {
 void GetOutputShape(int32_t output, OutputShape* out);
 bool HasOutputShape(int32_t output);
 bool OutputShapeHasNet(int32_t output);
-void MapShapedOutputPoint(Complex planePoint, uint8_t* outside, Vec3* out, ImageRecord* grid, GlobalsRecord* globals,
-                          const OutputShape* shape, PolyMesh* mesh, NetFaceList* list);
+// The context's face-map grid serves the net lookups of the net-based shape
+// kinds (null: the nets blend their corners).
+void MapShapedOutputPoint(Complex planePoint, uint8_t* outside, Vec3* out, ImageRecord* grid,
+                          const MappingContext* context, const OutputShape* shape, PolyMesh* mesh,
+                          NetFaceList* list);
 // The lobe (0 to lobeCount - 1) of a shape's plane point w, turned by the
 // shape's pre-rotation, from its angle.
 int32_t LobeByAngle(const Complex& w, const OutputShape* shape);
@@ -101,8 +103,9 @@ int32_t LobeAwayFromEdges(const Complex& w, const OutputShape* shape, Complex* f
 // the plain steps did.
 bool MapFloretPointToFloat(Complex planePoint, uint8_t* outside, Vec3f* out, ImageRecord* grid,
                            const OutputShape* shape, NetFaceList* list);
-void MapSquareLayoutPoint(Complex planePoint, uint8_t* outside, Vec3f* out, ImageRecord* grid, GlobalsRecord* globals,
-                          const OutputShape* shape, PolyMesh* mesh, NetFaceList* list);
+void MapSquareLayoutPoint(Complex planePoint, uint8_t* outside, Vec3f* out, ImageRecord* grid,
+                          const MappingContext* context, const OutputShape* shape, PolyMesh* mesh,
+                          NetFaceList* list);
 void SetOutputExtents(PolyMesh* mesh, PlaneBox* box, float aspect, MappingContext* context, int32_t anamorphosis,
                       float fov, float tabs);
 void SetPlaneBox(PlaneBox* box, double aspect, double xmin, double ymin, double xmax, double ymax);

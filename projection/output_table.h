@@ -208,6 +208,13 @@ inline bool OutputDrawnOnNet(int32_t output) { return (OutputEntryFor(output).fl
 inline bool OutputAreaIsConvex(int32_t output) { return (OutputEntryFor(output).flags & kConvexArea) != 0; }
 inline OutputFovUse OutputFovUseFor(int32_t output) { return OutputEntryFor(output).fovUse; }
 
+// The outputs whose directions take the squaring power map before the
+// rotation (ApplyRotation): Gilbert, square fish 2 and the Gilbert globe.
+inline bool OutputSquaresBeforeRotation(uint32_t output) {
+  return output == uint32_t(kOutputGilbert) || output == uint32_t(kOutputSquareFish2) ||
+         output == uint32_t(kOutputGilbertGlobe);
+}
+
 // The output whose net a geometry export of `output` draws: the same
 // solid by its other net for kOutputTwinNetA, the output itself otherwise.
 inline int32_t SolidExportOutput(int32_t output) { return output == kOutputTwinNetA ? kOutputTwinNetB : output; }

@@ -15,6 +15,7 @@
 #include "render/column_record.h"
 #include "render/row_pipeline.h"
 #include "render/row_renderer.h"
+#include "render/run_services.h"
 
 namespace {
 
@@ -68,7 +69,6 @@ void BuildSoccerInputMesh(GlobalsRecord* globals, const RunRecord* run) {
   auto* mesh = static_cast<PolyMesh*>(block);
   globals->inputMesh = mesh;
   ResetPolyMesh(mesh);
-  mesh->owner = globals;
   FitNetToOutput(mesh, RunOutputAspect(globals, run), 0.0f);
   NetDescriptor descriptor{};
   NetDescriptorForOutput(kOutputSoccerBall, &descriptor);
@@ -159,7 +159,7 @@ void PrepareRender(GlobalsRecord* globals, RunRecord* run) {
 }
 
 void StepRenderRow(GlobalsRecord* globals, RunRecord* run) {
-  ReportProgress(globals, run->mode, run->rowsDone, run->rowTotal, globals->exportLayerTotal);
+  GetRunServices().reportProgress(globals, run->mode, run->rowsDone, run->rowTotal, globals->exportLayerTotal);
   run->rowsDone += 1;
   const int32_t row = run->currentRow;
   // A target without rows has nothing to render.
@@ -173,7 +173,7 @@ void StepRenderRow(GlobalsRecord* globals, RunRecord* run) {
   } else {
     run->currentRow = row + 1;
   }
-  if (TestAbort(globals)) SetResult(globals, kUserCanceledErr);
+  if (GetRunServices().testAbort(globals)) SetResult(globals, kUserCanceledErr);
 }
 
 void RenderAllRows(GlobalsRecord* globals, RunRecord* run) {
@@ -208,7 +208,7 @@ void FinishRender(GlobalsRecord* globals) {
   StopRowPipeline();
   const ParameterBlock* block = GetParameterBlock(globals);
   if (globals->workRecord && block && block->outputProjection == kOutputBrickPreview) {
-    FreeBrickGrid(&globals->workRecord->brickGrid, globals);
+    FreeBrickGrid(&globals->workRecord->brickGrid, RunBufferProcs(globals));
   }
   if (globals->workRecord) FreeMeshTables(&globals->workRecord->outputMesh, RunBufferProcs(globals));
   FreeInputMesh(globals);
@@ -220,7 +220,7 @@ void FreeRunBuffers(GlobalsRecord* globals) {
   GlobalsRecord& g = *globals;
   if (g.workRecord) {
     // The brick grid of a run that ended before FinishRender.
-    FreeBrickGrid(&g.workRecord->brickGrid, globals);
+    FreeBrickGrid(&g.workRecord->brickGrid, procs);
     FreeMeshTables(&g.workRecord->outputMesh, procs);
     FreeImageRecord(&g.workRecord->workImage);
   }

@@ -13,6 +13,7 @@
 #include "nets/poly_mesh.h"
 #include "platform/pixel_bytes.h"
 #include "projection/output_table.h"
+#include "render/context_setup.h"
 #include "render/pixel_renderer.h"
 #include "render/render_band.h"
 #include "render/run_record.h"

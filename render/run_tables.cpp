@@ -2,7 +2,7 @@
 
 #include "host/band_rects.h"
 #include "host/globals_record.h"
-#include "render/preview_display.h"
+#include "render/run_services.h"
 
 namespace {
 
@@ -57,5 +57,5 @@ void ClearPreviewPan(GlobalsRecord* globals) {
 void TickRenderProgress(GlobalsRecord* globals, const RunRecord* run, int32_t row) {
   if (!HostCanPreview(globals) || run->mode != RunModePreview) return;
   if (HostShowsRowsSlowly(globals->filterRecord->hostSig) && row % 100 != 99) return;
-  ShowOutputInPreview(globals, row);
+  GetRunServices().showRows(globals, row);
 }

@@ -14,8 +14,8 @@
 #include "image/image_record.h"
 #include "image/level_building.h"
 #include "render/band_scheduler.h"
+#include "render/run_services.h"
 #include "render/worker_pool.h"
-#include "ui/dialog_services.h"
 
 namespace {
 
@@ -232,7 +232,7 @@ void AcquireSourceImage(GlobalsRecord* globals) {
   if (pixelMode == kUnknownPixelKind) {
     // A document we cannot read in a known pixel kind is refused, never read
     // into buffers of another size.
-    ShowRefusalMultichannel();
+    GetRunServices().refuseDocumentMode();
     SetResult(globals, kRefusedByAlert);
     return;
   }

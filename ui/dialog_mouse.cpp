@@ -4,7 +4,6 @@
 
 #include "host/globals_record.h"
 #include "host/parameter_block.h"
-#include "render/preview_display.h"
 #include "ui/control_drawing.h"
 #include "ui/control_table.h"
 #include "ui/control_values.h"
@@ -12,6 +11,7 @@
 #include "ui/dialog_services.h"
 #include "ui/main_dialog.h"
 #include "ui/memory_dot_controls.h"
+#include "ui/preview_display.h"
 
 namespace {
 

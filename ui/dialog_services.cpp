@@ -2,9 +2,11 @@
 
 #include "host/globals_record.h"
 #include "host/text_utils.h"
+#include "render/run_services.h"
 #include "ui/control_drawing.h"
 #include "ui/dialog_numbers.h"
 #include "ui/main_dialog.h"
+#include "ui/preview_display.h"
 #include "ui/progress_dialog.h"
 
 namespace {
@@ -56,6 +58,15 @@ void ShowCancelling(GlobalsRecord* /*globals*/) {
   PortSetItemText(progress, kProgressTextItem, "Cancelling...");
   PortRedrawItem(progress, kProgressTextItem);
   MarkProgressCancelled();
+}
+
+void InstallDialogRunServices(RunServices* services) {
+  services->showRows = ShowOutputInPreview;
+  services->showProgressPercent = UpdateProgressPercent;
+  services->showCancelling = ShowCancelling;
+  services->showBusyCursor = ShowBusyCursor;
+  services->restoreArrowCursor = RestoreArrowCursor;
+  services->refuseDocumentMode = ShowRefusalMultichannel;
 }
 
 void ClearMemoryDotThumbnail(GlobalsRecord* globals, void* dialog) {

@@ -12,6 +12,7 @@
 
 struct GlobalsRecord;
 struct MainDialog;
+struct RunServices;
 
 // Dialog outcomes as the dialog writes them into GlobalsRecord::dialogOutcome.
 constexpr int32_t kDialogOutcomeOk = 1;
@@ -49,6 +50,12 @@ void UpdateProgressPercent(GlobalsRecord* globals, int32_t done, int32_t total, 
 // While a progress dialog is open, its item 2 says "Cancelling..."; the
 // export pass that saw the abort stops on its own cancel byte.
 void ShowCancelling(GlobalsRecord* globals);
+
+// The run services that the dialog serves (render/run_services.h): the
+// preview's rows (ShowOutputInPreview), the progress dialog's percentage and
+// "Cancelling..." notice, the busy and arrow cursors and the refusal of a
+// document whose pixels the render cannot read (ShowRefusalMultichannel).
+void InstallDialogRunServices(RunServices* services);
 
 // With a dialog (the main dialog's record): frees the memory-dot thumbnail,
 // redraws the thumbnail control and forgets the shown and last-used dots.

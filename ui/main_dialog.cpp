@@ -10,7 +10,6 @@
 #include "nets/net_build.h"
 #include "nets/net_services.h"
 #include "projection/output_table.h"
-#include "render/preview_display.h"
 #include "settings/preset_conversion.h"
 #include "settings/random_settings.h"
 #include "settings/settings_globals.h"
@@ -28,6 +27,7 @@
 #include "ui/document_thumbnail.h"
 #include "ui/file_choosers.h"
 #include "ui/memory_dot_controls.h"
+#include "ui/preview_display.h"
 #include "ui/settings_choosers.h"
 
 namespace {

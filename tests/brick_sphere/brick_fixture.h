@@ -46,9 +46,13 @@ struct BrickRig {
     SetRotationFromAngles(0, 0, 0, &rotation);
   }
   ~BrickRig() {
-    FreeBrickGrid(&grid, globals.get());
+    FreeBrickGrid(&grid, Procs());
     FreeImageRecord(&globals->images[0]);
   }
+
+  // The run's buffers and what a build of the run samples.
+  const BufferProcs* Procs() const { return RunBufferProcs(globals.get()); }
+  BrickSource Sampled() const { return RunBrickSource(globals.get()); }
 
   // A source of the given size and pixel mode whose pixel (x, y) is colour(x, y).
   void Source(int32_t width, int32_t height, int32_t pixelMode, const std::function<Rgba8(int32_t, int32_t)>& colour) {
@@ -76,9 +80,10 @@ struct BrickRig {
 
   // Sets the grid up and builds it from the source (no source: every colour 7).
   void Build(int32_t layers, bool plates, bool diffuse, uint32_t mask, bool withSource = true) {
-    InitBrickGrid(&grid, globals.get(), layers, plates ? 1 : 0, diffuse ? 1 : 0, mask);
+    InitBrickGrid(&grid, Procs(), layers, plates ? 1 : 0, diffuse ? 1 : 0, mask);
     ASSERT_NE(grid.cells, nullptr);
-    BuildBrickGrid(&grid, withSource ? globals.get() : nullptr, &rotation);
+    const BrickSource source = Sampled();
+    BuildBrickGrid(&grid, withSource ? &source : nullptr, &rotation);
   }
 };
 

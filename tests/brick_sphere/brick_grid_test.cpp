@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "export/brick_exports.h"
 #include "platform/global_heap.h"
 #include "platform/testhost/test_document.h"
 #include "platform/testhost/test_host.h"
@@ -346,20 +347,21 @@ TEST(BrickGridColours, ColourMaskDecidesTheColoursUsed) {
 TEST(BrickGridColours, TransparentSourceGivesLightGrey) {
   BrickRig rig;
   rig.UniformSource({242, 0, 42, 0});
-  InitBrickGrid(&rig.grid, rig.globals.get(), 5, 0, 0, kBrickAllColours);
+  InitBrickGrid(&rig.grid, rig.Procs(), 5, 0, 0, kBrickAllColours);
   rig.grid.sample[0] = rig.grid.sample[1] = rig.grid.sample[2] = 1;
-  EXPECT_EQ(ColourBrickCell(&rig.grid, rig.globals.get(), 2, 2, 2, &rig.rotation), 7);
+  const BrickSource sampled = rig.Sampled();
+  EXPECT_EQ(ColourBrickCell(&rig.grid, &sampled, 2, 2, 2, &rig.rotation), 7);
   EXPECT_EQ(rig.grid.sample[0], 193);
   EXPECT_EQ(rig.grid.sample[1], 193);
   EXPECT_EQ(rig.grid.sample[2], 193);
   // An opaque source: the average of the samples and the majority colour.
   rig.UniformSource({240, 10, 40, 255});
-  EXPECT_EQ(ColourBrickCell(&rig.grid, rig.globals.get(), 2, 2, 2, &rig.rotation), 4);
+  EXPECT_EQ(ColourBrickCell(&rig.grid, &sampled, 2, 2, 2, &rig.rotation), 4);
   EXPECT_EQ(rig.grid.sample[0], 240);
   EXPECT_EQ(rig.grid.sample[1], 10);
   EXPECT_EQ(rig.grid.sample[2], 40);
   // One sample of the source.
-  EXPECT_EQ(SampleBrickColour(&rig.grid, rig.globals.get(), 0.1f, 0.2f, 0.0f, &rig.rotation), 4);
+  EXPECT_EQ(SampleBrickColour(&rig.grid, &sampled, 0.1f, 0.2f, 0.0f, &rig.rotation), 4);
   EXPECT_EQ(rig.grid.sample[3], 255);
 }
 
@@ -505,30 +507,30 @@ TEST(BrickGridMemory, LargestGridIsSizedIn64BitsAndRefusedCleanly) {
   const int64_t heapBlocks = GlobalHeapLiveBlocks();
 
   // The host gives it.
-  InitBrickGrid(&rig.grid, rig.globals.get(), 1000, 0, 0, kBrickAllColours);
+  InitBrickGrid(&rig.grid, rig.Procs(), 1000, 0, 0, kBrickAllColours);
   ASSERT_NE(rig.grid.cells, nullptr);
   EXPECT_NE(rig.grid.cellsSlot, 0u);
   EXPECT_EQ(host.liveBufferBytes, 38880000);
   EXPECT_EQ(LiveBufferCount(&host), 1);
   // A second set-up gives the first array back before taking a new one.
-  InitBrickGrid(&rig.grid, rig.globals.get(), 150, 1, 0, kBrickAllColours);
+  InitBrickGrid(&rig.grid, rig.Procs(), 150, 1, 0, kBrickAllColours);
   EXPECT_EQ(LiveBufferCount(&host), 1);
   EXPECT_EQ(host.liveBufferBytes, 60 * 60 * 150 * 8);
-  FreeBrickGrid(&rig.grid, rig.globals.get());
+  FreeBrickGrid(&rig.grid, rig.Procs());
   EXPECT_EQ(LiveBufferCount(&host), 0);
 
   // The host refuses; the global heap stands in.
   host.failBufferAllocationsAbove = 1 << 20;
-  InitBrickGrid(&rig.grid, rig.globals.get(), 150, 0, 0, kBrickAllColours);
+  InitBrickGrid(&rig.grid, rig.Procs(), 150, 0, 0, kBrickAllColours);
   ASSERT_NE(rig.grid.cells, nullptr);
   EXPECT_EQ(rig.grid.cellsSlot, 0u);
   EXPECT_EQ(GlobalHeapLiveBlocks(), heapBlocks + 1);
-  FreeBrickGrid(&rig.grid, rig.globals.get());
+  FreeBrickGrid(&rig.grid, rig.Procs());
   EXPECT_EQ(GlobalHeapLiveBlocks(), heapBlocks);
 
   // Neither can.
   GlobalHeapFailAllocationAt(1);
-  InitBrickGrid(&rig.grid, rig.globals.get(), 150, 0, 0, kBrickAllColours);
+  InitBrickGrid(&rig.grid, rig.Procs(), 150, 0, 0, kBrickAllColours);
   GlobalHeapFailAllocationAt(0);
   EXPECT_EQ(rig.grid.cells, nullptr);
   EXPECT_EQ(rig.grid.cellsSlot, 0u);
@@ -536,11 +538,12 @@ TEST(BrickGridMemory, LargestGridIsSizedIn64BitsAndRefusedCleanly) {
   EXPECT_EQ(rig.grid.sizeX, 180);
   EXPECT_EQ(LiveBufferCount(&host), 0);
   EXPECT_EQ(GlobalHeapLiveBlocks(), heapBlocks);
-  BuildBrickGrid(&rig.grid, rig.globals.get(), &rig.rotation);
+  const BrickSource sampled = rig.Sampled();
+  BuildBrickGrid(&rig.grid, &sampled, &rig.rotation);
   BrickStatistics stats{};
   CountBrickCells(&rig.grid, &stats);
   EXPECT_EQ(stats.total[0], 0u);
-  FreeBrickGrid(&rig.grid, rig.globals.get());
+  FreeBrickGrid(&rig.grid, rig.Procs());
   EXPECT_EQ(host.bufferMisuse, 0);
   ShutdownTestHost(&host);
 }

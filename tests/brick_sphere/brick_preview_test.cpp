@@ -9,12 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "export/brick_exports.h"
 #include "host/host_memory.h"
+#include "host/plugin_main.h"
 #include "nets/brick_preview.h"
 #include "nets/net_services.h"
 #include "nets/poly_mesh.h"
 #include "projection/mapping_context.h"
 #include "projection/output_pixel.h"
+#include "render/run_services.h"
 #include "tests/brick_sphere/brick_fixture.h"
 #include "ui/dialog_services.h"
 #include "ui/standin/dialog_standin.h"
@@ -216,7 +219,7 @@ TEST(BrickRayMarch, RaysThroughEmptyRoomFindWhatStepByStepFinds) {
       return Rgba8{(x / 8) % 2 ? 240 : 20, (y / 4) % 2 ? 200 : 30, 90, 255};
     });
     rig.Build(c.layers, c.plates, c.diffuse, kBrickAllColours);
-    PrepareBrickRays(&rig.grid, rig.globals.get());
+    PrepareBrickRays(&rig.grid, rig.Procs());
     EXPECT_GT(ExpectClearanceChangesNoRay(&rig.grid, what), 1000) << what;
   }
 }
@@ -249,7 +252,7 @@ TEST(BrickPreviewPoint, MappingAPointLeavesNoTrace) {
     return Rgba8{(x / 8) % 2 ? 240 : 20, (y / 4) % 2 ? 200 : 30, 90, 255};
   });
   rig.Build(12, false, false, kBrickAllColours);
-  PrepareBrickRays(&rig.grid, rig.globals.get());
+  PrepareBrickRays(&rig.grid, rig.Procs());
   auto context = std::make_unique<MappingContext>();
   auto mesh = std::make_unique<PolyMesh>();
   auto outputFaces = std::make_unique<NetFaceList>();
@@ -439,6 +442,9 @@ TEST(BrickPlan, AnAbortCancelsAndGivesTheGridBack) {
   rig.block.brickLayers = 6;
   rig.record.abortProc = AbortNow;
   rig.work->abortTick = 31;  // the next abort test asks the host
+  // The host's abort test and the dialog's notice, as the plug-in's entry installs them.
+  InstallHostRunServices(&GetRunServices());
+  InstallDialogRunServices(&GetRunServices());
   ImageRecord image;
   InitImageRecord(&image, nullptr, nullptr);
   ASSERT_TRUE(CreateImageRecord(&image, 9 * 7 + 1, 9 * 7 + 1, PixelRgba8, FetchClamp, 0));

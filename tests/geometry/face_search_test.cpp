@@ -4,9 +4,9 @@
 #include <memory>
 #include <vector>
 
-#include "geometry/face_search.h"
 #include "geometry/plane_geometry.h"
 #include "geometry_test_util.h"
+#include "nets/face_search.h"
 #include "nets/net_services.h"
 #include "projection/mapping_context.h"
 

@@ -8,6 +8,7 @@
 #include "geometry/rotation.h"
 #include "geometry/vector.h"
 #include "geometry_test_util.h"
+#include "projection/formula_helpers.h"
 
 namespace {
 

@@ -15,6 +15,7 @@
 #include "host/plugin_main.h"
 #include "image/image_record.h"
 #include "nets/net_build.h"
+#include "nets/net_face_maps.h"
 #include "nets/net_layout.h"
 #include "nets/poly_mesh.h"
 #include "platform/testhost/test_document.h"
@@ -23,7 +24,6 @@
 #include "tests/support/net_render_points.h"
 #include "projection/lookup_grid.h"
 #include "projection/mapping_context.h"
-#include "projection/net_face_maps.h"
 
 namespace {
 

@@ -56,7 +56,7 @@ class LobedShape {
     Vec3 d{0, 0, 1};
     uint8_t outside = 0;
     NetFaceList* list = rig_.outputFaces.get();
-    MapShapedOutputPoint(Complex{x, y}, &outside, &d, rig_.context->lookupGrid, rig_.mesh->owner,
+    MapShapedOutputPoint(Complex{x, y}, &outside, &d, rig_.context->lookupGrid, rig_.context.get(),
                          &rig_.context->outputShape, rig_.mesh.get(), list);
     Sample s;
     s.inside = outside == 0;

@@ -17,6 +17,7 @@
 #include "host/plugin_main.h"
 #include "image/image_record.h"
 #include "nets/catalogue_flat_layouts.h"
+#include "nets/net_face_maps.h"
 #include "nets/poly_mesh.h"
 #include "platform/testhost/test_document.h"
 #include "platform/testhost/test_host.h"
@@ -24,7 +25,6 @@
 #include "tests/support/net_directions.h"
 #include "projection/lookup_grid.h"
 #include "projection/mapping_context.h"
-#include "projection/net_face_maps.h"
 
 namespace {
 

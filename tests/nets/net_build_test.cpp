@@ -487,7 +487,7 @@ TEST(FaceSearch, ADirectionFindsTheFaceWhoseSphericalTriangleHoldsIt) {
                       (tri.corners[0].y + tri.corners[1].y + tri.corners[2].y) / 3,
                       (tri.corners[0].z + tri.corners[1].z + tri.corners[2].z) / 3};
     uint8_t outside = 1;
-    FindFaceAtPoint(&centre, box.mesh, nullptr, &outside, list.get());
+    FindFaceAtPoint(&centre, box.mesh, &outside, list.get());
     EXPECT_EQ(outside, 0) << t;
     EXPECT_EQ(list->hitTriangle, t);
   }
@@ -495,7 +495,7 @@ TEST(FaceSearch, ADirectionFindsTheFaceWhoseSphericalTriangleHoldsIt) {
   list->faceCount = 0;
   uint8_t outside = 0;
   const Vec3 any{0, 0, 1};
-  FindFaceAtPoint(&any, box.mesh, nullptr, &outside, list.get());
+  FindFaceAtPoint(&any, box.mesh, &outside, list.get());
   EXPECT_EQ(outside, 1);
 }
 

@@ -9,6 +9,7 @@
 #include "projection/mapping_context.h"
 #include "projection/output_pixel.h"
 #include "render/band_scheduler.h"
+#include "render/context_setup.h"
 
 namespace {
 
@@ -73,7 +74,7 @@ TEST(MappingContextFromGlobals, ReadsTheRunsRecords) {
   EXPECT_EQ(c.sourceWidth, 800.0f);
   EXPECT_EQ(c.sourceHeight, 300.0f);
   EXPECT_EQ(c.outputMesh, &run.work->outputMesh);
-  EXPECT_EQ(run.work->outputMesh.owner, run.globals.get());
+  EXPECT_EQ(c.faceMapGrid, &run.globals->images[1]);
   EXPECT_EQ(c.lookupGrid, &run.globals->images[1]);
   EXPECT_EQ(c.outputCache, run.work->outputCache);
   EXPECT_EQ(c.mollweideCache, run.work->mollweideCache);

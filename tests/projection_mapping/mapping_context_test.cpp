@@ -8,7 +8,9 @@
 
 #include "host/parameter_block.h"
 #include "mapping_fixture.h"
+#include "projection/formula_helpers.h"
 #include "projection/output_pixel.h"
+#include "render/context_setup.h"
 
 namespace {
 
@@ -68,7 +70,7 @@ struct ContextSetUp {
   }
 
   MappingContext& Prepare() {
-    PrepareMappingContextFrom(&sources, context.get());
+    SetUpMappingContext(&sources, context.get());
     return *context;
   }
   ~ContextSetUp() {
@@ -235,7 +237,7 @@ TEST(MappingContextSetUp, ShapedNetOutputsGetTheirPlaneBox) {
   EXPECT_DOUBLE_EQ(c.planeBox.xmin, 63 * 0.001 - 0.5);
   EXPECT_DOUBLE_EQ(c.planeBox.ymax, 816 * 0.001 - 0.5);
   EXPECT_DOUBLE_EQ(c.planeBox.y1, 1.0);
-  EXPECT_EQ(s.mesh->owner, nullptr);
+  EXPECT_EQ(c.faceMapGrid, nullptr);
 }
 
 TEST(MappingContextSetUp, ChosenFaceIsClamped) {

@@ -19,6 +19,7 @@
 #include "projection/mapping_context.h"
 #include "projection/output_pixel.h"
 #include "projection/output_projections.h"
+#include "render/context_setup.h"
 
 // The result of inverting one output point.
 struct OutputHit {
@@ -84,7 +85,7 @@ struct OutputRig {
     s.sourceHeight = height;
     s.bands = &band;
     s.bandCount = 1;
-    PrepareMappingContextFrom(&s, context.get());
+    SetUpMappingContext(&s, context.get());
     WarmLookupGridsFor(context.get(), outputFaces.get());
   }
   ~OutputRig() {

@@ -11,7 +11,7 @@
 #include "dialog_run_fixture.h"
 #include "image/sample_edge.h"
 #include "render/glue_compositor.h"
-#include "render/preview_display.h"
+#include "ui/preview_display.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "geometry/face_search.h"
+#include "nets/face_search.h"
 
 #include <algorithm>
 #include <cmath>

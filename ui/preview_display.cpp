@@ -1,4 +1,4 @@
-#include "render/preview_display.h"
+#include "ui/preview_display.h"
 
 #include <cstdio>
 #include <cstring>

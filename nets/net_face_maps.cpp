@@ -1,14 +1,13 @@
 // Per-face maps of the flat layouts. The angle tables give each face's turn
 // in the stereographic plane of its hemisphere; faces of a mirrored pair share
 // an angle and differ in the sign of the table's second value.
-#include "projection/net_face_maps.h"
+#include "nets/net_face_maps.h"
 
 #include <cmath>
 
 #include "geometry/fast_math.h"
 #include "geometry/power_squares.h"
 #include "geometry/rotation.h"
-#include "host/globals_record.h"
 #include "nets/net_services.h"
 #include "projection/lookup_grid.h"
 #include "projection/mapping_context.h"
@@ -484,8 +483,8 @@ bool MapFaceByNetNumber(const FaceMapPoint& p) {
 }
 
 void MapLayoutFace(PolyMesh* mesh, float b0, float b1, float b2, int32_t triangle, float u, float v,
-                   GlobalsRecord* globals, Vec3f* d, uint8_t* outside, NetFaceList* list) {
-  ImageRecord* grid = globals != nullptr ? &globals->images[1] : nullptr;
+                   const MappingContext* context, Vec3f* d, uint8_t* outside, NetFaceList* list) {
+  ImageRecord* grid = context != nullptr ? context->faceMapGrid : nullptr;
   const FaceMapPoint point{triangle, b0, b1, b2, u, v, d, outside, list, mesh, grid};
   // A layout without a map of its own (or a run without its lookup grid)
   // blends the triangle's corner directions.

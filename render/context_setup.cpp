@@ -1,18 +1,32 @@
-// The mapping context taken from the run's globals record: the set-up that
-// the renderer calls once per render and the calls that read the output size.
+#include "render/context_setup.h"
+
+#include <algorithm>
 #include <cstddef>
 
+#include "geometry/rotation.h"
 #include "host/globals_record.h"
 #include "host/parameter_block.h"
 #include "nets/brick_grid.h"
 #include "nets/net_services.h"
-#include "projection/mapping_context.h"
 #include "projection/output_pixel.h"
+#include "projection/output_table.h"
 #include "render/band_scheduler.h"
 
 namespace {
 
 constexpr int32_t kMaxBands = 64;
+
+// The net whose face centres a multi-view sheet looks at.
+int32_t ViewsNetOutput(int32_t output) {
+  switch (output) {
+    case kOutputViews4: return kOutputTetrahedron;
+    case kOutputViews12: return kOutputDodecahedron;
+    case kOutputViews24: return kOutputFaces24B;
+    case kOutputViews60: return kOutputFaces60;
+    case kOutputViews72: return kOutputDodo;
+    default: return -1;
+  }
+}
 
 // The output size: the filter rectangle of the run, or the export target's
 // level-0 size in an export run.
@@ -50,6 +64,47 @@ void FillViewFields(GlobalsRecord* globals, MappingContext* context) {
 
 }  // namespace
 
+void BuildContextMeshes(const MappingContextSources* sources) {
+  const ParameterBlock* settings = sources->settings;
+  const int32_t output = settings->outputProjection;
+  if (output == kOutputBrickPreview) {
+    InitBrickGrid(sources->brickGrid, sources->bufferProcs, settings->brickLayers, uint8_t(settings->brickPlates),
+                  uint8_t(settings->brickDiffusion), settings->brickColorset);
+    RotationRecord rotation;
+    SetRotationFromAngles(settings->longitude, settings->latitude, settings->spin, &rotation);
+    BuildBrickGrid(sources->brickGrid, &sources->brickSource, &rotation);
+    PrepareBrickRays(sources->brickGrid, sources->bufferProcs);
+  }
+  // The aspect as the context works it out.
+  const float aspect = sources->outputHeight / sources->outputWidth;
+  const float tabScale = settings->tabs * 0.005f;
+  const bool notPreview = settings->runMode != RunModePreview;
+  PolyMesh* mesh = sources->outputMesh;
+  const int32_t netOutput = output == kOutputMapOfFaces ? settings->customNetOutput : output;
+  if (IsNetOutput(netOutput)) {
+    if (mesh->selectedFace == -1) {
+      BuildNetForOutput(netOutput, mesh, aspect, tabScale, 0, 0.0f, 1, sources->bufferProcs, notPreview);
+    } else {
+      mesh->selectedFace = std::min(std::max(mesh->selectedFace, 0), kMaxChosenFace);
+      if (sources->chosenFaceValues != nullptr) {
+        for (int32_t i = 0; i < 3; ++i) mesh->selectedFaceValues[i] = sources->chosenFaceValues[3 * mesh->selectedFace + i];
+      }
+      mesh->selectedFaceShared = sources->chosenFaceShared;
+      BuildNetForOutput(netOutput, mesh, aspect, tabScale, 2, mesh->selectedFaceValues[2], 3, sources->bufferProcs,
+                        notPreview);
+    }
+  }
+  if (IsMultiViewOutput(output)) {
+    BuildNetForOutput(ViewsNetOutput(output), mesh, aspect, tabScale, 0, 0.0f, 1, sources->bufferProcs, notPreview);
+  }
+}
+
+void SetUpMappingContext(const MappingContextSources* sources, MappingContext* context) {
+  BuildContextMeshes(sources);
+  PrepareMappingContextFrom(sources, context);
+  if (sources->settings->outputProjection == kOutputShiftLens) sources->settings->latitude = 0;
+}
+
 void GetOutputSize(GlobalsRecord* globals, float* w, float* h, float* aspect) {
   const Rect& r = globals->savedFilterRect;
   *w = float(r.right - r.left);
@@ -68,9 +123,8 @@ void AttachContextGeometry(GlobalsRecord* globals, MappingContext* context) {
   SetMidColours(context);
   SetOutputGeometry(globals, context);
   context->outputMesh = globals->workRecord != nullptr ? &globals->workRecord->outputMesh : nullptr;
-  if (context->outputMesh != nullptr) context->outputMesh->owner = globals;
   context->inputMesh = globals->inputMesh;
-  if (context->inputMesh != nullptr) context->inputMesh->owner = globals;
+  context->faceMapGrid = &globals->images[1];
   context->brickGrid = globals->workRecord != nullptr ? &globals->workRecord->brickGrid : nullptr;
 }
 
@@ -96,20 +150,21 @@ void PrepareMappingContext(GlobalsRecord* globals, MappingContext* context) {
   sources.imageMode = host != nullptr ? host->imageMode : 0;
   sources.depth = host != nullptr ? host->depth : 0;
   sources.bufferProcs = RunBufferProcs(globals);
-  sources.globals = globals;
+  sources.brickSource = RunBrickSource(globals);
   sources.outputMesh = &work->outputMesh;
   sources.inputMesh = globals->inputMesh;
   sources.brickGrid = &work->brickGrid;
   sources.outputCache = work->outputCache;
   sources.mollweideCache = work->mollweideCache;
   sources.lookupGrid = &globals->images[1];
+  sources.faceMapGrid = &globals->images[1];
   sources.chosenFaceValues = work->faceExport.values;
   sources.chosenFaceShared = work->faceExport.scale;
   OutputSizeOf(globals, &sources.outputWidth, &sources.outputHeight);
   SourceSizeOf(globals, &sources.sourceWidth, &sources.sourceHeight);
   sources.bands = bands;
   sources.bandCount = bandCount;
-  PrepareMappingContextFrom(&sources, context);
+  SetUpMappingContext(&sources, context);
   if (context->isNet) {
     globals->builtNetError = work->outputMesh.errorCode;
     globals->builtNetNumber = work->outputMesh.netNumber;

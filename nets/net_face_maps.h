@@ -10,6 +10,7 @@
 #include "geometry/vector.h"
 #include "image/image_record.h"
 
+struct MappingContext;
 struct NetFaceList;
 struct PolyMesh;
 
@@ -66,6 +67,12 @@ int32_t InTetraFaceRegion(int32_t triangle, float b0, float b1, float b2, Vec3* 
 // with nothing written, for a net that has no map of its own or whose table
 // is not part of the build.
 bool MapFaceByNetNumber(const FaceMapPoint& p);
+// The per-face map of a net drawn with layout style 1: MapFaceByNetNumber
+// on the context's face-map grid, the corner blend for a layout without a
+// map of its own (or without the grid), then the mesh's last step. Writes
+// the direction and the list's region.
+void MapLayoutFace(PolyMesh* mesh, float b0, float b1, float b2, int32_t triangle, float u, float v,
+                   const MappingContext* context, Vec3f* d, uint8_t* outside, NetFaceList* list);
 // Whether MapFaceByNetNumber has a map for the net.
 bool NetHasFaceMap(int32_t net);
 // The lookup-grid table that the face map of a net reads, 0 when none.

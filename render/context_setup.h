@@ -1,0 +1,28 @@
+// The mapping context taken from the run's globals record: the set-up that
+// the renderer calls once per render, the calls that read the output size
+// and the face lists of a row for the globals' bands. The per-pixel code of
+// projection/ and nets/ reads only the context that these fill.
+#pragma once
+
+#include <cstdint>
+
+#include "projection/mapping_context.h"
+
+struct GlobalsRecord;
+
+void PrepareMappingContext(GlobalsRecord* globals, MappingContext* context);
+// The run's meshes for the sources, before a context takes them: the brick
+// preview's grid (built and its rays prepared) and the net of a net output or
+// of a multi-view output, at the output's aspect. A chosen face is clamped and
+// takes its stored values.
+void BuildContextMeshes(const MappingContextSources* sources);
+// The set-up of a context from its gathered sources: BuildContextMeshes,
+// PrepareMappingContextFrom, then the shift lens's latitude, which the
+// context took as the lens shift, is cleared in the settings.
+void SetUpMappingContext(const MappingContextSources* sources, MappingContext* context);
+void AttachContextGeometry(GlobalsRecord* globals, MappingContext* context);
+// MakeShiftedMappingContextFor with the globals' image 2, the shifted source.
+void MakeShiftedMappingContext(const MappingContext* source, MappingContext* target, int32_t index);
+void GetOutputSize(GlobalsRecord* globals, float* w, float* h, float* aspect);
+void SetOutputGeometry(GlobalsRecord* globals, MappingContext* context);
+void PrepareRowFaceLists(GlobalsRecord* globals, MappingContext* context, int32_t row);

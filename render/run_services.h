@@ -1,0 +1,36 @@
+// What a render or an export asks of whoever runs it, through one record:
+// the host layer installs the progress report and the abort test (host/),
+// the dialog what it shows of a run: the rows rendered so far in the
+// preview, the progress dialog's percentage and its "Cancelling..." notice,
+// the busy cursor and the refusal of a document it cannot read (ui/). The
+// render, the export passes and the brick plan call the record and never
+// look behind it. An entry that nobody installed does nothing (the abort
+// test answers no).
+#pragma once
+
+#include <cstdint>
+
+struct GlobalsRecord;
+
+struct RunServices {
+  // The host layer's.
+  // The progress of a run of the given run mode: done of total, in a job of
+  // `passes` layers.
+  void (*reportProgress)(GlobalsRecord* globals, int32_t runMode, int32_t done, int32_t total, int32_t passes);
+  // True when the run is to stop (asked every so often, not every call).
+  bool (*testAbort)(GlobalsRecord* globals);
+  // The dialog's.
+  // The rows of the preview rendered so far, after row `row`.
+  void (*showRows)(GlobalsRecord* globals, int32_t row);
+  // The progress dialog's percentage of an export job.
+  void (*showProgressPercent)(GlobalsRecord* globals, int32_t done, int32_t total, int32_t passes);
+  // The progress dialog says that the job is being cancelled.
+  void (*showCancelling)(GlobalsRecord* globals);
+  void (*showBusyCursor)();
+  void (*restoreArrowCursor)();
+  // The alert that refuses a document whose pixels the render cannot read.
+  void (*refuseDocumentMode)();
+};
+
+// The record of this process, as installed so far.
+RunServices& GetRunServices();
