@@ -304,7 +304,6 @@ void WriteHtmlPageHead(HtmlPage* page, const char* sourceFolder, int32_t kind, i
   page->columns = columns < 1 ? 1 : (columns > kMaxPageColumns ? kMaxPageColumns : columns);
   page->column = 1;
   page->row = 1;
-  page->pageKind = kind;
   Line(out, "<!DOCTYPE html PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\">");
   Line(out, "");
   Line(out, "<html>");

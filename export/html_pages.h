@@ -37,7 +37,6 @@ struct HtmlPage {
   int32_t row;      // from 1
   int32_t columns;  // cells per row, at most 10
   TextOutput* out;
-  int32_t pageKind;
   uint8_t boldNames;
 };
 

@@ -623,7 +623,6 @@ void AddCellFaces(PointNode* cell, PointNode* seed, PolyMesh* mesh, const CurveN
 
 void StoreCurveNetFlags(const CurveNetParams* params, PolyMesh* mesh) {
   mesh->curveNetStyle = params->indexMode;
-  mesh->curveNetWord = params->curveCount;
 }
 
 void BuildCurveOutline(PointNode* list, CurveNetParams* params, int32_t net) {

@@ -79,7 +79,7 @@ void AddCellFaces(PointNode* cell, PointNode* seed, PolyMesh* mesh, const CurveN
 bool AddCurveTriangle(const Vec3* a, const Vec3* b, const Vec3* c, PolyMesh* mesh, const PointNode* seed,
                       uint8_t flag, double tolerance);
 
-// indexMode, curveCount (the mesh's curve-net words) and keepFlag.
+// The mesh's cut-edge rule of the curve nets: the parameters' indexMode.
 void StoreCurveNetFlags(const CurveNetParams* params, PolyMesh* mesh);
 
 // The cell stage of a whole seed list into a mesh whose tables exist: every

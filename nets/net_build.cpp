@@ -230,7 +230,6 @@ void SetCentres(PolyMesh* mesh, int32_t mode) {
     }
     NormalizeVec3d(&c);
     mesh->faces[f].centre = c;
-    mesh->faces[f].centreF = Vec3f{float(c.x), float(c.y), float(c.z)};
   }
 }
 

@@ -21,7 +21,7 @@ void ClearNodeLinksAndMarks(PointNode* node) {
   node->references = 0;
   node->parentA = node->parentB = nullptr;
   node->edgeFirst = node->edgeLast = 0;
-  node->dead = node->processed = node->merged = node->freed = 0;
+  node->dead = node->processed = node->merged = 0;
   node->key = 0;
   node->hasAuxPlane = 0;
   for (PointNode*& n : node->neighbours) n = nullptr;
@@ -89,7 +89,6 @@ void UnlinkPointNode(PointNode* node) {
   // A head belongs to its caller, who may still hold members through it.
   if (node == nullptr || node->isHead) return;
   DetachPointNode(node);
-  node->freed = 1;
   FreeToHeap(node);
 }
 

@@ -27,7 +27,6 @@ struct PointNode {
   uint8_t dead;
   uint8_t processed;
   uint8_t merged;
-  uint8_t freed;
   PointNode* grandparents[4];  // parentA's two parents, then parentB's
   float key;                   // sort key
   int32_t id;                  // heads -99

@@ -134,7 +134,6 @@ void ResetPolyMesh(PolyMesh* mesh) {
   mesh->tabWidth = 0;
   mesh->tabWidthCopy = 0;
   mesh->netNumber = -1;
-  mesh->curveNetWord = 0;
   mesh->curveContext = nullptr;
   mesh->viewCentre = Vec3{0, 0, 0};
   mesh->presetCentreX = mesh->presetCentreY = 0;
@@ -149,7 +148,6 @@ void ResetPolyMesh(PolyMesh* mesh) {
   for (int32_t i = 0; i < 4; ++i) mesh->centreCopies[i] = 0.5f;
   mesh->layoutScale = 1;
   mesh->unitFactorX = mesh->unitFactorY = 1;
-  mesh->fittedMinX = mesh->fittedMaxX = mesh->fittedMinY = mesh->fittedMaxY = 0;
   mesh->netCentreX = mesh->netCentreY = 0;
   // Fields only the per-pixel mapping reads.
   for (float& value : mesh->selectedFaceValues) value = 0;
@@ -357,11 +355,6 @@ void FitMeshLayout(PolyMesh* mesh, int32_t fitMode) {
     return;
   }
   MoveUsedRenderPoints(mesh, fromX, fromY, mesh->layoutScale);
-  const float s = mesh->layoutScale;
-  mesh->fittedMinX = (xmin - fromX) * s + mesh->centreX;
-  mesh->fittedMaxX = (xmax - fromX) * s + mesh->centreX;
-  mesh->fittedMinY = (ymin - fromY) * s + mesh->centreY;
-  mesh->fittedMaxY = (ymax - fromY) * s + mesh->centreY;
 }
 
 void SetMeshBounds(PolyMesh* mesh, float xmin, float ymin, float xmax, float ymax) {

@@ -144,7 +144,6 @@ struct MeshFace {
   double quadCoefficients[6];
   Vec3 normal;
   Vec3 centre;  // normalised mean of the vertices
-  Vec3f centreF;
   Plane3d plane;  // through the first vertex with `normal`
   // The two flag bytes a generator gives the face, the placed mark of the
   // unfolding and the net-side flag (the first flag, copied when the face is
@@ -223,10 +222,6 @@ struct PolyMesh {
   int32_t netFaceCount;
   int32_t vertexCount;
   uint16_t faceMapStyle;
-  float fittedMinX;
-  float fittedMaxX;
-  float fittedMinY;
-  float fittedMaxY;
   float netCentreX;
   float netCentreY;
   float centreX;  // centre of the output box
@@ -242,7 +237,6 @@ struct PolyMesh {
   uint8_t attachOption;
   uint8_t pieceMerge;
   int32_t curveNetStyle;  // the cut-edge rule of LayoutNetFaces; 0 for every net but the curve nets
-  int32_t curveNetWord;
   int32_t maxPieceFaces;
   uint8_t modelReady;
   uint8_t netFinished;
