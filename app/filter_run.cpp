@@ -318,24 +318,16 @@ bool NetOutputFitsTables(int32_t output, int32_t width, int32_t height, float ta
 
 namespace {
 
-// The selectors of a run with a job: prepare and start as a host runs
-// them, then the job where the render would begin in place of the continue
-// calls. A start that ends before the render renders as a run without a job.
-HostError RunSelectorsWithJob(FilterHost* host, const FilterJob& job) {
-  host->record.inRect = host->record.outRect = host->record.maskRect = Rect{};
-  HostError result = CallFilterSelector(host, PluginMain, kSelectorPrepare);
-  if (result == kNoErr) result = CallFilterSelector(host, PluginMain, kSelectorStart);
-  if (result != kNoErr) return result;
-  if (gReachedRender) {
-    int16_t jobResult = kNoErr;
-    RunInPlaceOfRender(&host->record, &host->data, &jobResult, job.run, job.context);
-    return jobResult;
-  }
-  const FilterRecord& fr = host->record;
-  while (!RectIsEmpty(fr.inRect) || !RectIsEmpty(fr.outRect) || !RectIsEmpty(fr.maskRect)) {
-    if ((result = CallFilterSelector(host, PluginMain, kSelectorContinue)) != kNoErr) return result;
-  }
-  return CallFilterSelector(host, PluginMain, kSelectorFinish);
+// After the start call of a run with a job: the job runs where the render
+// would begin, in place of the continue calls. A start that ends before the
+// render leaves the run to go on as a run without a job.
+bool RunJobInPlaceOfRender(FilterHost* host, void* context, HostError* result) {
+  if (!gReachedRender) return false;
+  const FilterJob* job = static_cast<const FilterJob*>(context);
+  int16_t jobResult = kNoErr;
+  RunInPlaceOfRender(&host->record, &host->data, &jobResult, job->run, job->context);
+  *result = jobResult;
+  return true;
 }
 
 // Runs the filter on the image, with the job in place of its render when
@@ -403,13 +395,13 @@ bool RunFilter(ImageFile* image, const FilterRunSettings& settings, const Filter
   std::string netRefusal;
   if (result == kNoErr) {
     MovePixelsIn(image, &doc);
+    SelectorRunOptions runOptions;
+    runOptions.withParameters = false;
     if (job != nullptr) {
-      result = RunSelectorsWithJob(&host, *job);
-    } else {
-      SelectorRunOptions runOptions;
-      runOptions.withParameters = false;
-      result = RunFilterSelectors(&host, PluginMain, runOptions, nullptr);
+      runOptions.afterStart = RunJobInPlaceOfRender;
+      runOptions.afterStartContext = const_cast<FilterJob*>(job);
     }
+    result = RunFilterSelectors(&host, PluginMain, runOptions, nullptr);
     if (!checkBefore) netRefusal = BuiltNetRefusal(&host);
   }
   if (const ParameterBlock* after = GetParameterBlock(&host.record)) outcome->settingsUsed = *after;

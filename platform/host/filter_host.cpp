@@ -444,6 +444,9 @@ HostError RunFilterSelectors(FilterHost* host, PluginEntryProc entry, const Sele
   host->record.inRect = host->record.outRect = host->record.maskRect = Rect{};
   if ((result = call(kSelectorPrepare)) != kNoErr) return result;
   if ((result = call(kSelectorStart)) != kNoErr) return result;
+  if (runOptions.afterStart != nullptr && runOptions.afterStart(host, runOptions.afterStartContext, &result)) {
+    return result;
+  }
   const FilterRecord& fr = host->record;
   while (!RectIsEmpty(fr.inRect) || !RectIsEmpty(fr.outRect) || !RectIsEmpty(fr.maskRect)) {
     if (out->continueCalls >= runOptions.maxContinueCalls) return kFilterBadParameters;

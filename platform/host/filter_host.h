@@ -137,6 +137,10 @@ struct SelectorRunOptions {
   bool withParameters = true;
   bool withFinish = true;
   int32_t maxContinueCalls = 1000000;
+  // Asked after the start call: true when it ran the rest of the run itself
+  // (its result in *result), in place of the continue and finish calls.
+  bool (*afterStart)(FilterHost* host, void* context, HostError* result) = nullptr;
+  void* afterStartContext = nullptr;
 };
 struct SelectorRunReport {
   std::vector<int16_t> selectors;  // in the order they were called
