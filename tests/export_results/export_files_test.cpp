@@ -65,35 +65,52 @@ struct HookScope {
   ~HookScope() { SetExportScratchWatch(nullptr); }
 };
 
+struct KeepsByMovingScope {
+  explicit KeepsByMovingScope(bool moving) { SetExportKeepsByMoving(moving); }
+  ~KeepsByMovingScope() { SetExportKeepsByMoving(false); }
+};
+
+// Over existing targets, with the old files kept by second names and moved
+// aside (as where a second name is refused), a commit made to fail at each
+// of its steps, until it has none left to fail: every target holds its old
+// bytes after (those moved aside but not yet replaced as well), the result
+// says nothing was written, and no staging folder stays.
 TEST(ExportFileSets, ACommitThatFailsAtAnyStepPutsEveryTargetBack) {
-  for (int failing = 1; failing <= 4; ++failing) {
-    TestFolder folder("commit");
-    WriteFile(folder / "a.psd", "old a");
-    WriteFile(folder / "c.psd", "old c");
-    WriteFile(folder / "gone.q9q", "old preset");
-    const std::vector<std::string> before = Listing(folder.path);
-    ExportFileSet set;
-    InitExportFileSet(&set, true);
-    ASSERT_EQ(AddText(&set, folder / "a.psd", "new a"), kExportDone);
-    ASSERT_EQ(AddText(&set, folder / "b.psd", "new b"), kExportDone);
-    ASSERT_EQ(AddText(&set, folder / "c.psd", "new c"), kExportDone);
-    ASSERT_EQ(AddExportRemoval(&set, (folder / "gone.q9q").c_str()), kExportDone);
-    HookScope hooks(failing, false);
-    EXPECT_EQ(CommitExportFiles(&set), kExportCannotReplace) << failing;
-    EXPECT_NE(set.failure.find("made to fail"), std::string::npos) << set.failure;
-    EXPECT_EQ(Listing(folder.path), before) << "failing at step " << failing;
+  for (const bool moving : {false, true}) {
+    KeepsByMovingScope keeping(moving);
+    int failing = 1;
+    for (;; ++failing) {
+      ASSERT_LT(failing, 20);
+      TestFolder folder("commit");
+      WriteFile(folder / "a.psd", "old a");
+      WriteFile(folder / "c.psd", "old c");
+      WriteFile(folder / "d.psd", "old d");
+      WriteFile(folder / "gone.q9q", "old preset");
+      const std::vector<std::string> before = Listing(folder.path);
+      ExportFileSet set;
+      InitExportFileSet(&set, true);
+      ASSERT_EQ(AddText(&set, folder / "a.psd", "new a"), kExportDone);
+      ASSERT_EQ(AddText(&set, folder / "b.psd", "new b"), kExportDone);
+      ASSERT_EQ(AddText(&set, folder / "c.psd", "new c"), kExportDone);
+      ASSERT_EQ(AddExportRemoval(&set, (folder / "gone.q9q").c_str()), kExportDone);
+      ASSERT_EQ(AddText(&set, folder / "d.psd", "new d"), kExportDone);
+      HookScope hooks(failing, false);
+      const int16_t result = CommitExportFiles(&set);
+      const std::string label = std::string(moving ? "moved aside" : "second names") + ", failing at step " +
+                                std::to_string(failing);
+      if (result == kExportDone) {
+        EXPECT_EQ(Listing(folder.path), (std::vector<std::string>{"a.psd=new a", "b.psd=new b", "c.psd=new c",
+                                                                  "d.psd=new d"}))
+            << label;
+        break;
+      }
+      EXPECT_EQ(result, kExportCannotReplace) << label;
+      EXPECT_NE(set.failure.find("made to fail"), std::string::npos) << label << ": " << set.failure;
+      EXPECT_EQ(Listing(folder.path), before) << label;
+    }
+    // The journal, five targets kept aside and five put in place.
+    EXPECT_EQ(failing, 12) << (moving ? "moved aside" : "second names");
   }
-  // Without a failure every target takes its new file and the removed one goes.
-  TestFolder folder("whole");
-  WriteFile(folder / "a.psd", "old a");
-  WriteFile(folder / "gone.q9q", "old preset");
-  ExportFileSet set;
-  InitExportFileSet(&set, true);
-  ASSERT_EQ(AddText(&set, folder / "a.psd", "new a"), kExportDone);
-  ASSERT_EQ(AddText(&set, folder / "b.psd", "new b"), kExportDone);
-  ASSERT_EQ(AddExportRemoval(&set, (folder / "gone.q9q").c_str()), kExportDone);
-  EXPECT_EQ(CommitExportFiles(&set), kExportDone);
-  EXPECT_EQ(Listing(folder.path), (std::vector<std::string>{"a.psd=new a", "b.psd=new b"}));
 }
 
 TEST(ExportFileSets, AFolderAtATargetOrATakenNameChangesNothing) {
