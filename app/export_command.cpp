@@ -230,16 +230,24 @@ std::string KnownTargetRefusal(const ProgramCommand& command, const std::vector<
   return {};
 }
 
-// The folders the export writes into: those of its targets, its job's,
-// and the folder of a page's pictures.
+// The folders the export writes into: those of its targets and its job's.
+// The folder of a page's pictures is found from the page's (never through a
+// link that stands there).
 std::vector<std::string> FoldersWrittenInto(const ProgramCommand& command, const std::string& jobPath) {
   std::vector<std::string> folders;
   if (command.target == ExportTarget::ConvertPresets) return {jobPath};
   folders.push_back(FolderOfPath(jobPath));
   for (const std::string& target : KnownTargets(command, jobPath)) folders.push_back(FolderOfPath(target));
-  if (command.target == ExportTarget::Dots || command.target == ExportTarget::Presets)
-    folders.push_back(FolderOfPath(jobPath) + "/" + kImageFolderName);
   return folders;
+}
+
+// Why an export's files were not written: the set's own words for a
+// failure of its files (the journal that could not be written and why, say),
+// the result's for the others.
+std::string NotWrittenReason(int16_t result) {
+  const bool ofFiles = result == kExportCannotReplace || result == kExportCannotOpen ||
+                       result == kExportWriteFailed || result == kExportFolderBusy;
+  return ofFiles && !LastExportFailure().empty() ? LastExportFailure() : ExportResultText(result);
 }
 
 // A test hook: the environment can ask for a Ctrl-C just before the nth
@@ -427,7 +435,7 @@ int RunPresetsPage(const ProgramCommand& command) {
   if (!fs::is_directory(command.inPath, ec)) return Fail(kExitFailure, command.inPath + ": not a folder");
   if (command.outPath.size() > size_t(kMaxPathLength) || command.inPath.size() > size_t(kMaxPathLength))
     return Fail(kExitFailure, "the path is longer than " + std::to_string(kMaxPathLength) + " characters");
-  RecoverInterruptedCommitsIn({FolderOfPath(command.outPath), FolderOfPath(command.outPath) + "/" + kImageFolderName});
+  if (const int code = RecoverInterruptedCommitsIn({FolderOfPath(command.outPath)})) return code;
   const std::vector<std::string> inputs = ExportInputs(command);
   const std::string refusal = KnownTargetRefusal(command, inputs, command.outPath);
   if (!refusal.empty()) return UsageError(refusal);
@@ -446,7 +454,7 @@ int RunPresetsPage(const ProgramCommand& command) {
   if (result == kExportCancelled || StopRequested())
     return Fail(CancelledExitCode(), "cancelled; " + command.outPath + " and its pictures not written");
   if (result != kExportDone)
-    return Fail(kExitFailure, command.outPath + " not written: " + ExportResultText(result));
+    return Fail(OutputFailureCode(), command.outPath + " not written: " + NotWrittenReason(result));
   std::printf("orbalix: %s written with %s listed, %d skipped\n", command.outPath.c_str(),
               Plural(pictures, "preset").c_str(), int(skipped.size()));
   return 0;
@@ -514,7 +522,7 @@ int RunExport(const ProgramCommand& command) {
   }
   // A commit of an earlier run that was killed is made whole before the
   // targets are checked, so that the checks see the files it had moved aside.
-  RecoverInterruptedCommitsIn(FoldersWrittenInto(command, jobPath));
+  if (const int code = RecoverInterruptedCommitsIn(FoldersWrittenInto(command, jobPath))) return code;
   const std::vector<std::string> inputs = ExportInputs(command);
   error = KnownTargetRefusal(command, inputs, jobPath);
   if (!error.empty()) {
@@ -617,12 +625,12 @@ int RunExport(const ProgramCommand& command) {
   if (!job.ran) return Fail(kExitFailure, command.inPath + ": the filter did not reach its render; " + names +
                                               " not written");
   if (job.result != kExportDone) {
-    if (!job.refusal.empty()) return Fail(kExitFailure, job.refusal);
+    if (!job.refusal.empty()) return Fail(OutputFailureCode(), job.refusal);
     // The export's own words say "the current output": the program names it.
     if (job.result == kExportKindUnavailable)
       return Fail(kExitFailure, names + " not written: this kind of export is not available for " +
                                     ChoiceInWords(SettingKind::Output, outcome.settingsUsed.outputProjection));
-    return Fail(kExitFailure, names + " not written: " + ExportResultText(job.result));
+    return Fail(OutputFailureCode(), names + " not written: " + NotWrittenReason(job.result));
   }
   guard.keep = true;
   if (!job.written.empty()) std::printf("orbalix: %s\n", job.written.c_str());

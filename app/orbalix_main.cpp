@@ -285,7 +285,7 @@ int WriteOutputs(const ProgramCommand& command, const ImageFile& image, const Pa
   auto fail = [&](int code) {
     DiscardOutputs(&outputs);
     if (!ExportInputRefusal().empty()) return OutputWasInput();
-    return code == 0 ? Stopped(command) : Fail(code, error);
+    return code == 0 ? Stopped(command) : Fail(code == kExitFailure ? OutputFailureCode() : code, error);
   };
   int imageFd = -1, settingsFd = -1;
   if (!BeginOutput(&outputs, command.outPath, &imageFd, &error)) return fail(kExitFailure);
@@ -311,7 +311,7 @@ int WriteOutputs(const ProgramCommand& command, const ImageFile& image, const Pa
   bool stopped = false;
   if (!CommitOutputs(&outputs, &stopped, &error)) {
     if (!ExportInputRefusal().empty()) return OutputWasInput();
-    return stopped ? Stopped(command) : Fail(kExitFailure, error);
+    return stopped ? Stopped(command) : Fail(OutputFailureCode(), error);
   }
   return 0;
 }
@@ -329,7 +329,7 @@ int CheckRenderFiles(const ProgramCommand& command) {
   // checks below then see the files it had moved aside.
   std::vector<std::string> folders = {FolderOfPath(command.outPath)};
   if (!command.saveSettingsFile.empty()) folders.push_back(FolderOfPath(command.saveSettingsFile));
-  RecoverInterruptedCommitsIn(folders);
+  if (const int code = RecoverInterruptedCommitsIn(folders)) return code;
   std::string refusal = ReplaceRefusal(command.inPath, command.outPath, command.run.overwrite);
   if (!refusal.empty()) return UsageError(refusal);
   if (!command.saveSettingsFile.empty()) {
@@ -464,6 +464,7 @@ int RenderCommandRun(const ProgramCommand& command) {
 int main(int argc, char** argv) {
   ProgramCommand command;
   if (const int code = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc), &command)) return code;
+  LoadFolderWaitTestHook();
   switch (command.verb) {
     case CommandVerb::Help:
       PrintHelp();

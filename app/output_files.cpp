@@ -15,14 +15,15 @@ std::string FolderOfPath(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-void RecoverInterruptedCommitsIn(const std::vector<std::string>& folders) {
-  std::vector<std::string> done;
+int RecoverInterruptedCommitsIn(const std::vector<std::string>& folders) {
+  std::vector<std::string> named, notes;
   for (const std::string& folder : folders) {
-    if (folder.empty() || std::find(done.begin(), done.end(), folder) != done.end()) continue;
-    done.push_back(folder);
-    for (const std::string& note : RecoverInterruptedCommits(folder.c_str()))
-      std::fprintf(stderr, "orbalix: %s\n", note.c_str());
+    if (!folder.empty() && std::find(named.begin(), named.end(), folder) == named.end()) named.push_back(folder);
   }
+  std::string busy;
+  const bool done = RecoverInterruptedCommits(named, &notes, &busy);
+  for (const std::string& note : notes) std::fprintf(stderr, "orbalix: %s\n", note.c_str());
+  return done ? 0 : Fail(kExitUsage, busy + "; nothing was written");
 }
 
 bool CheckOutputTarget(const std::string& target, std::string* error) {
@@ -45,6 +46,10 @@ bool BeginOutput(PendingOutputs* outputs, const std::string& target, int* fd, st
     *fd = int(file);
     return true;
   }
+  if (ExportFolderWasBusy()) {
+    *error = "cannot write " + target + ": " + LastExportFailure() + "; nothing was written";
+    return false;
+  }
   *error = "cannot write " + target + ": cannot create a new file beside it" +
            (outputs->files.failure.empty() ? "" : " (" + outputs->files.failure + ")");
   return false;
@@ -62,9 +67,11 @@ bool CommitOutputs(PendingOutputs* outputs, bool* stopped, std::string* error) {
   const int16_t result = CommitExportFiles(&outputs->files);
   *stopped = result == kExportCancelled;
   if (result == kExportDone || *stopped) return result == kExportDone;
-  *error = "cannot write " + outputs->files.failure;
+  *error = "cannot write " + outputs->files.failure + (result == kExportFolderBusy ? "; nothing was written" : "");
   return false;
 }
+
+int OutputFailureCode() { return ExportFolderWasBusy() ? kExitUsage : kExitFailure; }
 
 int OutputWasInput() { return UsageError("cannot write " + ExportInputRefusal() + "; nothing was written"); }
 

@@ -17,10 +17,12 @@ struct PendingOutputs {
 std::string FolderOfPath(const std::string& path);
 
 // Makes whole every commit that a run killed in its middle left in these
-// folders (RecoverInterruptedCommits), and says so on stderr: a run does
-// this before it looks at its targets, so that it sees the files a commit
-// cut short had moved aside.
-void RecoverInterruptedCommitsIn(const std::vector<std::string>& folders);
+// folders, all that the run writes into (RecoverInterruptedCommits), and
+// says so on stderr: a run does this before it looks at its targets, so
+// that it sees the files a commit cut short had moved aside. Answers 0, or
+// kExitUsage (said on stderr) when another run held a folder's lock past
+// the wait.
+int RecoverInterruptedCommitsIn(const std::vector<std::string>& folders);
 
 // Checks before any work that `target` can be written: its folder takes new
 // files and the name is not a folder.
@@ -37,6 +39,10 @@ void DiscardOutputs(PendingOutputs* outputs);
 // already moved are put back as they were. False with *error saying why,
 // or with *stopped when a stop asked before the commit discarded them.
 bool CommitOutputs(PendingOutputs* outputs, bool* stopped, std::string* error);
+
+// The exit code of a failed output: kExitUsage when another run held a
+// folder's lock past the wait (nothing was written), else kExitFailure.
+int OutputFailureCode();
 
 // The usage error of a run that wrote nothing because an output turned out
 // to be one of the files it reads (SetExportProtectedInputs); kExitUsage.

@@ -228,6 +228,11 @@ const ExportScratchWatch* ProgramScratchWatch() {
   return &watch;
 }
 
+void LoadFolderWaitTestHook() {
+  const char* wait = std::getenv("ORBALIX_TEST_FOLDER_WAIT");
+  if (wait != nullptr && wait[0] != '\0') SetExportFolderWait(int32_t(std::atol(wait)));
+}
+
 void LoadStopTestHook() {
   gHook = StopHook{};
   const char* moving = std::getenv("ORBALIX_TEST_KEEP_BY_MOVING");

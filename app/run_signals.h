@@ -39,6 +39,9 @@ int StopSignal();
 // status 99 after them), as a stretch of work without checkpoints would.
 bool StopCheckpoint(RunPhase phase);
 void LoadStopTestHook();
+// For the tests, ORBALIX_TEST_FOLDER_WAIT=MS shortens the time a run waits
+// for the lock of a folder that another run puts its files in (ten seconds).
+void LoadFolderWaitTestHook();
 
 // The program's watch over the files of its outputs and exports
 // (export/export_files.h): their staging folders are registered for the

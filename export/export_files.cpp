@@ -1,5 +1,6 @@
 #include "export/export_files.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -25,6 +26,8 @@ const char* ExportResultText(int16_t result) {
     case kExportPathTooLong: return "a file name made from the chosen one would be too long";
     case kExportFolderIsLink: return "a link stands where the export keeps its pictures (links are not followed)";
     case kExportIsInput: return "a file the export would write is one of the files it reads";
+    case kExportFolderBusy:
+      return "another run was putting its files in place in that folder for longer than this one waits";
     default: return "the export failed";
   }
 }
@@ -34,6 +37,26 @@ namespace {
 ExportScratchWatch gScratchWatch = {};
 std::vector<std::string> gTargetsToKeep;
 bool gKeepsByMoving = false;
+int32_t gFolderWait = kDefaultFolderWaitMilliseconds;
+std::string gLastFailure;
+bool gFolderWasBusy = false;
+
+// A public call's result, its failure kept for the callers that see only
+// the result.
+int16_t Told(const ExportFileSet* set, int16_t result) {
+  if (result == kExportDone || result == kExportCancelled) return result;
+  if (!set->failure.empty()) gLastFailure = set->failure;
+  if (result == kExportFolderBusy) gFolderWasBusy = true;
+  return result;
+}
+
+std::string FolderInWords(const std::string& path) { return path.empty() ? std::string(".") : path; }
+
+std::string BusyText(const std::string& folder) {
+  const std::string tenths = std::to_string(gFolderWait % 1000 / 100);
+  return folder + ": another run is putting its files in place there; waited " + std::to_string(gFolderWait / 1000) +
+         (tenths == "0" ? "" : "." + tenths) + " s for it";
+}
 
 bool IsTargetToKeep(const std::string& target) {
   for (const std::string& kept : gTargetsToKeep)
@@ -85,18 +108,39 @@ int32_t FolderOfSet(ExportFileSet* set, const std::string& path, const char* sub
   for (size_t k = 0; k < set->folders.size(); ++k) {
     if (set->folders[k].path == path && set->folders[k].subfolder == sub) return int32_t(k);
   }
+  const std::string where = FolderInWords(path) + (sub.empty() ? "" : "/" + sub);
+  if (set->folders.size() == kMaxCommitFolders) {
+    *result = kExportCannotOpen;
+    set->failure = where + ": an export writes into at most " + std::to_string(kMaxCommitFolders) + " folders";
+    return -1;
+  }
   bool refusedLink = false;
   OsExportFolder* os = OsOpenExportFolder(path.c_str(), sub.c_str(), &refusedLink);
   if (os == nullptr) {
     *result = refusedLink ? kExportFolderIsLink : kExportCannotOpen;
-    set->failure = (path.empty() ? std::string(".") : path) + (sub.empty() ? "" : "/" + sub) + ": " +
-                   (refusedLink ? std::string("a link, not followed") : OsLastErrorText());
+    set->failure = where + ": " + (refusedLink ? std::string("a link, not followed") : OsLastErrorText());
     return -1;
+  }
+  // One folder under two spellings is one folder of the set.
+  const OsFileId id = OsExportFolderId(os);
+  for (size_t k = 0; k < set->folders.size(); ++k) {
+    if (!SameOsFile(OsExportFolderId(set->folders[k].os), id)) continue;
+    OsCloseExportFolder(os, true, false);
+    return int32_t(k);
   }
   // A commit that a killed run left here is made whole before this set
   // looks at its targets; what a run killed before its commit left goes.
-  for (const std::string& note : RecoverLeftCommits(os, true, nullptr))
-    std::fprintf(stderr, "orbalix: %s\n", note.c_str());
+  // A folder of the export's own is recovered with the folder it is in.
+  OsExportFolder* outer = sub.empty() ? nullptr : OsOpenExportFolder(path.c_str(), nullptr, nullptr);
+  const RecoveryReport report = RecoverLeftCommits({outer, os}, true, nullptr, gFolderWait);
+  OsCloseExportFolder(outer, true, false);
+  for (const std::string& note : report.notes) std::fprintf(stderr, "orbalix: %s\n", note.c_str());
+  if (!report.busy.empty()) {
+    OsCloseExportFolder(os, true, false);
+    *result = kExportFolderBusy;
+    set->failure = BusyText(report.busy);
+    return -1;
+  }
   ExportFolder folder;
   folder.path = path;
   folder.subfolder = sub;
@@ -115,7 +159,14 @@ void WatchStaging(ExportFolder* folder) {
 int16_t AddFile(ExportFileSet* set, int32_t folder, const std::string& target, const std::string& name,
                 bool mayReplace, FileHandle* handleOut) {
   *handleOut = kNoFile;
-  if (name.empty() || target.size() > size_t(kMaxPathLength)) return kExportCannotOpen;
+  if (!IsPlainTargetName(name) || target.size() > size_t(kMaxPathLength)) {
+    set->failure = target + ": not a file name";
+    return kExportCannotOpen;
+  }
+  if (set->files.size() == kMaxCommitFiles) {
+    set->failure = target + ": an export writes at most " + std::to_string(kMaxCommitFiles) + " files";
+    return kExportCannotOpen;
+  }
   for (const ExportFile& other : set->files) {
     if (other.folder == folder && other.name == name) {
       // Two new files for one target: the second would silently win.
@@ -131,6 +182,21 @@ int16_t AddFile(ExportFileSet* set, int32_t folder, const std::string& target, c
   file.mayReplace = mayReplace && !IsTargetToKeep(target);
   file.staged = "new-" + std::to_string(set->files.size());
   ExportFolder& where = set->folders[size_t(folder)];
+  // The staging folder is made under the folder's lock: a recovery that
+  // holds it never takes it for a left one.
+  if (OsExportStagingName(where.os).empty()) {
+    if (!OsLockExportFolder(where.os, gFolderWait)) {
+      set->failure = BusyText(FolderInWords(where.path) + (where.subfolder.empty() ? "" : "/" + where.subfolder));
+      return kExportFolderBusy;
+    }
+    const bool made = OsMakeStagingFolder(where.os);
+    const std::string error = made ? std::string() : OsLastErrorText();
+    OsUnlockExportFolder(where.os);
+    if (!made) {
+      set->failure = target + ": " + error;
+      return kExportCannotOpen;
+    }
+  }
   file.handle = OsCreateStagedFile(where.os, file.staged.c_str(), name.c_str());
   if (file.handle == kNoFile) {
     set->failure = target + ": " + OsLastErrorText();
@@ -187,12 +253,17 @@ void RollBack(ExportFileSet* set, std::vector<bool>* keepStaging) {
 
 // Closes the set's folders, removing their staging folders (but those
 // listed in `keepStaging`), and empties the set. Unless the set was
-// committed, a folder the set made goes again.
+// committed, a folder the set made goes again. The folders of the export's
+// own go first: a run killed here leaves the staging folder of the folder
+// they are in, from which a recovery finds them.
 void CloseFolders(ExportFileSet* set, const std::vector<bool>& keepStaging, bool committed) {
-  for (size_t k = 0; k < set->folders.size(); ++k) {
-    ExportFolder& folder = set->folders[k];
-    OsCloseExportFolder(folder.os, k < keepStaging.size() && keepStaging[k], !committed);
-    if (folder.watchSlot >= 0 && gScratchWatch.gone != nullptr) gScratchWatch.gone(folder.watchSlot);
+  for (const bool own : {true, false}) {
+    for (size_t k = 0; k < set->folders.size(); ++k) {
+      ExportFolder& folder = set->folders[k];
+      if (folder.subfolder.empty() == own) continue;
+      OsCloseExportFolder(folder.os, k < keepStaging.size() && keepStaging[k], !committed);
+      if (folder.watchSlot >= 0 && gScratchWatch.gone != nullptr) gScratchWatch.gone(folder.watchSlot);
+    }
   }
   set->folders.clear();
   set->files.clear();
@@ -213,6 +284,28 @@ std::vector<bool> FoldersInCommit(const ExportFileSet& set) {
   return used;
 }
 
+// Takes the lock of every folder of the commit, in one order for every run
+// (of their identities), so that two runs that share folders never wait
+// on each other in turn. False, with none held, when one is held by
+// another run past the wait.
+bool LockFolders(ExportFileSet* set) {
+  const std::vector<bool> used = FoldersInCommit(*set);
+  std::vector<std::pair<OsFileId, size_t>> order;
+  for (size_t k = 0; k < set->folders.size(); ++k)
+    if (used[k]) order.emplace_back(OsExportFolderId(set->folders[k].os), k);
+  std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) {
+    return a.first.volume != b.first.volume ? a.first.volume < b.first.volume : a.first.file < b.first.file;
+  });
+  for (size_t k = 0; k < order.size(); ++k) {
+    ExportFolder& folder = set->folders[order[k].second];
+    if (OsLockExportFolder(folder.os, gFolderWait)) continue;
+    set->failure = BusyText(FolderInWords(folder.path) + (folder.subfolder.empty() ? "" : "/" + folder.subfolder));
+    for (size_t j = 0; j < k; ++j) OsUnlockExportFolder(set->folders[order[j].second].os);
+    return false;
+  }
+  return true;
+}
+
 // Notes what each target holds as the commit begins, and the new file of
 // each. A target that must not exist but does fails the commit here.
 bool NoteIdentities(ExportFileSet* set) {
@@ -231,24 +324,48 @@ bool NoteIdentities(ExportFileSet* set) {
   return true;
 }
 
+// The set's folders in the order of its journal: the folders the user
+// named first, then those of the export's own, each after the folder it is
+// in.
+std::vector<size_t> JournalOrder(const ExportFileSet& set) {
+  std::vector<size_t> order;
+  for (const bool own : {false, true}) {
+    for (size_t k = 0; k < set.folders.size(); ++k)
+      if (set.folders[k].subfolder.empty() != own) order.push_back(k);
+  }
+  return order;
+}
+
 // Writes the journal of the whole set into each staging folder of it,
-// before any target changes.
+// before any target changes: first into the folders the user named, so
+// that a run killed among them leaves a journal where a recovery looks.
 bool WriteJournals(ExportFileSet* set) {
   const std::vector<bool> used = FoldersInCommit(*set);
+  const std::vector<size_t> order = JournalOrder(*set);
   CommitJournal journal;
   std::vector<int32_t> place(set->folders.size(), -1);
-  for (size_t k = 0; k < set->folders.size(); ++k) {
+  for (const size_t k : order) {
     if (!used[k]) continue;
     ExportFolder& folder = set->folders[k];
     JournalFolder entry;
     entry.path = OsExportFolderAbsolutePath(folder.os);
     entry.id = OsExportFolderId(folder.os);
     if (entry.path.empty() || !entry.id.exists || !OsMakeStagingFolder(folder.os)) {
-      set->failure = (folder.path.empty() ? std::string(".") : folder.path) + ": " + OsLastErrorText();
+      set->failure = FolderInWords(folder.path) + ": " + OsLastErrorText();
       return false;
     }
     WatchStaging(&folder);
     entry.staging = OsExportStagingName(folder.os);
+    // A folder of the export's own is found from the folder it is in.
+    for (size_t j = 0; j < set->folders.size() && !folder.subfolder.empty(); ++j) {
+      if (place[j] < 0 || !set->folders[j].subfolder.empty()) continue;
+      const std::string& outer = journal.folders[size_t(place[j])].path;
+      const bool ends = !outer.empty() && (outer.back() == '/' || outer.back() == '\\');
+      if (outer + (ends ? "" : std::string(1, OsPathSeparator())) + folder.subfolder == entry.path) {
+        entry.parent = place[j];
+        entry.name = folder.subfolder;
+      }
+    }
     place[k] = int32_t(journal.folders.size());
     journal.folders.push_back(entry);
   }
@@ -266,10 +383,17 @@ bool WriteJournals(ExportFileSet* set) {
     journal.entries.push_back(entry);
   }
   const std::string text = CommitJournalText(journal);
-  for (size_t k = 0; k < set->folders.size(); ++k) {
+  CommitJournal check;
+  std::string refusal;
+  // What a recovery would not obey is not written.
+  if (!ParseCommitJournal(text, &check, &refusal)) {
+    set->failure = "the commit's journal cannot be written (" + refusal + ")";
+    return false;
+  }
+  for (const size_t k : order) {
     if (!used[k]) continue;
     ExportFolder& folder = set->folders[k];
-    const std::string what = folder.path.empty() ? std::string(".") : folder.path;
+    const std::string what = FolderInWords(folder.path);
     if (!StepMayGo(set, what)) return false;
     if (!OsWriteStagingRecord(folder.os, kCommitJournalName, text)) {
       set->failure = what + ": the commit's journal cannot be written (" + OsLastErrorText() + ")";
@@ -364,12 +488,26 @@ std::string ExportInputRefusal() { return gInputRefusal; }
 
 void SetExportKeepsByMoving(bool moving) { gKeepsByMoving = moving; }
 
-std::vector<std::string> RecoverInterruptedCommits(const char* folder) {
-  OsExportFolder* os = OsOpenExportFolder(folder != nullptr ? folder : "", nullptr, nullptr);
-  if (os == nullptr) return {};
-  std::vector<std::string> notes = RecoverLeftCommits(os, false, nullptr);
-  OsCloseExportFolder(os, false, false);
-  return notes;
+void SetExportFolderWait(int32_t milliseconds) { gFolderWait = milliseconds < 0 ? 0 : milliseconds; }
+
+int32_t ExportFolderWait() { return gFolderWait; }
+
+std::string LastExportFailure() { return gLastFailure; }
+
+bool ExportFolderWasBusy() { return gFolderWasBusy; }
+
+bool RecoverInterruptedCommits(const std::vector<std::string>& folders, std::vector<std::string>* notes,
+                               std::string* busy) {
+  std::vector<OsExportFolder*> opened;
+  for (const std::string& folder : folders) opened.push_back(OsOpenExportFolder(folder.c_str(), nullptr, nullptr));
+  RecoveryReport report = RecoverLeftCommits(opened, false, nullptr, gFolderWait);
+  for (OsExportFolder* os : opened) OsCloseExportFolder(os, false, false);
+  notes->insert(notes->end(), report.notes.begin(), report.notes.end());
+  if (!report.busy.empty()) {
+    *busy = BusyText(report.busy);
+    gFolderWasBusy = true;
+  }
+  return report.busy.empty();
 }
 
 void InitExportFileSet(ExportFileSet* set, bool discardWhenCancelled) {
@@ -380,11 +518,11 @@ void InitExportFileSet(ExportFileSet* set, bool discardWhenCancelled) {
 }
 
 int16_t OpenExportFile(ExportFileSet* set, const char* target, FileHandle* handleOut) {
-  return OpenInFolderOf(set, target, true, handleOut);
+  return Told(set, OpenInFolderOf(set, target, true, handleOut));
 }
 
 int16_t OpenNewExportFile(ExportFileSet* set, const char* target, FileHandle* handleOut) {
-  return OpenInFolderOf(set, target, false, handleOut);
+  return Told(set, OpenInFolderOf(set, target, false, handleOut));
 }
 
 int16_t OpenExportFileIn(ExportFileSet* set, const char* folder, const char* subfolder, const char* name,
@@ -393,18 +531,30 @@ int16_t OpenExportFileIn(ExportFileSet* set, const char* folder, const char* sub
   if (folder == nullptr || name == nullptr || name[0] == '\0') return kExportCannotOpen;
   int16_t result = kExportDone;
   const int32_t index = FolderOfSet(set, folder, subfolder, &result);
-  if (index < 0) return result;
+  if (index < 0) return Told(set, result);
   std::string target = folder;
   if (!target.empty() && target.back() != '/' && target.back() != '\\') target += OsPathSeparator();
   if (subfolder != nullptr && subfolder[0] != '\0') target += std::string(subfolder) + OsPathSeparator();
-  return AddFile(set, index, target + name, name, true, handleOut);
+  return Told(set, AddFile(set, index, target + name, name, true, handleOut));
 }
 
 int16_t AddExportRemoval(ExportFileSet* set, const char* target) {
   std::string name;
   int16_t result = kExportDone;
   const int32_t folder = FolderOfTarget(set, target, &name, &result);
-  if (folder < 0) return result;
+  if (folder < 0) return Told(set, result);
+  if (!IsPlainTargetName(name) || set->files.size() == kMaxCommitFiles) {
+    set->failure = std::string(target) + (IsPlainTargetName(name) ? ": an export changes at most " +
+                                                                        std::to_string(kMaxCommitFiles) + " files"
+                                                                  : ": not a file name");
+    return Told(set, kExportCannotOpen);
+  }
+  for (const ExportFile& other : set->files) {
+    if (other.folder == folder && other.name == name) {
+      set->failure = std::string(target) + ": removed and written by one export";
+      return Told(set, kExportCannotOpen);
+    }
+  }
   if (RefusedAsInput(set, folder, target, name)) return kExportIsInput;
   ExportFile file;
   file.target = target;
@@ -455,6 +605,10 @@ int16_t CommitExportFiles(ExportFileSet* set) {
     DiscardExportFiles(set);
     return kExportCancelled;
   }
+  if (!LockFolders(set)) {
+    DiscardExportFiles(set);
+    return Told(set, kExportFolderBusy);
+  }
   std::vector<bool> keepStaging(set->folders.size(), false);
   int16_t result = kExportDone;
   if (!NoteIdentities(set) || !WriteJournals(set) || !KeepTargets(set) || !PlaceFiles(set)) {
@@ -464,8 +618,9 @@ int16_t CommitExportFiles(ExportFileSet* set) {
     for (ExportFolder& folder : set->folders) OsSyncExportFolder(folder.os);
   }
   ClearStaging(set, keepStaging);
+  // The folders' locks go as they are closed.
   CloseFolders(set, keepStaging, result == kExportDone);
-  return result;
+  return Told(set, result);
 }
 
 void DiscardExportFiles(ExportFileSet* set) {

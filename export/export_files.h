@@ -30,6 +30,7 @@ constexpr int16_t kExportJpegTooLarge = 106;      // a picture beyond what a JPE
 constexpr int16_t kExportPathTooLong = 107;       // a file name made from the user's would be too long
 constexpr int16_t kExportFolderIsLink = 108;      // a link stands where the export keeps its pictures
 constexpr int16_t kExportIsInput = 109;           // a file the export would write is one it reads
+constexpr int16_t kExportFolderBusy = 110;        // another run held a folder's lock past the wait
 
 // A sentence for a result, for callers that show one ("" for kExportDone).
 const char* ExportResultText(int16_t result);
@@ -117,22 +118,41 @@ std::string ExportInputRefusal();
 // The test's way to the path a commit takes where a second name of a file
 // is refused: every target kept aside is moved into the staging folder.
 void SetExportKeepsByMoving(bool moving);
+// How long a set waits for a folder's lock, which another run holds while
+// it puts its files in place there (or recovers a commit there), before it
+// gives up with kExportFolderBusy; kDefaultFolderWaitMilliseconds unless set.
+constexpr int32_t kDefaultFolderWaitMilliseconds = 10000;
+void SetExportFolderWait(int32_t milliseconds);
+int32_t ExportFolderWait();
+// The failure of the last set that failed to open a file or to commit, in
+// words (its target and the reason), for callers that only see a result;
+// empty when none failed since the program began. kExportFolderBusy tells
+// in ExportFolderWasBusy().
+std::string LastExportFailure();
+bool ExportFolderWasBusy();
 
 // Before its first change to a target, a commit writes into each of its
 // staging folders a journal of the whole set (every folder and staging
-// folder, every target with the identity of its new and of its old file).
-// A run killed in the middle of its commit leaves them behind; this finds
-// those in `folder` (the folder of a target, as OpenExportFile takes it)
-// and makes each set whole again: all new when every new file was in
-// place, else all old. Their staging folders then go. Safe to cut short
-// and to run again. Answers what it did, one sentence for the user each,
-// beginning with the folder. Opening a folder for a set does this too (and
-// says it on stderr), and removes the staging folders of runs killed
-// before their commit began, which hold only new files.
-std::vector<std::string> RecoverInterruptedCommits(const char* folder);
+// folder, every target with the identity and content stamp of its new and
+// of its old file); it holds the lock of each of its folders meanwhile, so
+// that the commits into one folder are kept apart. A run killed in the
+// middle of its commit leaves its staging folders behind, and no lock: this
+// finds those in `folders` (the folders of targets, as OpenExportFile takes
+// them, all that the run writes into) and makes each set whole again: all
+// new when every new file was in place, else all old. Their staging folders
+// then go. A set that also wrote into a folder not among these (or a folder
+// of the export's own in one) is left alone, with a note. Safe to cut short
+// and to run again. Adds to *notes what it did, one sentence for the user
+// each, beginning with the folder; false (*busy naming the folder) when a
+// folder's lock could not be taken in time. Opening a folder for a set does
+// this too (and says it on stderr), and removes the staging folders of runs
+// killed before their commit began, which hold only new files.
+bool RecoverInterruptedCommits(const std::vector<std::string>& folders, std::vector<std::string>* notes,
+                               std::string* busy);
 
 // Creates the new file of `target` in the staging folder of its folder.
-// kExportCannotOpen when it cannot be made; *handleOut is then kNoFile.
+// kExportCannotOpen when it cannot be made (kExportFolderBusy when another
+// run held the folder's lock past the wait); *handleOut is then kNoFile.
 int16_t OpenExportFile(ExportFileSet* set, const char* target, FileHandle* handleOut);
 // The same for the file `name` in the folder `subfolder` of the export's own
 // inside `folder`, made when missing; kExportFolderIsLink when a link
@@ -148,9 +168,10 @@ int16_t AddExportRemoval(ExportFileSet* set, const char* target);
 // kExportWriteFailed. Without it the new file is removed.
 int16_t CloseExportFile(ExportFileSet* set, FileHandle handle, bool written);
 // Puts every complete file in place, all or none: kExportCannotReplace (with
-// set->failure saying which and why) when one cannot take its target's
-// place, after every target was put back as it was; kExportCancelled when
-// the watch refused the commit. The set is empty afterwards.
+// set->failure saying which and why) when a step fails, after every target
+// was put back as it was; kExportFolderBusy when another run held a
+// folder's lock past the wait (nothing changed); kExportCancelled when the
+// watch refused the commit. The set is empty afterwards.
 int16_t CommitExportFiles(ExportFileSet* set);
 // Removes every new file of the set; no target is touched.
 void DiscardExportFiles(ExportFileSet* set);

@@ -34,8 +34,8 @@ void OsCloseExportFolder(OsExportFolder* folder, bool keepStaging, bool removeIf
 // that cannot wait for the program.
 std::string OsExportStagingPath(const OsExportFolder* folder);
 
-// Creates the new file `staged` in the staging folder (made at the first
-// call) for the target `target` of the folder, with the target's
+// Creates the new file `staged` in the staging folder (OsMakeStagingFolder
+// made it) for the target `target` of the folder, with the target's
 // permissions. Invalid when it cannot be made.
 OsFile OsCreateStagedFile(OsExportFolder* folder, const char* staged, const char* target);
 // Removes a staged file.
@@ -43,10 +43,10 @@ void OsRemoveStagedFile(OsExportFolder* folder, const char* staged);
 
 // How the file at a target was kept for the commit.
 enum class OsKeptTarget { NoFile, SecondName, Moved };
-// Keeps the file at `target` in the staging folder as `kept`. False when
-// a folder stands at the target or the file cannot be kept. Without
-// `secondName` the file is moved there (a test's way to the path taken
-// where a second name is refused).
+// Keeps the file at `target` in the staging folder as `kept` (made when
+// missing, the folder's lock held). False when a folder stands at the
+// target or the file cannot be kept. Without `secondName` the file is moved
+// there (a test's way to the path taken where a second name is refused).
 bool OsKeepTarget(OsExportFolder* folder, const char* target, const char* kept, bool secondName, OsKeptTarget* how);
 // Moves the staged file over `target` (replacing what stands there, a link
 // included, unless `mayReplace` is false: then an existing target fails it).
@@ -69,15 +69,23 @@ bool OsTargetIdentity(OsExportFolder* folder, const char* target, OsFileIdentity
 void OsSyncExportFolder(OsExportFolder* folder);
 
 // What a commit records before it changes a target, so that a later run can
-// finish or undo a commit that was cut short: which file is which, and where
-// the set's folders and staging folders are.
+// finish or undo a commit that was cut short: which file is which, and what
+// it held. The identity tells one file from every other; the content stamp
+// (its size and last write) tells whether it was written to since. None of
+// the commit's own steps change the stamp: a rename or a second name changes
+// a file's change time, never its size or its last write.
 struct OsFileId {
   bool exists = false;  // false: no file has that name
   uint64_t volume = 0;
   uint64_t file = 0;
+  uint64_t size = 0;
+  int64_t written = 0;  // the last write, in nanoseconds since 1970 (100 ns steps on Windows)
 };
 inline bool SameOsFile(const OsFileId& a, const OsFileId& b) {
   return a.exists && b.exists && a.volume == b.volume && a.file == b.file;
+}
+inline bool SameOsContent(const OsFileId& a, const OsFileId& b) {
+  return SameOsFile(a, b) && a.size == b.size && a.written == b.written;
 }
 // What stands at `target` (a link itself, not followed), and a file of the
 // staging folder. False when it cannot be told (a missing name is told).
@@ -88,24 +96,46 @@ bool OsStagedId(OsExportFolder* folder, const char* staged, OsFileId* id);
 OsFileId OsExportFolderId(const OsExportFolder* folder);
 std::string OsExportFolderAbsolutePath(const OsExportFolder* folder);
 std::string OsExportStagingName(const OsExportFolder* folder);
-// Makes the staging folder (when not made yet).
+// Makes the staging folder (when not made yet) and takes its owner lock,
+// which this run holds for as long as the folder is open (and the system
+// drops with the process): a later run knows a left staging folder by
+// that lock alone. The folder's lock must be held (OsLockExportFolder), so
+// that no recovery takes the new staging folder for a left one.
 bool OsMakeStagingFolder(OsExportFolder* folder);
 // Writes `bytes` as the staging folder's file `name`, whole or not at all:
 // under a temporary name, forced to the disk and renamed into place, the
 // staging folder forced to the disk too.
 bool OsWriteStagingRecord(OsExportFolder* folder, const char* name, const std::string& bytes);
-bool OsReadStagingRecord(OsExportFolder* folder, const char* name, std::string* bytes);
+// Reads the staging folder's file `name` if it is a plain file of its own
+// (a regular file of one link, not a link, of this user and writable by
+// nobody else) of at most `limit` bytes; the size is asked before a byte
+// is read.
+enum class OsRecord { Read, Missing, TooLarge, NotPlain, Failed };
+OsRecord OsReadStagingRecord(OsExportFolder* folder, const char* name, size_t limit, std::string* bytes);
 // The names in the staging folder.
 std::vector<std::string> OsStagingEntries(OsExportFolder* folder);
 
-// The staging folders in the folder that runs now gone left behind.
-std::vector<std::string> OsLeftStagingFolders(OsExportFolder* folder);
-// Takes the left staging folder `name` of the folder for this run: a second
-// handle of the folder whose staging folder it is, held (locked) until it
-// is closed. Missing when no such folder is there; Busy when it is not
-// one of this user's left staging folders, or another run holds it.
-enum class OsClaim { Claimed, Missing, Busy };
+// The folder's lock, which keeps the commits into one folder apart (and a
+// recovery from a commit): taken within `waitMilliseconds` or not at all
+// (false: another run holds it). No file is made for it in the folder.
+// Where the file system has no locks, it is taken at once.
+bool OsLockExportFolder(OsExportFolder* folder, int32_t waitMilliseconds);
+void OsUnlockExportFolder(OsExportFolder* folder);
+
+// The names in the folder that have a staging folder's prefix and stand
+// for a folder (not a link): staging folders, left or of live runs.
+std::vector<std::string> OsStagingCandidates(OsExportFolder* folder);
+// Takes the staging folder `name` of the folder for this run: a second
+// handle of the folder whose staging folder it is, which holds the staging
+// folder's owner lock until it is closed. Missing when no such folder is
+// there; Busy when its owner (or another recovery) holds the lock; Foreign
+// when it is another user's; Exposed when it is this user's but a link, not
+// a folder, or writable by others (no staging folder this program makes).
+enum class OsClaim { Claimed, Missing, Busy, Foreign, Exposed };
 OsExportFolder* OsClaimLeftStaging(OsExportFolder* folder, const char* name, OsClaim* claim);
+// The folder `name` in the open folder, opened relative to it and refused
+// when a link stands there or it is missing (nothing is made). Null then.
+OsExportFolder* OsOpenSubfolderOf(OsExportFolder* folder, const char* name);
 
 // Forces the written bytes to the disk; false when the system reports that
 // they could not be stored.

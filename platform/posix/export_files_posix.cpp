@@ -3,14 +3,14 @@
 // looked up twice; linkat keeps an old file under a second name, renameat
 // moves a new one into place (renameat2 without replacing where asked).
 // The staging folder is made with mode 0700 and a name no one can foresee;
-// it carries the process id and is locked while the export lives, so that
-// one left by a killed export is recognised (and claimed, under the same
-// lock) by the next.
+// its owner holds a lock on it (flock) while the export lives, which the
+// system drops when the process ends however it ends, so that one left by
+// a killed export is recognised by that lock alone (and claimed under it)
+// by the next. The folder's own lock is a flock on the folder itself.
 #include "platform/export_files.h"
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <stdio.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -30,6 +30,7 @@ struct OsExportFolder {
   std::string stagingName;
   int parentFd = -1;   // the folder the open made it in, while it may go again
   std::string madeName;
+  bool locked = false;  // holds the folder's lock
 };
 
 namespace {
@@ -53,16 +54,6 @@ int OpenFolderAt(int at, const char* name, bool follow) {
 
 constexpr char kStagingPrefix[] = ".orbalix-";
 
-// The process id in a staging folder's name ".orbalix-PID-XXXXXX", or 0.
-pid_t StagingOwner(const char* name) {
-  const size_t prefix = sizeof kStagingPrefix - 1;
-  if (std::strncmp(name, kStagingPrefix, prefix) != 0) return 0;
-  char* end = nullptr;
-  const long pid = std::strtol(name + prefix, &end, 10);
-  if (end == name + prefix || *end != '-' || std::strlen(end + 1) != 6 || pid <= 0) return 0;
-  return pid_t(pid);
-}
-
 // The names in the open folder `fd`.
 std::vector<std::string> FolderNames(int fd) {
   std::vector<std::string> names;
@@ -84,20 +75,13 @@ std::vector<std::string> FolderNames(int fd) {
   return names;
 }
 
-// A staging folder that a run now gone left in the folder `fd`: of this
-// user, not a link.
-bool IsLeftStaging(int fd, const char* name) {
-  const pid_t owner = StagingOwner(name);
-  if (owner == 0 || owner == getpid() || kill(owner, 0) == 0 || errno != ESRCH) return false;
-  struct stat st;
-  return fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid();
-}
-
 OsFileId IdOf(const struct stat& st) {
   OsFileId id;
   id.exists = true;
   id.volume = uint64_t(st.st_dev);
   id.file = uint64_t(st.st_ino);
+  id.size = uint64_t(st.st_size);
+  id.written = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
   return id;
 }
 
@@ -134,12 +118,17 @@ bool MakeStagingFolder(OsExportFolder* folder) {
       return false;
     }
     folder->stagingFd = OpenFolderAt(folder->fd, name, false);
-    if (folder->stagingFd < 0) {
+    // Held while the export lives: a later export knows it from a left one.
+    // Nobody else can hold it yet (the folder's lock is held); a file
+    // system without locks leaves it untaken.
+    if (folder->stagingFd < 0 || (flock(folder->stagingFd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK)) {
+      const int saved = errno;
+      if (folder->stagingFd >= 0) close(folder->stagingFd);
+      folder->stagingFd = -1;
       unlinkat(folder->fd, name, AT_REMOVEDIR);
+      errno = saved;
       return false;
     }
-    // Held while the export lives: a later export knows it from a left one.
-    flock(folder->stagingFd, LOCK_EX | LOCK_NB);
     folder->stagingName = name;
     return true;
   }
@@ -195,10 +184,15 @@ OsExportFolder* OsOpenExportFolder(const char* path, const char* subfolder, bool
 void OsCloseExportFolder(OsExportFolder* folder, bool keepStaging, bool removeIfMade) {
   if (folder == nullptr) return;
   if (folder->stagingFd >= 0) {
-    if (!keepStaging) EmptyStagingFolder(folder);
+    // Removed before its lock goes with the descriptor: no other run takes
+    // it for a left one meanwhile.
+    if (!keepStaging) {
+      EmptyStagingFolder(folder);
+      unlinkat(folder->fd, folder->stagingName.c_str(), AT_REMOVEDIR);
+    }
     close(folder->stagingFd);
-    if (!keepStaging) unlinkat(folder->fd, folder->stagingName.c_str(), AT_REMOVEDIR);
   }
+  OsUnlockExportFolder(folder);
   close(folder->fd);
   if (folder->parentFd >= 0) {
     if (removeIfMade && !keepStaging) unlinkat(folder->parentFd, folder->madeName.c_str(), AT_REMOVEDIR);
@@ -213,7 +207,10 @@ std::string OsExportStagingPath(const OsExportFolder* folder) {
 }
 
 OsFile OsCreateStagedFile(OsExportFolder* folder, const char* staged, const char* target) {
-  if (folder == nullptr || !MakeStagingFolder(folder)) return kInvalidOsFile;
+  if (folder == nullptr || folder->stagingFd < 0) {
+    errno = ENOENT;
+    return kInvalidOsFile;
+  }
   int fd;
   do {
     fd = openat(folder->stagingFd, staged, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
@@ -341,54 +338,109 @@ bool OsWriteStagingRecord(OsExportFolder* folder, const char* name, const std::s
   return fsync(folder->stagingFd) == 0 || errno == EINVAL;
 }
 
-bool OsReadStagingRecord(OsExportFolder* folder, const char* name, std::string* bytes) {
+OsRecord OsReadStagingRecord(OsExportFolder* folder, const char* name, size_t limit, std::string* bytes) {
   bytes->clear();
-  if (folder->stagingFd < 0) return false;
+  if (folder->stagingFd < 0) return OsRecord::Missing;
   int fd;
   do {
-    fd = openat(folder->stagingFd, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    // Not a link, and never waiting on a pipe planted there.
+    fd = openat(folder->stagingFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return false;
+  if (fd < 0) return errno == ENOENT ? OsRecord::Missing : (errno == ELOOP ? OsRecord::NotPlain : OsRecord::Failed);
+  struct stat st;
+  OsRecord result = OsRecord::Read;
+  if (fstat(fd, &st) != 0) {
+    result = OsRecord::Failed;
+  } else if (!S_ISREG(st.st_mode) || st.st_nlink != 1 || st.st_uid != geteuid() || (st.st_mode & 022) != 0) {
+    result = OsRecord::NotPlain;
+  } else if (uint64_t(st.st_size) > limit) {
+    result = OsRecord::TooLarge;
+  }
   char chunk[4096];
-  for (;;) {
+  while (result == OsRecord::Read) {
     const ssize_t n = read(fd, chunk, sizeof chunk);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      close(fd);
-      return n == 0;
-    }
-    bytes->append(chunk, size_t(n));
+    if (n < 0) result = OsRecord::Failed;
+    if (n <= 0) break;
+    // It may grow while it is read.
+    if (bytes->size() + size_t(n) > limit) result = OsRecord::TooLarge;
+    else bytes->append(chunk, size_t(n));
   }
+  close(fd);
+  if (result != OsRecord::Read) bytes->clear();
+  return result;
 }
 
 std::vector<std::string> OsStagingEntries(OsExportFolder* folder) {
   return folder->stagingFd >= 0 ? FolderNames(folder->stagingFd) : std::vector<std::string>{};
 }
 
-std::vector<std::string> OsLeftStagingFolders(OsExportFolder* folder) {
-  std::vector<std::string> left;
-  for (const std::string& name : FolderNames(folder->fd))
-    if (IsLeftStaging(folder->fd, name.c_str())) left.push_back(name);
-  return left;
+bool OsLockExportFolder(OsExportFolder* folder, int32_t waitMilliseconds) {
+  if (folder->locked) return true;
+  timespec start{};
+  clock_gettime(CLOCK_MONOTONIC, &start);
+  for (;;) {
+    if (flock(folder->fd, LOCK_EX | LOCK_NB) == 0) {
+      folder->locked = true;
+      return true;
+    }
+    if (errno == EINTR) continue;
+    // A file system without locks: nothing to wait for.
+    if (errno != EWOULDBLOCK) return true;
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const int64_t waited = (int64_t(now.tv_sec) - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
+    if (waited >= waitMilliseconds) {
+      errno = EWOULDBLOCK;
+      return false;
+    }
+    timespec pause{0, 20000000};
+    nanosleep(&pause, nullptr);
+  }
+}
+
+void OsUnlockExportFolder(OsExportFolder* folder) {
+  if (folder == nullptr || !folder->locked) return;
+  flock(folder->fd, LOCK_UN);
+  folder->locked = false;
+}
+
+std::vector<std::string> OsStagingCandidates(OsExportFolder* folder) {
+  std::vector<std::string> found;
+  for (const std::string& name : FolderNames(folder->fd)) {
+    struct stat st;
+    if (name.rfind(kStagingPrefix, 0) == 0 && fstatat(folder->fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISDIR(st.st_mode))
+      found.push_back(name);
+  }
+  return found;
 }
 
 OsExportFolder* OsClaimLeftStaging(OsExportFolder* folder, const char* name, OsClaim* claim) {
-  struct stat st;
-  if (fstatat(folder->fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT) {
-    *claim = OsClaim::Missing;
+  *claim = OsClaim::Missing;
+  const int staging = OpenFolderAt(folder->fd, name, false);
+  if (staging < 0) {
+    if (errno != ENOENT) *claim = errno == ELOOP || errno == ENOTDIR ? OsClaim::Exposed : OsClaim::Busy;
     return nullptr;
   }
-  *claim = OsClaim::Busy;
-  if (!IsLeftStaging(folder->fd, name)) return nullptr;
-  const int staging = OpenFolderAt(folder->fd, name, false);
-  if (staging < 0) return nullptr;
+  // Made by this user, with mode 0700: a folder that others may write in is
+  // none that this program made.
+  struct stat st;
+  const bool known = fstat(staging, &st) == 0;
+  if (!known || st.st_uid != geteuid() || (st.st_mode & 022) != 0) {
+    *claim = known && st.st_uid != geteuid() ? OsClaim::Foreign : (known ? OsClaim::Exposed : OsClaim::Busy);
+    close(staging);
+    return nullptr;
+  }
   // The lock of a run that still lives, or of another run recovering it.
   if (flock(staging, LOCK_EX | LOCK_NB) != 0) {
+    *claim = OsClaim::Busy;
     close(staging);
     return nullptr;
   }
   const int fd = fcntl(folder->fd, F_DUPFD_CLOEXEC, 0);
   if (fd < 0) {
+    *claim = OsClaim::Busy;
     close(staging);
     return nullptr;
   }
@@ -399,6 +451,15 @@ OsExportFolder* OsClaimLeftStaging(OsExportFolder* folder, const char* name, OsC
   claimed->stagingName = name;
   *claim = OsClaim::Claimed;
   return claimed;
+}
+
+OsExportFolder* OsOpenSubfolderOf(OsExportFolder* folder, const char* name) {
+  const int fd = OpenFolderAt(folder->fd, name, false);
+  if (fd < 0) return nullptr;
+  auto* inner = new OsExportFolder;
+  inner->fd = fd;
+  inner->path = folder->path + (folder->path.back() == '/' ? "" : "/") + name;
+  return inner;
 }
 
 bool OsFlushFileToDisk(OsFile file) {

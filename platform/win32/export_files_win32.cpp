@@ -2,9 +2,11 @@
 // subfolder that is a reparse point (a symbolic link or a junction) is
 // refused, CreateHardLink keeps an old file under a second name, MoveFileEx
 // moves a new one into place. A new file inherits the folder's access rules,
-// so there is no mode to copy. A staging folder carries the process id; one
-// of a process that is gone is claimed by a file inside it that is open
-// only while the claim lasts (and goes with the handle).
+// so there is no mode to copy. A staging folder's owner holds a file inside
+// it open without sharing (deleted when the handle closes, however the
+// process ends): one that no process holds was left, and is claimed by
+// opening that file the same way. The folder's lock is a named mutex of the
+// folder's identity, which the system hands on when its holder dies.
 #include "platform/export_files.h"
 
 #include <cstdio>
@@ -19,40 +21,17 @@ struct OsExportFolder {
   std::string staging;  // the staging folder, with a final separator, once made
   std::string stagingName;
   bool made = false;    // the open made the folder
-  HANDLE claim = INVALID_HANDLE_VALUE;  // held on a left staging folder
+  HANDLE owner = INVALID_HANDLE_VALUE;  // the staging folder's owner lock, held
+  HANDLE mutex = nullptr;               // the folder's lock, while held
 };
 
 namespace {
 
 constexpr char kStagingPrefix[] = ".orbalix-";
-constexpr char kClaimName[] = "claimed";
+constexpr char kOwnerName[] = "lock";
 
-// The process id in a staging folder's name ".orbalix-PID-XXXXXXXX", or 0.
-DWORD StagingOwner(const char* name) {
-  const size_t prefix = sizeof kStagingPrefix - 1;
-  if (std::strncmp(name, kStagingPrefix, prefix) != 0) return 0;
-  char* end = nullptr;
-  const unsigned long pid = std::strtoul(name + prefix, &end, 10);
-  if (end == name + prefix || *end != '-' || std::strlen(end + 1) != 8) return 0;
-  return DWORD(pid);
-}
-
-bool ProcessIsGone(DWORD pid) {
-  HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
-  if (process == nullptr) return GetLastError() == ERROR_INVALID_PARAMETER;
-  DWORD code = 0;
-  const bool gone = GetExitCodeProcess(process, &code) && code != STILL_ACTIVE;
-  CloseHandle(process);
-  return gone;
-}
-
-bool IsLeftStaging(const std::string& folder, const char* name) {
-  const DWORD owner = StagingOwner(name);
-  if (owner == 0 || owner == GetCurrentProcessId() || !ProcessIsGone(owner)) return false;
-  const DWORD attributes = GetFileAttributesA((folder + name).c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
-         (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
-}
+// Windows counts file times in 100 ns steps from 1601.
+constexpr int64_t k1601To1970 = 116444736000000000;
 
 // The names in a folder (path with a final separator), folders or not.
 std::vector<std::string> FolderNames(const std::string& folder, const char* pattern) {
@@ -69,6 +48,18 @@ std::vector<std::string> FolderNames(const std::string& folder, const char* patt
   return names;
 }
 
+OsFileId IdOfInfo(const BY_HANDLE_FILE_INFORMATION& info) {
+  OsFileId id;
+  id.exists = true;
+  id.volume = info.dwVolumeSerialNumber;
+  id.file = (uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  id.size = (uint64_t(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+  const int64_t steps =
+      int64_t((uint64_t(info.ftLastWriteTime.dwHighDateTime) << 32) | info.ftLastWriteTime.dwLowDateTime);
+  id.written = (steps - k1601To1970) * 100;
+  return id;
+}
+
 bool IdOfPath(const std::string& path, OsFileId* id) {
   *id = OsFileId{};
   HANDLE h = CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -81,10 +72,15 @@ bool IdOfPath(const std::string& path, OsFileId* id) {
   const bool known = GetFileInformationByHandle(h, &info) != 0;
   CloseHandle(h);
   if (!known) return false;
-  id->exists = true;
-  id->volume = info.dwVolumeSerialNumber;
-  id->file = (uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  *id = IdOfInfo(info);
   return true;
+}
+
+// Opens the staging folder's owner file as its owner does: without
+// sharing, gone when the handle closes. Invalid while another holds it.
+HANDLE TakeOwnerLock(const std::string& staging) {
+  return CreateFileA((staging + kOwnerName).c_str(), GENERIC_WRITE | DELETE, 0, nullptr, OPEN_ALWAYS,
+                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
 }
 
 bool IsFolder(DWORD attributes) {
@@ -101,6 +97,14 @@ bool MakeStagingFolder(OsExportFolder* folder) {
                   static_cast<unsigned long>(tag));
     const std::string path = folder->path + name;
     if (CreateDirectoryA(path.c_str(), nullptr)) {
+      // Nobody else can hold it yet: the folder's lock is held.
+      folder->owner = TakeOwnerLock(path + "\\");
+      if (folder->owner == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        RemoveDirectoryA(path.c_str());
+        SetLastError(error);
+        return false;
+      }
       folder->staging = path + "\\";
       folder->stagingName = name;
       return true;
@@ -138,20 +142,21 @@ OsExportFolder* OsOpenExportFolder(const char* path, const char* subfolder, bool
 
 void OsCloseExportFolder(OsExportFolder* folder, bool keepStaging, bool removeIfMade) {
   if (folder == nullptr) return;
-  // The claim's file goes with its handle.
-  if (folder->claim != INVALID_HANDLE_VALUE) CloseHandle(folder->claim);
   if (!folder->staging.empty() && !keepStaging) {
     WIN32_FIND_DATAA entry;
     HANDLE find = FindFirstFileA((folder->staging + "*").c_str(), &entry);
     if (find != INVALID_HANDLE_VALUE) {
       do {
-        if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+        if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 && std::strcmp(entry.cFileName, kOwnerName) != 0)
           DeleteFileA((folder->staging + entry.cFileName).c_str());
       } while (FindNextFileA(find, &entry));
       FindClose(find);
     }
-    RemoveDirectoryA(folder->staging.c_str());
   }
+  // The owner's file goes with its handle, and then the folder can.
+  if (folder->owner != INVALID_HANDLE_VALUE) CloseHandle(folder->owner);
+  if (!folder->staging.empty() && !keepStaging) RemoveDirectoryA(folder->staging.c_str());
+  OsUnlockExportFolder(folder);
   if (folder->made && removeIfMade && !keepStaging) RemoveDirectoryA(folder->path.c_str());
   delete folder;
 }
@@ -162,7 +167,10 @@ std::string OsExportStagingPath(const OsExportFolder* folder) {
 }
 
 OsFile OsCreateStagedFile(OsExportFolder* folder, const char* staged, const char* /*target*/) {
-  if (folder == nullptr || !MakeStagingFolder(folder)) return kInvalidOsFile;
+  if (folder == nullptr || folder->staging.empty()) {
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    return kInvalidOsFile;
+  }
   HANDLE h = CreateFileA((folder->staging + staged).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
   return h == INVALID_HANDLE_VALUE ? kInvalidOsFile : OsFile(h);
@@ -279,55 +287,117 @@ bool OsWriteStagingRecord(OsExportFolder* folder, const char* name, const std::s
   return true;
 }
 
-bool OsReadStagingRecord(OsExportFolder* folder, const char* name, std::string* bytes) {
+OsRecord OsReadStagingRecord(OsExportFolder* folder, const char* name, size_t limit, std::string* bytes) {
   bytes->clear();
-  if (folder->staging.empty()) return false;
+  if (folder->staging.empty()) return OsRecord::Missing;
   HANDLE h = CreateFileA((folder->staging + name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
+                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? OsRecord::Missing : OsRecord::Failed;
+  }
+  BY_HANDLE_FILE_INFORMATION info;
+  OsRecord result = OsRecord::Read;
+  if (!GetFileInformationByHandle(h, &info)) {
+    result = OsRecord::Failed;
+  } else if ((info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0 ||
+             info.nNumberOfLinks != 1) {
+    result = OsRecord::NotPlain;
+  } else if (info.nFileSizeHigh != 0 || info.nFileSizeLow > limit) {
+    result = OsRecord::TooLarge;
+  }
   char chunk[4096];
   DWORD n = 0;
-  bool ok = true;
-  while ((ok = ReadFile(h, chunk, DWORD(sizeof chunk), &n, nullptr) != 0) && n > 0) bytes->append(chunk, n);
+  while (result == OsRecord::Read) {
+    if (!ReadFile(h, chunk, DWORD(sizeof chunk), &n, nullptr)) result = OsRecord::Failed;
+    if (result != OsRecord::Read || n == 0) break;
+    if (bytes->size() + n > limit) result = OsRecord::TooLarge;
+    else bytes->append(chunk, n);
+  }
   CloseHandle(h);
-  return ok;
+  if (result != OsRecord::Read) bytes->clear();
+  return result;
 }
 
 std::vector<std::string> OsStagingEntries(OsExportFolder* folder) {
   std::vector<std::string> names;
   if (folder->staging.empty()) return names;
   for (const std::string& name : FolderNames(folder->staging, "*"))
-    if (name != kClaimName) names.push_back(name);
+    if (name != kOwnerName) names.push_back(name);
   return names;
 }
 
-std::vector<std::string> OsLeftStagingFolders(OsExportFolder* folder) {
-  std::vector<std::string> left;
-  for (const std::string& name : FolderNames(folder->path, ".orbalix-*"))
-    if (IsLeftStaging(folder->path, name.c_str())) left.push_back(name);
-  return left;
+bool OsLockExportFolder(OsExportFolder* folder, int32_t waitMilliseconds) {
+  if (folder->mutex != nullptr) return true;
+  OsFileId id;
+  if (!IdOfPath(folder->path, &id) || !id.exists) return true;
+  char name[96];
+  std::snprintf(name, sizeof name, "Local\\orbalix-folder-%08llx-%016llx", static_cast<unsigned long long>(id.volume),
+                static_cast<unsigned long long>(id.file));
+  HANDLE mutex = CreateMutexA(nullptr, FALSE, name);
+  // A system without named objects: nothing to wait for.
+  if (mutex == nullptr) return true;
+  // Abandoned: its holder died, and the lock is this run's now.
+  const DWORD waited = WaitForSingleObject(mutex, DWORD(waitMilliseconds));
+  if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) {
+    CloseHandle(mutex);
+    SetLastError(ERROR_LOCK_VIOLATION);
+    return false;
+  }
+  folder->mutex = mutex;
+  return true;
+}
+
+void OsUnlockExportFolder(OsExportFolder* folder) {
+  if (folder == nullptr || folder->mutex == nullptr) return;
+  ReleaseMutex(folder->mutex);
+  CloseHandle(folder->mutex);
+  folder->mutex = nullptr;
+}
+
+std::vector<std::string> OsStagingCandidates(OsExportFolder* folder) {
+  std::vector<std::string> found;
+  for (const std::string& name : FolderNames(folder->path, ".orbalix-*")) {
+    const DWORD attributes = GetFileAttributesA((folder->path + name).c_str());
+    if (IsFolder(attributes) && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) found.push_back(name);
+  }
+  return found;
 }
 
 OsExportFolder* OsClaimLeftStaging(OsExportFolder* folder, const char* name, OsClaim* claim) {
   const std::string staging = folder->path + name;
-  if (GetFileAttributesA(staging.c_str()) == INVALID_FILE_ATTRIBUTES) {
+  const DWORD attributes = GetFileAttributesA(staging.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
     const DWORD error = GetLastError();
     *claim = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? OsClaim::Missing : OsClaim::Busy;
     return nullptr;
   }
-  *claim = OsClaim::Busy;
-  if (!IsLeftStaging(folder->path, name)) return nullptr;
-  // Another run that claimed it holds the file open; it goes when that run ends.
-  HANDLE held = CreateFileA((staging + "\\" + kClaimName).c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
-                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-  if (held == INVALID_HANDLE_VALUE) return nullptr;
+  if (!IsFolder(attributes) || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    *claim = OsClaim::Exposed;
+    return nullptr;
+  }
+  // Its owner, or another run that claimed it, holds the file open.
+  HANDLE held = TakeOwnerLock(staging + "\\");
+  if (held == INVALID_HANDLE_VALUE) {
+    *claim = OsClaim::Busy;
+    return nullptr;
+  }
   auto* claimed = new OsExportFolder;
   claimed->path = folder->path;
   claimed->staging = staging + "\\";
   claimed->stagingName = name;
-  claimed->claim = held;
+  claimed->owner = held;
   *claim = OsClaim::Claimed;
   return claimed;
+}
+
+OsExportFolder* OsOpenSubfolderOf(OsExportFolder* folder, const char* name) {
+  const std::string path = folder->path + name;
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  if (!IsFolder(attributes) || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return nullptr;
+  auto* inner = new OsExportFolder;
+  inner->path = path + "\\";
+  return inner;
 }
 
 bool OsFlushFileToDisk(OsFile file) {

@@ -168,9 +168,7 @@ TEST_F(CommandLine, AFileMadeAtATargetDuringTheRunIsKeptWithoutOverwrite) {
         for (const std::string& other : c.others) EXPECT_TRUE(fs::exists(Path(other))) << label << ": " << other;
       } else {
         EXPECT_EQ(run.exitCode, 1) << label << ": " << run.err;
-        EXPECT_NE(run.err.find(c.command == "render" ? "the name is taken" : "may not be replaced"),
-                  std::string::npos)
-            << label << ": " << run.err;
+        EXPECT_NE(run.err.find(Path(c.planted) + ": the name is taken"), std::string::npos) << label << ": " << run.err;
         EXPECT_TRUE(ReadText(Path(c.planted)) == "made meanwhile") << label << ": replaced";
         for (const std::string& other : c.others) EXPECT_FALSE(fs::exists(Path(other))) << label << ": " << other;
       }

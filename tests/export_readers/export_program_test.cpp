@@ -197,7 +197,7 @@ TEST_F(ExportProgram, AFailedWriteIsReportedAndLeavesNothing) {
   fs::create_directories(Path("taken.psd/inside"));
   const ProgramRun run = Run({"export", "psd", Path("in.png"), Path("taken.psd")});
   EXPECT_EQ(run.exitCode, 1) << run.err;
-  EXPECT_NE(run.err.find("could not take the target's name"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find(Path("taken.psd") + ": the name is taken"), std::string::npos) << run.err;
   EXPECT_EQ(Files(), (std::vector<std::string>{"in.png", "keep.psd", "taken.psd", "taken.psd/inside"}));
 }
 
