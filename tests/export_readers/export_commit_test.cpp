@@ -162,6 +162,8 @@ TEST_P(ExportCommit, AStopOrAFailedCommitLeavesThePreviousExportAsItWas) {
     if (run.exitCode == 0) break;
     const std::string label = std::string(kind.label) + " failing at commit step " + std::to_string(failing);
     EXPECT_EQ(run.exitCode, 1) << label << ": " << run.err;
+    // The step's own failure, not a guess at it.
+    EXPECT_NE(run.err.find(": the commit was made to fail here"), std::string::npos) << label << ": " << run.err;
     EXPECT_EQ(Changes(before, Take(dir)), "") << label;
     EXPECT_TRUE(TmpIsEmpty()) << label;
     ASSERT_LT(failing, 40) << label;
