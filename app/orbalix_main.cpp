@@ -170,10 +170,14 @@ void PrintHelp() {
       "as they were; a second one stops it at once. OUT and the settings file are\n"
       "replaced together and only when the whole run succeeded; when a run is\n"
       "killed while it replaces them, the next run in their folder finishes or\n"
-      "undoes that first, and says so.\n"
+      "undoes that first, and says so (a file changed since stays, its older\n"
+      "file kept beside it as NAME (older).EXT). While another run puts its files\n"
+      "in place in a folder, a run that writes there waits up to ten seconds,\n"
+      "then gives up and writes nothing (exit status 2).\n"
       "\n"
-      "Exit status: 0 on success, 1 when the run fails, 2 for a usage error,\n"
-      "130 when stopped by Ctrl-C, 143 by SIGTERM.\n");
+      "Exit status: 0 on success, 1 when the run fails, 2 for a usage error or a\n"
+      "folder kept busy by another run, 130 when stopped by Ctrl-C, 143 by\n"
+      "SIGTERM.\n");
   std::printf("\n%s", ExportCommandHelp());
   PrintExamplesHelp();
 }
