@@ -25,9 +25,9 @@ int64_t MachineMemoryBytes() {
 
 namespace {
 
-// The number a limit file holds; 0 for "max", an unreadable file or anything
-// else that is no limit.
-int64_t LimitInFile(const std::string& path) {
+// The number a limit or usage file holds; 0 for "max", an unreadable file or
+// anything else that is no positive number.
+int64_t NumberInFile(const std::string& path) {
   std::ifstream in(path);
   std::string text;
   if (!(in >> text) || text.empty() || !std::isdigit(static_cast<unsigned char>(text[0]))) return 0;
@@ -70,9 +70,9 @@ GroupMemory TightestUpFrom(const std::string& mount, std::string path, const Gro
   for (;;) {
     while (path.size() > 1 && path.back() == '/') path.pop_back();
     const std::string folder = mount + (path == "/" ? "" : path) + "/";
-    const int64_t limit = LimitInFile(folder + names.limit);
+    const int64_t limit = NumberInFile(folder + names.limit);
     if (limit > 0) {
-      const int64_t usage = LimitInFile(folder + names.usage);
+      const int64_t usage = NumberInFile(folder + names.usage);
       const int64_t cache = StatInFile(folder + "memory.stat", names.inactiveCache);
       const GroupMemory group{limit, std::max<int64_t>(usage - cache, 0)};
       if (tightest.limit == 0 || RoomIn(group) < RoomIn(tightest)) tightest = group;

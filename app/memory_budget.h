@@ -48,8 +48,8 @@ struct MemoryLimits {
 MemoryLimits ProcessMemoryLimits(const CgroupFiles& files = CgroupFiles{});
 
 // The address space the stacks of a run on `threads` render threads take:
-// the helpers that read and write the files and the render's workers, one
-// of each a thread beside the program's own.
+// a helper that reads and writes the files and a render worker for each
+// thread but the program's own.
 int64_t ThreadStacksBytes(int32_t threads, int64_t threadStack);
 
 // The reserve kept under a control group's limit for what no estimate
@@ -63,9 +63,9 @@ int64_t GroupReserve(int64_t limit);
 // GroupReserve); never below kSmallestBudget.
 int64_t BudgetWithin(const MemoryLimits& limits, int32_t threads = 1);
 
-// The render threads of a run that asks for none: one a core, but no more
-// than leave three quarters of the address space left under its limit to
-// the run.
+// The render threads of a run that asks for none: one a core, but fewer
+// where their stacks would take more than a quarter of the address space
+// left under its limit.
 int32_t ThreadsWithin(const MemoryLimits& limits, int32_t cores);
 
 // The thread count and memory budget of a run that asked for `threads`
