@@ -554,9 +554,13 @@ int RunExport(const ProgramCommand& command) {
   // A file-size limit makes a write fail (and the export report it)
   // instead of ending the program with a scratch file left behind.
   std::signal(SIGXFSZ, SIG_IGN);
-  const int64_t budget = command.run.memoryBudget > 0 ? command.run.memoryBudget : DefaultMemoryBudget();
-  // The thread count holds for reading the file as for the render.
-  SetRenderThreadCount(command.run.threads);
+  // The thread count holds for reading the file as for the render; the
+  // budget keeps room for the threads' stacks.
+  const MemoryLimits limits = ProcessMemoryLimits();
+  KeepHeapWithin(limits);
+  const RunAllowance allowance = AllowanceOfRun(limits, command.run.threads, command.run.memoryBudget);
+  const int64_t budget = allowance.budget;
+  SetRenderThreadCount(allowance.threads);
   ParallelScope helpers(RenderThreadCount());
   // IN is opened once (it may be a pipe); its header is checked before any
   // pixel memory is taken.
@@ -572,7 +576,9 @@ int RunExport(const ProgramCommand& command) {
                    std::to_string(kLargestDocumentSide);
         return false;
       }
-      const RunMemory need = EstimateRunMemory(header, header.width, header.height);
+      if (command.run.threads == 0)
+        SetRenderThreadCount(ThreadsForBudget(header, RenderThreadCount(), budget, header.width, header.height));
+      const RunMemory need = EstimateRunMemory(header, RenderThreadCount(), header.width, header.height);
       if (need.bytes <= budget) return true;
       *refusal = command.inPath + ": " + need.phase + " would need about " + ByteSizeText(need.bytes) +
                  ", more than the memory budget of " + ByteSizeText(budget) + " (raise it with --memory-budget)";

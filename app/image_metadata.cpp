@@ -384,9 +384,9 @@ void CheckMetadata(ImageMetadata* m, const MetadataNote& note) {
   }
   while (!m->xmp.empty() && m->xmp.back() == '\0') m->xmp.pop_back();
   if (!m->xmp.empty()) {
-    const std::string fault = XmlFault(m->xmp);
+    const std::string fault = XmpPacketFault(m->xmp);
     if (!fault.empty()) {
-      tell("the XMP packet is not well-formed XML (" + fault + "); left out");
+      tell("the XMP packet " + fault + "; left out");
       m->xmp.clear();
     }
   }

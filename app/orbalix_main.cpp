@@ -272,8 +272,12 @@ bool AcceptSource(const ProgramCommand& command, int64_t budget, const ImageHead
     return false;
   }
   const RunShape shape = ShapeOfRun(command, header.width, header.height);
-  const RunMemory need =
-      EstimateRunMemory(header, shape.documentWidth, shape.documentHeight, shape.outputWidth, shape.outputHeight);
+  // Without --threads, a run renders on fewer threads rather than not at all.
+  if (command.run.threads == 0)
+    SetRenderThreadCount(ThreadsForBudget(header, RenderThreadCount(), budget, shape.documentWidth,
+                                          shape.documentHeight, shape.outputWidth, shape.outputHeight));
+  const RunMemory need = EstimateRunMemory(header, RenderThreadCount(), shape.documentWidth, shape.documentHeight,
+                                           shape.outputWidth, shape.outputHeight);
   if (need.bytes <= budget) return true;
   *error = command.inPath + ": the image is " + std::to_string(header.width) + " x " + std::to_string(header.height) +
            " pixels (" + std::to_string(header.channels) + " channels of " + std::to_string(header.bitsPerChannel) +
@@ -411,10 +415,13 @@ int RenderCommandRun(const ProgramCommand& command) {
   // An output that became IN or the settings file while the run lasted is
   // refused at its commit.
   SetExportProtectedInputs({command.inPath, command.settingsFile});
-  const int64_t budget = command.run.memoryBudget > 0 ? command.run.memoryBudget : DefaultMemoryBudget();
   // The thread count holds for reading and writing the files as for the
-  // render.
-  SetRenderThreadCount(command.run.threads);
+  // render; the budget keeps room for the threads' stacks.
+  const MemoryLimits limits = ProcessMemoryLimits();
+  KeepHeapWithin(limits);
+  const RunAllowance allowance = AllowanceOfRun(limits, command.run.threads, command.run.memoryBudget);
+  const int64_t budget = allowance.budget;
+  SetRenderThreadCount(allowance.threads);
 
   // One set of helper threads serves the whole run: it decodes the file,
   // converts the source into the filter's tiles, builds its levels and

@@ -25,6 +25,7 @@ constexpr char kPanoramaNamespace[] = "http://ns.google.com/photos/1.0/panorama/
 constexpr char kRdfNamespace[] = "http://www.w3.org/1999/02/22-rdf-syntax-ns#";
 // Between a namespace and a local name in the names the parser reports.
 constexpr char kNameSeparator = '\x1F';
+constexpr char kDocumentTypeFault[] = "a document type";
 
 // --- editing properties in the text -------------------------------------------------
 
@@ -145,6 +146,7 @@ using Property = std::pair<std::string, std::string>;  // local name, value
 // What a pass of the parser finds in a packet.
 struct XmpScan {
   std::string fault;                // why it is not well-formed; empty when it is
+  bool documentType = false;        // it has one: the scan stopped there
   std::vector<Property> panorama;   // the GPano properties with plain values
   std::string about;                // rdf:about of the first description
   long long rdfEnd = -1;            // the byte offset of the RDF element's end tag
@@ -222,6 +224,17 @@ void XMLCALL ScanText(void* user, const XML_Char* text, int length) {
   if (s->propertyDepth >= 0) Guarded(s, [&] { s->property.second.append(text, size_t(length)); });
 }
 
+// XMP has no place for a document type, and one is where entities are
+// declared and outside files named: the scan stops at its start, before any
+// of it is read.
+void XMLCALL ScanDocumentType(void* user, const XML_Char* /*name*/, const XML_Char* /*system*/,
+                              const XML_Char* /*public*/, int /*hasInternalSubset*/) {
+  auto* s = static_cast<ScanState*>(user);
+  s->scan->documentType = true;
+  s->scan->fault = kDocumentTypeFault;
+  XML_StopParser(s->parser, XML_FALSE);
+}
+
 XmpScan ScanXmp(const std::string& xml) {
   XmpScan scan;
   if (xml.size() > size_t(INT_MAX)) {
@@ -240,6 +253,7 @@ XmpScan ScanXmp(const std::string& xml) {
   XML_SetUserData(parser.get(), &state);
   XML_SetElementHandler(parser.get(), ScanStart, ScanEnd);
   XML_SetCharacterDataHandler(parser.get(), ScanText);
+  XML_SetStartDoctypeDeclHandler(parser.get(), ScanDocumentType);
   if (XML_Parse(parser.get(), xml.data(), int(xml.size()), XML_TRUE) != XML_STATUS_OK && scan.fault.empty())
     scan.fault = "line " + std::to_string(XML_GetCurrentLineNumber(parser.get())) + ": " +
                  XML_ErrorString(XML_GetErrorCode(parser.get()));
@@ -385,8 +399,16 @@ std::string DescriptionElement(const std::vector<Property>& properties, const st
 
 std::string XmlFault(const std::string& text) { return ScanXmp(text).fault; }
 
+std::string XmpPacketFault(const std::string& packet) {
+  const XmpScan scan = ScanXmp(packet);
+  if (scan.documentType) return "has a document type (XMP has no place for one)";
+  return scan.fault.empty() ? scan.fault : "is not well-formed XML (" + scan.fault + ")";
+}
+
 std::string FitXmp(const std::string& original, int32_t width, int32_t height, const OutputPanorama& panorama) {
   if (original.empty()) return original;
+  const XmpScan in = ScanXmp(original);
+  if (in.documentType) return {};
   std::string xmp = original;
   const std::string tiff = XmpPrefix(xmp, kTiffNamespace);
   const std::string exif = XmpPrefix(xmp, kExifNamespace);
@@ -407,7 +429,6 @@ std::string FitXmp(const std::string& original, int32_t width, int32_t height, c
   // of its own at the end.
   for (const std::string& prefix : XmpPrefixes(xmp, kPanoramaNamespace)) RemoveXmpProperties(&xmp, prefix);
   if (!panorama.wholeEquirectangular) return xmp;
-  const XmpScan in = ScanXmp(original);
   if (in.panorama.empty() || !DescribesWholePanorama(in.panorama)) return xmp;
   const XmpScan fitted = ScanXmp(xmp);
   if (!fitted.fault.empty() || fitted.rdfEnd < 0) return xmp;

@@ -399,6 +399,26 @@ TEST(XmpFitting, PanoramaDescriptionKeptUpToDateOnAWholeEquirectangularOut) {
   }
 }
 
+// A packet with a document type is never fitted, nor read past its start:
+// the panorama's description that names an entity is not written out with
+// the entity expanded, and the packet is not written at all.
+TEST(XmpFitting, APacketWithADocumentTypeIsNotWritten) {
+  const std::string described = metadata_blocks::WithDocumentType(
+      "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
+      "<rdf:Description rdf:about='' xmlns:GPano='http://ns.google.com/photos/1.0/panorama/' "
+      "GPano:ProjectionType='equirectangular' GPano:CaptureSoftware='&f;'/></rdf:RDF></x:xmpmeta>",
+      metadata_blocks::NestedEntities());
+  EXPECT_EQ(XmlFault(described), "a document type");
+  EXPECT_EQ(XmpPacketFault(described), "has a document type (XMP has no place for one)");
+  for (const OutputPanorama& panorama : {OutputPanorama{true, true, 0, 0, 0}, OutputPanorama{}}) {
+    ImageMetadata m;
+    m.xmp = described;
+    EXPECT_EQ(MetadataForImage(m, 640, 320, panorama).xmp, "");
+  }
+  // Without one, an entity is no more than a reference to nothing.
+  EXPECT_NE(XmlFault("<x:xmpmeta xmlns:x='adobe:ns:meta/'>&f;</x:xmpmeta>"), "");
+}
+
 TEST(Resolutions, PngMetresAsInchesWhereTheyAreWhole) {
   struct Case {
     uint32_t x, y;

@@ -159,6 +159,25 @@ inline std::string TitledPacket(const std::string& title) {
          "<?xpacket end='w'?>";
 }
 
+// The packet with a document type put before its root: `declarations` as
+// they stand ("SYSTEM '...'" or "[<!ENTITY ...>]").
+inline std::string WithDocumentType(const std::string& packet, const std::string& declarations) {
+  const size_t root = packet.find("<x:xmpmeta");
+  return packet.substr(0, root) + "<!DOCTYPE x:xmpmeta " + declarations + ">\n" + packet.substr(root);
+}
+
+// Entities six levels deep, each ten of the one below: "&f;" stands for
+// 100,000 copies of "lol".
+inline std::string NestedEntities() {
+  std::string declarations = "[\n<!ENTITY a \"lol\">\n";
+  for (char level = 'b'; level <= 'f'; ++level) {
+    declarations += std::string("<!ENTITY ") + level + " \"";
+    for (int k = 0; k < 10; ++k) declarations += std::string("&") + char(level - 1) + ";";
+    declarations += "\">\n";
+  }
+  return declarations + "]";
+}
+
 // --- the table ---------------------------------------------------------------------
 
 enum class BlockKind { Exif, Profile, Xmp };
@@ -212,6 +231,13 @@ inline std::vector<Block> Blocks() {
       {"XMP: not XML", BlockKind::Xmp, "not XML at all <", Kept::Nothing, "the XMP packet is not well-formed XML ("},
       {"XMP: cut short", BlockKind::Xmp, packet.substr(0, packet.size() * 3 / 5), Kept::Nothing,
        "the XMP packet is not well-formed XML ("},
+      // XMP has no place for a document type: one is never read.
+      {"XMP: a document type of nested entities", BlockKind::Xmp,
+       WithDocumentType(TitledPacket("&f;"), NestedEntities()), Kept::Nothing,
+       "the XMP packet has a document type (XMP has no place for one); left out"},
+      {"XMP: a document type naming an outside file", BlockKind::Xmp,
+       WithDocumentType(TitledPacket(kTitle), "SYSTEM 'file:///etc/hostname'"), Kept::Nothing,
+       "the XMP packet has a document type (XMP has no place for one); left out"},
   };
 }
 

@@ -107,6 +107,24 @@ std::string JpegWithBlock(const std::string& jpeg, metadata_blocks::BlockKind ki
   return jpeg.substr(0, 2) + segment + data + jpeg.substr(2);
 }
 
+// A TIFF of the image with the XMP packet as it stands: the writer fits
+// the packets it writes, so a stand-in of the same length (which binds no
+// namespace, so that the writer keeps it as it is) is written and then
+// overwritten in the file with the packet itself.
+void WriteTiffWithPacket(const std::string& path, ImageFile image, const std::string& packet) {
+  std::string standIn;
+  while (standIn.size() < packet.size()) standIn += "a stand-in for the packet; ";
+  standIn.resize(packet.size());
+  image.metadata.xmp = standIn;
+  std::string error;
+  ASSERT_TRUE(WriteImageFile(path, image, &error)) << error;
+  std::string bytes = program_runner::ReadText(path);
+  const size_t at = bytes.find(standIn);
+  ASSERT_NE(at, std::string::npos) << path;
+  bytes.replace(at, standIn.size(), packet);
+  program_runner::WriteBytes(path, bytes);
+}
+
 // --- panoramas and their poses --------------------------------------------------------
 
 // A direction of the world (x east, y up, z north) or of a panorama (x to
@@ -278,9 +296,11 @@ TEST_F(ProgramMetadata, DamagedBlocksInAnyInAreLeftOutOrRebuiltAndOutIsSound) {
         // The EXIF directories of a TIFF are the file's own.
         program_runner::WriteBytes(in, metadata_blocks::ExifStructure(block.exifFault, true));
         if (block.exifFault == metadata_blocks::ExifFault::None && block.kept == Kept::Nothing) continue;
+      } else if (f == 2 && block.kind == BlockKind::Xmp) {
+        WriteTiffWithPacket(in, Gradient(16, 8), block.bytes);
       } else if (f == 2) {
         ImageFile image = Gradient(16, 8);
-        (block.kind == BlockKind::Profile ? image.metadata.iccProfile : image.metadata.xmp) = block.bytes;
+        image.metadata.iccProfile = block.bytes;
         ASSERT_TRUE(WriteImageFile(in, image, &error)) << error;
       }
       const ProgramRun run = Run({"render", in, out, "-y"});
@@ -508,6 +528,75 @@ TEST_F(ProgramMetadata, PanoramaDescriptionStaysUpToDateOnWholeEquirectangularOu
     }
   }
   EXPECT_GE(checked, 20);
+}
+
+// An equirectangular IN in each format whose XMP packet has a document type:
+// one of entities nested six levels deep, which the panorama's description
+// and the title name (300 KB each once expanded), and one that names an
+// outside file, with entities of the title read from it and from another. OUT, a whole equirectangular
+// panorama of another format, where the panorama's description is written
+// anew, is about as small as IN and has no XMP packet at all (as exiftool
+// reads it), and the note says why.
+TEST_F(ProgramMetadata, APacketWithADocumentTypeIsLeftOut) {
+  using metadata_blocks::WithDocumentType;
+  program_runner::WriteBytes(Path("secret.txt"), "a secret sentence");
+  program_runner::WriteBytes(Path("outside.dtd"), "<!ENTITY inside SYSTEM 'secret.txt'>");
+  auto described = [](const std::string& software, const std::string& title) {
+    return "<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?>\n<x:xmpmeta xmlns:x='adobe:ns:meta/'>\n"
+           "<rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>\n"
+           " <rdf:Description rdf:about='' xmlns:dc='http://purl.org/dc/elements/1.1/'"
+           " xmlns:GPano='http://ns.google.com/photos/1.0/panorama/' GPano:ProjectionType='equirectangular'"
+           " GPano:FullPanoWidthPixels='64' GPano:FullPanoHeightPixels='32' GPano:CroppedAreaImageWidthPixels='64'"
+           " GPano:CroppedAreaImageHeightPixels='32' GPano:CaptureSoftware='" + software + "'>\n"
+           "  <dc:title><rdf:Alt><rdf:li xml:lang='x-default'>" + title + "</rdf:li></rdf:Alt></dc:title>\n"
+           " </rdf:Description>\n</rdf:RDF>\n</x:xmpmeta>\n<?xpacket end='w'?>";
+  };
+  const struct {
+    const char* label;
+    std::string packet;
+  } packets[] = {
+      {"nested entities", WithDocumentType(described("&f;", "&f;"), metadata_blocks::NestedEntities())},
+      {"an outside file",
+       WithDocumentType(described("Stitcher", "&secret;&inside;"), "SYSTEM 'file://" + Path("outside.dtd") +
+                                                          "' [<!ENTITY secret SYSTEM 'file://" + Path("secret.txt") +
+                                                          "'>]")},
+  };
+  std::string error;
+  ASSERT_TRUE(WriteImageFile(Path("base.png"), Gradient(64, 32), &error)) << error;
+  ASSERT_TRUE(WriteImageFile(Path("base.jpg"), Gradient(64, 32), &error)) << error;
+  const char* formats[] = {"png", "jpg", "tif"};
+  std::string reading = "exiftool -T -f -n -XMP -XMP-dc:Title -XMP-GPano:ProjectionType -ImageSize -Validate";
+  std::vector<std::string> labels;
+  for (size_t p = 0; p < std::size(packets); ++p) {
+    for (size_t f = 0; f < 3; ++f) {
+      const std::string in = Path("in-" + std::to_string(p) + "." + formats[f]);
+      const std::string out = Path("out-" + std::to_string(p) + "-" + formats[f] + "." + formats[(f + 1) % 3]);
+      const std::string label = std::string(packets[p].label) + ", " + formats[f] + " -> " + formats[(f + 1) % 3];
+      const std::string& packet = packets[p].packet;
+      if (f == 0) program_runner::WriteBytes(in, PngWithBlock(FileBytes(Path("base.png")), metadata_blocks::BlockKind::Xmp, packet));
+      if (f == 1) program_runner::WriteBytes(in, JpegWithBlock(FileBytes(Path("base.jpg")), metadata_blocks::BlockKind::Xmp, packet));
+      if (f == 2) WriteTiffWithPacket(in, Gradient(64, 32), packet);
+      const ProgramRun run = Run({"render", in, out});
+      ASSERT_EQ(run.exitCode, 0) << label << ": " << run.err;
+      EXPECT_EQ(run.err, "orbalix: " + in + ": the XMP packet has a document type (XMP has no place for one); left out\n")
+          << label;
+      const std::string bytes = FileBytes(out);
+      EXPECT_LT(bytes.size(), FileBytes(in).size() + 16384) << label;
+      for (const char* part : {"DOCTYPE", "ENTITY", "lollol", "secret", "xmpmeta"})
+        EXPECT_EQ(bytes.find(part), std::string::npos) << label << ": " << part;
+      reading += " " + ShellQuote(out);
+      labels.push_back(label);
+    }
+  }
+  // One reading of every OUT, a line each: no packet, no title, no
+  // panorama description, OUT's size, and no error in its structure.
+  std::istringstream lines(RunTool(reading));
+  for (const std::string& label : labels) {
+    std::string line;
+    ASSERT_TRUE(std::getline(lines, line)) << label;
+    EXPECT_EQ(line.substr(0, line.rfind('\t')), "-\t-\t-\t64 32") << label << ": " << line;
+    EXPECT_EQ(line.substr(line.rfind('\t') + 1).rfind("0 ", 0), 0u) << label << ": " << line;
+  }
 }
 
 // A file without metadata gives a file without metadata: nothing is made up,

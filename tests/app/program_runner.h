@@ -69,6 +69,10 @@ struct RunLimits {
   // Called each time the program stops (SIGSTOP), before it is continued:
   // a test's way to change files at a known point of the run.
   std::function<void()> whileStopped;
+  // A command that runs the program (its path and arguments follow these
+  // words), as a user would start it: {"/bin/sh", "-c", "ulimit -v 600000 &&
+  // exec \"$0\" \"$@\""}.
+  std::vector<std::string> wrapper;
 };
 
 inline std::string ReadText(const fs::path& path) {
@@ -131,7 +135,9 @@ class ProgramTest : public ::testing::Test {
       if (std::string(*e).rfind("TMPDIR=", 0) != 0) env.push_back(*e);
     env.push_back("TMPDIR=" + (dir / "tmp").string());
     for (const std::string& e : limits.env) env.push_back(e);
-    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    std::vector<char*> argv;
+    for (const std::string& w : limits.wrapper) argv.push_back(const_cast<char*>(w.c_str()));
+    argv.push_back(const_cast<char*>(program.c_str()));
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     std::vector<char*> envp;
@@ -165,7 +171,7 @@ class ProgramTest : public ::testing::Test {
         setrlimit(RLIMIT_AS, &r);
       }
       if (limits.beforeExec) limits.beforeExec();
-      execve(program.c_str(), argv.data(), envp.data());
+      execve(limits.wrapper.empty() ? program.c_str() : limits.wrapper[0].c_str(), argv.data(), envp.data());
       _exit(127);
     }
     if (input[0] >= 0) close(input[0]);

@@ -260,4 +260,54 @@ TEST_F(ExportKinds, ConvertPresetsTakesOnlyOldExtensionsAndLosesNothing) {
   }
 }
 
+// A preset converted from a picture that is red above and blue below: its
+// new thumbnail is the picture rendered with the preset's settings (the
+// default ones show an equirectangular picture as it is) and scaled down,
+// red above and blue below, as the picture scaled down is.
+TEST_F(ExportKinds, AConvertedPresetsThumbnailIsThePictureScaledDown) {
+  ImageFile halves;
+  halves.width = 64;
+  halves.height = 32;
+  halves.channels = 3;
+  halves.bitsPerChannel = 8;
+  halves.pixels.assign(size_t(64) * 32 * 3, 0);
+  for (int32_t y = 0; y < 32; ++y)
+    for (int32_t x = 0; x < 64; ++x) halves.pixels[(size_t(y) * 64 + size_t(x)) * 3 + (y < 16 ? 0 : 2)] = 255;
+  std::string error;
+  ASSERT_TRUE(WriteImageFile(Path("halves.png"), halves, &error)) << error;
+  fs::create_directory(Path("old"));
+  ASSERT_TRUE(WritePreset(Path("old/a.q9q"), 1));
+  Run({"export", "convert-presets", Path("halves.png"), Path("old")});
+  ASSERT_EQ(exitCode, 0) << err;
+  auto block = std::make_unique<ParameterBlock>();
+  auto thumbnail = std::make_unique<SettingsThumbnail>();
+  InitSettingsThumbnail(thumbnail.get());
+  uint8_t hasPicture = 0;
+  ASSERT_EQ(ReadSettingsFile(block.get(), thumbnail.get(), Path("old/a.q5q").c_str(), kReadAllFields, &hasPicture),
+            kFileOk);
+  ASSERT_EQ(hasPicture, 1);
+  // The thumbnail brought to the picture's size, pixel by pixel against it,
+  // but for the rows where the halves meet.
+  std::vector<uint8_t> rgba(size_t(64) * 32 * 4);
+  PixelRaster shown{64, 32, 4, rgba.data()};
+  CopyThumbnailToImage(thumbnail.get(), &shown);
+  int32_t compared = 0;
+  for (int32_t y = 0; y < 32; ++y) {
+    if (y >= 14 && y < 18) continue;
+    for (int32_t x = 0; x < 64; ++x) {
+      const uint8_t* is = &rgba[(size_t(y) * 64 + size_t(x)) * 4];
+      const uint8_t* was = &halves.pixels[(size_t(y) * 64 + size_t(x)) * 3];
+      for (int32_t c = 0; c < 3; ++c) {
+        if (std::abs(int(is[c]) - int(was[c])) > 48) {
+          ADD_FAILURE() << "at " << x << ", " << y << ": " << int(is[0]) << " " << int(is[1]) << " " << int(is[2])
+                        << " where the picture has " << int(was[0]) << " " << int(was[1]) << " " << int(was[2]);
+          return;
+        }
+      }
+      ++compared;
+    }
+  }
+  EXPECT_EQ(compared, 64 * 28);
+}
+
 }  // namespace

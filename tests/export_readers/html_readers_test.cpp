@@ -65,6 +65,63 @@ TEST(HtmlReaders, EveryPagePassesTidy) {
   }
 }
 
+// What a strict reading of a page finds: the faults in its nesting, the
+// cells of each row of its grid and the columns of each row of its frames.
+struct PageGrid {
+  std::vector<std::string> faults;
+  std::vector<int> rows;
+  std::vector<int> frames;
+};
+
+PageGrid ReadPageGrid(const std::string& page) {
+  const std::string script = std::string(ORBALIX_SOURCE_DIR) + "/tests/export_readers/page_grid.py";
+  PageGrid grid;
+  for (const std::string& line : SplitLines(RunTool("/usr/bin/python3 " + ShellQuote(script) + " " + ShellQuote(page)))) {
+    if (line.rfind("fault=", 0) == 0) grid.faults.push_back(line.substr(6));
+    if (line.rfind("row=", 0) == 0) grid.rows.push_back(std::stoi(line.substr(4)));
+    if (line.rfind("frame=", 0) == 0) grid.frames.push_back(std::stoi(line.substr(6)));
+  }
+  return grid;
+}
+
+// The grid of `pictures` cells in rows of `columns`: every element closed
+// where it was opened, a row of pictures and a spacer row for each started
+// row, every one of them `columns` cells wide (the last filled with empty
+// cells), and every frame's three rows three columns wide.
+void ExpectWholeGrid(const std::string& page, int pictures, int columns, const std::string& label) {
+  const PageGrid grid = ReadPageGrid(page);
+  for (const std::string& fault : grid.faults) ADD_FAILURE() << label << ": " << fault;
+  const int rows = 2 * ((pictures + columns - 1) / columns);
+  EXPECT_EQ(grid.rows, std::vector<int>(size_t(rows), columns)) << label;
+  EXPECT_EQ(grid.frames, std::vector<int>(size_t(3 * pictures), 3)) << label;
+}
+
+// The presets page (rows of five) and the memory-dots page (rows of four),
+// for counts that leave one cell in the last row, several, and a full last
+// row.
+TEST(HtmlReaders, EveryRowOfThePagesIsWholeAndAsWideAsThePage) {
+  TestFolder source("grid"), out("gridout");
+  int written = 0;
+  for (int count : {1, 6, 8, 10}) {
+    while (written < count) ASSERT_TRUE(WritePreset(source / ("p" + std::to_string(++written) + ".q2q"), 128));
+    const std::string page = out / ("presets-" + std::to_string(count) + ".html");
+    int32_t pictures = 0;
+    ASSERT_EQ(WritePresetsPage(nullptr, page.c_str(), source.path.c_str(), &pictures), 0);
+    ASSERT_EQ(pictures, count);
+    ExpectWholeGrid(page, count, 5, std::to_string(count) + " presets");
+  }
+  std::string error;
+  ASSERT_TRUE(WriteSamplePicture(out / "in.png", &error)) << error;
+  std::filesystem::create_directories(out / "tmp");
+  for (int count : {5, 7, 8}) {
+    const std::string page = out / ("dots-" + std::to_string(count) + ".html");
+    std::vector<std::string> args = {"export", "dots", out / "in.png", page};
+    for (int k = 0; k < count; ++k) args.push_back(source / "p1.q2q");
+    ASSERT_EQ(ShellExitCode(ProgramCommand(out / "tmp", args) + " >/dev/null 2>&1"), 0) << count << " dots";
+    ExpectWholeGrid(page, count, 4, std::to_string(count) + " dots");
+  }
+}
+
 TEST(HtmlReaders, PresetsPageRenders) {
   TestFolder source("src"), out("out");
   for (const char* name : {"one.q2q", "two & three.q2q", "four.q2q", "five.q2q", "six.q2q", "seven.q2q"})
