@@ -385,6 +385,12 @@ std::string DescriptionElement(const std::vector<Property>& properties, const st
 
 std::string XmlFault(const std::string& text) { return ScanXmp(text).fault; }
 
+std::vector<std::pair<std::string, std::string>> PanoramaProperties(const std::string& xmp) {
+  XmpScan scan = ScanXmp(xmp);
+  if (!scan.fault.empty()) return {};
+  return std::move(scan.panorama);
+}
+
 std::string FitXmp(const std::string& original, int32_t width, int32_t height, const OutputPanorama& panorama) {
   if (original.empty()) return original;
   std::string xmp = original;
