@@ -32,14 +32,28 @@ const std::vector<ProjectionWords>& ProjectionWordTable() {
 
 namespace {
 
-// The choice a row's words stand for, by the choice's own name; 0 for none.
-int32_t ChoiceOfRow(SettingKind kind, const ProjectionWords& row) {
-  const char* name = kind == SettingKind::Output ? row.output : (kind == SettingKind::Input ? row.input : nullptr);
+int32_t NumberOfName(SettingKind kind, const char* name) {
   if (name == nullptr) return 0;
   for (const NamedChoice& choice : NamedChoices(kind)) {
     if (choice.name == name) return choice.number;
   }
   return 0;
+}
+
+// The choice a row's words stand for, by the choice's own name; 0 for none.
+// The names are looked up once: a list asks for every choice's words.
+int32_t ChoiceOfRow(SettingKind kind, const ProjectionWords& row) {
+  struct Numbers {
+    int32_t output, input;
+  };
+  static const std::vector<Numbers> numbers = [] {
+    std::vector<Numbers> all;
+    for (const ProjectionWords& r : ProjectionWordTable())
+      all.push_back({NumberOfName(SettingKind::Output, r.output), NumberOfName(SettingKind::Input, r.input)});
+    return all;
+  }();
+  const Numbers& n = numbers[size_t(&row - ProjectionWordTable().data())];
+  return kind == SettingKind::Output ? n.output : (kind == SettingKind::Input ? n.input : 0);
 }
 
 }  // namespace

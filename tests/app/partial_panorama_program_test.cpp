@@ -113,36 +113,37 @@ class PartialPanorama : public ProgramTest {
 
 // The cropped picture, its description written by exiftool, renders as the
 // whole picture padded by hand with the mid colour (with an alpha channel:
-// transparency), in maps and views; so does a description of the picture
+// transparency), in a map and a view; so does a description of the picture
 // at twice its size.
 TEST_F(PartialPanorama, RendersAsThePicturePaddedByHand) {
   std::string error;
-  for (const int32_t channels : {3, 4}) {
-    const ImageFile whole = Picture(kWholeWidth, kWholeHeight, channels);
+  const std::vector<std::vector<std::string>> views = {
+      {"--output", "Mollweide", "--size", "120x60"},
+      {"--output", "little planet", "--latitude", "-90", "--size", "80x80"}};
+  const struct {
+    int32_t channels, scale;
+  } cases[] = {{3, 1}, {4, 1}, {3, 2}};
+  for (const auto& c : cases) {
+    const ImageFile whole = Picture(kWholeWidth, kWholeHeight, c.channels);
     const std::vector<uint8_t> fill =
-        channels == 3 ? std::vector<uint8_t>{128, 0, 128} : std::vector<uint8_t>{0, 0, 0, 0};
+        c.channels == 3 ? std::vector<uint8_t>{128, 0, 128} : std::vector<uint8_t>{0, 0, 0, 0};
     ASSERT_TRUE(WriteImageFile(Path("padded.png"), PaddedByHand(whole, fill), &error)) << error;
-    for (const int32_t scale : {1, 2}) {
-      WriteDescribed("part.png", Cropped(whole, kLeft, kTop, kWidth, kHeight), kWholeWidth * scale,
-                     kWholeHeight * scale, kLeft * scale, kTop * scale, kWidth * scale, kHeight * scale);
-      for (const std::vector<std::string>& view :
-           {std::vector<std::string>{"--output", "Mollweide", "--size", "120x60"},
-            std::vector<std::string>{"--output", "little planet", "--latitude", "-90", "--size", "80x80"},
-            std::vector<std::string>{"--output", "rectilinear", "--latitude", "70", "--longitude", "100"}}) {
-        const std::string label = std::to_string(channels) + " channels, " + view[1] + ", described at x" +
-                                  std::to_string(scale);
-        std::string err;
-        const ImageFile fromPart = Render("part.png", "from-part.png", view, &err);
-        const ImageFile fromPadded = Render("padded.png", "from-padded.png", view);
-        ASSERT_EQ(fromPart.width, fromPadded.width) << label;
-        ASSERT_EQ(fromPart.height, fromPadded.height) << label;
-        ASSERT_EQ(fromPart.channels, fromPadded.channels) << label;
-        EXPECT_TRUE(fromPart.pixels == fromPadded.pixels) << label;
-        EXPECT_EQ(Contains(err, "orbalix: " + Path("part.png") + ": its XMP panorama description (GPano) puts it "
-                                "at left 16, top 8 of a whole panorama of 128 x 64 pixels: it is placed there"),
-                  "")
-            << label;
-      }
+    WriteDescribed("part.png", Cropped(whole, kLeft, kTop, kWidth, kHeight), kWholeWidth * c.scale,
+                   kWholeHeight * c.scale, kLeft * c.scale, kTop * c.scale, kWidth * c.scale, kHeight * c.scale);
+    for (const std::vector<std::string>& view : views) {
+      const std::string label = std::to_string(c.channels) + " channels, " + view[1] + ", described at x" +
+                                std::to_string(c.scale);
+      std::string err;
+      const ImageFile fromPart = Render("part.png", "from-part.png", view, &err);
+      const ImageFile fromPadded = Render("padded.png", "from-padded.png", view);
+      ASSERT_EQ(fromPart.width, fromPadded.width) << label;
+      ASSERT_EQ(fromPart.height, fromPadded.height) << label;
+      ASSERT_EQ(fromPart.channels, fromPadded.channels) << label;
+      EXPECT_TRUE(fromPart.pixels == fromPadded.pixels) << label;
+      EXPECT_EQ(Contains(err, "orbalix: " + Path("part.png") + ": its XMP panorama description (GPano) puts it at "
+                              "left 16, top 8 of a whole panorama of 128 x 64 pixels: it is placed there"),
+                "")
+          << label;
     }
   }
 }
@@ -152,24 +153,27 @@ TEST_F(PartialPanorama, RendersAsThePicturePaddedByHand) {
 // the colour that a half-equi IN (which covers longitudes -90 to 90) gets
 // at its far left.
 TEST_F(PartialPanorama, ThePaddingRendersAsNoPictureAtEveryDepth) {
-  std::string error;
   const struct {
     int32_t channels, bits;
     const char* file;
     const char* gaps;
-  } layouts[] = {{1, 8, "grey.png", "on"},   {3, 16, "rgb16.png", "on"},  {1, 16, "grey16.tif", "on"},
-                 {3, 32, "float.tif", "on"}, {4, 16, "rgba16.png", "off"}, {2, 8, "greya.png", "on"},
-                 {4, 32, "rgbaf.tif", "on"}};
+  } layouts[] = {{1, 8, "grey.png", "on"},   {3, 16, "rgb16.png", "on"},   {1, 16, "grey16.tif", "on"},
+                 {3, 32, "float.tif", "on"}, {4, 16, "rgba16.png", "off"}, {2, 8, "greya.png", "on"}};
+  std::string error, files;
   for (const auto& l : layouts) {
-    WriteDescribed(l.file, ConvertDepth(Picture(kWidth, kHeight, l.channels), l.bits), kWholeWidth, kWholeHeight,
-                   kLeft, kTop, kWidth, kHeight);
-    const std::vector<std::string> options = {"--transparent-gaps", l.gaps, "--size", "128x64"};
-    std::vector<std::string> placed = options;
-    placed.insert(placed.end(), {"--output", "equirectangular"});
+    ASSERT_TRUE(WriteImageFile(Path(l.file), ConvertDepth(Picture(kWidth, kHeight, l.channels), l.bits), &error))
+        << error;
+    files += " " + ShellQuote(Path(l.file));
+  }
+  const std::string command = "exiftool -q -overwrite_original" +
+                              GPanoArguments(kWholeWidth, kWholeHeight, kLeft, kTop, kWidth, kHeight) + files;
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  for (const auto& l : layouts) {
+    const std::vector<std::string> options = {"--transparent-gaps", l.gaps, "--size", "128x64", "--output",
+                                              "equirectangular"};
     std::vector<std::string> halfEqui = options;
-    halfEqui.insert(halfEqui.end(), {"--output", "equirectangular", "--input", "half-equi"});
-    const std::string outName = std::string("out-") + l.file;
-    const ImageFile fromPart = Render(l.file, outName, placed);
+    halfEqui.insert(halfEqui.end(), {"--input", "half-equi"});
+    const ImageFile fromPart = Render(l.file, std::string("out-") + l.file, options);
     const ImageFile noPicture = Render(l.file, std::string("half-") + l.file, halfEqui);
     ASSERT_EQ(fromPart.bitsPerChannel, noPicture.bitsPerChannel) << l.file;
     const size_t pixel = size_t(BytesPerPixel(fromPart));

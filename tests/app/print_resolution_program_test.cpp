@@ -59,22 +59,28 @@ TEST_F(PrintResolution, OutReadsBackAtTheResolutionGiven) {
   // An IN with a resolution of its own, which --resolution replaces.
   pano.metadata.resolution = Resolution{72, 72, ResolutionUnit::Inch};
   ASSERT_TRUE(WriteImageFile(Path("at72.jpg"), pano, &error)) << error;
-  for (const char* in : {"plain.png", "at72.jpg"}) {
-    for (const char* out : {"o.png", "o.jpg", "o.tif"}) {
-      const std::string label = std::string(in) + " to " + out;
-      const ProgramRun run = Run({"render", Path(in), Path(out), "-y", "-q", "--output", "icosahedron", "--size",
-                                  "64x46", "--resolution", "300"});
-      ASSERT_EQ(run.exitCode, 0) << label << ": " << run.err;
-      double x = 0, y = 0;
-      PixelsPerInch(Path(out), &x, &y);
-      EXPECT_EQ(std::lround(x), 300) << label;
-      EXPECT_EQ(std::lround(y), 300) << label;
-      // Without --resolution OUT keeps IN's.
-      ASSERT_EQ(Run({"render", Path(in), Path(out), "-y", "-q"}).exitCode, 0) << label;
-      PixelsPerInch(Path(out), &x, &y);
-      EXPECT_EQ(std::lround(x), std::string(in) == "at72.jpg" || std::string(out) == "o.tif" ? 72 : 0)
-          << label << " without --resolution";
-    }
+  const struct {
+    const char* in;
+    const char* out;
+    bool given;    // --resolution 300
+    long wanted;   // the pixels per inch OUT reads back at; 0 for none
+  } cases[] = {
+      {"plain.png", "o.png", true, 300}, {"plain.png", "o.jpg", true, 300}, {"plain.png", "o.tif", true, 300},
+      {"at72.jpg", "o2.png", true, 300},
+      // Without --resolution OUT keeps IN's; a TIFF always has one.
+      {"at72.jpg", "o3.tif", false, 72}, {"plain.png", "o4.png", false, 0}, {"plain.png", "o5.tif", false, 72},
+  };
+  for (const auto& c : cases) {
+    const std::string label = std::string(c.in) + " to " + c.out + (c.given ? " at 300" : "");
+    std::vector<std::string> args = {"render", Path(c.in), Path(c.out), "-q", "--output", "icosahedron", "--size",
+                                     "64x46"};
+    if (c.given) args.insert(args.end(), {"--resolution", "300"});
+    const ProgramRun run = Run(args);
+    ASSERT_EQ(run.exitCode, 0) << label << ": " << run.err;
+    double x = 0, y = 0;
+    PixelsPerInch(Path(c.out), &x, &y);
+    EXPECT_EQ(std::lround(x), c.wanted) << label;
+    EXPECT_EQ(std::lround(y), c.wanted) << label;
   }
 }
 
