@@ -217,9 +217,11 @@ const std::vector<SettingOption>& SettingOptions() {
                     kTabsSlider = 59, kSharpenSlider = 61;
   static const std::vector<SettingOption> options = {
       Choice("input", SettingKind::Input, &PB::inputProjection,
-             "the projection of the panorama in IN, by name or number"),
+             "the projection of the panorama in IN, by name, by number or by a word of Projections below "
+             "(fisheye, cube map ...)"),
       Choice("output", SettingKind::Output, &PB::outputProjection,
-             "the projection to draw the panorama in, by name or number"),
+             "the projection to draw the panorama in, by name, by number or by a word of Projections below "
+             "(little planet, fisheye ...)"),
       Choice("glue", SettingKind::Glue, &PB::glue,
              "how the drawing is blended onto the document (IN at the size of OUT), by name or number"),
       Choice("grid", SettingKind::Grid, &PB::grid2,

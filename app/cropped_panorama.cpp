@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -210,4 +211,23 @@ bool PlanEquirectangularInput(const ImageFile& image, CroppedArea* area, std::ve
                              : " (a partial panorama is placed in the whole where its XMP gives a GPano cropped area; "
                                "--input names another projection)"));
   return placed;
+}
+
+bool PlaceEquirectangularInput(const std::string& inPath, const ParameterBlock& settings, bool transparent,
+                               const WholeAcceptance& accept, ImageFile* image, std::string* error) {
+  if (!ReadsEquirectangular(settings)) return true;
+  CroppedArea area;
+  std::vector<std::string> notes;
+  const bool place = PlanEquirectangularInput(*image, &area, &notes);
+  for (const std::string& note : notes) std::fprintf(stderr, "orbalix: %s: %s\n", inPath.c_str(), note.c_str());
+  if (!place) return true;
+  ImageHeader whole;
+  whole.width = area.fullWidth;
+  whole.height = area.fullHeight;
+  whole.channels = image->channels + (transparent && image->channels % 2 == 1 ? 1 : 0);
+  whole.bitsPerChannel = image->bitsPerChannel;
+  if (!accept(whole, error)) return false;
+  if (transparent) *image = WithAlpha(*image);
+  *image = PlacedInWholePanorama(*image, area, NoPicturePixel(*image, settings, transparent));
+  return true;
 }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -49,3 +50,13 @@ bool PlanEquirectangularInput(const ImageFile& image, CroppedArea* area, std::ve
 
 // Whether the run reads IN as an equirectangular panorama.
 bool ReadsEquirectangular(const ParameterBlock& settings);
+
+// The run's equirectangular IN as PlanEquirectangularInput plans it, its
+// notes told on stderr ("orbalix: IN: ..."): placed in its whole panorama,
+// the rest transparent (an alpha channel added where IN has none) or the
+// mid colour of the settings. `accept` is asked first whether the run may
+// take a picture of the whole panorama's size (the memory budget); false,
+// with its reason in *error, when it may not.
+using WholeAcceptance = std::function<bool(const ImageHeader& whole, std::string* error)>;
+bool PlaceEquirectangularInput(const std::string& inPath, const ParameterBlock& settings, bool transparent,
+                               const WholeAcceptance& accept, ImageFile* image, std::string* error);

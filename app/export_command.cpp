@@ -511,36 +511,6 @@ int CheckExportSettings(const ProgramCommand& command, const std::string& target
   return error.empty() ? 0 : UsageError(error);
 }
 
-// An equirectangular IN that its XMP places in a whole panorama is placed
-// there, the rest left transparent as the exports leave where IN has no
-// picture (unless --transparent-gaps is off); one that is not twice as wide
-// as high is warned of. Answers 0 or the exit code.
-int PrepareEquirectangularInput(const ProgramCommand& command, const ParameterBlock& settings, int64_t budget,
-                                ImageFile* image) {
-  if (!RendersWithOwnSettings(command.target) || !ReadsEquirectangular(settings)) return 0;
-  CroppedArea area;
-  std::vector<std::string> notes;
-  const bool place = PlanEquirectangularInput(*image, &area, &notes);
-  for (const std::string& note : notes) std::fprintf(stderr, "orbalix: %s: %s\n", command.inPath.c_str(), note.c_str());
-  if (!place) return 0;
-  ImageHeader whole;
-  whole.width = area.fullWidth;
-  whole.height = area.fullHeight;
-  whole.channels = image->channels;
-  whole.bitsPerChannel = image->bitsPerChannel;
-  const RunMemory need = EstimateRunMemory(whole, whole.width, whole.height);
-  if (need.bytes > budget)
-    return Fail(kExitFailure, command.inPath + ": placed in its whole panorama of " + std::to_string(whole.width) +
-                                  " x " + std::to_string(whole.height) + " pixels, " + need.phase +
-                                  " would need about " + ByteSizeText(need.bytes) +
-                                  ", more than the memory budget of " + ByteSizeText(budget) +
-                                  " (raise it with --memory-budget)");
-  const bool transparent = settings.transparentGaps != 0;
-  if (transparent) *image = WithAlpha(*image);
-  *image = PlacedInWholePanorama(*image, area, NoPicturePixel(*image, settings, transparent));
-  return 0;
-}
-
 int RunExport(const ProgramCommand& command, const std::string& targetName) {
   std::string error;
   // IN is checked before anything about OUT.
@@ -643,7 +613,20 @@ int RunExport(const ProgramCommand& command, const std::string& targetName) {
                                                                      " not written");
     if (result != IoResult::Ok) return Fail(kExitFailure, error);
   }
-  if (const int code = PrepareEquirectangularInput(command, resolved, budget, &image)) return code;
+  // The exports leave where IN has no picture transparent unless
+  // --transparent-gaps is off.
+  const WholeAcceptance accept = [&](const ImageHeader& whole, std::string* refusal) {
+    const RunMemory need = EstimateRunMemory(whole, whole.width, whole.height);
+    if (need.bytes <= budget) return true;
+    *refusal = command.inPath + ": in its whole panorama of " + std::to_string(whole.width) + " x " +
+               std::to_string(whole.height) + " pixels, " + need.phase + " would need about " +
+               ByteSizeText(need.bytes) + ", more than the memory budget of " + ByteSizeText(budget) +
+               " (raise it with --memory-budget)";
+    return false;
+  };
+  if (RendersWithOwnSettings(command.target) &&
+      !PlaceEquirectangularInput(command.inPath, resolved, resolved.transparentGaps != 0, accept, &image, &error))
+    return Fail(kExitFailure, error);
   if (command.depth != 0 && command.depth != image.bitsPerChannel) image = ConvertDepth(image, command.depth);
   if (!ImageFitsDocument(image, &error)) return Fail(kExitFailure, command.inPath + ": " + error);
 

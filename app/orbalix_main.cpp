@@ -435,30 +435,6 @@ int CheckRenderFiles(const ProgramCommand& command, ParameterBlock* settings) {
   return 0;
 }
 
-// An equirectangular IN that its XMP places in a whole panorama is placed
-// there; one that is not twice as wide as high is warned of. Answers 0 or
-// the exit code.
-int PrepareEquirectangularInput(const ProgramCommand& command, const ParameterBlock& settings, int64_t budget,
-                                ImageFile* image) {
-  if (!ReadsEquirectangular(settings)) return 0;
-  CroppedArea area;
-  std::vector<std::string> notes;
-  const bool place = PlanEquirectangularInput(*image, &area, &notes);
-  for (const std::string& note : notes) std::fprintf(stderr, "orbalix: %s: %s\n", command.inPath.c_str(), note.c_str());
-  if (!place) return 0;
-  ImageHeader whole;
-  whole.width = area.fullWidth;
-  whole.height = area.fullHeight;
-  whole.channels = image->channels;
-  whole.bitsPerChannel = image->bitsPerChannel;
-  std::string error;
-  if (!AcceptSource(command, budget, whole, &error)) return Fail(kExitFailure, error);
-  // A render leaves where IN has no picture transparent only in an IN with alpha.
-  const bool transparent = (image->channels == 2 || image->channels == 4) && settings.transparentGaps != 0;
-  *image = PlacedInWholePanorama(*image, area, NoPicturePixel(*image, settings, transparent));
-  return 0;
-}
-
 // Runs the filter on the document `image` and leaves OUT in it: rendered in
 // place at the document's size, or else at the output's size from the whole
 // document onto `backdrop`. Answers 0 or the exit code.
@@ -543,7 +519,13 @@ int RenderCommandRun(const ProgramCommand& command) {
     if (result == IoResult::Stopped) return Stopped(command);
     if (result != IoResult::Ok) return Fail(kExitFailure, error);
   }
-  if (const int code = PrepareEquirectangularInput(command, settings, budget, &image)) return code;
+  // A render leaves where IN has no picture transparent only in an IN with alpha.
+  const bool transparentGaps = (image.channels == 2 || image.channels == 4) && settings.transparentGaps != 0;
+  const WholeAcceptance accept = [&](const ImageHeader& whole, std::string* refusal) {
+    return AcceptSource(command, budget, whole, refusal);
+  };
+  if (!PlaceEquirectangularInput(command.inPath, settings, transparentGaps, accept, &image, &error))
+    return Fail(kExitFailure, error);
   // An output of its own size is rendered from the whole source; what the
   // glue modes blend onto is IN resampled to that size.
   const RunShape shape = ShapeOfRun(command, image.width, image.height);
