@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "app/command_line.h"
+#include "app/projection_words.h"
 #include "host/scripting_terms.h"
 #include "nets/brick_palette.h"
 #include "projection/names.h"
@@ -128,21 +129,6 @@ bool ParseColour(const std::string& text, uint16_t colour[3]) {
   return true;
 }
 
-size_t EditDistance(const std::string& a, const std::string& b) {
-  std::vector<size_t> row(b.size() + 1);
-  for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
-  for (size_t i = 1; i <= a.size(); ++i) {
-    size_t diagonal = row[0];
-    row[0] = i;
-    for (size_t j = 1; j <= b.size(); ++j) {
-      const size_t above = row[j];
-      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
-      diagonal = above;
-    }
-  }
-  return row[b.size()];
-}
-
 const char* KindNoun(SettingKind kind) {
   switch (kind) {
     case SettingKind::Input: return "input projection";
@@ -151,6 +137,12 @@ const char* KindNoun(SettingKind kind) {
     case SettingKind::Grid: return "grid";
     default: return "value";
   }
+}
+
+// The command that lists the choices of a kind.
+std::string ListCommandOf(SettingKind kind) {
+  return kind == SettingKind::Input ? "'orbalix list inputs'"
+                                    : (kind == SettingKind::Output ? "'orbalix list outputs'" : "'orbalix list glue'");
 }
 
 // Brick colour names compare without case, "gray" as "grey".
@@ -204,15 +196,32 @@ constexpr int32_t kGridDegrees[8] = {0, 0, 5, 6, 10, 15, 30, 45};
 
 }  // namespace
 
+size_t EditDistance(const std::string& a, const std::string& b) {
+  std::vector<size_t> row(b.size() + 1);
+  for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (size_t i = 1; i <= a.size(); ++i) {
+    size_t diagonal = row[0];
+    row[0] = i;
+    for (size_t j = 1; j <= b.size(); ++j) {
+      const size_t above = row[j];
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      diagonal = above;
+    }
+  }
+  return row[b.size()];
+}
+
 const std::vector<SettingOption>& SettingOptions() {
   // Slider ids of the main dialog.
   constexpr int32_t kLatitudeSlider = 37, kLongitudeSlider = 57, kSpinSlider = 39, kFovSlider = 103,
                     kTabsSlider = 59, kSharpenSlider = 61;
   static const std::vector<SettingOption> options = {
       Choice("input", SettingKind::Input, &PB::inputProjection,
-             "the projection of the panorama in IN, by name or number"),
+             "the projection of the panorama in IN, by name, by number or by a word of Projections below "
+             "(fisheye, cube map ...)"),
       Choice("output", SettingKind::Output, &PB::outputProjection,
-             "the projection to draw the panorama in, by name or number"),
+             "the projection to draw the panorama in, by name, by number or by a word of Projections below "
+             "(little planet, fisheye ...)"),
       Choice("glue", SettingKind::Glue, &PB::glue,
              "how the drawing is blended onto the document (IN at the size of OUT), by name or number"),
       Choice("grid", SettingKind::Grid, &PB::grid2,
@@ -496,6 +505,7 @@ int32_t LookUpChoice(SettingKind kind, const std::string& text) {
       if (Lower(name) == wanted) return choice.number;
     }
   }
+  if (const int32_t worded = ChoiceOfWord(kind, wanted)) return worded;
   int64_t number = 0;
   if (!ParseInteger(wanted, &number)) return 0;
   if (kind == SettingKind::Grid) {
@@ -534,6 +544,7 @@ std::vector<std::string> NearestChoiceNames(SettingKind kind, const std::string&
   for (const NamedChoice& choice : NamedChoices(kind)) {
     std::vector<std::string> names = {choice.name};
     names.insert(names.end(), choice.recordedNames.begin(), choice.recordedNames.end());
+    for (const std::string& word : WordsOfChoice(kind, choice.number)) names.push_back(word);
     for (const std::string& original : names) {
       const std::string name = Lower(original);
       // A name that holds the text, or is held by it, comes before the rest.
@@ -548,6 +559,25 @@ std::vector<std::string> NearestChoiceNames(SettingKind kind, const std::string&
   return names;
 }
 
+std::string ChoiceNumbersText(SettingKind kind) {
+  // Runs of consecutive numbers, "1 to 260", "262", ...
+  std::vector<std::string> runs;
+  const std::vector<NamedChoice> choices = NamedChoices(kind);
+  std::vector<int32_t> numbers;
+  for (const NamedChoice& choice : choices) numbers.push_back(choice.number);
+  std::sort(numbers.begin(), numbers.end());
+  numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+  for (size_t i = 0; i < numbers.size();) {
+    size_t j = i;
+    while (j + 1 < numbers.size() && numbers[j + 1] == numbers[j] + 1) ++j;
+    runs.push_back(std::to_string(numbers[i]) + (j > i ? " to " + std::to_string(numbers[j]) : ""));
+    i = j + 1;
+  }
+  std::string text;
+  for (size_t i = 0; i < runs.size(); ++i) text += (i == 0 ? "" : (i + 1 == runs.size() ? " and " : ", ")) + runs[i];
+  return text;
+}
+
 bool ParseSettingValue(const SettingOption& option, const std::string& text, SettingValue* value, std::string* error) {
   value->option = &option;
   const std::string prefix = std::string("--") + option.name + ": ";
@@ -558,9 +588,16 @@ bool ParseSettingValue(const SettingOption& option, const std::string& text, Set
     case SettingKind::Grid: {
       value->integer = LookUpChoice(option.kind, text);
       if (value->integer != 0) return true;
+      int64_t number = 0;
+      if (option.kind != SettingKind::Grid && ParseInteger(Trimmed(text), &number)) {
+        *error = prefix + "no " + KindNoun(option.kind) + " is numbered " + Trimmed(text) + "; they are numbered " +
+                 ChoiceNumbersText(option.kind) + " (" + ListCommandOf(option.kind) + " lists them)";
+        return false;
+      }
       std::string message = prefix + "unknown " + KindNoun(option.kind) + " \"" + text + "\"; nearest names:";
       const std::vector<std::string> nearest = NearestChoiceNames(option.kind, text, 5);
       for (size_t i = 0; i < nearest.size(); ++i) message += (i ? ", \"" : " \"") + nearest[i] + "\"";
+      if (option.kind != SettingKind::Grid) message += " (" + ListCommandOf(option.kind) + " lists them all)";
       *error = message;
       return false;
     }

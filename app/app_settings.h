@@ -3,6 +3,7 @@
 // glue modes and grid spacings, and the lookup of a name or a number.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -71,5 +72,11 @@ int32_t LookUpChoice(SettingKind kind, const std::string& text);
 // "input 3 (cube cross)", "output 46 (Mollweide)", "glue mode 4
 // (difference)"; a number without a name stands alone.
 std::string ChoiceInWords(SettingKind kind, int32_t number);
-// Up to `count` names of the kind nearest to the text, nearest first.
+// The numbers of the choices of a kind in runs: "1 to 29", "1 to 260, 262,
+// 1037 to 1040 and 10053".
+std::string ChoiceNumbersText(SettingKind kind);
+// The fewest letters to insert, delete or change to make one text the other.
+size_t EditDistance(const std::string& a, const std::string& b);
+// Up to `count` names of the kind nearest to the text, nearest first (the
+// names of the table of projection_words.h among them).
 std::vector<std::string> NearestChoiceNames(SettingKind kind, const std::string& text, size_t count);

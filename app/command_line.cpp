@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "app/app_settings.h"
 #include "app/filter_run.h"
 #include "app/memory_budget.h"
 #include "app/output_files.h"
@@ -55,11 +56,11 @@ std::vector<std::string> SplitWords(const std::string& text) {
   return words;
 }
 
-struct ExportTargetName {
+struct ExportTargetWord {
   const char* name;
   ExportTarget target;
 };
-constexpr ExportTargetName kExportTargets[] = {
+constexpr ExportTargetWord kExportTargets[] = {
     {"psd", ExportTarget::Psd},         {"cube", ExportTarget::Cube},   {"faces", ExportTarget::Faces},
     {"facemap", ExportTarget::FaceMap}, {"jpeg", ExportTarget::Jpeg},   {"obj", ExportTarget::Obj},
     {"brick", ExportTarget::Brick},     {"dots", ExportTarget::Dots},   {"presets", ExportTarget::Presets},
@@ -72,11 +73,104 @@ bool WritesPsdDocuments(ExportTarget target) {
          target == ExportTarget::FaceMap;
 }
 
+// The options of one command or another, beside the setting and run
+// options, and the commands that take them.
+struct CommandOption {
+  const char* name;
+  bool render;        // render takes it
+  bool export_;       // export takes it (ExportOptionRefusal narrows it to targets)
+  const char* owner;  // who takes it, in words, for a command that does not
+};
+constexpr CommandOption kCommandOptions[] = {
+    {"size", true, true, "render, export psd and export jpeg"},
+    {"settings", true, true, "render and export"},
+    {"save-settings", true, false, "render (it saves the settings of the run)"},
+    {"tiff-compression", true, false, "render (how a TIFF OUT stores its pixels)"},
+    {"quality", true, false, "render (the quality of a JPEG OUT; export jpeg has its own)"},
+    {"resolution", true, false, "render (the pixels per inch OUT is printed at)"},
+    {"depth", false, true, "export psd, cube, faces and facemap (the depth of the documents)"},
+};
+
+const CommandOption* FindCommandOption(const std::string& name) {
+  for (const CommandOption& option : kCommandOptions) {
+    if (name == option.name) return &option;
+  }
+  return nullptr;
+}
+
 // The options of the command's own, beside the setting and run options.
 bool IsOwnOption(const ProgramCommand& command, const std::string& name) {
-  if (command.verb == CommandVerb::Export) return name == "size" || name == "depth" || name == "settings";
-  return name == "size" || name == "settings" || name == "save-settings" || name == "tiff-compression" ||
-         name == "quality";
+  const CommandOption* option = FindCommandOption(name);
+  if (option == nullptr) return false;
+  return command.verb == CommandVerb::Export ? option->export_ : option->render;
+}
+
+// Options of the tools panorama users know, and what does their work here.
+struct ForeignOption {
+  const char* name;     // as given, with its dashes
+  const char* instead;  // what to use instead
+};
+constexpr ForeignOption kForeignOptions[] = {
+    {"--yaw", "use --longitude (the degrees east that the centre of OUT shows)"},
+    {"--pitch", "use --latitude (the degrees north that the centre of OUT shows)"},
+    {"--roll", "use --spin (turns the picture about the centre of OUT, in degrees clockwise)"},
+    {"--hfov", "use --fov (on views, the angle OUT spans across its shorter side)"},
+    {"--vfov", "use --fov (on views, the angle OUT spans across its shorter side)"},
+    {"--h_fov", "use --fov (on views, the angle OUT spans across its shorter side)"},
+    {"--v_fov", "use --fov (on views, the angle OUT spans across its shorter side)"},
+    {"--d_fov", "use --fov (on views, the angle OUT spans across its shorter side)"},
+    {"--lat", "use --latitude"},
+    {"--lon", "use --longitude"},
+    {"--long", "use --longitude"},
+    {"--projection", "use --output (the projection to draw; --input gives IN's)"},
+    {"--width", "use --size WxH"},
+    {"--height", "use --size WxH"},
+    {"--density", "use --resolution (pixels per inch)"},
+    {"--dpi", "use --resolution (pixels per inch)"},
+    {"--force", "use --overwrite (-y)"},
+    {"--jobs", "use --threads"},
+    {"-j", "use --threads"},
+    {"-f", "use --overwrite (-y)"},
+    {"-o", "OUT is the word after IN (orbalix render IN OUT); --output names the projection to draw"},
+    {"-i", "IN is the word after the command (orbalix render IN OUT); --input names its projection"},
+};
+
+// Every option a command of the program takes, with its dashes.
+std::vector<std::string> AllOptionNames() {
+  std::vector<std::string> names = {"--memory-budget", "--threads", "--overwrite", "--quiet", "--help", "--version"};
+  for (const CommandOption& option : kCommandOptions) names.push_back(std::string("--") + option.name);
+  for (const SettingOption& option : SettingOptions()) names.push_back(std::string("--") + option.name);
+  return names;
+}
+
+// The message for an option no command takes: what to use instead where
+// another tool's option is known, the nearest of ours where one is close.
+std::string UnknownOption(const std::string& given) {
+  const std::string message = "unknown option '" + given + "'";
+  for (const ForeignOption& foreign : kForeignOptions) {
+    if (given == foreign.name) return message + "; " + foreign.instead;
+  }
+  // A slip of a letter (of two in a longer name) finds the option meant.
+  std::string nearest;
+  size_t best = given.size() < 8 ? 2 : 3;
+  for (const std::string& name : AllOptionNames()) {
+    const size_t distance = EditDistance(given, name);
+    if (distance < best) {
+      best = distance;
+      nearest = name;
+    }
+  }
+  return nearest.empty() ? message : message + "; did you mean " + nearest + "?";
+}
+
+// An option that another command takes: the usage error that says whose it
+// is, or empty.
+std::string OtherCommandsOption(const ProgramCommand& command, const std::string& targetName,
+                                const std::string& name) {
+  const CommandOption* option = FindCommandOption(name);
+  if (option == nullptr) return {};
+  const std::string self = command.verb == CommandVerb::Export ? "export " + targetName : "render";
+  return self + " does not take --" + name + ": it is an option of " + option->owner;
 }
 
 // An option an export target does not take: the usage error, or empty.
@@ -139,6 +233,14 @@ std::string TakeOwnOption(const std::string& name, const std::string& value, Pro
     command->jpegQuality = quality;
     return {};
   }
+  if (name == "resolution") {
+    if (value.empty() || value.size() > 9 || value.find_first_not_of("0123456789") != std::string::npos ||
+        std::stoi(value) < 1 || std::stoi(value) > kMaxResolution)
+      return "--resolution: expected pixels per inch, a whole number from 1 to " + std::to_string(kMaxResolution) +
+             ", not \"" + value + "\"";
+    command->resolution = std::stoi(value);
+    return {};
+  }
   if (name == "depth") {
     if (value != "8" && value != "16" && value != "32") return "--depth: expected 8, 16 or 32, not \"" + value + "\"";
     command->depth = std::atoi(value.c_str());
@@ -161,8 +263,12 @@ int ParseOptions(const std::vector<std::string>& args, size_t first, const std::
       for (++i; i < args.size(); ++i) paths->push_back(args[i]);
       break;
     }
+    if (arg == "-q") {
+      command->run.quiet = true;
+      continue;
+    }
     if (arg.size() < 2 || arg.compare(0, 2, "--") != 0) {
-      if (arg.size() > 1 && arg[0] == '-') return UsageError("unknown option '" + arg + "'");
+      if (arg.size() > 1 && arg[0] == '-') return UsageError(UnknownOption(arg));
       paths->push_back(arg);
       continue;
     }
@@ -177,7 +283,10 @@ int ParseOptions(const std::vector<std::string>& args, size_t first, const std::
     bool takesValue = true;
     const bool runOption = IsRunOption(name, &takesValue);
     const bool own = IsOwnOption(*command, name);
-    if (!option && !own && !runOption) return UsageError("unknown option '--" + name + "'");
+    if (!option && !own && !runOption) {
+      const std::string elsewhere = OtherCommandsOption(*command, targetName, name);
+      return UsageError(!elsewhere.empty() ? elsewhere : UnknownOption("--" + name));
+    }
     if (command->verb == CommandVerb::Export) {
       const std::string refusal = ExportOptionRefusal(*command, targetName, name);
       if (!refusal.empty()) return UsageError(refusal);
@@ -217,7 +326,7 @@ int ParseExport(const std::vector<std::string>& args, ProgramCommand* command) {
   if (args.size() < 2) return UsageError(std::string("export takes one of: ") + kExportTargetList);
   const std::string& targetName = args[1];
   bool known = false;
-  for (const ExportTargetName& t : kExportTargets) {
+  for (const ExportTargetWord& t : kExportTargets) {
     if (targetName == t.name) {
       command->target = t.target;
       known = true;
@@ -297,9 +406,20 @@ int ParseCommandLine(const std::vector<std::string>& args, ProgramCommand* comma
   return UsageError("unknown command '" + verb + "' (render, export, list, --help or --version)");
 }
 
+const char* ExportTargetName(ExportTarget target) {
+  for (const ExportTargetWord& t : kExportTargets) {
+    if (t.target == target) return t.name;
+  }
+  return "";
+}
+
 int Fail(int code, const std::string& message) {
   std::fprintf(stderr, "orbalix: %s\n", message.c_str());
   return code;
+}
+
+void ReportSuccess(const RunOptions& options, const std::string& line) {
+  if (!options.quiet) std::fprintf(stderr, "orbalix: %s\n", line.c_str());
 }
 
 int UsageError(const std::string& message) {
@@ -327,13 +447,15 @@ std::string ParseSizeOption(const std::string& text, int32_t smallest, int32_t l
 }
 
 bool IsRunOption(const std::string& name, bool* takesValue) {
-  *takesValue = name != "overwrite";
-  return name == "memory-budget" || name == "threads" || name == "overwrite";
+  *takesValue = name != "overwrite" && name != "quiet";
+  return name == "memory-budget" || name == "threads" || name == "overwrite" || name == "quiet";
 }
 
 std::string ParseRunOption(const std::string& name, const std::string& value, RunOptions* options) {
   if (name == "overwrite") {
     options->overwrite = true;
+  } else if (name == "quiet") {
+    options->quiet = true;
   } else if (name == "memory-budget") {
     if (!ParseByteSize(value, &options->memoryBudget))
       return "--memory-budget: expected a size such as 800M or 16G, not \"" + value + "\"";
@@ -355,6 +477,8 @@ void PrintRunOptionsHelp() {
                                    " (default: one per core; 1 renders on the program's own thread only); "
                                    "the result is the same for any count");
   PrintHelpLine("-y, --overwrite", "replace files that exist (default: an existing output is an error)");
+  PrintHelpLine("-q, --quiet", "print no line on success (default: one line on stderr that names what was "
+                               "written)");
 }
 
 std::string ReplaceRefusal(const std::string& input, const std::string& target, bool overwrite, const char* what) {

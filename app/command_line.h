@@ -36,16 +36,26 @@ struct RunOptions {
   int64_t memoryBudget = 0;  // --memory-budget; 0: DefaultMemoryBudget()
   int32_t threads = 0;       // --threads; 0: every core
   bool overwrite = false;    // --overwrite, -y
+  bool quiet = false;        // --quiet, -q: no line on success
 };
-// Whether the option takes a value (all but --overwrite).
+// "orbalix: LINE" on stderr, the line that names what a command wrote when
+// it succeeded ("wrote out.png (1024 x 512 pixels)"), unless --quiet.
+void ReportSuccess(const RunOptions& options, const std::string& line);
+// Whether the option takes a value (all but --overwrite and --quiet).
 bool IsRunOption(const std::string& name, bool* takesValue);
 // Takes the value of the run option `name`: empty, or the usage error of a bad value.
 std::string ParseRunOption(const std::string& name, const std::string& value, RunOptions* options);
+// The most pixels per inch --resolution takes (a JPEG holds 16 bits).
+constexpr int32_t kMaxResolution = 65535;
+
 // The help lines of the run options.
 void PrintRunOptionsHelp();
 
 enum class CommandVerb { Render, Export, List, Help, Version };
 enum class ExportTarget { Psd, Cube, Faces, FaceMap, Jpeg, Obj, Brick, Dots, Presets, ConvertPresets };
+
+// The word that names the export target on the command line ("facemap").
+const char* ExportTargetName(ExportTarget target);
 
 // The command line, parsed: the command and what its words and options ask.
 struct ProgramCommand {
@@ -63,6 +73,7 @@ struct ProgramCommand {
   std::string saveSettingsFile;                    // render --save-settings
   std::optional<TiffCompression> tiffCompression;  // render --tiff-compression
   std::optional<int32_t> jpegQuality;              // render --quality
+  std::optional<int32_t> resolution;               // render --resolution, pixels per inch
   std::vector<std::string> dotFiles;               // export dots: the settings of dot 1, 2, ...
   RunOptions run;                                  // --memory-budget, --threads, --overwrite
 };

@@ -20,10 +20,12 @@
 
 #include "app/app_settings.h"
 #include "app/command_line.h"
+#include "app/cropped_panorama.h"
 #include "app/filter_run.h"
 #include "app/image_files.h"
 #include "app/memory_budget.h"
 #include "app/output_files.h"
+#include "app/run_checks.h"
 #include "app/settings_file_io.h"
 #include "app/run_signals.h"
 #include "app/terminal_progress.h"
@@ -390,8 +392,9 @@ int16_t RunExportTarget(GlobalsRecord* globals, ExportJobContext* job) {
       for (const SkippedFile& file : report.failures)
         job->notes.push_back(InFolder(job->folder, file.name) + ": not converted: " + file.reason);
       if (report.cancelled || StopRequested()) return kExportCancelled;
-      job->written = Plural(report.converted, "preset") + " converted, " + std::to_string(report.renamed) +
-                     " renamed to .q5q, " + std::to_string(report.skipped.size()) + " skipped";
+      job->written = job->folder + ": " + Plural(report.converted, "preset") + " converted, " +
+                     std::to_string(report.renamed) + " renamed to .q5q, " + std::to_string(report.skipped.size()) +
+                     " skipped";
       if (report.failed > 0) {
         job->refusal = Plural(report.failed, "preset") + " could not be converted (the first: " +
                        report.firstFailed + "); no preset was changed";
@@ -455,8 +458,8 @@ int RunPresetsPage(const ProgramCommand& command) {
     return Fail(CancelledExitCode(), "cancelled; " + command.outPath + " and its pictures not written");
   if (result != kExportDone)
     return Fail(OutputFailureCode(), command.outPath + " not written: " + NotWrittenReason(result));
-  std::printf("orbalix: %s written with %s listed, %d skipped\n", command.outPath.c_str(),
-              Plural(pictures, "preset").c_str(), int(skipped.size()));
+  ReportSuccess(command.run, "wrote " + command.outPath + " with " + Plural(pictures, "preset") + " listed, " +
+                                 std::to_string(skipped.size()) + " skipped");
   return 0;
 }
 
@@ -497,9 +500,36 @@ bool CheckOutputName(const ProgramCommand& command, std::string* error) {
   return true;
 }
 
-int RunExport(const ProgramCommand& command) {
+// The exports that render IN with the command's own settings.
+bool RendersWithOwnSettings(ExportTarget target) {
+  return target != ExportTarget::Dots && target != ExportTarget::Presets && target != ExportTarget::ConvertPresets;
+}
+
+// The export's checks of its settings before it reads IN: an export of a
+// net's faces needs a net, and what renders the output needs a field of
+// view the output can draw. Answers 0 or the exit code.
+int CheckExportSettings(const ProgramCommand& command, const std::string& targetName, ParameterBlock* settings) {
   std::string error;
-  if (!CheckOutputName(command, &error)) return Fail(kExitUsage, error);
+  if (!ResolveRunSettings(command, settings, &error)) return Fail(kExitFailure, error);
+  if (command.target == ExportTarget::Faces || command.target == ExportTarget::FaceMap ||
+      command.target == ExportTarget::Obj)
+    error = NetExportRefusal(*settings, targetName);
+  if (error.empty() && (command.target == ExportTarget::Psd || command.target == ExportTarget::Jpeg))
+    error = FieldOfViewRefusal(*settings, command);
+  return error.empty() ? 0 : UsageError(error);
+}
+
+int RunExport(const ProgramCommand& command, const std::string& targetName) {
+  std::string error;
+  // IN is checked before anything about OUT.
+  if (command.target == ExportTarget::Presets) {
+    std::error_code ec;
+    if (!fs::is_directory(command.inPath, ec)) return Fail(kExitFailure, command.inPath + ": not a folder");
+  } else {
+    error = UnreadableInput(command.inPath);
+    if (!error.empty()) return Fail(kExitFailure, error);
+  }
+  if (!CheckOutputName(command, &error)) return UsageError(error);
   if (command.target == ExportTarget::Presets) return RunPresetsPage(command);
   if (command.target != ExportTarget::ConvertPresets && SameFile(command.inPath, command.outPath))
     return UsageError("the output " + command.outPath + " is the input file; name another file");
@@ -509,6 +539,8 @@ int RunExport(const ProgramCommand& command) {
   for (const std::string& dot : command.dotFiles) {
     if (const int code = CheckSettingsFileBeforeRun(dot)) return code;
   }
+  ParameterBlock resolved{};
+  if (const int code = CheckExportSettings(command, targetName, &resolved)) return code;
   std::string jobPath, madeFolder;
   if (command.target == ExportTarget::ConvertPresets) {
     std::error_code ec;
@@ -595,6 +627,20 @@ int RunExport(const ProgramCommand& command) {
                                                                      " not written");
     if (result != IoResult::Ok) return Fail(kExitFailure, error);
   }
+  // The exports leave where IN has no picture transparent unless
+  // --transparent-gaps is off.
+  const WholeAcceptance accept = [&](const ImageHeader& whole, std::string* refusal) {
+    const RunMemory need = EstimateRunMemory(whole, whole.width, whole.height);
+    if (need.bytes <= budget) return true;
+    *refusal = command.inPath + ": in its whole panorama of " + std::to_string(whole.width) + " x " +
+               std::to_string(whole.height) + " pixels, " + need.phase + " would need about " +
+               ByteSizeText(need.bytes) + ", more than the memory budget of " + ByteSizeText(budget) +
+               " (raise it with --memory-budget)";
+    return false;
+  };
+  if (RendersWithOwnSettings(command.target) &&
+      !PlaceEquirectangularInput(command.inPath, resolved, resolved.transparentGaps != 0, accept, &image, &error))
+    return Fail(kExitFailure, error);
   if (command.depth != 0 && command.depth != image.bitsPerChannel) image = ConvertDepth(image, command.depth);
   if (!ImageFitsDocument(image, &error)) return Fail(kExitFailure, command.inPath + ": " + error);
 
@@ -639,7 +685,8 @@ int RunExport(const ProgramCommand& command) {
     return Fail(OutputFailureCode(), names + " not written: " + NotWrittenReason(job.result));
   }
   guard.keep = true;
-  if (!job.written.empty()) std::printf("orbalix: %s\n", job.written.c_str());
+  const std::string done = job.written.empty() ? names : job.written;
+  ReportSuccess(command.run, job.target == ExportTarget::ConvertPresets ? done : "wrote " + done);
   return 0;
 }
 
@@ -662,8 +709,9 @@ const char* ExportCommandHelp() {
          "      side of the layers (N measures one face)\n"
          "  orbalix export facemap IN OUT.psd [--face-size N] [--depth 8|16|32]\n"
          "        [OPTION]...\n"
-         "      for an output that is the net of a solid: the equirectangular map of\n"
-         "      its faces, 2N x N pixels\n"
+         "      for an output that is the net of a solid: which face of the solid\n"
+         "      covers each point of the sphere, as an equirectangular map 2N x N\n"
+         "      pixels, each face in a flat colour of its own (no picture of IN)\n"
          "  orbalix export jpeg IN OUT.jpg [--size WxH] [OPTION]...\n"
          "      writes the rendered panorama as a JPEG picture at the filter's own\n"
          "      quality 80, whose tables are about those of quality 94 on the scale\n"
@@ -690,8 +738,8 @@ const char* ExportCommandHelp() {
          "  named. A .q2q file that does not read as settings is left off the page\n"
          "  and named; a .q9q or .q5q file that does not is named, and then\n"
          "  convert-presets changes no preset.\n"
-         "  The setting options, --settings, --memory-budget, --threads and\n"
-         "  --overwrite are those of render. No file an export writes may be IN or\n"
+         "  The setting options, --settings, --memory-budget, --threads, --overwrite\n"
+         "  and --quiet are those of render. No file an export writes may be IN or\n"
          "  a settings file it reads, under any name or link (for presets: a preset\n"
          "  of FOLDER), and the documents of psd, jpeg, obj, cube, faces and facemap\n"
          "  replace files that exist only with --overwrite. The files of an export\n"
@@ -704,7 +752,7 @@ const char* ExportCommandHelp() {
 
 int ExportCommandMain(const ProgramCommand& command) {
   try {
-    return RunExport(command);
+    return RunExport(command, ExportTargetName(command.target));
   } catch (const std::bad_alloc&) {
     return Fail(kExitFailure, "not enough memory; " + command.outPath + " was not written");
   }

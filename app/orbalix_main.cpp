@@ -20,19 +20,27 @@
 
 #include "app/app_settings.h"
 #include "app/command_line.h"
+#include "app/cropped_panorama.h"
 #include "app/export_command.h"
 #include "app/filter_run.h"
 #include "app/image_files.h"
 #include "app/memory_budget.h"
 #include "app/output_files.h"
+#include "app/projection_words.h"
+#include "app/run_checks.h"
 #include "app/run_signals.h"
 #include "app/settings_file_io.h"
 #include "app/sized_render.h"
 #include "app/terminal_progress.h"
+#include "projection/names.h"
+#include "projection/output_table.h"
 #include "render/worker_pool.h"
 #include "settings/settings_defaults.h"
 
 namespace {
+
+// The width of the kind column of the list of outputs ("layout").
+constexpr size_t kKindColumnWidth = 6;
 
 const char* ValueHint(const SettingOption& option) {
   if (option.valueHint != nullptr) return option.valueHint;
@@ -61,8 +69,9 @@ constexpr HelpExample kHelpExamples[] = {
      "--quality 85"},
     {"A little planet: the stereographic output, looking straight down:",
      "orbalix render pano.jpg planet.jpg --output stereographic --latitude -90 --size 2000x2000"},
-    {"A net to cut out and glue, on an A4 page at 300 pixels an inch:",
-     "orbalix render pano.jpg net.png --output icosahedron --size 3508x2480"},
+    {"A net to cut out and glue, on an A4 page at 300 pixels an inch (print it at its own resolution, or at 100%, "
+     "and it fills the page):",
+     "orbalix render pano.jpg net.png --output icosahedron --size 3508x2480 --resolution 300"},
     {"A cube map: six PSD documents of 1024 x 1024 pixels in the folder cube:",
      "orbalix export cube pano.jpg cube --cube-side 1024"},
     {"A world map in the Mollweide projection:",
@@ -88,8 +97,10 @@ void PrintFieldOfViewHelp() {
   PrintHelpParagraph(
       "--fov is an angle in degrees; what it spans depends on the output. On views such as rectilinear it is the "
       "angle that OUT spans across its shorter side: --fov 90 --size 1600x900 spans 90 degrees from top to bottom "
-      "and about 121 from side to side (nona's field of view and v360's h_fov are taken across the width). By "
-      "what --fov does, the outputs are:",
+      "and about 121 from side to side (nona's field of view and v360's h_fov are taken across the width). "
+      "--fov 0 is refused on the views and the scaled outputs, which would draw one colour, and --fov 180 on "
+      "those drawn as flat views (rectilinear, shift lens, the sheets of views, swoop, Panini), whose edges would "
+      "lie at infinity; stereographic draws wider views. By what --fov does, the outputs are:",
       2);
   for (const std::string& line : FieldOfViewListLines()) std::printf("%s\n", line.c_str());
 }
@@ -105,6 +116,33 @@ void PrintNoPictureHelp() {
       "--transparent-gaps is on, as it is by default (a JPEG OUT has no alpha and shows them black). The "
       "documents of the exports leave both transparent unless --transparent-gaps is off; export jpeg shows them "
       "white.",
+      2);
+}
+
+// The words users say for projections, the kinds of the outputs, and
+// partial panoramas.
+void PrintProjectionsHelp() {
+  std::printf("\nProjections:\n");
+  PrintHelpParagraph(
+      "Projections and glue modes are given by name (case does not matter; quote names with spaces), by the name "
+      "recorded actions show, or by number; 'orbalix list inputs|outputs|glue' lists them, and with a PATTERN only "
+      "the names that hold it (or match it, with the wildcards * ? [...]). --output and --input also take these "
+      "words:",
+      2);
+  PrintProjectionWordsHelp();
+  PrintHelpParagraph(
+      "'orbalix list outputs' says what kind each output is: map (the whole sphere on the plane), view, views (a "
+      "sheet of views), globe, gores, net (the net of a solid, which export faces, facemap and obj take), layout "
+      "(faces laid flat that fold to no solid) or brick. A PATTERN that is a kind lists the outputs of that kind: "
+      "'orbalix list outputs net'.",
+      2);
+  std::printf("\nPartial panoramas:\n");
+  PrintHelpParagraph(
+      "An equirectangular IN is stretched over the whole sphere, and one that is not twice as wide as high is "
+      "warned of on stderr. Where its XMP panorama description (GPano, as phones and cameras write it) gives the "
+      "cropped area of a partial panorama, IN is placed there in the whole panorama instead, and the rest of the "
+      "sphere is left as where IN has no picture (see above); OUT is then as large as the whole panorama unless "
+      "--size says otherwise.",
       2);
 }
 
@@ -129,10 +167,10 @@ void PrintHelp() {
       "16 bits a channel, or 32-bit float TIFF. OUT is written in the format that its\n"
       "extension names (.png, .jpg/.jpeg, .tif/.tiff) at the depth of IN where the\n"
       "format allows, with the colour profile, EXIF and XMP data and resolution of\n"
-      "IN. OUT is as large as IN unless --size asks for another size; unset settings\n"
-      "have the filter's defaults. OUT and the saved settings file may not be IN\n"
-      "or the settings file the run reads (under any name or link), and an existing\n"
-      "OUT is only replaced with --overwrite.\n"
+      "IN (--resolution gives another). OUT is as large as IN unless --size asks\n"
+      "for another size; unset settings have the filter's defaults. OUT and the\n"
+      "saved settings file may not be IN or the settings file the run reads (under\n"
+      "any name or link), and an existing OUT is only replaced with --overwrite.\n"
       "\n"
       "Options:\n");
   PrintHelpLine("--size WxH", "render OUT at W x H pixels, 1 to " + std::to_string(kLargestDocumentSide) +
@@ -146,6 +184,10 @@ void PrintHelp() {
   PrintHelpLine("--tiff-compression deflate|none",
                 "how a TIFF OUT stores its pixels: deflate (the default) or none, for a file that is larger but "
                 "written sooner");
+  PrintHelpLine("--resolution N", "write OUT with a resolution of N pixels per inch (1 to " +
+                                      std::to_string(kMaxResolution) +
+                                      "), so that it prints at its size: 3508 x 2480 pixels at 300 fill an A4 page "
+                                      "(default: the resolution of IN, if it has one)");
   PrintHelpLine("--quality N", "the quality of a JPEG OUT, " + std::to_string(kLowestJpegQuality) +
                                    " (the smallest file) to " + std::to_string(kHighestJpegQuality) +
                                    " (the most detail), on the IJG scale of cjpeg, ImageMagick and other JPEG tools "
@@ -159,25 +201,24 @@ void PrintHelp() {
   PrintTurningHelp();
   PrintFieldOfViewHelp();
   PrintNoPictureHelp();
+  PrintProjectionsHelp();
   std::printf(
       "\n"
-      "Projections and glue modes are given by name (case does not matter; quote\n"
-      "names with spaces), by the name recorded actions show, or by number;\n"
-      "'orbalix list inputs|outputs|glue' lists them, and with a PATTERN only the\n"
-      "names that hold it (or match it, with the wildcards * ? [...]).\n"
-      "A progress bar is drawn when stderr is a terminal. Ctrl-C or SIGTERM stops\n"
-      "the run within a moment and leaves OUT, the settings file and their folders\n"
-      "as they were; a second one stops it at once. OUT and the settings file are\n"
-      "replaced together and only when the whole run succeeded; when a run is\n"
-      "killed while it replaces them, the next run in their folder finishes or\n"
-      "undoes that first, and says so (a file changed since stays, its older\n"
-      "file kept beside it as NAME (older).EXT). While another run puts its files\n"
-      "in place in a folder, a run that writes there waits up to ten seconds,\n"
-      "then gives up and writes nothing (exit status 2).\n"
+      "A progress bar is drawn when stderr is a terminal; on success each command\n"
+      "ends with one line on stderr that names what it wrote (none with --quiet).\n"
+      "Ctrl-C or SIGTERM stops the run within a moment and leaves OUT, the settings\n"
+      "file and their folders as they were; a second one stops it at once. OUT and\n"
+      "the settings file are replaced together and only when the whole run\n"
+      "succeeded; when a run is killed while it replaces them, the next run in\n"
+      "their folder finishes or undoes that first, and says so (a file changed\n"
+      "since stays, its older file kept beside it as NAME (older).EXT). While\n"
+      "another run puts its files in place in a folder, a run that writes there\n"
+      "waits up to ten seconds, then gives up and writes nothing (exit status 2).\n"
       "\n"
-      "Exit status: 0 on success, 1 when the run fails, 2 for a usage error or a\n"
-      "folder kept busy by another run, 130 when stopped by Ctrl-C, 143 by\n"
-      "SIGTERM.\n");
+      "Exit status: 0 on success, 1 when the run fails (IN cannot be read, ...), 2\n"
+      "for a usage error (an option or its value, OUT, settings that the output\n"
+      "cannot draw) or a folder kept busy by another run, 130 when stopped by\n"
+      "Ctrl-C, 143 by SIGTERM.\n");
   std::printf("\n%s", ExportCommandHelp());
   PrintExamplesHelp();
 }
@@ -187,16 +228,17 @@ void PrintVersion() {
   std::printf("settings files of version %d; %s\n", int(kSettingsVersion), ImageLibraryVersions().c_str());
 }
 
+std::string Lowered(std::string text) {
+  for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
 // Case-insensitive: a pattern with wildcards matches the whole name, any
 // other pattern any part of it.
 bool NameMatches(const std::string& name, const std::string& pattern) {
   if (pattern.find_first_of("*?[") != std::string::npos)
     return fnmatch(pattern.c_str(), name.c_str(), FNM_CASEFOLD) == 0;
-  auto lower = [](std::string text) {
-    for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-  };
-  return lower(name).find(lower(pattern)) != std::string::npos;
+  return Lowered(name).find(Lowered(pattern)) != std::string::npos;
 }
 
 // The word that names the list on the command line.
@@ -204,19 +246,44 @@ std::string ListedWord(SettingKind kind) {
   return kind == SettingKind::Input ? "inputs" : (kind == SettingKind::Output ? "outputs" : "glue");
 }
 
+// The kind of an output as the list's column shows it, padded to the
+// column's width; empty for the other lists.
+std::string KindColumn(SettingKind listed, int32_t number) {
+  if (listed != SettingKind::Output) return "";
+  std::string kind = OutputKindName(OutputKindOf(number));
+  kind.resize(kKindColumnWidth, ' ');
+  return kind + "  ";
+}
+
+// Whether the pattern names a kind of output ("net"): the list then holds
+// the outputs of that kind.
+bool NamesOutputKind(const ProgramCommand& command) {
+  if (command.listed != SettingKind::Output || command.pattern.empty()) return false;
+  for (int32_t kind = kOutputKindNone + 1; kind <= kOutputKindBrick; ++kind) {
+    if (Lowered(command.pattern) == OutputKindName(OutputKind(kind))) return true;
+  }
+  return false;
+}
+
 int ListCommand(const ProgramCommand& command) {
   const std::string& pattern = command.pattern;
+  const bool byKind = NamesOutputKind(command);
   int32_t listed = 0;
   for (const NamedChoice& choice : NamedChoices(command.listed)) {
-    // The names recorded actions show match too.
+    const std::vector<std::string> words = WordsOfChoice(command.listed, choice.number);
+    // The names recorded actions show match too, and the words users say.
     bool matches = pattern.empty() || NameMatches(choice.name, pattern);
     for (const std::string& recorded : choice.recordedNames) matches = matches || NameMatches(recorded, pattern);
+    for (const std::string& word : words) matches = matches || NameMatches(word, pattern);
+    if (byKind) matches = Lowered(pattern) == OutputKindName(OutputKindOf(choice.number));
     if (!matches) continue;
-    std::string line = choice.name;
+    std::string line = KindColumn(command.listed, choice.number) + choice.name;
     for (size_t i = 0; i < choice.recordedNames.size(); ++i) {
       line += (i == 0 ? "  (recorded as \"" : ", \"") + choice.recordedNames[i] + "\"";
     }
     if (!choice.recordedNames.empty()) line += ")";
+    for (size_t i = 0; i < words.size(); ++i) line += (i == 0 ? "  (also " : ", ") + words[i];
+    if (!words.empty()) line += ")";
     std::printf("%5d  %s\n", int(choice.number), line.c_str());
     ++listed;
   }
@@ -321,14 +388,22 @@ int WriteOutputs(const ProgramCommand& command, const ImageFile& image, const Pa
     if (!ExportInputRefusal().empty()) return OutputWasInput();
     return stopped ? Stopped(command) : Fail(OutputFailureCode(), error);
   }
+  ReportSuccess(command.run, "wrote " + command.outPath + " (" + std::to_string(image.width) + " x " +
+                                 std::to_string(image.height) + " pixels)" +
+                                 (command.saveSettingsFile.empty() ? "" : " and " + command.saveSettingsFile));
   return 0;
 }
 
-// The checks made before any work: the output's format, the files the run
-// may replace, the folders it writes in and the settings file it reads.
-int CheckRenderFiles(const ProgramCommand& command) {
+// The checks made before any work: IN, the output's format, the files the
+// run may replace, the folders it writes in, the settings file it reads and
+// the settings the run resolves to (into *settings).
+int CheckRenderFiles(const ProgramCommand& command, ParameterBlock* settings) {
+  std::string problem = UnreadableInput(command.inPath);
+  if (!problem.empty()) return Fail(kExitFailure, problem);
+  problem = FolderAsOutput(command.outPath);
+  if (!problem.empty()) return UsageError(problem);
   if (FormatFromPath(command.outPath) == ImageFormat::Unknown)
-    return Fail(kExitUsage, command.outPath + ": unknown output format (use .png, .jpg, .jpeg, .tif or .tiff)");
+    return UsageError(command.outPath + ": unknown output format (use .png, .jpg, .jpeg, .tif or .tiff)");
   if (command.tiffCompression && FormatFromPath(command.outPath) != ImageFormat::Tiff)
     return UsageError("--tiff-compression: " + command.outPath + " is not a TIFF file (.tif or .tiff)");
   if (command.jpegQuality && FormatFromPath(command.outPath) != ImageFormat::Jpeg)
@@ -359,7 +434,12 @@ int CheckRenderFiles(const ProgramCommand& command) {
   if (!CheckOutputTarget(command.outPath, &error)) return Fail(kExitFailure, error);
   if (!command.saveSettingsFile.empty() && !CheckOutputTarget(command.saveSettingsFile, &error))
     return Fail(kExitFailure, error);
-  if (!command.settingsFile.empty()) return CheckSettingsFileBeforeRun(command.settingsFile);
+  if (!command.settingsFile.empty()) {
+    if (const int code = CheckSettingsFileBeforeRun(command.settingsFile)) return code;
+  }
+  if (!ResolveRunSettings(command, settings, &error)) return Fail(kExitFailure, error);
+  problem = FieldOfViewRefusal(*settings, command);
+  if (!problem.empty()) return UsageError(problem);
   return 0;
 }
 
@@ -404,7 +484,8 @@ int RunFilter(const ProgramCommand& command, ImageFile* image, ImageFile* backdr
 }
 
 int RenderCommandRun(const ProgramCommand& command) {
-  if (const int code = CheckRenderFiles(command)) return code;
+  ParameterBlock settings{};
+  if (const int code = CheckRenderFiles(command, &settings)) return code;
   SetStopReport(StoppedText(command));
   CatchStopSignals();
   LoadStopTestHook();
@@ -449,6 +530,13 @@ int RenderCommandRun(const ProgramCommand& command) {
     if (result == IoResult::Stopped) return Stopped(command);
     if (result != IoResult::Ok) return Fail(kExitFailure, error);
   }
+  // A render leaves where IN has no picture transparent only in an IN with alpha.
+  const bool transparentGaps = (image.channels == 2 || image.channels == 4) && settings.transparentGaps != 0;
+  const WholeAcceptance accept = [&](const ImageHeader& whole, std::string* refusal) {
+    return AcceptSource(command, budget, whole, refusal);
+  };
+  if (!PlaceEquirectangularInput(command.inPath, settings, transparentGaps, accept, &image, &error))
+    return Fail(kExitFailure, error);
   // An output of its own size is rendered from the whole source; what the
   // glue modes blend onto is IN resampled to that size.
   const RunShape shape = ShapeOfRun(command, image.width, image.height);
@@ -467,6 +555,9 @@ int RenderCommandRun(const ProgramCommand& command) {
   ParameterBlock settingsUsed{};
   if (const int code = RunFilter(command, &image, &backdrop, &settingsUsed)) return code;
   PixelBytes().swap(backdrop.pixels);
+  if (command.resolution)
+    image.metadata.resolution = Resolution{double(*command.resolution), double(*command.resolution),
+                                           ResolutionUnit::Inch};
   return WriteOutputs(command, image, settingsUsed);
 }
 

@@ -405,6 +405,12 @@ std::string XmpPacketFault(const std::string& packet) {
   return scan.fault.empty() ? scan.fault : "is not well-formed XML (" + scan.fault + ")";
 }
 
+std::vector<std::pair<std::string, std::string>> PanoramaProperties(const std::string& xmp) {
+  XmpScan scan = ScanXmp(xmp);
+  if (!scan.fault.empty()) return {};
+  return std::move(scan.panorama);
+}
+
 std::string FitXmp(const std::string& original, int32_t width, int32_t height, const OutputPanorama& panorama) {
   if (original.empty()) return original;
   const XmpScan in = ScanXmp(original);

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/image_metadata.h"
 
@@ -17,6 +19,10 @@ std::string XmlFault(const std::string& text);
 // packet ": "is not well-formed XML (line 3: mismatched tag)", or "has a
 // document type (XMP has no place for one)"; empty when it can.
 std::string XmpPacketFault(const std::string& packet);
+
+// The panorama's description (GPano) in the packet: each property with a
+// plain value, by its local name; none when the packet is not well-formed.
+std::vector<std::pair<std::string, std::string>> PanoramaProperties(const std::string& xmp);
 
 // The packet as it is written with an image of width x height pixels (see
 // MetadataForImage); empty when it could not be fitted or has a document

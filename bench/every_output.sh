@@ -39,7 +39,7 @@ else
   mapfile -t outputs < <("$orbalix" list outputs | awk '{ print $1 }')
 fi
 declare -A names
-while read -r number name; do names[$number]=$name; done < <("$orbalix" list outputs | sed 's/  (recorded as.*//')
+while read -r number _kind name; do names[$number]=$name; done < <("$orbalix" list outputs | sed 's/  (.*//')
 
 # The runs replace their outputs: -y for the builds that ask for it (grep
 # reads the whole help, so that the program never writes into a closed pipe).

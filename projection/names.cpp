@@ -180,6 +180,21 @@ bool IsSphericonOutputNumber(uint32_t output) {
 
 const char* OutputProjectionName(int32_t output) { return OutputEntryFor(output).name; }
 
+const char* OutputKindName(OutputKind kind) {
+  switch (kind) {
+    case kOutputKindNone: return "";
+    case kOutputKindMap: return "map";
+    case kOutputKindView: return "view";
+    case kOutputKindViews: return "views";
+    case kOutputKindGlobe: return "globe";
+    case kOutputKindGores: return "gores";
+    case kOutputKindNet: return "net";
+    case kOutputKindLayout: return "layout";
+    case kOutputKindBrick: return "brick";
+  }
+  return "";
+}
+
 const char* OutputProjectionKeyword(uint32_t output) {
   for (const KeywordEntry& e : kFixedKeywords) {
     if (e.output == output) return e.keyword;

@@ -4,8 +4,14 @@
 
 #include <cstdint>
 
+#include "projection/output_table.h"
+
 // Display name of an output projection number; "" for a number without a name.
 const char* OutputProjectionName(int32_t output);
+
+// The word that names an output's kind in lists ("map", "net" ...); ""
+// for kKindNone.
+const char* OutputKindName(OutputKind kind);
 
 // One extra search keyword of an output projection number, or "".
 const char* OutputProjectionKeyword(uint32_t output);

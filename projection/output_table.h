@@ -115,6 +115,7 @@ constexpr int32_t kOutputThreeCylinders = 160;
 constexpr int32_t kOutputIncurvate3 = 164;
 constexpr int32_t kOutputIncurvate4 = 165;
 constexpr int32_t kOutputZenithNadir = 171;
+constexpr int32_t kOutputHorizontalCross = 172;
 constexpr int32_t kOutputSprocket4 = 251;
 constexpr int32_t kOutputSprocket5 = 252;
 constexpr int32_t kOutputPanini = 255;
@@ -190,12 +191,28 @@ enum OutputFovUse : uint8_t {
   kFovShape,       // no angle of view but a shape: the gores, their reach, how broad, the ring, the tiles
 };
 
+// What an output draws, as the program's list of outputs names it: kind of
+// its row. A net is the net of a solid (the face exports take it); a layout
+// is drawn on faces laid flat that fold to no solid.
+enum OutputKind : uint8_t {
+  kOutputKindNone,    // no output
+  kOutputKindMap,     // the whole sphere on the plane: world maps, discs, stars and shapes
+  kOutputKindView,    // a view about OUT's centre, spanning --fov or scaled by it
+  kOutputKindViews,   // a sheet of views side by side
+  kOutputKindGlobe,   // the sphere as a ball seen from outside
+  kOutputKindGores,   // gores to cover a ball with
+  kOutputKindNet,     // the net of a solid, to cut out and glue
+  kOutputKindLayout,  // faces laid flat that fold to no solid
+  kOutputKindBrick,   // the brick-built sphere
+};
+
 struct OutputEntry {
   int32_t number;
   const char* name;  // "" for a number without a name
   OutputFamily family;
   OutputWarmUp warmUp;
   uint8_t flags;
+  OutputKind kind;
   OutputFovUse fovUse = kFovUnused;
 };
 
@@ -207,6 +224,7 @@ inline bool OutputHasRowForm(int32_t output) { return (OutputEntryFor(output).fl
 inline bool OutputDrawnOnNet(int32_t output) { return (OutputEntryFor(output).flags & kDrawnOnNet) != 0; }
 inline bool OutputAreaIsConvex(int32_t output) { return (OutputEntryFor(output).flags & kConvexArea) != 0; }
 inline OutputFovUse OutputFovUseFor(int32_t output) { return OutputEntryFor(output).fovUse; }
+inline OutputKind OutputKindOf(int32_t output) { return OutputEntryFor(output).kind; }
 
 // The outputs whose directions take the squaring power map before the
 // rotation (ApplyRotation): Gilbert, square fish 2 and the Gilbert globe.

@@ -46,7 +46,7 @@ outputs=${OUTPUTS:-$default_outputs}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 declare -A names
-while read -r number name; do
+while read -r number _kind name; do
   names[$number]=${name%%  (*}  # without a note such as "(recorded as ...)"
 done < <("$orbalix" list outputs)
 

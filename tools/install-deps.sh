@@ -10,9 +10,15 @@ packages=(
   python3-psd-tools libimage-exiftool-perl pngcheck libtiff-tools clang libclang-rt-14-dev libboost-dev
   assimp-utils admesh tidy chromium xvfb xauth colord-data
 )
+# One query for all of them: the second run of a script that calls this
+# one spends a fraction of a second here, not one for each package.
+declare -A installed
+while read -r name status; do
+  [ "$status" = installed ] && installed[$name]=1
+done < <(dpkg-query -W -f='${Package} ${db:Status-Status}\n' "${packages[@]}" 2>/dev/null || true)
 missing=()
 for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  [ -n "${installed[$p]:-}" ] || missing+=("$p")
 done
 if [ ${#missing[@]} -gt 0 ]; then
   echo "installing: ${missing[*]}"

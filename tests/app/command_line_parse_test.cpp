@@ -111,10 +111,15 @@ TEST(CommandLineParse, EachCommandRefusesWhatIsNotItsOwnWithTheProgramsMessage) 
   } cases[] = {
       {{}, "orbalix: no command given\n"},
       {{"draw"}, "orbalix: unknown command 'draw' (render, export, list, --help or --version)\n"},
-      {{"render", "in.png", "out.png", "--depth", "8"}, "orbalix: unknown option '--depth'\n"},
-      {{"export", "psd", "in.png", "out.psd", "--quality", "80"}, "orbalix: unknown option '--quality'\n"},
+      {{"render", "in.png", "out.png", "--depth", "8"},
+       "orbalix: render does not take --depth: it is an option of export psd, cube, faces and facemap (the depth "
+       "of the documents)\n"},
+      {{"export", "psd", "in.png", "out.psd", "--quality", "80"},
+       "orbalix: export psd does not take --quality: it is an option of render (the quality of a JPEG OUT; export "
+       "jpeg has its own)\n"},
       {{"export", "psd", "in.png", "out.psd", "--save-settings", "s.q2q"},
-       "orbalix: unknown option '--save-settings'\n"},
+       "orbalix: export psd does not take --save-settings: it is an option of render (it saves the settings of "
+       "the run)\n"},
       {{"export", "cube", "in.png", "cube", "--size", "9x9"},
        "orbalix: export cube takes its side from --cube-side, not --size\n"},
       {{"export", "facemap", "in.png", "f.psd", "--size"},

@@ -237,11 +237,11 @@ TEST_F(CommandLine, ListFiltersByAPattern) {
     std::vector<std::string> listed;
     std::vector<std::string> notListed;
   } cases[] = {
-      {{"list", "outputs", "MOLL"}, 0, {"   46  Mollweide\n"}, {"stereographic", "equirectangular"}},
+      {{"list", "outputs", "MOLL"}, 0, {"   46  map     Mollweide\n"}, {"stereographic", "equirectangular"}},
       {{"list", "outputs", "*quincunx"}, 0, {"Peirce quincunx"}, {"Mollweide"}},
-      {{"list", "outputs", "stereo*"}, 0, {"   16  stereographic\n"}, {"Mollweide"}},
+      {{"list", "outputs", "stereo*"}, 0, {"   16  view    stereographic  (also "}, {"Mollweide"}},
       {{"list", "glue", "multiply"}, 0, {"multiply"}, {"normal"}},
-      {{"list", "inputs", "equirect"}, 0, {"    1  equirectangular\n"}, {"cube"}},
+      {{"list", "inputs", "equirect"}, 0, {"    1  equirectangular  (also "}, {"cube"}},
   };
   for (const Case& c : cases) {
     const ProgramRun run = Run(c.args);
@@ -305,7 +305,7 @@ TEST_F(CommandLine, EveryHelpLineSaysWhatItsOptionDoes) {
   EXPECT_NE(size.find("render OUT at W x H pixels"), std::string::npos) << size;
   EXPECT_NE(size.find("full resolution"), std::string::npos) << size;
   EXPECT_NE(textOf("-y,").find("replace files that exist"), std::string::npos) << help;
-  EXPECT_NE(help.find("--memory-budget, --threads and\n  --overwrite are those of render"), std::string::npos);
+  EXPECT_NE(help.find("--memory-budget, --threads, --overwrite\n  and --quiet are those of render"), std::string::npos);
 }
 
 // The exports take --threads (the document is the same for any count) and

@@ -537,10 +537,10 @@ TEST_F(ProgramTest, APresetsPageListsOnlyRegularFilesThatReadAndNamesTheRest) {
   const ProgramRun run = Run({"export", "presets", Path("presets"), Path("page.html")}, limits);
   ASSERT_FALSE(run.hung) << "the page waited on a named pipe";
   ASSERT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_EQ(Contains(run.out, Path("page.html") + " written with 1 preset listed, 6 skipped"), "");
+  EXPECT_EQ(Contains(run.err, "wrote " + Path("page.html") + " with 1 preset listed, 6 skipped"), "");
   for (const HostileEntry& h : kHostileEntries)
     EXPECT_EQ(Contains(run.err, "orbalix: " + Path("presets/") + h.stem + ".q2q: skipped: " + h.reason), "");
-  EXPECT_EQ(Lines(run.err), std::size(kHostileEntries)) << run.err;
+  EXPECT_EQ(Lines(run.err), std::size(kHostileEntries) + 1) << run.err;  // and the line of success
   // The page shows a picture of each preset listed, and of no other.
   const std::string html = ReadText(Path("page.html"));
   EXPECT_EQ(Contains(html, "good.jpg"), "");
@@ -597,8 +597,8 @@ TEST_F(ProgramTest, ConvertPresetsConvertsOnlyRegularFilesAndNamesTheRest) {
   run = Run(command, limits);
   ASSERT_FALSE(run.hung) << "the conversion waited on a named pipe";
   ASSERT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_EQ(Contains(run.out, "2 presets converted, 1 renamed to .q5q, 4 skipped"), "");
-  EXPECT_EQ(Lines(run.err), 4u) << run.err;
+  EXPECT_EQ(Contains(run.err, "2 presets converted, 1 renamed to .q5q, 4 skipped"), "");
+  EXPECT_EQ(Lines(run.err), 5u) << run.err;  // four skipped, and the line of success
   EXPECT_EQ(Entries(dir / "old"),
             (std::vector<std::string>{"good.q5q", "inside.q5q", "other.q5q", "outside.q9q", "pipe.q5q", "x.q9q"}));
   EXPECT_NE(ReadText(Path("old/good.q5q")), preset) << "converted with a new thumbnail";

@@ -303,7 +303,7 @@ TEST_F(ProgramMetadata, DamagedBlocksInAnyInAreLeftOutOrRebuiltAndOutIsSound) {
         image.metadata.iccProfile = block.bytes;
         ASSERT_TRUE(WriteImageFile(in, image, &error)) << error;
       }
-      const ProgramRun run = Run({"render", in, out, "-y"});
+      const ProgramRun run = Run({"render", in, out, "-y", "-q"});
       ASSERT_EQ(run.exitCode, 0) << label << ": " << run.err;
       // libpng refuses a damaged profile itself, and a TIFF's EXIF
       // directories are rebuilt as they are read.

@@ -117,7 +117,8 @@ TEST_P(ProgramFormats, RendersEachFormatAndDepth) {
 
   const ProgramRun run = Run({"render", in, out});
   ASSERT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_EQ(run.err, "");  // quiet when stderr is not a terminal
+  // No bar when stderr is not a terminal: the line of success alone.
+  EXPECT_EQ(run.err, "orbalix: wrote " + out + " (64 x 32 pixels)\n");
   ImageFile result;
   ASSERT_TRUE(ReadImageFile(out, &result, &error)) << error;
   EXPECT_EQ(result.width, 64);
@@ -351,11 +352,12 @@ TEST_F(ProgramTest, BrickOptionsShapeTheBrickPreview) {
 TEST_F(ProgramTest, ListsNamesWithNumbers) {
   ProgramRun run = Run({"list", "outputs"});
   ASSERT_EQ(run.exitCode, 0);
-  EXPECT_NE(run.out.find("   46  Mollweide\n"), std::string::npos);
-  EXPECT_NE(run.out.find("   16  stereographic\n"), std::string::npos);
+  EXPECT_NE(run.out.find("   46  map     Mollweide\n"), std::string::npos);
+  EXPECT_NE(run.out.find("   16  view    stereographic  (also little planet, tiny planet)\n"), std::string::npos);
   run = Run({"list", "inputs"});
   ASSERT_EQ(run.exitCode, 0);
-  EXPECT_NE(run.out.find("    1  equirectangular\n"), std::string::npos);
+  EXPECT_NE(run.out.find("    1  equirectangular  (also plate carree, latlong, equirect, equidistant cylindrical)\n"),
+            std::string::npos);
   run = Run({"list", "glue"});
   ASSERT_EQ(run.exitCode, 0);
   EXPECT_NE(run.out.find("    1  normal\n"), std::string::npos);
@@ -463,12 +465,12 @@ TEST_F(ProgramTest, BadInputsFailAndWriteNothing) {
 
 TEST_F(ProgramTest, UnwritableOutputLeavesNothingHalfWritten) {
   WriteOrDie(Path("good.png"), SmoothImage(16, 8, 3, 8));
-  // The output's name is taken by a folder: the write fails at the end.
+  // The output's name is taken by a folder: refused before any work.
   fs::create_directories(Path("taken.png"));
   std::ofstream(Path("taken.png/inside")) << "x";
   const ProgramRun run = Run({"render", Path("good.png"), Path("taken.png")});
-  EXPECT_EQ(run.exitCode, 1);
-  EXPECT_NE(run.err.find("taken.png"), std::string::npos) << run.err;
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_NE(run.err.find(Path("taken.png") + " is a folder"), std::string::npos) << run.err;
   EXPECT_TRUE(fs::is_directory(Path("taken.png")));
   EXPECT_EQ(Leftovers({"good.png", "taken.png", "taken.png/inside"}), std::vector<std::string>{});
 }
@@ -492,10 +494,12 @@ TEST_F(ProgramTest, ProgressBarOnlyOnATerminal) {
     EXPECT_NE(shown.find("########################################] 100%"), std::string::npos) << shown;
     EXPECT_TRUE(RoseWithoutFalling(ShownPercentages(shown), 6)) << size;
   }
-  // Without a terminal the program says nothing.
+  // Without a terminal the program draws no bar: it says only its lines.
   const ProgramRun run = Run({"render", Path("in.png"), Path("o.png"), "-y"});
   EXPECT_EQ(run.exitCode, 0);
-  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.err.find("orbalix ["), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find('\r'), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find('%'), std::string::npos) << run.err;
 }
 
 // In process: the settings of the command line are the filter's settings at

@@ -91,11 +91,13 @@ std::string RunList(const char* what) {
 }
 
 TEST(RecordedNames, ListedBesideTheNames) {
-  EXPECT_NE(RunList("inputs").find("   24  equal-area cylinder  (recorded as \"equal-area cylindrical\")\n"),
+  EXPECT_NE(RunList("inputs").find("   24  equal-area cylinder  (recorded as \"equal-area cylindrical\")  (also "
+                                   "Lambert cylindrical equal-area)\n"),
             std::string::npos);
   const std::string outputs = RunList("outputs");
-  EXPECT_NE(outputs.find("  201  sphericon 4/0  (recorded as \"rollout 4/0\", \"rollout 4/1\")\n"), std::string::npos);
-  EXPECT_NE(outputs.find("   46  Mollweide\n"), std::string::npos);
+  EXPECT_NE(outputs.find("  201  net     sphericon 4/0  (recorded as \"rollout 4/0\", \"rollout 4/1\")\n"),
+            std::string::npos);
+  EXPECT_NE(outputs.find("   46  map     Mollweide\n"), std::string::npos);
   EXPECT_NE(RunList("glue").find("   26  hard diff  (recorded as \"harsh diff\")\n"), std::string::npos);
 }
 

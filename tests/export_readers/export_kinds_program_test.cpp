@@ -65,8 +65,9 @@ TEST_F(ExportKinds, JpegPictureAtItsSize) {
   EXPECT_FALSE(fs::exists(Path("out.png")));
 }
 
-// The exports drawn from the faces of a net refuse an output without one,
-// naming it by number and name however it was given, and write nothing.
+// The exports drawn from the faces of a net refuse an output without one
+// as a usage error, naming it by number and name however it was given and
+// where the nets are listed, and write nothing.
 TEST_F(ExportKinds, FaceExportsOfAnOutputThatIsNoNetAreRefused) {
   struct Case {
     const char* target;
@@ -79,9 +80,9 @@ TEST_F(ExportKinds, FaceExportsOfAnOutputThatIsNoNetAreRefused) {
   for (const Case& c : cases) {
     const std::string out = std::string("flat.") + (c.target == std::string("obj") ? "obj" : "psd");
     Run({"export", c.target, Path("in.png"), Path(out), "--output", c.output});
-    EXPECT_EQ(exitCode, 1) << c.target;
-    EXPECT_NE(err.find("orbalix: export " + std::string(c.target) +
-                       " needs an output projection that is the net of a solid; " + c.named + " is not\n"),
+    EXPECT_EQ(exitCode, 2) << c.target;
+    EXPECT_NE(err.find("orbalix: export " + std::string(c.target) + " needs an output that is the net of a solid, and " +
+                       c.named + " is not one: 'orbalix list outputs net' lists the nets\n"),
               std::string::npos)
         << err;
     EXPECT_EQ(Names(""), (std::vector<std::string>{"in.png", "tmp"}));
@@ -159,7 +160,7 @@ TEST_F(ExportKinds, DotsPageShowsTheDotsNamedOnTheCommandLine) {
   Run({"export", "dots", Path("in.png"), Path("dots.html"), Path("mollweide.q2q"), Path("square.q2q"), "--output",
        "cube"});
   ASSERT_EQ(exitCode, 0) << err;
-  EXPECT_NE(out.find("with 2 memory dots"), std::string::npos) << out;
+  EXPECT_NE(err.find("orbalix: wrote " + Path("dots.html") + " with 2 memory dots\n"), std::string::npos) << err;
   EXPECT_EQ(Names("web_images"), (std::vector<std::string>{"bottom.gif", "dot 1.jpg", "dot 2.jpg", "left.gif",
                                                            "right.gif", "top.gif"}));
   const std::string page = ReadWholeFile(Path("dots.html"));
@@ -211,7 +212,7 @@ TEST_F(ExportKinds, PresetsPageOfAFolder) {
   ASSERT_TRUE(WritePreset(Path("presets/two.Q2Q"), 200));
   Run({"export", "presets", Path("presets"), Path("page.html")});
   ASSERT_EQ(exitCode, 0) << err;
-  EXPECT_NE(out.find("with 2 presets"), std::string::npos) << out;
+  EXPECT_NE(err.find("orbalix: wrote " + Path("page.html") + " with 2 presets"), std::string::npos) << err;
   EXPECT_EQ(Names("web_images"),
             (std::vector<std::string>{"bottom.gif", "left.gif", "one.jpg", "right.gif", "top.gif", "two.jpg"}));
   EXPECT_EQ(RunTool("exiftool -s3 -Keywords " + ShellQuote(Path("web_images/one.jpg"))),
@@ -242,7 +243,7 @@ TEST_F(ExportKinds, ConvertPresetsTakesOnlyOldExtensionsAndLosesNothing) {
   fs::remove(Path("old/d.q5q"));
   Run({"export", "convert-presets", Path("in.png"), Path("old")});
   EXPECT_EQ(exitCode, 0) << err;
-  EXPECT_NE(out.find("3 presets converted, 2 renamed to .q5q"), std::string::npos) << out;
+  EXPECT_NE(err.find(Path("old") + ": 3 presets converted, 2 renamed to .q5q"), std::string::npos) << err;
   EXPECT_EQ(Names("old"), (std::vector<std::string>{"a.q5q", "b.Q5Q", "c.q2q", "d.q5q", "e.q9q.bak"}));
   EXPECT_NE(ReadWholeFile(Path("old/b.Q5Q")), before[1]) << "converted with a new thumbnail";
   EXPECT_EQ(ReadWholeFile(Path("old/c.q2q")), before[2]);
