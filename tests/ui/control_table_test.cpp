@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -236,9 +237,34 @@ TEST(UiLabels, MatchTheLabelTable) {
   }
 }
 
-TEST(MainLayout, EveryEntryMatchesTheLayoutData) {
-  const std::map<int32_t, ItemRect> rects = ParseLayout(ReadData("main_layout.txt"));
+// Entries that differ from the layout data so that their texts fit at the
+// fonts the dialog gets: the slider labels' right edge, the edits beside the
+// sliders, "Preview", "Transparent gaps" and the two check box columns right
+// of it.
+struct MovedEntry {
+  int32_t id;
+  ItemRect rect;
+};
+constexpr MovedEntry kMovedForTheirTexts[] = {
+    {36, {1, 20, 58, 36}},      {56, {1, 45, 58, 61}},      {38, {1, 69, 58, 85}},      {102, {2, 94, 58, 110}},
+    {58, {1, 154, 58, 170}},    {82, {1, 178, 58, 194}},    {60, {2, 221, 58, 237}},    {86, {303, 18, 338, 34}},
+    {91, {303, 43, 338, 59}},   {85, {303, 67, 338, 83}},   {104, {303, 92, 338, 108}}, {92, {303, 152, 338, 168}},
+    {93, {303, 177, 338, 193}}, {53, {6, 335, 53, 351}},    {116, {80, 269, 182, 285}}, {105, {187, 268, 201, 282}},
+    {54, {206, 269, 268, 285}}, {4, {272, 268, 286, 282}},  {84, {291, 269, 343, 285}}, {28, {187, 298, 201, 312}},
+    {79, {207, 299, 269, 315}}, {118, {272, 298, 286, 312}}, {117, {291, 299, 338, 315}},
+};
+
+TEST(MainLayout, EveryEntryMatchesTheLayoutDataOrItsMove) {
+  std::map<int32_t, ItemRect> rects = ParseLayout(ReadData("main_layout.txt"));
   ASSERT_EQ(rects.size(), 101u);
+  for (const MovedEntry& m : kMovedForTheirTexts) {
+    const auto it = rects.find(m.id);
+    ASSERT_NE(it, rects.end()) << m.id;
+    EXPECT_FALSE(it->second.left == m.rect.left && it->second.top == m.rect.top && it->second.right == m.rect.right &&
+                 it->second.bottom == m.rect.bottom)
+        << m.id << " is listed as moved but is not";
+    it->second = m.rect;
+  }
   for (int32_t id = -1; id <= 130; ++id) {
     ItemRect r{};
     const auto it = rects.find(id);
@@ -248,6 +274,36 @@ TEST(MainLayout, EveryEntryMatchesTheLayoutData) {
     EXPECT_EQ(r.top, it->second.top) << id;
     EXPECT_EQ(r.right, it->second.right) << id;
     EXPECT_EQ(r.bottom, it->second.bottom) << id;
+  }
+}
+
+// Controls wider for their texts stay clear of their neighbours: no control
+// overlaps another (but the memory dots' ring, packed so closely that three
+// pairs of dots overlap in the layout data), and the moved controls stay
+// inside the left panel's bands, left of the preview.
+TEST(MainLayout, NoControlOverlapsAnotherOrTheLeftPanelsEdge) {
+  auto overlap = [](const ItemRect& a, const ItemRect& b) {
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+  };
+  std::vector<std::pair<int32_t, ItemRect>> entries;
+  for (int32_t id = 1; id < kLayoutIdCount; ++id) {
+    ItemRect r{};
+    if (GetLayoutEntry(id, &r)) entries.emplace_back(id, r);
+  }
+  for (size_t i = 0; i < entries.size(); ++i) {
+    for (size_t j = i + 1; j < entries.size(); ++j) {
+      const int32_t a = entries[i].first;
+      const int32_t b = entries[j].first;
+      if (MemoryDotIndex(a) >= 0 && MemoryDotIndex(b) >= 0) continue;
+      EXPECT_FALSE(overlap(entries[i].second, entries[j].second)) << a << " and " << b;
+    }
+  }
+  // The panel's bands end at x = 339 (the background's frame): a moved
+  // control reaches no further right than that, or than it did before.
+  const std::map<int32_t, ItemRect> data = ParseLayout(ReadData("main_layout.txt"));
+  for (const MovedEntry& m : kMovedForTheirTexts) {
+    ASSERT_EQ(data.count(m.id), 1u) << m.id;
+    EXPECT_LE(m.rect.right, std::max(339, data.at(m.id).right)) << m.id;
   }
 }
 
@@ -296,7 +352,7 @@ TEST(MainLayout, ControlRectanglesAllowForEachKind) {
       {"zoom text 2 up", kIdZoomText, {648, 500, 683, 516}},
       {"combo 19 taller", kIdGlueCombo, {61, 473, 176, 509}},
       {"slider as it stands", 37, {61, 20, 301, 32}},
-      {"edit as it stands", 86, {310, 18, 333, 34}},
+      {"edit as it stands", 86, {303, 18, 338, 34}},
       {"checkbox as it stands", 30, {732, 503, 746, 517}},
       {"colour button as it stands", 7, {61, 217, 81, 237}},
       {"memory dot as it stands", 10, {330, 494, 342, 506}},

@@ -374,13 +374,17 @@ void Pixels(void* c, const CanvasPixels* pixels, int32_t x, int32_t y) {
   BlitRgb(d->dc, pixels->rgb, pixels->width, pixels->height, pixels->rowBytes, x, y);
 }
 
+// Arial at 8 points on a 96-dpi screen.
+HFONT CreateLabelFont() {
+  return CreateFontA(-MulDiv(8, 96, 72), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
+                     CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, "Arial");
+}
+
 void Text(void* c, ItemRect rect, const char* text, RgbColour colour, TextAlign align) {
   Win32Dialog* d = Self(c);
   if (!d->dc) return;
-  // The label font: Arial at 8 points on a 96-dpi screen, made for this text.
-  HFONT font = Counted(CreateFontA(-MulDiv(8, 96, 72), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, ANSI_CHARSET,
-                                   OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                                   DEFAULT_PITCH | FF_SWISS, "Arial"));
+  // The label font, made for this text.
+  HFONT font = Counted(CreateLabelFont());
   HGDIOBJ old = SelectObject(d->dc, font);
   SetBkMode(d->dc, TRANSPARENT);
   SetTextColor(d->dc, ToColorref(colour));
@@ -791,3 +795,10 @@ void InstallWin32WindowSystem(void* moduleInstance) {
 }
 
 int32_t Win32ViewLiveGdiObjects() { return int32_t(gLiveGdiObjects); }
+
+void* Win32DialogWindow(const DialogPort* port) {
+  if (!port || port->setItemText != SetText) return nullptr;
+  return Self(port->context)->window;
+}
+
+void* CreateWin32LabelFont() { return CreateLabelFont(); }

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+struct DialogPort;
+
 // Installs the view for the module whose resources hold the templates.
 void InstallWin32WindowSystem(void* moduleInstance);
 
@@ -16,3 +18,10 @@ int32_t Win32ViewLiveGdiObjects();
 // Win32ViewLiveGdiObjects(): a test program in another thread can ask for
 // the count where the system does not count per process.
 constexpr const char* kLiveGdiObjectsMessage = "Orbalix2.LiveGdiObjects";
+
+// The window of a dialog this view runs (an HWND); null for a port of another view.
+void* Win32DialogWindow(const DialogPort* port);
+
+// The font (an HFONT) that the view draws the main dialog's labels in; the
+// caller deletes it.
+void* CreateWin32LabelFont();
