@@ -50,7 +50,9 @@ struct NetFaceList {
   // triangles (m) and the same m again: a search reads n (or m) consecutive
   // entries from any cursor without wrapping.
   int32_t entries[2 * kMaxRenderTriangles];
-  int32_t slots[kMaxRenderTriangles];
+  // Per render triangle: -1 unlisted, a listed face triangle's place in the
+  // face entries counted from 1, a listed tab the face count.
+  int32_t listRanks[kMaxRenderTriangles];
   // Where each triangle stands in its own list (faces or tabs), -1 unlisted:
   // a search through the mesh's triangle grid takes the candidates in the
   // order the list would.
@@ -115,10 +117,13 @@ int32_t FirstDotFromCursor(const DotCursorWatch* watch, int32_t cursor, int32_t 
 struct MappingContext {
   float levelHint;
   uint8_t useLevelHint;
-  uint8_t runByte1;
-  int32_t rowSlot;
-  int32_t runWord1;
-  int32_t runWord2;
+  // 1 when the corners of the pixel last rendered differ (in status,
+  // sub-image or being outside the source); a sub-sample that is not a flat
+  // colour clears it.
+  uint8_t cornersDiffer;
+  // Its low bit picks the half of the column records that holds the current
+  // corner row; toggled once per corner row.
+  int32_t rowParity;
   ImageRecord* sourceImage;
   FilterTables* filterTables;
   void* columnRecords;
@@ -152,13 +157,15 @@ struct MappingContext {
   OutputShape outputShape;
   PlaneBox planeBox;
   int32_t contextMode;  // kContextOrdinary, kContextBrickPreview or kContextMapOfFaces
-  int32_t flip;
+  int32_t flip;  // 1: the source is mirrored left to right
   int32_t halfAngleOrder;  // 0 none, 1 before the rotation, 2 after it, 3 nets
   uint8_t faceColouring;
   float fov;
-  float angleA;  // latitude, degrees
-  float angleB;  // longitude, degrees
-  float angleC;  // spin, degrees
+  // The view's angles in degrees (the shift lens takes its latitude as the
+  // lens shift and keeps 0 here).
+  float latitude;
+  float longitude;
+  float spin;
   PolyMesh* outputMesh;
   PolyMesh* inputMesh;
   BrickGrid* brickGrid;

@@ -107,7 +107,7 @@ TEST(MappingContextFromGlobals, ShiftedContextSamplesTheThirdImage) {
   auto shifted = std::make_unique<MappingContext>();
   MakeShiftedMappingContext(run.context.get(), shifted.get(), 1);
   EXPECT_EQ(shifted->sourceImage, &run.globals->images[2]);
-  EXPECT_EQ(shifted->angleC, 90.0f);
+  EXPECT_EQ(shifted->spin, 90.0f);
 }
 
 TEST(MappingContextFromGlobals, RowListsOfAPlainOutputStayAsTheyWere) {

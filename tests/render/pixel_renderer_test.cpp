@@ -138,14 +138,14 @@ TEST(PixelRenderer, PlainRowsMatchThePixelRoad) {
     if (c.seeThrough) {
       EXPECT_GT(partial, c.width / 2) << c.what;
     }
-    const uint8_t runByte1 = context->runByte1;
+    const uint8_t cornersDiffer = context->cornersDiffer;
     *context = before;
     std::vector<float> plain(expected.size());
     const PlainPixelRow road{0,         0,       c.width - 1, 0.0f, c.quality, &row.band->share->target,
                              context,   row.band, c.flatten ? backdrop : nullptr};
     RenderPlainPixelRow(road, plain.data());
     EXPECT_EQ(std::memcmp(plain.data(), expected.data(), expected.size() * sizeof(float)), 0) << c.what;
-    EXPECT_EQ(context->runByte1, runByte1) << c.what;
+    EXPECT_EQ(context->cornersDiffer, cornersDiffer) << c.what;
   }
 }
 
