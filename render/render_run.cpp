@@ -247,7 +247,3 @@ void FailRunAllocation(GlobalsRecord* globals) {
 }
 
 int32_t CanAllocateRunBuffers() { return 1; }
-
-void ReleaseBandsNoOp(GlobalsRecord* /*globals*/) {}
-
-void PreviewHookNoOp(void* /*first*/, void* /*second*/) {}

@@ -31,8 +31,6 @@ void FinishRender(GlobalsRecord* globals);
 void FreeRunBuffers(GlobalsRecord* globals);
 void FailRunAllocation(GlobalsRecord* globals);
 int32_t CanAllocateRunBuffers();
-void ReleaseBandsNoOp(GlobalsRecord* globals);
-void PreviewHookNoOp(void* first, void* second);
 
 // Result word of run buffers that cannot be allocated.
 constexpr int16_t kRunAllocationFailed = 3;
