@@ -149,12 +149,6 @@ void FindNearestDot(MappingContext* context, const Vec3f* dir, PixelMapping* out
   FindNearestDotFromCursor(context, dir, out, &band->nearestDot);
 }
 
-void WarmLookupGrids(BandRecord* band) {
-  MappingContext* context = static_cast<MappingContext*>(band->jobArgs);
-  if (context == nullptr) return;
-  WarmLookupGridsFor(context, OutputFaces(band));
-}
-
 
 void PrepareRowFaceListsForBands(MappingContext* context, int32_t row, int32_t zoom, int32_t offX, int32_t offY,
                                  BandRecord* bands, int32_t bandCount) {

@@ -2,7 +2,6 @@
 
 #include "host/globals_record.h"
 #include "image/level_building.h"
-#include "render/render_band.h"
 #include "render/worker_pool.h"
 
 namespace {
@@ -20,34 +19,6 @@ void PointAtOwnLists(BandRecord* band) {
 }
 
 }  // namespace
-
-int32_t BandCountForSpan(int32_t first, int32_t last) {
-  const int32_t span = last - first + 1;
-  return span < 1 ? span : 1;
-}
-
-void SplitSpanIntoBands(int32_t first, int32_t last, int32_t jobCode, GlobalsRecord* globals, void* context,
-                        int32_t row, ImageRecord* target) {
-  const int32_t span = last - first + 1;
-  const int32_t count = BandCountForSpan(first, last);
-  // Without a band pool nothing can run.
-  globals->bandCount = globals->bandPool ? (count > 0 ? count : 0) : 0;
-  for (int32_t i = 0; i < globals->bandCount; ++i) {
-    BandRecord* band = &globals->bandPool[i];
-    band->firstColumn = SplitPoint(span, i, count) + first;
-    band->lastColumn = SplitPoint(span, i + 1, count) + first - 1;
-    band->bandCount = count;
-    band->bandIndex = i;
-    band->rangeFirst = first;
-    band->rangeLast = last;
-    band->jobCode = jobCode;
-    band->owner = globals;
-    band->row = row;
-    band->target = target;
-    band->jobArgs = context;
-    PointAtOwnLists(band);
-  }
-}
 
 void SplitRectIntoBands(const Rect* rect, int32_t jobCode, GlobalsRecord* owner, void* jobArgs,
                         ImageRecord* target) {
@@ -82,21 +53,7 @@ void RunBands(GlobalsRecord* owner) {
   for (int32_t i = 0; i < owner->bandCount && owner->bandPool; ++i) {
     BandRecord* band = &owner->bandPool[i];
     band->status = -1;
-    if (!RunPyramidJob(&band->subRect, band->jobCode, band->jobArgs)) RunRenderJob(band, band->jobCode);
-  }
-}
-
-void RunRenderJob(BandRecord* band, int32_t jobCode) {
-  if (!band || !band->renderBand) return;
-  switch (jobCode) {
-    case JobMapCorners:
-      MapRowCorners(band->renderBand);
-      break;
-    case JobRenderPixels:
-      RenderRowPixels(band->renderBand, nullptr);
-      break;
-    default:
-      break;
+    RunPyramidJob(&band->subRect, band->jobCode, band->jobArgs);
   }
 }
 

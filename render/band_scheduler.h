@@ -1,15 +1,13 @@
-// The band scheduler: cuts a span of columns, or a rectangle, into bands and
-// runs a job on each. The band count is min(extent, 1): every split gives
-// one band covering all of it (none when the extent is below 1); the
-// proportional split stays in place for any larger count.
+// The band scheduler: cuts a rectangle into bands and runs a job on each.
+// The band count is min(extent, 1): every split gives one band covering all
+// of it (none when the extent is below 1); the proportional split stays in
+// place for any larger count.
 //
 // In a run only the pyramid's level jobs go through it (RunLevelBands: the
 // globals' one band, its rectangle cut into parts for the worker threads
 // when the level is large). The rows are rendered by the row pipeline
-// (render/row_pipeline.h) on render bands, which call jobs 0 and 1 of a
-// row themselves; a render band's BandRecord only holds its span, row,
-// target and face lists. SplitSpanIntoBands and RunRenderJob keep the
-// scheduler's whole interface for a caller that hands it a render band.
+// (render/row_pipeline.h) on render bands; a render band's BandRecord only
+// holds its span, row, target and face lists.
 #pragma once
 
 #include <cstdint>
@@ -19,12 +17,6 @@
 
 struct GlobalsRecord;
 struct ImageRecord;
-struct RenderBand;
-
-// Job codes of render bands (level jobs carry JobBuildLevel and
-// JobRefreshLevel of the image pyramid).
-constexpr int32_t JobMapCorners = 0;
-constexpr int32_t JobRenderPixels = 1;
 
 // One band of work.
 struct BandRecord {
@@ -50,17 +42,12 @@ struct BandRecord {
   NetFaceList inputFaces;
   int32_t nearestDot;  // nearest-dot cursor
   ImageRecord* target;  // render jobs: the run's target image
-  void* jobArgs;        // render jobs: the MappingContext; level jobs: the LevelBuildArgs
-  RenderBand* renderBand;  // render jobs: the band whose rows the jobs render
+  void* jobArgs;        // level jobs: the LevelBuildArgs
 };
 
-int32_t BandCountForSpan(int32_t first, int32_t last);
-void SplitSpanIntoBands(int32_t first, int32_t last, int32_t jobCode, GlobalsRecord* globals, void* context,
-                        int32_t row, ImageRecord* target);
 void SplitRectIntoBands(const Rect* rect, int32_t jobCode, GlobalsRecord* owner, void* jobArgs,
                         ImageRecord* target);
 void RunBands(GlobalsRecord* owner);
-void RunRenderJob(BandRecord* band, int32_t jobCode);
 void ResetFirstBand(GlobalsRecord* globals);
 
 // The level-job runner that the image records of a run call: one split of

@@ -64,8 +64,6 @@ void ResetLists(RenderBand* band) {
   ResetBandLists(&band->context, &lists);
   jobs.owner = nullptr;  // a band never reaches the globals
   jobs.target = &band->share->target;
-  jobs.jobArgs = &band->context;
-  jobs.renderBand = band;
 }
 
 // Maps corner row `row` into the parity the toggle gives it.

@@ -100,7 +100,7 @@ void BeginBandRows(RenderBand* band, int32_t firstRow, int32_t warm, const BandE
 // out is null.
 void RenderBandRow(RenderBand* band, int32_t row, float* out);
 
-// Jobs 0 and 1 of the band scheduler on a render band: the corners of the
-// band's row; its pixels into `out`, or the column records' pixel words.
+// The two steps of a row on a render band: the corners of the band's row;
+// its pixels into `out`, or the column records' pixel words.
 void MapRowCorners(RenderBand* band);
 void RenderRowPixels(RenderBand* band, float* out);

@@ -149,4 +149,27 @@ TEST(PixelRenderer, PlainRowsMatchThePixelRoad) {
   }
 }
 
+// The record of a render band: a corner row spans one column more on the
+// left than a pixel row (the left corners of its first pixels), the target
+// is the run's and the face lists the row's geometry fills are the band's own.
+TEST(RenderBand, ItsRecordSpansEachRowWithTheRunsTargetAndItsOwnLists) {
+  FirstRow first(40, 20);
+  ASSERT_NE(first.band, nullptr);
+  RenderBand* band = first.band;
+  const BandRecord& jobs = band->band;
+  const BandEntryState entry;
+  BeginBandRows(band, 7, 0, &entry);
+  EXPECT_EQ(jobs.firstColumn, -1);
+  EXPECT_EQ(jobs.lastColumn, 39);
+  EXPECT_EQ(jobs.row, 6);
+  std::vector<float> out(40 * 4);
+  RenderBandRow(band, 7, out.data());
+  EXPECT_EQ(jobs.firstColumn, 0);
+  EXPECT_EQ(jobs.lastColumn, 39);
+  EXPECT_EQ(jobs.row, 7);
+  EXPECT_EQ(jobs.target, &band->share->target);
+  EXPECT_EQ(jobs.outputFaceList, &jobs.outputFaces);
+  EXPECT_EQ(jobs.inputFaceList, &jobs.inputFaces);
+}
+
 }  // namespace

@@ -1,4 +1,4 @@
-// Splitting spans and rectangles into bands and running their jobs.
+// Splitting rectangles into bands and running their jobs.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -21,46 +21,6 @@ struct Scheduler {
     globals->bandCount = 0;
   }
 };
-
-TEST(BandCountForSpan, IsOneForAnyNonEmptySpan) {
-  struct Case {
-    int32_t first, last, count;
-  };
-  const Case cases[] = {{-1, 99, 1}, {0, 0, 1}, {5, 4, 0}, {0, 32766, 1}};
-  for (const Case& c : cases) EXPECT_EQ(BandCountForSpan(c.first, c.last), c.count) << c.first << ".." << c.last;
-}
-
-TEST(SplitSpanIntoBands, TheCornerSpanIsOneBandWithEverythingItsJobNeeds) {
-  Scheduler s;
-  int context = 0;
-  ImageRecord target;
-  SplitSpanIntoBands(-1, 99, JobMapCorners, s.globals.get(), &context, 7, &target);
-  ASSERT_EQ(s.globals->bandCount, 1);
-  const BandRecord& band = *s.pool;
-  EXPECT_EQ(band.bandCount, 1);
-  EXPECT_EQ(band.bandIndex, 0);
-  EXPECT_EQ(band.firstColumn, -1);
-  EXPECT_EQ(band.lastColumn, 99);
-  EXPECT_EQ(band.rangeFirst, -1);
-  EXPECT_EQ(band.rangeLast, 99);
-  EXPECT_EQ(band.jobCode, JobMapCorners);
-  EXPECT_EQ(band.row, 7);
-  EXPECT_EQ(band.owner, s.globals.get());
-  EXPECT_EQ(band.target, &target);
-  EXPECT_EQ(band.jobArgs, &context);
-  // The face lists the geometry fills per row are the band's own.
-  EXPECT_EQ(band.outputFaceList, &s.pool->outputFaces);
-  EXPECT_EQ(band.inputFaceList, &s.pool->inputFaces);
-}
-
-TEST(SplitSpanIntoBands, AnEmptySpanRunsNothing) {
-  Scheduler s;
-  s.pool->status = 5;
-  SplitSpanIntoBands(10, 9, JobRenderPixels, s.globals.get(), nullptr, 0, nullptr);
-  EXPECT_EQ(s.globals->bandCount, 0);
-  RunBands(s.globals.get());
-  EXPECT_EQ(s.pool->status, 5);
-}
 
 TEST(SplitRectIntoBands, ARectangleIsOneBandCoveringAllOfIt) {
   struct Case {
@@ -95,7 +55,6 @@ TEST(ResetFirstBand, ClearsTheRunFields) {
   ResetFirstBand(s.globals.get());
   EXPECT_EQ(s.pool->runFieldA, 0);
   EXPECT_EQ(s.pool->runFieldB, 0);
-  RunRenderJob(nullptr, JobRenderPixels);  // no band: nothing happens
 }
 
 // Levels built through the scheduler's bands equal levels built by the
