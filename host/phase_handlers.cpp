@@ -135,7 +135,6 @@ void InitStartState(GlobalsRecord* globals) {
   globals->dialogFlag = 0;
   LoadMemoryDotMap(globals);
   CreateImageRecord(&globals->images[1], 50, 50, PixelRgbaFloat, 0, 0);
-  ResetFirstBand(globals);
   GetParameterBlock(globals)->exportKind = ExportPlain;
 }
 

@@ -57,12 +57,6 @@ void RunBands(GlobalsRecord* owner) {
   }
 }
 
-void ResetFirstBand(GlobalsRecord* globals) {
-  if (!globals->bandPool) return;
-  globals->bandPool->runFieldA = 0;
-  globals->bandPool->runFieldB = 0;
-}
-
 namespace {
 
 // Levels smaller than this are reduced on one thread: starting threads

@@ -31,8 +31,6 @@ struct BandRecord {
   Rect subRect;    // rectangle splits: this band's rectangle
   GlobalsRecord* owner;
   int32_t row;  // output row of a render job; -1 for the corner row above row 0
-  int64_t runFieldA;  // cleared by ResetFirstBand
-  int64_t runFieldB;
   // The band's face lists of the net outputs, filled per row by the
   // geometry's face-list preparation; the pointers address the two lists
   // below once the band has been split.
@@ -48,7 +46,6 @@ struct BandRecord {
 void SplitRectIntoBands(const Rect* rect, int32_t jobCode, GlobalsRecord* owner, void* jobArgs,
                         ImageRecord* target);
 void RunBands(GlobalsRecord* owner);
-void ResetFirstBand(GlobalsRecord* globals);
 
 // The level-job runner that the image records of a run call: one split of
 // the rectangle, then the bands. `bandContext` is the GlobalsRecord.

@@ -48,15 +48,6 @@ TEST(SplitRectIntoBands, ARectangleIsOneBandCoveringAllOfIt) {
   }
 }
 
-TEST(ResetFirstBand, ClearsTheRunFields) {
-  Scheduler s;
-  s.pool->runFieldA = 11;
-  s.pool->runFieldB = -3;
-  ResetFirstBand(s.globals.get());
-  EXPECT_EQ(s.pool->runFieldA, 0);
-  EXPECT_EQ(s.pool->runFieldB, 0);
-}
-
 // Levels built through the scheduler's bands equal levels built by the
 // pyramid's own loop, and every band was run.
 TEST(RunBands, LevelJobsGoToThePyramid) {
