@@ -8,7 +8,7 @@
 #include "projection/mapping_context.h"
 #include "projection/output_pixel.h"
 #include "projection/output_table.h"
-#include "render/band_scheduler.h"
+#include "render/band_record.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "projection/input_projections.h"
 #include "projection/mapping_context.h"
 #include "projection/output_pixel.h"
-#include "render/band_scheduler.h"
+#include "render/band_record.h"
 #include "render/render_band.h"
 #include "render/column_record.h"
 #include "render/globe_shading.h"

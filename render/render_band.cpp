@@ -62,7 +62,6 @@ void ResetLists(RenderBand* band) {
   jobs.inputFaceList = &jobs.inputFaces;
   const BandLists lists{&jobs.outputFaces, &jobs.inputFaces, &jobs.nearestDot};
   ResetBandLists(&band->context, &lists);
-  jobs.owner = nullptr;  // a band never reaches the globals
   jobs.target = &band->share->target;
 }
 

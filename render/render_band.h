@@ -14,7 +14,7 @@
 
 #include "host/globals_record.h"
 #include "projection/mapping_context.h"
-#include "render/band_scheduler.h"
+#include "render/band_record.h"
 #include "render/column_record.h"
 #include "render/overlay_strokes.h"
 

@@ -3,7 +3,7 @@
 
 #include "mapping_fixture.h"
 #include "projection/output_pixel.h"
-#include "render/band_scheduler.h"
+#include "render/band_record.h"
 
 namespace {
 
