@@ -173,8 +173,6 @@ void PrepareMappingContextFrom(const MappingContextSources* sources, MappingCont
     context->faceColouring = 1;
   }
 
-  for (int32_t b = 0; b < sources->bandCount; ++b) ResetBandLists(context, &sources->bands[b]);
-
   context->keepAlpha = settings->keepTransparency != 0 || settings->transparentGaps != 0 ? 1 : 0;
   context->transparentNoSource = uint8_t(settings->transparentGaps);
   if (!editable && settings->runMode != RunModeExport) {

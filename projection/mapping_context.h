@@ -234,8 +234,6 @@ struct MappingContextSources {
   float outputHeight;
   float sourceWidth;  // the host's filter rectangle
   float sourceHeight;
-  BandLists* bands;
-  int32_t bandCount;
 };
 
 constexpr int32_t kMaxChosenFace = 1509;
@@ -246,7 +244,7 @@ constexpr int32_t kMaxChosenFace = 1509;
 // that fills the context. Nothing is built and no setting is written.
 void PrepareMappingContextFrom(const MappingContextSources* sources, MappingContext* context);
 // The heads of one band's face lists and its dot cursor, set for the
-// context's output (what the set-up does for every band of the globals).
+// context's output (every render band does this before its rows).
 void ResetBandLists(const MappingContext* context, const BandLists* band);
 // Mid colour from the tab and backdrop colours.
 void SetMidColours(MappingContext* context);

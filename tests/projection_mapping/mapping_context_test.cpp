@@ -65,12 +65,12 @@ struct ContextSetUp {
     sources.outputHeight = 200;
     sources.sourceWidth = 800;
     sources.sourceHeight = 400;
-    sources.bands = &band;
-    sources.bandCount = 1;
   }
 
+  // The set-up, then the band's lists as a render band sets them.
   MappingContext& Prepare() {
     SetUpMappingContext(&sources, context.get());
+    ResetBandLists(context.get(), &band);
     return *context;
   }
   ~ContextSetUp() {
@@ -97,7 +97,7 @@ TEST(MappingContextSetUp, SizesRotationAndBandLists) {
   EXPECT_FLOAT_EQ(c.fovTan, 2.0f);
   EXPECT_EQ(c.outputMesh, s.mesh.get());
   EXPECT_EQ(c.lookupGrid, nullptr);
-  // Every band list is reset for the render.
+  // The band's lists are set for the context's output.
   EXPECT_EQ(s.outputFaces->outputNumber, 1);
   EXPECT_FLOAT_EQ(s.outputFaces->tileScale, std::pow(2.0f, 2.5f));
   EXPECT_EQ(s.dotCursor, 0);
