@@ -205,7 +205,7 @@ struct MappingContext {
   DotCursorWatch* dotWatch;  // null: the band's dot cursor is known
 };
 
-// The pieces of one band record that the context set-up resets.
+// The pieces of one band record that ResetBandLists sets.
 struct BandLists {
   NetFaceList* outputFaces;
   NetFaceList* inputFaces;

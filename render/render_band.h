@@ -68,7 +68,7 @@ struct BandStateSnapshot {
 struct RenderBand {
   RenderShare* share = nullptr;
   MappingContext context;
-  BandRecord band;  // face lists, dot cursor, span and row of the band's jobs
+  BandRecord band;  // face lists, dot cursor, span and row of the row being mapped
   std::vector<ColumnRecord> columns;
   StrokeColumns strokes;
   ImageRecord lookupGrid;
