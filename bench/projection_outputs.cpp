@@ -57,9 +57,8 @@ struct OutputSetUp {
     s.outputHeight = 256;
     s.sourceWidth = 512;
     s.sourceHeight = 256;
-    s.bands = &band;
-    s.bandCount = 1;
     SetUpMappingContext(&s, context.get());
+    ResetBandLists(context.get(), &band);
     WarmLookupGridsFor(context.get(), outputFaces.get());
   }
   ~OutputSetUp() { FreeBrickGrid(&brickGrid, nullptr); }

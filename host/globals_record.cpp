@@ -26,12 +26,10 @@ void ResetBufferSlots(GlobalsRecord* globals) {
   globals->columnRecordSlot = 0;
   for (BufferId& slot : globals->reserveSlots) slot = 0;
   globals->workRecordSlot = 0;
-  globals->bandPoolSlot = 0;
   globals->inputMeshSlot = 0;
   globals->columnRecords = nullptr;
   for (void*& block : globals->reserveBlocks) block = nullptr;
   globals->workRecord = nullptr;
-  globals->bandPool = nullptr;
   globals->inputMesh = nullptr;
   globals->imageOwner = ImageOwner{};
   globals->imageOwner.bufferProcs = RunBufferProcs(globals);
@@ -49,7 +47,6 @@ void RefreshGlobalsPointers(GlobalsRecord* globals) {
   repoint(globals->thumbnailImage);
   for (ImageRecord& image : globals->images) repoint(image);
   if (globals->workRecord) repoint(globals->workRecord->workImage);
-  if (globals->bandPool) globals->bandPool->owner = globals;
   if (ParameterBlock* block = GetParameterBlock(globals)) block->globalsRecord = globals;
 }
 

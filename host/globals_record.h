@@ -13,7 +13,6 @@
 #include "render/run_record.h"
 #include "settings/settings_services.h"
 
-struct BandRecord;
 struct WorkRecord;
 
 constexpr int32_t kSessionImageCount = 9;
@@ -29,7 +28,6 @@ constexpr int32_t kReserveBlockBytes = 16;
 struct GlobalsRecord {
   HostError* resultPtr;        // the host's result word of the current call
   FilterRecord* filterRecord;  // the host's filter record of the current call
-  int32_t bandCount;
   // What the image records of the run need of their holder; every record
   // held here points at it.
   ImageOwner imageOwner;
@@ -55,11 +53,9 @@ struct GlobalsRecord {
   BufferId columnRecordSlot;
   BufferId reserveSlots[kReserveBlockCount];
   BufferId workRecordSlot;
-  BufferId bandPoolSlot;
   void* columnRecords;  // the column-record buffer
   void* reserveBlocks[kReserveBlockCount];
   ImageRecord thumbnailImage;
-  BandRecord* bandPool;
   ImageRecord images[kSessionImageCount];
   int32_t dialogOutcome;  // 1 after OK, 2 after Cancel
   int32_t undoIndex;

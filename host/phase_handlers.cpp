@@ -45,7 +45,6 @@ void HandlePrepareSelector(GlobalsRecord* globals) {
   SetWorkArea(globals, &filter, 1);
   ComputeRowStrides(globals);
   ComputeBufferSizes(globals);
-  globals->bandCount = 1;
   globals->mainDialogWindow = nullptr;
   ClearDialogModuleFlags();
   SeedRandomFromTime();
@@ -79,20 +78,14 @@ bool AllocateRunBuffers(GlobalsRecord* globals) {
   bool ok = (g.columnRecords = AllocBuffer(g.columnRecordBufferSize, &g.columnRecordSlot, procs)) != nullptr;
   for (int32_t i = 0; i < 5; ++i) ok = ok && TakeReserveBlock(globals, i, procs);
   if (ok) {
-    void* pool = AllocBuffer(int64_t(sizeof(BandRecord)) * CanAllocateRunBuffers(), &g.bandPoolSlot, procs);
-    g.bandPool = static_cast<BandRecord*>(pool);
-    ok = pool != nullptr;
-  }
-  if (ok) {
     void* work = AllocBuffer(int64_t(sizeof(WorkRecord)), &g.workRecordSlot, procs);
     g.workRecord = static_cast<WorkRecord*>(work);
     ok = work != nullptr;
   }
   for (int32_t i = 5; i < kReserveBlockCount; ++i) ok = ok && TakeReserveBlock(globals, i, procs);
-  // A host buffer is not cleared: start the work record and the band pool
-  // from zero (the throttles, the work-image flags, the export target).
+  // A host buffer is not cleared: start the work record from zero (the
+  // throttles, the work-image flags, the export target).
   if (g.workRecord) std::memset(static_cast<void*>(g.workRecord), 0, sizeof(WorkRecord));
-  if (g.bandPool) std::memset(static_cast<void*>(g.bandPool), 0, sizeof(BandRecord));
   if (!ok) {
     FreeRunBuffers(globals);
     FailRunAllocation(globals);
@@ -135,7 +128,6 @@ void InitStartState(GlobalsRecord* globals) {
   globals->dialogFlag = 0;
   LoadMemoryDotMap(globals);
   CreateImageRecord(&globals->images[1], 50, 50, PixelRgbaFloat, 0, 0);
-  ResetFirstBand(globals);
   GetParameterBlock(globals)->exportKind = ExportPlain;
 }
 

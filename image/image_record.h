@@ -49,17 +49,17 @@ constexpr int32_t kImageMaxSide = 32767;  // sizes pass through the host's 16-bi
 
 struct FilterTables;
 
-// Job codes of the level jobs that the band scheduler hands to RunPyramidJob.
+// Job codes of the level jobs that the owner's runner hands to RunPyramidJob.
 constexpr int32_t JobBuildLevel = -1000;
 constexpr int32_t JobRefreshLevel = -1001;
 
-// Runs one job over a rectangle through the owner's band scheduler: splits
-// the rectangle into bands and hands every band to RunPyramidJob before
-// returning. Null in the owner means levels are built by a direct loop.
+// Runs one level job over a rectangle for the owner: hands the rectangle, or
+// the bands it cuts it into, to RunPyramidJob before returning. Null in the
+// owner means levels are built by a direct loop.
 using ImageBandRunner = void (*)(void* bandContext, const Rect* rect, int32_t jobCode, void* jobArgs);
 
 // What an image record needs of whoever holds it: the host's buffer
-// callbacks for its memory and the band scheduler for level jobs. The
+// callbacks for its memory and the runner of its level jobs. The
 // globals record keeps one of these; records made outside a run (thumbnails,
 // the dialog) may have no owner at all.
 struct ImageOwner {

@@ -445,7 +445,7 @@ void ReduceLevelRect(ImageRecord* image, int32_t sourceLevel, Rect* rect) {
 
 bool RunPyramidJob(Rect* bandRect, int32_t jobCode, void* jobArgs) {
   if (jobCode != JobBuildLevel && jobCode != JobRefreshLevel) return false;
-  // A level job is never run as a render job, even without its arguments.
+  // A level job answers true even without its arguments (it does nothing then).
   auto* args = static_cast<LevelBuildArgs*>(jobArgs);
   if (args && bandRect) ReduceLevelRect(args->image, args->sourceLevel, bandRect);
   return true;

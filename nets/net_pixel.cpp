@@ -87,12 +87,12 @@ void BuildRowFaceList(PolyMesh* mesh, float rowY, int32_t skipId, float margin, 
   list->skipId = skipId;
   const int32_t triangles = mesh != nullptr ? mesh->renderTriangleCount : 0;
   for (int32_t t = 0; t < triangles; ++t) {
-    list->slots[t] = -1;
+    list->listRanks[t] = -1;
     list->positions[t] = -1;
     if (mesh->renderTriangles[t].extraTriangle || TriangleLeftOut(mesh, t, rowY, skipId, margin, xLeft, xRight, clip)) continue;
     list->positions[t] = list->faceCount;
     list->entries[list->faceCount++] = t;
-    list->slots[t] = list->faceCount;
+    list->listRanks[t] = list->faceCount;
     TakeInX(mesh, t, list);
   }
   const int32_t n = list->faceCount;
@@ -103,7 +103,7 @@ void BuildRowFaceList(PolyMesh* mesh, float rowY, int32_t skipId, float margin, 
     if (!mesh->renderTriangles[t].extraTriangle || TriangleLeftOut(mesh, t, rowY, skipId, margin, xLeft, xRight, clip)) continue;
     list->positions[t] = list->tabCount;
     list->entries[list->tabOffset + list->tabCount++] = t;
-    list->slots[t] = n;
+    list->listRanks[t] = n;
     TakeInX(mesh, t, list);
   }
   const int32_t m = list->tabCount;

@@ -111,16 +111,16 @@ void PrepareMappingContextFrom(const MappingContextSources* sources, MappingCont
   context->customNet = settings->customNetOutput;
   context->flip = settings->flip;
   context->fov = settings->fov;
-  context->angleB = settings->longitude;
-  context->angleA = settings->latitude;
-  context->angleC = settings->spin;
+  context->longitude = settings->longitude;
+  context->latitude = settings->latitude;
+  context->spin = settings->spin;
 
   if (settings->outputProjection == kOutputShiftLens) {
     // The shift lens takes its latitude as the lens shift, within 88.2 degrees.
-    float x = float(double(context->angleA * 3.1415927f) / 180.0);
+    float x = float(double(context->latitude * 3.1415927f) / 180.0);
     x = std::min(std::max(x, -1.5393804f), 1.5393804f);
     context->lensShift = std::tan(x);
-    context->angleA = 0;
+    context->latitude = 0;
   }
 
   const uint16_t tab[3] = {settings->tabRed, settings->tabGreen, settings->tabBlue};
@@ -142,7 +142,7 @@ void PrepareMappingContextFrom(const MappingContextSources* sources, MappingCont
   context->inputProjection = settings->inputProjection;
   context->outputProjection = settings->outputProjection;
   const int32_t output = context->outputProjection;
-  SetRotationFromAngles(context->angleB, context->angleA, context->angleC, &context->rotation);
+  SetRotationFromAngles(context->longitude, context->latitude, context->spin, &context->rotation);
   context->halfAngleOrder = settings->anamorphosis != 0 ? 1 : 0;
   const int32_t netOutput = output == kOutputMapOfFaces ? context->customNet : output;
   context->isNet = IsNetOutput(netOutput) ? 1 : 0;
@@ -164,9 +164,7 @@ void PrepareMappingContextFrom(const MappingContextSources* sources, MappingCont
   context->levelHintReadUnknown = 0;
   context->dotWatch = nullptr;
   context->useLevelHint = 0;
-  context->runByte1 = 0;
-  context->runWord1 = 0;
-  context->runWord2 = 0;
+  context->cornersDiffer = 0;
   context->contextMode = kContextOrdinary;
   if (output == kOutputTetraTile && settings->anamorphosis != 0) context->halfAngleOrder = 1;
   if (output == kOutputBrickPreview) context->contextMode = kContextBrickPreview;
@@ -174,8 +172,6 @@ void PrepareMappingContextFrom(const MappingContextSources* sources, MappingCont
     context->contextMode = kContextMapOfFaces;
     context->faceColouring = 1;
   }
-
-  for (int32_t b = 0; b < sources->bandCount; ++b) ResetBandLists(context, &sources->bands[b]);
 
   context->keepAlpha = settings->keepTransparency != 0 || settings->transparentGaps != 0 ? 1 : 0;
   context->transparentNoSource = uint8_t(settings->transparentGaps);
@@ -214,6 +210,6 @@ void MakeShiftedMappingContextFor(const MappingContext* source, MappingContext* 
   if (index != 1) return;
   *target = *source;
   target->sourceImage = shiftedSource;
-  target->angleC = source->angleC + 90;
-  SetRotationFromAngles(target->angleB, target->angleA, target->angleC, &target->rotation);
+  target->spin = source->spin + 90;
+  SetRotationFromAngles(target->longitude, target->latitude, target->spin, &target->rotation);
 }

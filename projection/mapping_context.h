@@ -50,7 +50,9 @@ struct NetFaceList {
   // triangles (m) and the same m again: a search reads n (or m) consecutive
   // entries from any cursor without wrapping.
   int32_t entries[2 * kMaxRenderTriangles];
-  int32_t slots[kMaxRenderTriangles];
+  // Per render triangle: -1 unlisted, a listed face triangle's place in the
+  // face entries counted from 1, a listed tab the face count.
+  int32_t listRanks[kMaxRenderTriangles];
   // Where each triangle stands in its own list (faces or tabs), -1 unlisted:
   // a search through the mesh's triangle grid takes the candidates in the
   // order the list would.
@@ -115,10 +117,13 @@ int32_t FirstDotFromCursor(const DotCursorWatch* watch, int32_t cursor, int32_t 
 struct MappingContext {
   float levelHint;
   uint8_t useLevelHint;
-  uint8_t runByte1;
-  int32_t rowSlot;
-  int32_t runWord1;
-  int32_t runWord2;
+  // 1 when the corners of the pixel last rendered differ (in status,
+  // sub-image or being outside the source); a sub-sample that is not a flat
+  // colour clears it.
+  uint8_t cornersDiffer;
+  // Its low bit picks the half of the column records that holds the current
+  // corner row; toggled once per corner row.
+  int32_t rowParity;
   ImageRecord* sourceImage;
   FilterTables* filterTables;
   void* columnRecords;
@@ -152,13 +157,15 @@ struct MappingContext {
   OutputShape outputShape;
   PlaneBox planeBox;
   int32_t contextMode;  // kContextOrdinary, kContextBrickPreview or kContextMapOfFaces
-  int32_t flip;
+  int32_t flip;  // 1: the source is mirrored left to right
   int32_t halfAngleOrder;  // 0 none, 1 before the rotation, 2 after it, 3 nets
   uint8_t faceColouring;
   float fov;
-  float angleA;  // latitude, degrees
-  float angleB;  // longitude, degrees
-  float angleC;  // spin, degrees
+  // The view's angles in degrees (the shift lens takes its latitude as the
+  // lens shift and keeps 0 here).
+  float latitude;
+  float longitude;
+  float spin;
   PolyMesh* outputMesh;
   PolyMesh* inputMesh;
   BrickGrid* brickGrid;
@@ -198,7 +205,7 @@ struct MappingContext {
   DotCursorWatch* dotWatch;  // null: the band's dot cursor is known
 };
 
-// The pieces of one band record that the context set-up resets.
+// The pieces of one band record that ResetBandLists sets.
 struct BandLists {
   NetFaceList* outputFaces;
   NetFaceList* inputFaces;
@@ -227,8 +234,6 @@ struct MappingContextSources {
   float outputHeight;
   float sourceWidth;  // the host's filter rectangle
   float sourceHeight;
-  BandLists* bands;
-  int32_t bandCount;
 };
 
 constexpr int32_t kMaxChosenFace = 1509;
@@ -239,7 +244,7 @@ constexpr int32_t kMaxChosenFace = 1509;
 // that fills the context. Nothing is built and no setting is written.
 void PrepareMappingContextFrom(const MappingContextSources* sources, MappingContext* context);
 // The heads of one band's face lists and its dot cursor, set for the
-// context's output (what the set-up does for every band of the globals).
+// context's output (every render band does this before its rows).
 void ResetBandLists(const MappingContext* context, const BandLists* band);
 // Mid colour from the tab and backdrop colours.
 void SetMidColours(MappingContext* context);

@@ -82,7 +82,6 @@ void PixelCentreToUnit(int32_t x, int32_t y, float* u, float* v, float w, float 
 void MapOutputPoint(float nx, float ny, MappingContext* context, PixelMapping* out, BandRecord* band);
 void FindNearestDot(MappingContext* context, const Vec3f* dir, PixelMapping* out, BandRecord* band);
 void FindNearestFaceCentre(MappingContext* context, const Vec3* point, PixelMapping* out);
-void WarmLookupGrids(BandRecord* band);
 bool IsMultiViewOutput(int32_t output);
 
 // MapOutputPoint on the band's pieces it uses: the output and input face
@@ -173,7 +172,9 @@ void MapOutputPixelStatusRun(const float* px, int32_t count, float py, int32_t z
 // scale and pan.
 void PrepareRowFaceListsForBands(MappingContext* context, int32_t row, int32_t zoom, int32_t offX, int32_t offY,
                                  BandRecord* bands, int32_t bandCount);
-// WarmLookupGrids for a context and its band's output face list.
+// Loads what the context's output reads through its lookup grid and caches
+// (and a net's face tables, through the band's output face list) before a
+// band maps its points.
 void WarmLookupGridsFor(MappingContext* context, NetFaceList* outputFaces);
 // FindNearestDot with the band's dot cursor.
 void FindNearestDotFromCursor(const MappingContext* context, const Vec3f* dir, PixelMapping* out, int32_t* cursor);

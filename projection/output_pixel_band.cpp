@@ -8,7 +8,7 @@
 #include "projection/mapping_context.h"
 #include "projection/output_pixel.h"
 #include "projection/output_table.h"
-#include "render/band_scheduler.h"
+#include "render/band_record.h"
 
 namespace {
 
@@ -147,12 +147,6 @@ void MapOutputPoint(float nx, float ny, MappingContext* context, PixelMapping* o
 
 void FindNearestDot(MappingContext* context, const Vec3f* dir, PixelMapping* out, BandRecord* band) {
   FindNearestDotFromCursor(context, dir, out, &band->nearestDot);
-}
-
-void WarmLookupGrids(BandRecord* band) {
-  MappingContext* context = static_cast<MappingContext*>(band->jobArgs);
-  if (context == nullptr) return;
-  WarmLookupGridsFor(context, OutputFaces(band));
 }
 
 

@@ -10,11 +10,8 @@
 #include "nets/net_services.h"
 #include "projection/output_pixel.h"
 #include "projection/output_table.h"
-#include "render/band_scheduler.h"
 
 namespace {
-
-constexpr int32_t kMaxBands = 64;
 
 // The net whose face centres a multi-view sheet looks at.
 int32_t ViewsNetOutput(int32_t output) {
@@ -135,15 +132,6 @@ void PrepareMappingContext(GlobalsRecord* globals, MappingContext* context) {
   if (settings == nullptr || work == nullptr) return;
   const FilterRecord* host = globals->filterRecord;
 
-  BandLists bands[kMaxBands];
-  int32_t bandCount = 0;
-  for (int32_t b = 0; b < globals->bandCount && b < kMaxBands && globals->bandPool != nullptr; ++b) {
-    BandRecord& band = globals->bandPool[b];
-    if (band.outputFaceList == nullptr || band.inputFaceList == nullptr) continue;
-    bands[bandCount++] = BandLists{static_cast<NetFaceList*>(band.outputFaceList),
-                                   static_cast<NetFaceList*>(band.inputFaceList), &band.nearestDot};
-  }
-
   MappingContextSources sources{};
   sources.settings = settings;
   sources.filterCase = host != nullptr ? host->filterCase : 0;
@@ -162,8 +150,6 @@ void PrepareMappingContext(GlobalsRecord* globals, MappingContext* context) {
   sources.chosenFaceShared = work->faceExport.scale;
   OutputSizeOf(globals, &sources.outputWidth, &sources.outputHeight);
   SourceSizeOf(globals, &sources.sourceWidth, &sources.sourceHeight);
-  sources.bands = bands;
-  sources.bandCount = bandCount;
   SetUpMappingContext(&sources, context);
   if (context->isNet) {
     globals->builtNetError = work->outputMesh.errorCode;
@@ -185,12 +171,4 @@ void MakeShiftedMappingContext(const MappingContext* source, MappingContext* tar
     shifted = &globals->images[2];
   }
   MakeShiftedMappingContextFor(source, target, index, shifted);
-}
-
-void PrepareRowFaceLists(GlobalsRecord* globals, MappingContext* context, int32_t row) {
-  const ParameterBlock* settings = GetParameterBlock(globals);
-  if (settings == nullptr || globals->bandPool == nullptr) return;
-  const int32_t zoom = settings->previewScale > 0 ? settings->previewScale : 1;
-  PrepareRowFaceListsForBands(context, row, zoom, settings->previewPanX, settings->previewPanY, globals->bandPool,
-                              globals->bandCount);
 }

@@ -1,7 +1,7 @@
 // The mapping context taken from the run's globals record: the set-up that
-// the renderer calls once per render, the calls that read the output size
-// and the face lists of a row for the globals' bands. The per-pixel code of
-// projection/ and nets/ reads only the context that these fill.
+// the renderer calls once per render and the calls that read the output
+// size. The per-pixel code of projection/ and nets/ reads only the context
+// that these fill.
 #pragma once
 
 #include <cstdint>
@@ -25,4 +25,3 @@ void AttachContextGeometry(GlobalsRecord* globals, MappingContext* context);
 void MakeShiftedMappingContext(const MappingContext* source, MappingContext* target, int32_t index);
 void GetOutputSize(GlobalsRecord* globals, float* w, float* h, float* aspect);
 void SetOutputGeometry(GlobalsRecord* globals, MappingContext* context);
-void PrepareRowFaceLists(GlobalsRecord* globals, MappingContext* context, int32_t row);

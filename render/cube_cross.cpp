@@ -4,7 +4,7 @@
 #include "image/image_copy.h"
 #include "image/image_record.h"
 #include "image/level_building.h"
-#include "render/band_scheduler.h"
+#include "render/level_jobs.h"
 #include "render/source_acquisition.h"
 
 namespace {
@@ -46,7 +46,7 @@ void SplitCubeCross(GlobalsRecord* globals, int32_t columns, int32_t rows, int32
     CopyImageRect(source, &rect, face, 0, 0, 0);
     face->sampleEdgeMode = EdgeClamp;
     face->layoutMarker = marker;
-    BuildLevelsThroughBands(globals, face);
+    BuildLevelsOnWorkers(globals, face);
   }
 }
 

@@ -13,7 +13,7 @@
 #include "projection/input_projections.h"
 #include "projection/mapping_context.h"
 #include "projection/output_pixel.h"
-#include "render/band_scheduler.h"
+#include "render/band_record.h"
 #include "render/render_band.h"
 #include "render/column_record.h"
 #include "render/globe_shading.h"
@@ -467,7 +467,7 @@ void RenderFreshPixel(int32_t c, int32_t r, float sharpness, float pixel[4], Map
       MapSubSample(c, r, i, j, grid, context, target, band, corners, &mappings[n], points[n],
                    rows ? ahead[n] : nullptr);
       flat[n] = IsFlatColourPixel(&mappings[n], context);
-      if (!flat[n]) context->runByte1 = 0;
+      if (!flat[n]) context->cornersDiffer = 0;
       images[n] = MappingSourceImage(&mappings[n], context, faces);
     }
   }
@@ -527,7 +527,7 @@ void RenderPixelArea(int32_t c, int32_t r, float sharpness, float pixel[4], Mapp
           MapSubSample(c, r, i, j, grid, context, target, band, k == 0 ? corners : nullptr, &mapping, in.points);
           in.mapping = &mapping;
           in.quality = true;
-          if (!IsFlatColourPixel(&mapping, context)) context->runByte1 = 0;
+          if (!IsFlatColourPixel(&mapping, context)) context->cornersDiffer = 0;
           SampleContext(in, context, MappingSourceImage(&mapping, context, faces), sharpness, colour);
         } else {
           if (columns == nullptr) break;
@@ -613,9 +613,8 @@ void FillCornerSet(const ColumnRecord* columns, int32_t c, int32_t p, CornerSet*
   corners->work = 0;
 }
 
-// runByte1 of a context is its corners-differ flag.
 void MarkCornersDiffer(MappingContext* contexts, int32_t contextCount, const CornerSet& corners) {
-  for (int32_t k = 0; k < contextCount; ++k) contexts[k].runByte1 = corners.splitFlags != 0 ? 1 : 0;
+  for (int32_t k = 0; k < contextCount; ++k) contexts[k].cornersDiffer = corners.splitFlags != 0 ? 1 : 0;
 }
 
 }  // namespace
@@ -837,7 +836,7 @@ void RenderPlainPixelRow(const PlainPixelRow& row, float* out) {
       stored = status == a.status && subImage == a.subImage;
     }
     if (stored) {
-      context->runByte1 = agree ? 0 : 1;
+      context->cornersDiffer = agree ? 0 : 1;
       // A quality pass over corners of different sub-images reads corner A alone.
       const bool cornerAOnly = road.sampleQuality && !agree && !SameSubImages(left, right, p);
       PlainPixelFromStoredCorners(road, c, p, cornerAOnly, &hint, row.backdrop, o, &planned);

@@ -48,7 +48,7 @@ void CopyContext(RenderBand* band) {
   context.outputCache = band->outputCache;
   context.mollweideCache = band->mollweideCache;
   context.contextIndex = 0;
-  context.rowSlot = 0;
+  context.rowParity = 0;
   context.levelHint = 0;
   context.levelHintPending = 0;
   context.levelHintUnknown = 0;
@@ -62,10 +62,7 @@ void ResetLists(RenderBand* band) {
   jobs.inputFaceList = &jobs.inputFaces;
   const BandLists lists{&jobs.outputFaces, &jobs.inputFaces, &jobs.nearestDot};
   ResetBandLists(&band->context, &lists);
-  jobs.owner = nullptr;  // a band never reaches the globals
   jobs.target = &band->share->target;
-  jobs.jobArgs = &band->context;
-  jobs.renderBand = band;
 }
 
 // Maps corner row `row` into the parity the toggle gives it.
@@ -75,7 +72,7 @@ void MapCornerRow(RenderBand* band, int32_t row) {
   jobs.firstColumn = -1;
   jobs.lastColumn = s.width - 1;
   jobs.row = row;
-  band->context.rowSlot ^= 1;
+  band->context.rowParity ^= 1;
   PrepareRowFaceListsForBands(&band->context, row, s.zoom, s.panX, s.panY, &jobs, 1);
   WarmLookupGridsFor(&band->context, &jobs.outputFaces);
   MapRowCorners(band);
@@ -136,7 +133,7 @@ void BeginBandRows(RenderBand* band, int32_t firstRow, int32_t warm, const BandE
   ResetColumns(band);
   band->snapshotRow = -1;
   // Corner row start - 1 takes parity (start - 1) & 1 after the toggle.
-  band->context.rowSlot = start & 1;
+  band->context.rowParity = start & 1;
   for (int32_t word = 0; word < 6; ++word) ClearCoverage(band, word);
   MapCornerRow(band, start - 1);
   if (entry != nullptr) {
@@ -165,7 +162,7 @@ void RenderBandRow(RenderBand* band, int32_t row, float* out) {
   MapCornerRow(band, row);
   const int32_t width = s.width;
   const int32_t above = (row - 1) & 1;
-  const int32_t parity = context.rowSlot & 1;
+  const int32_t parity = context.rowParity & 1;
   if (s.grid) {
     ClearCoverage(band, kGridCoverWord + above);
     DrawGridColumns(&band->strokes, row, width, parity);
@@ -192,7 +189,7 @@ void MapRowCorners(RenderBand* band) {
   BandRecord& jobs = band->band;
   const RenderSettings& s = band->share->settings;
   MappingContext* context = &band->context;
-  const int32_t p = context->rowSlot & 1;
+  const int32_t p = context->rowParity & 1;
   const float row = float(jobs.row);
   // The row in parts whose records stay in the nearest cache.
   constexpr int32_t kPart = 64;

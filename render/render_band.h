@@ -14,7 +14,7 @@
 
 #include "host/globals_record.h"
 #include "projection/mapping_context.h"
-#include "render/band_scheduler.h"
+#include "render/band_record.h"
 #include "render/column_record.h"
 #include "render/overlay_strokes.h"
 
@@ -68,7 +68,7 @@ struct BandStateSnapshot {
 struct RenderBand {
   RenderShare* share = nullptr;
   MappingContext context;
-  BandRecord band;  // face lists, dot cursor, span and row of the band's jobs
+  BandRecord band;  // face lists, dot cursor, span and row of the row being mapped
   std::vector<ColumnRecord> columns;
   StrokeColumns strokes;
   ImageRecord lookupGrid;
@@ -100,7 +100,7 @@ void BeginBandRows(RenderBand* band, int32_t firstRow, int32_t warm, const BandE
 // out is null.
 void RenderBandRow(RenderBand* band, int32_t row, float* out);
 
-// Jobs 0 and 1 of the band scheduler on a render band: the corners of the
-// band's row; its pixels into `out`, or the column records' pixel words.
+// The two steps of a row on a render band: the corners of the band's row;
+// its pixels into `out`, or the column records' pixel words.
 void MapRowCorners(RenderBand* band);
 void RenderRowPixels(RenderBand* band, float* out);

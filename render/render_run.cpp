@@ -13,6 +13,7 @@
 #include "projection/formula_helpers.h"
 #include "projection/output_table.h"
 #include "render/column_record.h"
+#include "render/level_jobs.h"
 #include "render/row_pipeline.h"
 #include "render/row_renderer.h"
 #include "render/run_services.h"
@@ -47,7 +48,7 @@ void MatchSourceEdgeModes(GlobalsRecord* globals, int32_t input) {
   source->fetchEdgeMode = fetch;
   source->sampleEdgeMode = sample;
   if (!ImageHasLevel(source, 0)) return;
-  BuildLevelsThroughBands(globals, source);
+  BuildLevelsOnWorkers(globals, source);
 }
 
 void FreeInputMesh(GlobalsRecord* globals) {
@@ -231,9 +232,6 @@ void FreeRunBuffers(GlobalsRecord* globals) {
   FreeBuffer(&g.columnRecords, &g.columnRecordSlot, procs);
   FreeImageRecord(&g.thumbnailImage);
   for (int32_t i = 2; i < 5; ++i) FreeBuffer(&g.reserveBlocks[i], &g.reserveSlots[i], procs);
-  void* pool = g.bandPool;
-  FreeBuffer(&pool, &g.bandPoolSlot, procs);
-  g.bandPool = nullptr;
   void* work = g.workRecord;
   FreeBuffer(&work, &g.workRecordSlot, procs);
   g.workRecord = nullptr;
@@ -246,8 +244,3 @@ void FailRunAllocation(GlobalsRecord* globals) {
   EmptyHostRects(globals);
 }
 
-int32_t CanAllocateRunBuffers() { return 1; }
-
-void ReleaseBandsNoOp(GlobalsRecord* /*globals*/) {}
-
-void PreviewHookNoOp(void* /*first*/, void* /*second*/) {}

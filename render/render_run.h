@@ -1,5 +1,5 @@
 // The render run: one invocation of the filter from the start phase's set-up
-// to the last output row, one row per step, one band per row. Each run keeps
+// to the last output row, one row per step. Each run keeps
 // its state in a RunRecord record (render/run_record.h): the final render
 // and the preview in the globals' record, which the host's rectangles serve;
 // export passes make their own and drive PrepareRender and StepRenderRow
@@ -8,7 +8,6 @@
 
 #include <cstdint>
 
-#include "render/band_scheduler.h"
 #include "render/run_record.h"
 #include "render/run_tables.h"
 #include "render/source_acquisition.h"
@@ -30,9 +29,6 @@ void FinishRender(GlobalsRecord* globals);
 // Teardown used by the shell's clean-up and its buffer allocation.
 void FreeRunBuffers(GlobalsRecord* globals);
 void FailRunAllocation(GlobalsRecord* globals);
-int32_t CanAllocateRunBuffers();
-void ReleaseBandsNoOp(GlobalsRecord* globals);
-void PreviewHookNoOp(void* first, void* second);
 
 // Result word of run buffers that cannot be allocated.
 constexpr int16_t kRunAllocationFailed = 3;

@@ -128,7 +128,7 @@ void BuildShare(GlobalsRecord* globals, const RunRecord* run, RenderShare* share
   context.sourceImage = &globals->images[0];
   PrepareMappingContext(globals, &context);
   context.contextIndex = 0;
-  context.rowSlot = 0;
+  context.rowParity = 0;
   for (int32_t k = 0; k < kSessionImageCount; ++k) share->images[k] = globals->images[k];
   share->target = *target;
 

@@ -13,7 +13,7 @@
 #include "host/globals_record.h"
 #include "image/image_record.h"
 #include "image/level_building.h"
-#include "render/band_scheduler.h"
+#include "render/level_jobs.h"
 #include "render/run_services.h"
 #include "render/worker_pool.h"
 
@@ -270,7 +270,7 @@ void ReadSourceTiles(GlobalsRecord* globals) {
   }
   source->fetchEdgeMode = InputLayoutClass(block->inputProjection);
   source->sampleEdgeMode = InputTileCode(block->inputProjection);
-  BuildLevelsThroughBands(globals, source);
+  BuildLevelsOnWorkers(globals, source);
   ReportProgressSource(globals, 1, 100);
   block->sourceLoaded = 1;
   fr->inRect = savedIn;

@@ -258,7 +258,7 @@ TEST(LevelBuilding, EveryLevelKeepsTheMeanBrightness) {
   }
 }
 
-// A band scheduler that cuts every job into uneven bands, in a scrambled
+// A level-job runner that cuts every job into uneven bands, in a scrambled
 // order, and runs each through RunPyramidJob.
 struct BandLog {
   int32_t jobs = 0;

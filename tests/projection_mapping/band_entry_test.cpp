@@ -4,7 +4,7 @@
 #include "host/globals_record.h"
 #include "mapping_fixture.h"
 #include "projection/output_pixel.h"
-#include "render/band_scheduler.h"
+#include "render/band_record.h"
 
 namespace {
 
@@ -17,7 +17,6 @@ TEST(BandEntry, MapOutputPixelRecordsThePositionAndMaps) {
   BandRecord band{};
   band.outputFaceList = f.outputFaces.get();
   band.inputFaceList = f.inputFaces.get();
-  band.jobArgs = f.context.get();
   PixelMapping out{};
   out.subImage = 7;
   // The centre of column 9 of row 3.

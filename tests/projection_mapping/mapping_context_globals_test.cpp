@@ -8,7 +8,7 @@
 #include "host/parameter_block.h"
 #include "projection/mapping_context.h"
 #include "projection/output_pixel.h"
-#include "render/band_scheduler.h"
+#include "render/band_record.h"
 #include "render/context_setup.h"
 
 namespace {
@@ -55,9 +55,6 @@ struct RunGlobals {
     InitImageRecord(&g.images[0], &g.imageOwner, nullptr);
     band.outputFaceList = outputFaces.get();
     band.inputFaceList = inputFaces.get();
-    band.nearestDot = 9;
-    g.bandPool = &band;
-    g.bandCount = 1;
   }
 };
 
@@ -78,8 +75,6 @@ TEST(MappingContextFromGlobals, ReadsTheRunsRecords) {
   EXPECT_EQ(c.lookupGrid, &run.globals->images[1]);
   EXPECT_EQ(c.outputCache, run.work->outputCache);
   EXPECT_EQ(c.mollweideCache, run.work->mollweideCache);
-  EXPECT_EQ(run.band.nearestDot, 0);
-  EXPECT_EQ(run.outputFaces->outputNumber, 1);
   EXPECT_EQ(c.tabColour[0], 0);
   float w, h, aspect;
   GetOutputSize(run.globals.get(), &w, &h, &aspect);
@@ -107,14 +102,14 @@ TEST(MappingContextFromGlobals, ShiftedContextSamplesTheThirdImage) {
   auto shifted = std::make_unique<MappingContext>();
   MakeShiftedMappingContext(run.context.get(), shifted.get(), 1);
   EXPECT_EQ(shifted->sourceImage, &run.globals->images[2]);
-  EXPECT_EQ(shifted->angleC, 90.0f);
+  EXPECT_EQ(shifted->spin, 90.0f);
 }
 
 TEST(MappingContextFromGlobals, RowListsOfAPlainOutputStayAsTheyWere) {
   RunGlobals run;
   PrepareMappingContext(run.globals.get(), run.context.get());
   run.outputFaces->faceCount = 3;
-  PrepareRowFaceLists(run.globals.get(), run.context.get(), 5);
+  PrepareRowFaceListsForBands(run.context.get(), 5, 2, 6, 4, &run.band, 1);
   EXPECT_EQ(run.outputFaces->faceCount, 3);  // not a net: nothing to list
 }
 

@@ -65,12 +65,12 @@ struct ContextSetUp {
     sources.outputHeight = 200;
     sources.sourceWidth = 800;
     sources.sourceHeight = 400;
-    sources.bands = &band;
-    sources.bandCount = 1;
   }
 
+  // The set-up, then the band's lists as a render band sets them.
   MappingContext& Prepare() {
     SetUpMappingContext(&sources, context.get());
+    ResetBandLists(context.get(), &band);
     return *context;
   }
   ~ContextSetUp() {
@@ -83,12 +83,13 @@ TEST(MappingContextSetUp, SizesRotationAndBandLists) {
   ContextSetUp s;
   s.settings->latitude = 90;
   s.settings->fov = 90;
+  s.context->cornersDiffer = 1;  // left by an earlier render
   const MappingContext& c = s.Prepare();
   EXPECT_EQ(c.outputAspect, 0.5f);
   EXPECT_EQ(c.sourceAspect, 0.5f);
   EXPECT_EQ(c.inverseOutputWidth, 1.0f / 400);
   EXPECT_EQ(c.inverseOutputHeight, 1.0f / 200);
-  EXPECT_EQ(c.angleA, 90.0f);
+  EXPECT_EQ(c.latitude, 90.0f);
   // Latitude turns about x: the forward direction is turned up.
   Vec3f forward{0, 0, 1};
   ApplyRotation(&c.rotation, 1, &forward);
@@ -96,7 +97,7 @@ TEST(MappingContextSetUp, SizesRotationAndBandLists) {
   EXPECT_FLOAT_EQ(c.fovTan, 2.0f);
   EXPECT_EQ(c.outputMesh, s.mesh.get());
   EXPECT_EQ(c.lookupGrid, nullptr);
-  // Every band list is reset for the render.
+  // The band's lists are set for the context's output.
   EXPECT_EQ(s.outputFaces->outputNumber, 1);
   EXPECT_FLOAT_EQ(s.outputFaces->tileScale, std::pow(2.0f, 2.5f));
   EXPECT_EQ(s.dotCursor, 0);
@@ -106,8 +107,7 @@ TEST(MappingContextSetUp, SizesRotationAndBandLists) {
   // The equirectangular output's own plane box.
   EXPECT_FLOAT_EQ(s.mesh->layoutScale, 1.0f);
   EXPECT_EQ(c.contextMode, 0);
-  EXPECT_EQ(c.runWord1, 0);
-  EXPECT_EQ(c.runByte1, 0);
+  EXPECT_EQ(c.cornersDiffer, 0);
 }
 
 TEST(MappingContextSetUp, HostColoursByDocumentMode) {
@@ -147,7 +147,7 @@ TEST(MappingContextSetUp, ShiftLensTakesTheLatitude) {
   s.settings->latitude = 89;
   const MappingContext& c = s.Prepare();
   EXPECT_FLOAT_EQ(c.lensShift, std::tan(1.5393804f));
-  EXPECT_EQ(c.angleA, 0.0f);
+  EXPECT_EQ(c.latitude, 0.0f);
   EXPECT_EQ(s.settings->latitude, 0.0f);  // the setting itself is cleared
   ContextSetUp t;
   t.settings->outputProjection = 60;
@@ -261,12 +261,12 @@ TEST(MappingContextSetUp, ShiftedContextSpinsAQuarterTurn) {
   auto target = std::make_unique<MappingContext>();
   std::memset(target.get(), 0, sizeof(MappingContext));
   MakeShiftedMappingContextFor(s.context.get(), target.get(), 2, nullptr);
-  EXPECT_EQ(target->angleC, 0.0f);  // any index but 1 leaves the target alone
+  EXPECT_EQ(target->spin, 0.0f);  // any index but 1 leaves the target alone
   EXPECT_EQ(target->outputMesh, nullptr);
   int dummy = 0;
   ImageRecord* third = reinterpret_cast<ImageRecord*>(&dummy);
   MakeShiftedMappingContextFor(s.context.get(), target.get(), 1, third);
-  EXPECT_EQ(target->angleC, 100.0f);
+  EXPECT_EQ(target->spin, 100.0f);
   EXPECT_EQ(target->sourceImage, third);
   EXPECT_EQ(target->outputMesh, s.mesh.get());
   RotationRecord expected;

@@ -61,9 +61,9 @@ struct MappingFixture {
 
   // Latitude, longitude and spin in degrees, passed as the context passes them.
   void Turn(float latitude, float longitude, float spin) {
-    context->angleA = latitude;
-    context->angleB = longitude;
-    context->angleC = spin;
+    context->latitude = latitude;
+    context->longitude = longitude;
+    context->spin = spin;
     SetRotationFromAngles(longitude, latitude, spin, &context->rotation);
   }
 

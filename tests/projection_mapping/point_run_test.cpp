@@ -13,7 +13,7 @@
 #include "image/image_record.h"
 #include "mapping_fixture.h"
 #include "projection/output_pixel.h"
-#include "render/band_scheduler.h"
+#include "render/band_record.h"
 
 namespace {
 
@@ -74,7 +74,6 @@ BandRecord BandOf(MappingFixture& f) {
   BandRecord band{};
   band.outputFaceList = f.outputFaces.get();
   band.inputFaceList = f.inputFaces.get();
-  band.jobArgs = f.context.get();
   return band;
 }
 

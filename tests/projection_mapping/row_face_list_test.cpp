@@ -3,7 +3,7 @@
 
 #include "mapping_fixture.h"
 #include "projection/output_pixel.h"
-#include "render/band_scheduler.h"
+#include "render/band_record.h"
 
 namespace {
 
@@ -69,12 +69,12 @@ TEST(RowFaceLists, TrianglesNearTheRowAndBand) {
     if (c.faces == 1) {
       EXPECT_EQ(list.entries[0], 0);
       EXPECT_EQ(list.entries[1], 0);  // the doubled copy
-      EXPECT_EQ(list.slots[0], 1);
+      EXPECT_EQ(list.listRanks[0], 1);
     }
     if (c.tabs == 1) {
       EXPECT_EQ(list.entries[list.tabOffset], 1);
       EXPECT_EQ(list.entries[list.tabOffset + 1], 1);
-      EXPECT_EQ(list.slots[1], c.faces);
+      EXPECT_EQ(list.listRanks[1], c.faces);
     }
     // A point of the face triangle maps only when the row listed it.
     PixelMapping out{};

@@ -83,9 +83,8 @@ struct OutputRig {
     s.outputHeight = height;
     s.sourceWidth = width;
     s.sourceHeight = height;
-    s.bands = &band;
-    s.bandCount = 1;
     SetUpMappingContext(&s, context.get());
+    ResetBandLists(context.get(), &band);
     WarmLookupGridsFor(context.get(), outputFaces.get());
   }
   ~OutputRig() {

@@ -9,7 +9,7 @@
 #include "host/globals_record.h"
 #include "image/image_record.h"
 #include "projection/output_pixel.h"
-#include "render/band_scheduler.h"
+#include "render/band_record.h"
 #include "render/pixel_renderer.h"
 #include "render/render_band.h"
 #include "render/render_run.h"

@@ -5,11 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
 #include "host/globals_record.h"
-#include "render/band_scheduler.h"
+#include "render/band_record.h"
 #include "render/column_record.h"
 #include "render/overlay_strokes.h"
 #include "render/render_band.h"
@@ -138,15 +139,46 @@ TEST(PixelRenderer, PlainRowsMatchThePixelRoad) {
     if (c.seeThrough) {
       EXPECT_GT(partial, c.width / 2) << c.what;
     }
-    const uint8_t runByte1 = context->runByte1;
+    const uint8_t cornersDiffer = context->cornersDiffer;
     *context = before;
     std::vector<float> plain(expected.size());
     const PlainPixelRow road{0,         0,       c.width - 1, 0.0f, c.quality, &row.band->share->target,
                              context,   row.band, c.flatten ? backdrop : nullptr};
     RenderPlainPixelRow(road, plain.data());
     EXPECT_EQ(std::memcmp(plain.data(), expected.data(), expected.size() * sizeof(float)), 0) << c.what;
-    EXPECT_EQ(context->runByte1, runByte1) << c.what;
+    EXPECT_EQ(context->cornersDiffer, cornersDiffer) << c.what;
   }
+}
+
+// The record of a render band: a corner row spans one column more on the
+// left than a pixel row (the left corners of its first pixels), the target
+// is the run's and the face lists the row's geometry fills are the band's
+// own, set for the run's output when the band begins; the dot cursor is the
+// one the rows before left.
+TEST(RenderBand, ItsRecordSpansEachRowWithTheRunsTargetAndItsOwnLists) {
+  FirstRow first(40, 20);
+  ASSERT_NE(first.band, nullptr);
+  RenderBand* band = first.band;
+  BandRecord& jobs = band->band;
+  jobs.outputFaces.outputNumber = 99;
+  jobs.outputFaces.tileScale = 0;
+  BandEntryState entry;
+  entry.dotCursor = 5;
+  BeginBandRows(band, 7, 0, &entry);
+  EXPECT_EQ(jobs.outputFaces.outputNumber, band->context.outputProjection);
+  EXPECT_FLOAT_EQ(jobs.outputFaces.tileScale, std::pow(2.0f, 5 * band->context.fov / 180));
+  EXPECT_EQ(jobs.nearestDot, 5);
+  EXPECT_EQ(jobs.firstColumn, -1);
+  EXPECT_EQ(jobs.lastColumn, 39);
+  EXPECT_EQ(jobs.row, 6);
+  std::vector<float> out(40 * 4);
+  RenderBandRow(band, 7, out.data());
+  EXPECT_EQ(jobs.firstColumn, 0);
+  EXPECT_EQ(jobs.lastColumn, 39);
+  EXPECT_EQ(jobs.row, 7);
+  EXPECT_EQ(jobs.target, &band->share->target);
+  EXPECT_EQ(jobs.outputFaceList, &jobs.outputFaces);
+  EXPECT_EQ(jobs.inputFaceList, &jobs.inputFaces);
 }
 
 }  // namespace

@@ -234,7 +234,6 @@ TEST_F(RenderRun, AFailedRunAllocationEmptiesTheRectangles) {
   OpenHost();
   ASSERT_EQ(PrepareAndStart(), kNoErr);
   GlobalsRecord* g = Direct();
-  EXPECT_EQ(CanAllocateRunBuffers(), 1);
   FailRunAllocation(g);
   EXPECT_EQ(directResult, kRunAllocationFailed);
   EXPECT_TRUE(RectIsEmpty(host.record.inRect) && RectIsEmpty(host.record.outRect) &&

@@ -261,7 +261,7 @@ TEST_F(ShellRun, EachFailedAllocationOfTheStartPhaseEndsCleanly) {
   const int32_t before = host.bufferAllocations;
   ASSERT_EQ(Call(kSelectorStart), kNoErr);
   const int32_t startAllocations = host.bufferAllocations - before;
-  ASSERT_GE(startAllocations, 10);
+  ASSERT_GE(startAllocations, 9);
   ShutdownTestHost(&host);
 
   for (int32_t n = 1; n <= startAllocations; ++n) {
@@ -273,8 +273,8 @@ TEST_F(ShellRun, EachFailedAllocationOfTheStartPhaseEndsCleanly) {
     const HostError result = Call(kSelectorStart);
     GlobalHeapFailAllocationAt(0);
     const std::string label = "allocation " + std::to_string(n);
-    if (n <= 10) {
-      // The run buffers: out of memory, never a cancel.
+    if (n <= 9) {
+      // The nine run buffers: out of memory, never a cancel.
       EXPECT_EQ(result, kMemFullErr) << label;
       EXPECT_EQ(Globals()->workRecord, nullptr) << label;
     }
