@@ -762,6 +762,43 @@ TEST(ExportFileRecovery, AnOwnerIsKnownByItsLockNotItsNumber) {
   EXPECT_FALSE(fs::exists(t.staging));
 }
 
+// A staging folder without a journal that holds a kept old file (left by a
+// program from before the journals) holds the only copy of that file: no
+// recovery removes it, whether it opens the folder for a set or not.
+TEST(ExportFileRecovery, AnUnjournalledStagingFolderWithAnOldFileStays) {
+  HandMadeStaging t;
+  WriteFile(t.staging + "/old-0", "the only copy");
+  const std::vector<std::string> before = DeepListing(t.folder.path);
+  EXPECT_EQ(AllNotes(t.Notes()), "");
+  EXPECT_EQ(DeepListing(t.folder.path), before);
+  std::vector<std::string> notes;
+  std::string busy;
+  EXPECT_TRUE(RecoverInterruptedCommits({t.folder.path.string()}, &notes, &busy));
+  EXPECT_EQ(AllNotes(notes), "");
+  EXPECT_EQ(DeepListing(t.folder.path), before);
+}
+
+// A run's recovery before it checks its targets finishes or undoes the
+// journalled commits only: a staging folder of a run killed before its
+// commit began (new files only, no journal) is left to the set that opens
+// the folder.
+TEST(ExportFileRecovery, TheRecoveryOfARunLeavesUnjournalledStagingFolders) {
+  HandMadeStaging t;
+  const std::vector<std::string> before = DeepListing(t.folder.path);
+  std::vector<std::string> notes;
+  std::string busy;
+  EXPECT_TRUE(RecoverInterruptedCommits({t.folder.path.string()}, &notes, &busy));
+  EXPECT_EQ(AllNotes(notes), "");
+  EXPECT_EQ(DeepListing(t.folder.path), before);
+  t.WriteJournal();
+  t.Move("a.psd", "S/old-0");
+  EXPECT_TRUE(RecoverInterruptedCommits({t.folder.path.string()}, &notes, &busy));
+  ASSERT_EQ(notes.size(), 1u) << AllNotes(notes);
+  EXPECT_NE(notes[0].find("rolled back"), std::string::npos) << notes[0];
+  EXPECT_EQ(ReadWholeFile(t.Path("a.psd")), "old a");
+  EXPECT_FALSE(fs::exists(t.staging));
+}
+
 // The bytes this process has read so far (Linux counts them).
 long long BytesRead() {
   std::ifstream io("/proc/self/io");
