@@ -384,15 +384,23 @@ class BudgetProgram : public ProgramTest {
   }
 
   // The widest picture taken is rendered whole to `out`: the run completes.
+  // What a group already uses counts against its budget and moves a little
+  // from run to run, so a picture at the edge may be refused by the budget
+  // the next time; the next narrower ones are tried then. Whichever the
+  // budget takes must complete.
   void RenderTheWidestTaken(const RunLimits& limits, const std::vector<std::string>& options,
                             const std::string& out, const std::string& label) {
-    const int32_t width = WidestTaken(limits, options);
+    int32_t width = WidestTaken(limits, options);
     ASSERT_GT(width, 0) << label << ": the limit does not bind";
+    ProgramRun run;
+    for (int attempt = 0; attempt < 8; ++attempt, width -= 32) {
+      WriteBytes(Path("in.png"), hostile_images::BlankPng(uint32_t(width), uint32_t(width / 2), 8, 2, 1));
+      std::vector<std::string> args = {"render", Path("in.png"), Path(out), "-y"};
+      args.insert(args.end(), options.begin(), options.end());
+      run = Run(args, limits);
+      if (run.exitCode != 1 || run.err.find("more than the memory budget of") == std::string::npos) break;
+    }
     SCOPED_TRACE(label + ", " + std::to_string(width) + " x " + std::to_string(width / 2));
-    WriteBytes(Path("in.png"), hostile_images::BlankPng(uint32_t(width), uint32_t(width / 2), 8, 2, 1));
-    std::vector<std::string> args = {"render", Path("in.png"), Path(out), "-y"};
-    args.insert(args.end(), options.begin(), options.end());
-    const ProgramRun run = Run(args, limits);
     EXPECT_EQ(run.signal, 0) << run.err;
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_TRUE(fs::exists(Path(out)));

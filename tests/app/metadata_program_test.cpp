@@ -578,7 +578,8 @@ TEST_F(ProgramMetadata, APacketWithADocumentTypeIsLeftOut) {
       if (f == 2) WriteTiffWithPacket(in, Gradient(64, 32), packet);
       const ProgramRun run = Run({"render", in, out});
       ASSERT_EQ(run.exitCode, 0) << label << ": " << run.err;
-      EXPECT_EQ(run.err, "orbalix: " + in + ": the XMP packet has a document type (XMP has no place for one); left out\n")
+      EXPECT_EQ(run.err, "orbalix: " + in + ": the XMP packet has a document type (XMP has no place for one); left out\n" +
+                             "orbalix: wrote " + out + " (64 x 32 pixels)\n")
           << label;
       const std::string bytes = FileBytes(out);
       EXPECT_LT(bytes.size(), FileBytes(in).size() + 16384) << label;
