@@ -370,13 +370,16 @@ TEST_F(ProgramTest, AHeaderBeforeEndlessDataIsRefusedFromAFewMegabytes) {
   for (const Case& c : cases) {
     EndlessWriter writer(fifo, c.head, c.filler, int64_t(1) << 30);
     RunLimits limits;
-    limits.beforeExec = [] { alarm(20); };  // the watchdog: kept across exec
+    // The watchdog, kept across exec; a sanitized build on a busy machine
+    // takes longer to get that far.
+    const unsigned watchdog = SanitizedBuild() ? 60 : 20;
+    limits.beforeExec = [watchdog] { alarm(watchdog); };
     std::vector<std::string> args = {"render", fifo, Path("o.png"), "-y"};
     args.insert(args.end(), c.options.begin(), c.options.end());
     const ProgramRun run = Run(args, limits);
     const int64_t written = writer.Join();
     EXPECT_TRUE(writer.opened()) << c.name;
-    EXPECT_NE(run.signal, SIGALRM) << c.name << ": still running after 20 s";
+    EXPECT_NE(run.signal, SIGALRM) << c.name << ": still running after " << watchdog << " s";
     EXPECT_EQ(run.exitCode, 1) << c.name << ": " << run.err;
     EXPECT_EQ(Contains(run.err, fifo + c.says), "") << c.name;
     EXPECT_LT(written, 40 * kMiB) << c.name;
