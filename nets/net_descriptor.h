@@ -1,0 +1,27 @@
+// How an output is drawn on a net: the net it builds, and whose build mode,
+// fit and turn win when it is built. The table of outputs holds one in each
+// row; this header includes nothing of ours, so the table can.
+#pragma once
+
+#include <cstdint>
+
+// Build modes.
+constexpr int32_t kBuildFlatLayout = 0;
+constexpr int32_t kBuildNet = 1;
+constexpr int32_t kBuildFlatGenerated = 2;
+constexpr int32_t kBuildFaceExport = 3;
+constexpr int32_t kBuildTetraTile = 5;
+constexpr int32_t kBuildNoTabs = 6;
+
+// Whose parameters build the net (NetDescriptor::source).
+constexpr uint32_t kNetCallersParameters = 0;  // the caller's mode, fit mode and angle
+constexpr uint32_t kNetOwnParameters = 1;      // the descriptor's
+constexpr uint32_t kNetOwnTurn = 2;  // the caller's mode and fit mode, the descriptor's angle unless faces are exported
+
+struct NetDescriptor {
+  int32_t net = -1;  // -1 when the output has no net
+  uint32_t buildMode = 0;
+  int32_t fitMode = 0;
+  float angle = 0;  // turn of the whole layout, radians
+  uint32_t source = kNetCallersParameters;
+};
