@@ -14,6 +14,7 @@
 #include "nets/mesh_triangles.h"
 #include "nets/net_catalogue.h"
 #include "nets/net_layout.h"
+#include "nets/net_table.h"
 #include "projection/output_shapes.h"
 #include "projection/output_table.h"
 
@@ -172,14 +173,11 @@ bool IsNetOfSolid(int32_t output) {
   return !laidFlat;
 }
 
-bool IsSphericonNet(int32_t net) { return net >= 102 && net <= 149; }
+bool IsSphericonNet(int32_t net) { return NetEntryFor(net).model == kModelSphericon; }
 
 bool IsSphericonOutput(int32_t output) { return IsSphericonNet(OutputEntryFor(output).net.net); }
 
-bool IsCurveNetOutput(int32_t output) {
-  const int32_t net = OutputEntryFor(output).net.net;
-  return net >= 151 && net <= 161;
-}
+bool IsCurveNetOutput(int32_t output) { return NetEntryFor(OutputEntryFor(output).net.net).model == kModelCurveNet; }
 
 // --- the model ---------------------------------------------------------------------------
 
@@ -220,6 +218,7 @@ void LoadCatalogueNet(PolyMesh* mesh, const CatalogueNet& entry, const BufferPro
 }
 
 void BeginGeneratedNet(PolyMesh* mesh, int32_t net, const BufferProcs* bufferProcs) {
+  const NetModel model = NetEntryFor(net).model;
   InitPolyMesh(mesh, bufferProcs);
   mesh->faceMapStyle = 1;
   mesh->flatVertexMap = nullptr;
@@ -229,13 +228,16 @@ void BeginGeneratedNet(PolyMesh* mesh, int32_t net, const BufferProcs* bufferPro
   mesh->generatedNet = 1;
   mesh->modelReady = 0;
   mesh->netFinished = 0;
-  mesh->skipOverlapTest = (net == 74 || (net >= 80 && net <= 101)) ? 0 : 1;
-  if (net == 71 || net == 72 || net == 75 || net == 150) {
+  // Only the thirtysphere and the geodesics are tested for overlaps; the
+  // tattoos and the rind with no strip blend their corners as positions on
+  // the map.
+  mesh->skipOverlapTest = (model == kModelThirtysphere || model == kModelGeodesic) ? 0 : 1;
+  if (model == kModelTattoo || model == kModelRindZero) {
     mesh->equirectCorners = 1;
     mesh->regionFromNetGroup = 1;
     mesh->edgeOption = 1;
   }
-  if (net == 75) mesh->turnHalf = 0;
+  if (model == kModelRindZero) mesh->turnHalf = 0;
 }
 
 void EndGeneratedNet(PolyMesh* mesh) {
@@ -250,30 +252,17 @@ void EndGeneratedNet(PolyMesh* mesh) {
 void BuildNetModel(PolyMesh* mesh, int32_t net, const BufferProcs* bufferProcs, bool fullQuality) {
   if (mesh == nullptr) return;
   mesh->netNumber = net;
-  switch (net) {
-    // Solids with a ready-made net.
-    case 0: case 1: case 2: case 3: case 4: case 5: case 6: case 7: case 8: case 9: case 12: case 13:
-    case 16: case 17: case 18: case 19: case 20: case 21: case 23: case 65: case 66: case 70:
-    case 73: case 79:
-      BuildSolidNetModel(mesh, net, bufferProcs);
-      break;
-    // Flat layouts; the triangle (101) is turned a quarter to show north up, as the other polygons do.
-    case 10: case 11: case 15: case 24: case 28: case 29: case 30: case 31: case 32: case 33: case 34:
-    case 35: case 36: case 37: case 38: case 39: case 40: case 41: case 42: case 43: case 46: case 47:
-    case 51: case 52: case 53: case 54: case 55: case 56: case 57: case 58: case 59: case 60: case 61:
-    case 62: case 63: case 64: case 67: case 68: case 69:
-      if (!BuildPlainLayoutModel(mesh, net, bufferProcs)) BuildFlatLayoutModel(mesh, net, bufferProcs);
-      break;
-    default:
-      if ((net >= 25 && net <= 27) || (net >= 48 && net <= 50) || net == 71 || net == 72 || net == 150 ||
-          (net >= 74 && net <= 77) || (net >= 80 && net <= 149)) {
-        BeginGeneratedNet(mesh, net, bufferProcs);
-        if (BuildGeneratedNetModel(mesh, net, bufferProcs, fullQuality)) EndGeneratedNet(mesh);
-      } else if (net >= 151 && net <= 164) {
-        BeginGeneratedNet(mesh, net, bufferProcs);
-        if (BuildCurveNetModel(mesh, net, bufferProcs, fullQuality)) EndGeneratedNet(mesh);
-      }
-      break;  // 14, 22, 44, 45, 78 and the rest have no model
+  const NetModel model = NetEntryFor(net).model;
+  if (model == kModelSolid) {
+    BuildSolidNetModel(mesh, net, bufferProcs);
+  } else if (model == kModelLayout) {
+    if (!BuildPlainLayoutModel(mesh, net, bufferProcs)) BuildFlatLayoutModel(mesh, net, bufferProcs);
+  } else if (NetModelIsGenerated(model)) {
+    BeginGeneratedNet(mesh, net, bufferProcs);
+    if (BuildGeneratedNetModel(mesh, net, bufferProcs, fullQuality)) EndGeneratedNet(mesh);
+  } else if (NetModelIsCurveBuilt(model)) {
+    BeginGeneratedNet(mesh, net, bufferProcs);
+    if (BuildCurveNetModel(mesh, net, bufferProcs, fullQuality)) EndGeneratedNet(mesh);
   }
   mesh->netNumber = net;
   MarkLobedNet(mesh, net);

@@ -1,6 +1,6 @@
 // Net outputs: which net an output projection draws and how (its
-// descriptor), and the one build pipeline from a net number to the render
-// triangles the per-pixel mapping searches.
+// descriptor, from the table of outputs), and the one build pipeline from a
+// net number to the render triangles the per-pixel mapping searches.
 #pragma once
 
 #include <cstdint>
