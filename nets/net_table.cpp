@@ -1,14 +1,10 @@
 // The table of nets.
 #include "nets/net_table.h"
 
-#include <cstddef>
-
 #include "nets/net_generators.h"
 
-namespace {
-
-// Nets 0..164 at their own index, with the outputs that draw each.
-constexpr NetEntry kNets[] = {
+// With the outputs that draw each net.
+constexpr NetEntry kNetTable[kNetCount] = {
     {0, kModelSolid},                                      // "24 faces a"
     {1, kModelSolid},                                      // "26 faces"
     {2, kModelSolid},                                      // "soccer ball"
@@ -176,18 +172,14 @@ constexpr NetEntry kNets[] = {
     {164, kModelTetraSubdivision},                         // 1035
 };
 
-constexpr int32_t kNetCount = int32_t(sizeof(kNets) / sizeof(kNets[0]));
+namespace {
 
 constexpr bool RowsStandAtTheirNumbers() {
   for (int32_t i = 0; i < kNetCount; ++i) {
-    if (kNets[i].net != i) return false;
+    if (kNetTable[i].net != i) return false;
   }
   return true;
 }
 static_assert(RowsStandAtTheirNumbers());
 
-constexpr NetEntry kNoNet{-1, kModelNone, {}, kFaceMapNone};
-
 }  // namespace
-
-const NetEntry& NetEntryFor(int32_t net) { return net >= 0 && net < kNetCount ? kNets[net] : kNoNet; }

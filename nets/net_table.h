@@ -61,15 +61,23 @@ enum NetFaceMap : uint8_t {
 };
 
 struct NetEntry {
-  int32_t net;
+  int16_t net;
   NetModel model;
   int8_t parameters[4] = {};  // the generator's, in the order NetModel lists them
   NetFaceMap faceMap = kFaceMapNone;
 };
 
+// Nets 0..kNetCount - 1 at their own index. The per-pixel face maps read
+// them: the lookup stays inline.
+constexpr int32_t kNetCount = 165;
+extern const NetEntry kNetTable[kNetCount];
+inline constexpr NetEntry kNoNetEntry{-1, kModelNone, {}, kFaceMapNone};
+
 // The row of a net number; kModelNone and kFaceMapNone for a number that is
 // no net.
-const NetEntry& NetEntryFor(int32_t net);
+inline const NetEntry& NetEntryFor(int32_t net) {
+  return net >= 0 && net < kNetCount ? kNetTable[net] : kNoNetEntry;
+}
 
 // Whether the model is made by a generator (rinds to sphericons) or by the
 // curve-net builders, after the defaults of a generated net.
