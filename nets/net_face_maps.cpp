@@ -420,26 +420,56 @@ void FlipDirectionNet38(Vec3f* d) { *d = Vec3f{-d->y, -d->x, -d->z}; }
 
 namespace {
 
-// The lookup-grid table a face map reads: -1 for the maps of their own
-// without one, 0 for none.
-int32_t FaceMapTable(NetFaceMap map) {
-  switch (map) {
-    case kFaceMapFiveStar: case kFaceMapPentagon: case kFaceMapPentalene: return 3;
-    case kFaceMapThreeStar: case kFaceMapTriangle: case kFaceMapRhombus1: case kFaceMapRhombus2: return 4;
-    case kFaceMapSixStar: case kFaceMapHexagon: case kFaceMapNaphthalene: case kFaceMapPhenathene:
-    case kFaceMapAnthracene: case kFaceMapPointy: return 5;
-    case kFaceMapTetrahedric: return 6;
-    case kFaceMapReuleaux8: return 7;
-    case kFaceMapReuleaux1: case kFaceMapReuleaux2: return 8;
-    case kFaceMapAdamsDiamonds: return 9;
-    case kFaceMapShark: return 13;
-    case kFaceMapShard: return 14;
-    case kFaceMapConformalDodecahedron: return 15;
-    case kFaceMapShuriken: case kFaceMapWaffle: case kFaceMapZigzag: case kFaceMapMonozag: case kFaceMapCross: return 2;
-    case kFaceMapReuleaux4: case kFaceMapOctreleaux: return -1;
-    default: return 0;
+struct FaceMapTableRow {
+  NetFaceMap map;
+  int8_t table;
+};
+
+// The lookup-grid table each face map reads: -1 for the maps of their own
+// without one, 0 for none. The rows stand at their map: the per-pixel lookup
+// indexes them.
+constexpr FaceMapTableRow kFaceMapTables[] = {
+    {kFaceMapNone, 0},
+    {kFaceMapFiveStar, 3},
+    {kFaceMapPentagon, 3},
+    {kFaceMapThreeStar, 4},
+    {kFaceMapTriangle, 4},
+    {kFaceMapRhombus1, 4},
+    {kFaceMapRhombus2, 4},
+    {kFaceMapSixStar, 5},
+    {kFaceMapHexagon, 5},
+    {kFaceMapTetrahedric, 6},
+    {kFaceMapPentalene, 3},
+    {kFaceMapNaphthalene, 5},
+    {kFaceMapPhenathene, 5},
+    {kFaceMapAnthracene, 5},
+    {kFaceMapAdamsDiamonds, 9},
+    {kFaceMapPointy, 5},
+    {kFaceMapReuleaux1, 8},
+    {kFaceMapReuleaux2, 8},
+    {kFaceMapReuleaux4, -1},
+    {kFaceMapReuleaux8, 7},
+    {kFaceMapOctreleaux, -1},
+    {kFaceMapShuriken, 2},
+    {kFaceMapWaffle, 2},
+    {kFaceMapShark, 13},
+    {kFaceMapShard, 14},
+    {kFaceMapConformalDodecahedron, 15},
+    {kFaceMapZigzag, 2},
+    {kFaceMapMonozag, 2},
+    {kFaceMapCross, 2},
+};
+
+constexpr bool TableRowsStandAtTheirMaps() {
+  if (sizeof(kFaceMapTables) / sizeof(kFaceMapTables[0]) != kFaceMapCount) return false;
+  for (int32_t i = 0; i < kFaceMapCount; ++i) {
+    if (kFaceMapTables[i].map != i) return false;
   }
+  return true;
 }
+static_assert(TableRowsStandAtTheirMaps());
+
+int32_t FaceMapTable(NetFaceMap map) { return kFaceMapTables[map].table; }
 
 }  // namespace
 
@@ -459,10 +489,9 @@ bool MapFaceByNetNumber(const FaceMapPoint& p) {
   p.list->region = 0;
   float a = p.b0, b = p.b1, c = p.b2;
   switch (map) {
-    case kFaceMapFiveStar: FaceMapNet30(p, 0); return true;
-    case kFaceMapPentagon: FaceMapNet30(p, 1); return true;
-    case kFaceMapThreeStar: FaceMapNet32(p, 0); return true;
-    case kFaceMapTriangle: FaceMapNet32(p, 1); return true;
+    // The variants of one map share a call, which the build keeps inline.
+    case kFaceMapFiveStar: case kFaceMapPentagon: FaceMapNet30(p, map == kFaceMapFiveStar ? 0 : 1); return true;
+    case kFaceMapThreeStar: case kFaceMapTriangle: FaceMapNet32(p, map == kFaceMapThreeStar ? 0 : 1); return true;
     case kFaceMapRhombus2: FaceMapNet32(p, 2); return true;
     case kFaceMapRhombus1: FaceMapNet34(p); return true;
     case kFaceMapSixStar: FaceMapNet36(p, 0); return true;
@@ -473,8 +502,7 @@ bool MapFaceByNetNumber(const FaceMapPoint& p) {
     case kFaceMapAnthracene: FaceMapNet69(p); return true;
     case kFaceMapAdamsDiamonds: FaceMapNet58(p); return true;
     case kFaceMapPointy: FaceMapNet59(p); return true;
-    case kFaceMapReuleaux1: FaceMapNet52(p, 1); return true;
-    case kFaceMapReuleaux2: FaceMapNet52(p, 2); return true;
+    case kFaceMapReuleaux1: case kFaceMapReuleaux2: FaceMapNet52(p, map == kFaceMapReuleaux1 ? 1 : 2); return true;
     case kFaceMapReuleaux4: FaceMapNet54(p); return true;
     case kFaceMapReuleaux8: FaceMapNet55(p); return true;
     case kFaceMapOctreleaux: FaceMapNet56(p); return true;
