@@ -160,16 +160,17 @@ void SetCentres(PolyMesh* mesh, int32_t mode) {
 
 // --- descriptors ------------------------------------------------------------------------
 
-void NetDescriptorForOutput(int32_t output, NetDescriptor* descriptor) { *descriptor = OutputEntryFor(output).net; }
+void NetDescriptorForOutput(int32_t output, NetDescriptor* descriptor) {
+  *descriptor = DescriptorOf(OutputEntryFor(output).net);
+}
 
 bool IsNetOutput(int32_t output) { return OutputDrawnOnNet(output); }
 
 bool IsNetOfSolid(int32_t output) {
-  const NetDescriptor& descriptor = OutputEntryFor(output).net;
-  if (descriptor.net == -1 || OutputShapeHasNet(output)) return false;
-  const bool laidFlat = descriptor.source == kNetOwnParameters &&
-                        (descriptor.buildMode == uint32_t(kBuildFlatLayout) ||
-                         descriptor.buildMode == uint32_t(kBuildTetraTile));
+  const NetColumns& net = OutputEntryFor(output).net;
+  if (net.net == -1 || OutputShapeHasNet(output)) return false;
+  const bool laidFlat =
+      net.source == kNetOwnParameters && (net.buildMode == kBuildFlatLayout || net.buildMode == kBuildTetraTile);
   return !laidFlat;
 }
 

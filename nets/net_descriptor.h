@@ -1,6 +1,6 @@
 // How an output is drawn on a net: the net it builds, and whose build mode,
-// fit and turn win when it is built. The table of outputs holds one in each
-// row; this header includes nothing of ours, so the table can.
+// fit and turn win when it is built. The table of outputs holds its columns
+// in each row; this header includes nothing of ours, so the table can.
 #pragma once
 
 #include <cstdint>
@@ -25,3 +25,17 @@ struct NetDescriptor {
   float angle = 0;  // turn of the whole layout, radians
   uint32_t source = kNetCallersParameters;
 };
+
+// An output's net as its row in the table of outputs holds it: packed, so
+// that a row stays 32 bytes and the per-pixel lookups of the table index its
+// rows by a shift. Every row takes the caller's fit (fitMode 0).
+struct NetColumns {
+  int16_t net = -1;  // -1 when the output has no net
+  uint8_t buildMode = 0;
+  uint8_t source = kNetCallersParameters;
+  float angle = 0;
+};
+
+constexpr NetDescriptor DescriptorOf(const NetColumns& columns) {
+  return {columns.net, columns.buildMode, 0, columns.angle, columns.source};
+}

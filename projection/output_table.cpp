@@ -10,19 +10,19 @@ namespace {
 // others come as they are, laid out flat, generated flat, tiled or unfolded
 // without tabs. Turns are in radians, clockwise as drawn (y runs down the
 // page).
-constexpr NetDescriptor kNoNet{};
+constexpr NetColumns kNoNet{};
 
-constexpr NetDescriptor NetOfSolid(int32_t net) { return {net, 0, 0, 0.0f, kNetCallersParameters}; }
-constexpr NetDescriptor TurnedNet(int32_t net, float angle) { return {net, 0, 0, angle, kNetOwnTurn}; }
-constexpr NetDescriptor FlatNet(int32_t net, float angle = 0) {
-  return {net, uint32_t(kBuildFlatLayout), 0, angle, kNetOwnParameters};
+constexpr NetColumns NetOfSolid(int16_t net) { return {net, 0, kNetCallersParameters, 0.0f}; }
+constexpr NetColumns TurnedNet(int16_t net, float angle) { return {net, 0, kNetOwnTurn, angle}; }
+constexpr NetColumns FlatNet(int16_t net, float angle = 0) {
+  return {net, uint8_t(kBuildFlatLayout), kNetOwnParameters, angle};
 }
-constexpr NetDescriptor GeneratedNet(int32_t net, float angle = 0) {
-  return {net, uint32_t(kBuildFlatGenerated), 0, angle, kNetOwnParameters};
+constexpr NetColumns GeneratedNet(int16_t net, float angle = 0) {
+  return {net, uint8_t(kBuildFlatGenerated), kNetOwnParameters, angle};
 }
-constexpr NetDescriptor TetraTileNet(int32_t net) { return {net, uint32_t(kBuildTetraTile), 0, 0.0f, kNetOwnParameters}; }
-constexpr NetDescriptor UntabbedNet(int32_t net, float angle = 0) {
-  return {net, uint32_t(kBuildNoTabs), 0, angle, kNetOwnParameters};
+constexpr NetColumns TetraTileNet(int16_t net) { return {net, uint8_t(kBuildTetraTile), kNetOwnParameters, 0.0f}; }
+constexpr NetColumns UntabbedNet(int16_t net, float angle = 0) {
+  return {net, uint8_t(kBuildNoTabs), kNetOwnParameters, angle};
 }
 
 // Outputs 0..262 at their own index, then the numbers above. The triangle

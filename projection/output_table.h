@@ -200,9 +200,12 @@ struct OutputEntry {
   uint8_t flags;
   // The net the output is drawn on (its generator and face map are the
   // net's, in the table of nets); net -1 for an output drawn otherwise.
-  NetDescriptor net = {};
+  NetColumns net = {};
   OutputFovUse fovUse = kFovUnused;
 };
+// The per-pixel code looks rows up (the family, the warm-up): a row of 32
+// bytes is indexed by a shift.
+static_assert(sizeof(OutputEntry) <= 32);
 
 // The row of an output number; a row of kFamilyNone, no name and no flags
 // for a number that is no output.
