@@ -1,18 +1,24 @@
 // The net columns of the table of outputs and the table of nets against
 // what the nets build: every output is drawn one way (its family's inverse,
 // its net or the brick grid), every net an output names has a model that
-// builds, the face maps sit on the layouts the catalogue made for them, and
-// the shaped outputs' lobe nets are the nets their rows name.
+// builds, the face maps sit on the layouts the catalogue made for them and
+// read the lookup table their rows name, and the shaped outputs' lobe nets
+// are the nets their rows name.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
+#include <set>
 
+#include "image/image_record.h"
 #include "nets/catalogue_flat_layouts.h"
 #include "nets/net_build.h"
 #include "nets/net_catalogue.h"
 #include "nets/net_face_maps.h"
 #include "nets/net_table.h"
+#include "projection/lookup_grid.h"
+#include "projection/mapping_context.h"
 #include "projection/output_shapes.h"
 #include "projection/output_table.h"
 #include "tests/nets/net_fixtures.h"
@@ -32,6 +38,14 @@ bool HasSolidFaces(const PolyMesh* mesh) {
     if (mesh->faces[f].vertexCount >= 3) return true;
   }
   return false;
+}
+
+// The first output drawn on the net, or -1.
+int32_t FirstOutputOfNet(int32_t net) {
+  for (int32_t output = 0; output <= kHighestOutput; ++output) {
+    if (IsOutputRow(output) && OutputEntryFor(output).net.net == net) return output;
+  }
+  return -1;
 }
 
 }  // namespace
@@ -117,4 +131,56 @@ TEST(TableOfNets, ShapedOutputsDrawTheNetsOfTheirShapes) {
     EXPECT_EQ(descriptor.source, kNetOwnParameters);
   }
   EXPECT_EQ(shaped, 15);
+}
+
+// The lookup table a face map's row names is the one the map reads: a map
+// guarded by another table would draw from a table the build may not hold,
+// or give up on one it holds. Each face map is read at the centres of a few
+// faces of a net that the table of nets gives it, on a grid that holds no
+// table before each point; the maps of their own without a table (-1) load
+// none.
+TEST(TableOfNets, EveryFaceMapReadsTheLookupTableItsRowNames) {
+  ImageRecord grid;
+  InitImageRecord(&grid, nullptr, nullptr);
+  ASSERT_TRUE(CreateImageRecord(&grid, kLookupGridSize, kLookupGridSize, PixelRgbaFloat, FetchClamp, 0));
+  auto list = std::make_unique<NetFaceList>();
+  std::set<int32_t> mapsRead;
+  for (int32_t net = 0; net < kNetCount; ++net) {
+    const NetFaceMap map = NetEntryFor(net).faceMap;
+    const int32_t output = FirstOutputOfNet(net);
+    if (map == kFaceMapNone || output == -1) continue;
+    SCOPED_TRACE(net);
+    const int32_t table = FaceMapTableOfNet(net);
+    if (table > 0) {
+      const LookupTableInfo* info = FindLookupTable(table);
+      ASSERT_NE(info, nullptr);
+      ASSERT_NE(info->values, nullptr);
+    }
+    MeshBox box;
+    BuildNetForOutput(output, box.mesh, 1.0f, 0.0f, kFitToBox, 0, kBuildNet, nullptr, false);
+    ASSERT_EQ(box.mesh->netNumber, net);
+    const int32_t triangles = std::min(box.mesh->renderTriangleCount, 6);
+    ASSERT_GT(triangles, 0);
+    for (int32_t t = 0; t < triangles; ++t) {
+      const RenderTriangle& triangle = box.mesh->renderTriangles[t];
+      const RenderPoint& p0 = box.mesh->renderPoints[triangle.points[0]];
+      const RenderPoint& p1 = box.mesh->renderPoints[triangle.points[1]];
+      const RenderPoint& p2 = box.mesh->renderPoints[triangle.points[2]];
+      const float third = 1.0f / 3;
+      Vec3f d{0, 0, 1};
+      uint8_t outside = 0;
+      const float u = (p0.x + p1.x + p2.x) * third;
+      const float v = (p0.y + p1.y + p2.y) * third;
+      const FaceMapPoint point{t, third, third, third, u, v, &d, &outside, list.get(), box.mesh, &grid};
+      grid.gridId = 0;
+      EXPECT_TRUE(MapFaceByNetNumber(point)) << "triangle " << t;
+      EXPECT_EQ(grid.gridId, table > 0 ? table : 0) << "triangle " << t;
+    }
+    mapsRead.insert(map);
+  }
+  FreeImageRecord(&grid);
+  // Every face map is drawn by some output, so none went unread.
+  for (int32_t map = kFaceMapNone + 1; map < kFaceMapCount; ++map) {
+    EXPECT_EQ(mapsRead.count(map), 1u) << "face map " << map;
+  }
 }
