@@ -3,6 +3,7 @@
 #include <initializer_list>
 
 #include "nets/mesh_adjacency.h"
+#include "nets/net_table.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ int32_t PoolVertexCount(const PolyMesh* mesh) {
   return n < 0 ? 0 : (n > kMaxMeshVertices ? kMaxMeshVertices : n);
 }
 
-bool IsCurveNet(int32_t net) { return net >= 151 && net <= 161; }
+bool IsCurveNet(int32_t net) { return NetEntryFor(net).model == kModelCurveNet; }
 
 // The same cycle of vertices, from any start, in the same or the opposite direction.
 bool SameCycle(const int32_t* a, const int32_t* b, int32_t n) {

@@ -14,90 +14,13 @@
 #include "nets/mesh_triangles.h"
 #include "nets/net_catalogue.h"
 #include "nets/net_layout.h"
+#include "nets/net_table.h"
 #include "projection/output_shapes.h"
 #include "projection/output_table.h"
 
 namespace {
 
-struct DescriptorRow {
-  int32_t output;
-  int32_t net;
-  uint8_t mode;
-  uint8_t source;
-  float angle;
-};
-
-// The outputs drawn as nets. Rows of source 0 and 2 leave the mode to the caller.
-constexpr DescriptorRow kDescriptors[] = {
-    // Nets of solids: the caller's parameters.
-    {6, 16, 0, 0, 0}, {7, 18, 0, 0, 0}, {8, 19, 0, 0, 0}, {9, 9, 0, 0, 0}, {10, 23, 0, 0, 0}, {25, 7, 0, 0, 0},
-    {26, 0, 0, 0, 0}, {27, 12, 0, 0, 0}, {28, 1, 0, 0, 0}, {29, 8, 0, 0, 0}, {30, 2, 0, 0, 0}, {31, 3, 0, 0, 0},
-    {32, 4, 0, 0, 0}, {33, 5, 0, 0, 0}, {34, 6, 0, 0, 0}, {44, 13, 0, 0, 0}, {47, 17, 0, 0, 0}, {54, 20, 0, 0, 0},
-    {55, 21, 0, 0, 0}, {168, 70, 0, 0, 0},
-    // Flat layouts; the triangle (101) is turned a quarter to show north up, as the other polygons do.
-    {21, 28, 0, 1, 0}, {41, 10, 0, 1, 0}, {42, 11, 0, 1, 0}, {86, 29, 0, 1, 0}, {97, 30, 0, 1, 0},
-    {98, 31, 0, 1, 0}, {100, 32, 0, 1, 0}, {101, 33, 0, 1, 1.5707964f}, {102, 34, 0, 1, 0}, {103, 35, 0, 1, 0},
-    {104, 36, 0, 1, 0}, {105, 37, 0, 1, 0}, {106, 38, 0, 1, 0}, {107, 39, 0, 1, 0}, {113, 40, 0, 1, 0},
-    {114, 41, 0, 1, 0}, {115, 42, 0, 1, 0}, {116, 43, 0, 1, 0}, {117, 57, 0, 1, 0}, {122, 52, 0, 1, 0},
-    {123, 53, 0, 1, 0}, {124, 54, 0, 1, 0}, {125, 55, 0, 1, 0}, {126, 56, 0, 1, 0}, {127, 46, 0, 1, 0},
-    {129, 47, 0, 1, 0}, {137, 58, 0, 1, 0}, {144, 59, 0, 1, 0}, {150, 60, 0, 1, 0}, {167, 69, 0, 1, 0},
-    {145, 61, 0, 1, 0}, {151, 62, 0, 1, 0}, {152, 63, 0, 1, 0}, {153, 63, 0, 1, 0}, {154, 63, 0, 1, 0},
-    {155, 64, 0, 1, 0}, {166, 68, 0, 1, 0},
-    // Geodesics and the thirtysphere: the caller's mode, the turn of the net (radians,
-    // clockwise as drawn: y runs down the page).
-    {174, 74, 0, 2, -0.3926991f}, {177, 80, 0, 2, -0.9581858f}, {178, 81, 0, 2, -1.350885f},
-    {179, 82, 0, 2, -1.193805f}, {180, 83, 0, 2, -1.790708f}, {181, 84, 0, 2, -2.670354f},
-    {182, 85, 0, 2, -0.2984513f}, {183, 86, 0, 2, -1.350885f}, {184, 87, 0, 2, -2.403318f},
-    {185, 88, 0, 2, -2.38761f}, {186, 89, 0, 2, -1.822124f}, {187, 90, 0, 2, -1.743584f},
-    {188, 91, 0, 2, -1.712168f}, {189, 92, 0, 2, -1.680752f}, {190, 93, 0, 2, -2.120575f},
-    {191, 94, 0, 2, -2.38761f}, {192, 95, 0, 2, -2.371902f}, {193, 96, 0, 2, -2.293363f}, {194, 97, 0, 2, 0},
-    {195, 98, 0, 2, -1.555088f}, {196, 99, 0, 2, -1.869248f}, {197, 100, 0, 2, -1.743584f},
-    {198, 101, 0, 2, -2.010619f},
-    // Generated nets that come flat.
-    {70, 25, 2, 1, -3.092724f}, {71, 26, 2, 1, -4.194026f}, {72, 27, 2, 1, -5.078908f}, {161, 48, 2, 1, 0},
-    {169, 71, 2, 1, -0.3490659f}, {170, 72, 2, 1, -0.1396263f}, {175, 76, 2, 1, -0.03926991f},
-    {176, 77, 2, 1, -5.40354f}, {261, 163, 2, 1, 0}, {1035, 164, 2, 1, 0}, {1042, 49, 2, 1, -3.092724f},
-    {10053, 75, 2, 1, 0.1867502f},
-    // Sphericons.
-    {199, 102, 2, 1, -2.513274f}, {200, 103, 2, 1, -1.570796f}, {201, 104, 2, 1, -2.199115f}, {202, 106, 2, 1, 0},
-    {203, 136, 2, 1, -4.712389f}, {204, 105, 2, 1, -1.570796f}, {205, 107, 2, 1, -4.125958f},
-    {206, 108, 2, 1, -3.612832f}, {207, 109, 2, 1, -4.897918f}, {208, 110, 2, 1, -8.042478f},
-    {209, 111, 2, 1, -0.153938f}, {210, 113, 2, 1, -2.277655f}, {211, 137, 2, 1, -4.712389f},
-    {212, 112, 2, 1, -1.570796f}, {213, 114, 2, 1, -1.570796f}, {214, 138, 2, 1, -4.712389f},
-    {215, 115, 2, 1, -0.3926991f}, {216, 116, 2, 1, -4.780457f}, {217, 117, 2, 1, -7.853982f},
-    {218, 118, 2, 1, -1.723164f}, {219, 119, 2, 1, -3.879867f}, {220, 122, 2, 1, 0}, {221, 139, 2, 1, -4.712389f},
-    {222, 120, 2, 1, -1.570796f}, {223, 123, 2, 1, -5.362699f}, {224, 140, 2, 1, -4.712389f},
-    {225, 121, 2, 1, -1.570796f}, {226, 124, 2, 1, 0}, {227, 125, 2, 1, -0.5340708f}, {228, 126, 2, 1, -5.335297f},
-    {229, 127, 2, 1, -4.715705f}, {230, 128, 2, 1, -1.570796f}, {231, 129, 2, 1, -4.712389f}, {232, 130, 2, 1, 0},
-    {233, 133, 2, 1, -2.481858f}, {234, 141, 2, 1, -4.712389f}, {235, 131, 2, 1, -1.570796f},
-    {236, 134, 2, 1, -7.794641f}, {237, 142, 2, 1, -4.45059f}, {238, 132, 2, 1, -1.555088f},
-    {239, 135, 2, 1, -7.665486f}, {240, 143, 2, 1, 0}, {241, 144, 2, 1, -0.5026549f}, {242, 145, 2, 1, -4.55723f},
-    {243, 146, 2, 1, -2.042035f}, {244, 147, 2, 1, -1.954769f}, {245, 148, 2, 1, -4.888668f},
-    {246, 149, 2, 1, -4.939282f},
-    // The tetra tile.
-    {64, 24, 5, 1, 0},
-    // Curve nets and the shaped layouts that unfold without tabs.
-    {156, 65, 6, 1, 0}, {157, 65, 6, 1, 0}, {158, 66, 6, 1, 0}, {162, 67, 6, 1, 0}, {163, 66, 6, 1, 0},
-    {247, 150, 6, 1, 0}, {172, 18, 6, 1, 0}, {173, 73, 6, 1, 0}, {248, 151, 6, 1, 0}, {249, 153, 6, 1, 0},
-    {250, 154, 6, 1, 0}, {253, 152, 6, 1, 2.399828f}, {254, 155, 6, 1, 2.687807f},
-    {256, 156, 6, 1, 0.148353f}, {257, 157, 6, 1, 0.5235988f}, {258, 158, 6, 1, 0.3525565f},
-    {259, 159, 6, 1, -0.6283185f}, {260, 160, 6, 1, 1.944297f}, {262, 162, 6, 1, 0},
-};
-
 int32_t Clamp(int32_t n, int32_t limit) { return n < 0 ? 0 : (n > limit ? limit : n); }
-
-// The flat layouts, the tetra tile and the chevron: drawn flat, not as the
-// net of a solid.
-constexpr int32_t kFlatLayoutOutputs[] = {21,  41,  42,  64,  86,  97,  98,  100, 101, 102, 103,
-                                          104, 105, 106, 107, 113, 114, 115, 116, 117, 122, 123,
-                                          124, 125, 126, 127, 128, 129, 137, 144, 150, 167};
-
-bool IsFlatLayoutOutput(int32_t output) {
-  for (int32_t n : kFlatLayoutOutputs) {
-    if (n == output) return true;
-  }
-  return false;
-}
 
 // (x a b, y a, z) of a vertex: the signs of the record's turn and mirror.
 Vec3 SignedVertex(const PolyMesh* mesh, int32_t v) {
@@ -238,37 +161,24 @@ void SetCentres(PolyMesh* mesh, int32_t mode) {
 // --- descriptors ------------------------------------------------------------------------
 
 void NetDescriptorForOutput(int32_t output, NetDescriptor* descriptor) {
-  *descriptor = NetDescriptor{-1, 0, 0, 0.0f, 0};
-  OutputShape shape;
-  GetOutputShape(output, &shape);
-  if (shape.netNumber != -1) *descriptor = NetDescriptor{shape.netNumber, uint32_t(shape.netOption), 0, 0.0f, 1};
-  for (const DescriptorRow& row : kDescriptors) {
-    if (row.output != output) continue;
-    *descriptor = NetDescriptor{row.net, row.mode, 0, row.angle, row.source};
-    break;
-  }
+  *descriptor = DescriptorOf(OutputEntryFor(output).net);
 }
 
 bool IsNetOutput(int32_t output) { return OutputDrawnOnNet(output); }
 
 bool IsNetOfSolid(int32_t output) {
-  if (IsFlatLayoutOutput(output) || OutputShapeHasNet(output)) return false;
-  return IsNetOutput(output);
+  const NetColumns& net = OutputEntryFor(output).net;
+  if (net.net == -1 || OutputShapeHasNet(output)) return false;
+  const bool laidFlat =
+      net.source == kNetOwnParameters && (net.buildMode == kBuildFlatLayout || net.buildMode == kBuildTetraTile);
+  return !laidFlat;
 }
 
-bool IsSphericonNet(int32_t net) { return net >= 102 && net <= 149; }
+bool IsSphericonNet(int32_t net) { return NetEntryFor(net).model == kModelSphericon; }
 
-bool IsSphericonOutput(int32_t output) {
-  NetDescriptor descriptor;
-  NetDescriptorForOutput(output, &descriptor);
-  return IsSphericonNet(descriptor.net);
-}
+bool IsSphericonOutput(int32_t output) { return IsSphericonNet(OutputEntryFor(output).net.net); }
 
-bool IsCurveNetOutput(int32_t output) {
-  NetDescriptor descriptor;
-  NetDescriptorForOutput(output, &descriptor);
-  return descriptor.net >= 151 && descriptor.net <= 161;
-}
+bool IsCurveNetOutput(int32_t output) { return NetEntryFor(OutputEntryFor(output).net.net).model == kModelCurveNet; }
 
 // --- the model ---------------------------------------------------------------------------
 
@@ -309,6 +219,7 @@ void LoadCatalogueNet(PolyMesh* mesh, const CatalogueNet& entry, const BufferPro
 }
 
 void BeginGeneratedNet(PolyMesh* mesh, int32_t net, const BufferProcs* bufferProcs) {
+  const NetModel model = NetEntryFor(net).model;
   InitPolyMesh(mesh, bufferProcs);
   mesh->faceMapStyle = 1;
   mesh->flatVertexMap = nullptr;
@@ -318,13 +229,16 @@ void BeginGeneratedNet(PolyMesh* mesh, int32_t net, const BufferProcs* bufferPro
   mesh->generatedNet = 1;
   mesh->modelReady = 0;
   mesh->netFinished = 0;
-  mesh->skipOverlapTest = (net == 74 || (net >= 80 && net <= 101)) ? 0 : 1;
-  if (net == 71 || net == 72 || net == 75 || net == 150) {
+  // Only the thirtysphere and the geodesics are tested for overlaps; the
+  // tattoos and the rind with no strip blend their corners as positions on
+  // the map.
+  mesh->skipOverlapTest = (model == kModelThirtysphere || model == kModelGeodesic) ? 0 : 1;
+  if (model == kModelTattoo || model == kModelRindZero) {
     mesh->equirectCorners = 1;
     mesh->regionFromNetGroup = 1;
     mesh->edgeOption = 1;
   }
-  if (net == 75) mesh->turnHalf = 0;
+  if (model == kModelRindZero) mesh->turnHalf = 0;
 }
 
 void EndGeneratedNet(PolyMesh* mesh) {
@@ -339,30 +253,17 @@ void EndGeneratedNet(PolyMesh* mesh) {
 void BuildNetModel(PolyMesh* mesh, int32_t net, const BufferProcs* bufferProcs, bool fullQuality) {
   if (mesh == nullptr) return;
   mesh->netNumber = net;
-  switch (net) {
-    // Solids with a ready-made net.
-    case 0: case 1: case 2: case 3: case 4: case 5: case 6: case 7: case 8: case 9: case 12: case 13:
-    case 16: case 17: case 18: case 19: case 20: case 21: case 23: case 65: case 66: case 70:
-    case 73: case 79:
-      BuildSolidNetModel(mesh, net, bufferProcs);
-      break;
-    // Flat layouts; the triangle (101) is turned a quarter to show north up, as the other polygons do.
-    case 10: case 11: case 15: case 24: case 28: case 29: case 30: case 31: case 32: case 33: case 34:
-    case 35: case 36: case 37: case 38: case 39: case 40: case 41: case 42: case 43: case 46: case 47:
-    case 51: case 52: case 53: case 54: case 55: case 56: case 57: case 58: case 59: case 60: case 61:
-    case 62: case 63: case 64: case 67: case 68: case 69:
-      if (!BuildPlainLayoutModel(mesh, net, bufferProcs)) BuildFlatLayoutModel(mesh, net, bufferProcs);
-      break;
-    default:
-      if ((net >= 25 && net <= 27) || (net >= 48 && net <= 50) || net == 71 || net == 72 || net == 150 ||
-          (net >= 74 && net <= 77) || (net >= 80 && net <= 149)) {
-        BeginGeneratedNet(mesh, net, bufferProcs);
-        if (BuildGeneratedNetModel(mesh, net, bufferProcs, fullQuality)) EndGeneratedNet(mesh);
-      } else if (net >= 151 && net <= 164) {
-        BeginGeneratedNet(mesh, net, bufferProcs);
-        if (BuildCurveNetModel(mesh, net, bufferProcs, fullQuality)) EndGeneratedNet(mesh);
-      }
-      break;  // 14, 22, 44, 45, 78 and the rest have no model
+  const NetModel model = NetEntryFor(net).model;
+  if (model == kModelSolid) {
+    BuildSolidNetModel(mesh, net, bufferProcs);
+  } else if (model == kModelLayout) {
+    if (!BuildPlainLayoutModel(mesh, net, bufferProcs)) BuildFlatLayoutModel(mesh, net, bufferProcs);
+  } else if (NetModelIsGenerated(model)) {
+    BeginGeneratedNet(mesh, net, bufferProcs);
+    if (BuildGeneratedNetModel(mesh, net, bufferProcs, fullQuality)) EndGeneratedNet(mesh);
+  } else if (NetModelIsCurveBuilt(model)) {
+    BeginGeneratedNet(mesh, net, bufferProcs);
+    if (BuildCurveNetModel(mesh, net, bufferProcs, fullQuality)) EndGeneratedNet(mesh);
   }
   mesh->netNumber = net;
   MarkLobedNet(mesh, net);
@@ -375,14 +276,14 @@ void BuildNetForOutput(int32_t output, PolyMesh* mesh, float aspect, float tabWi
   if (mesh == nullptr) return;
   NetDescriptor descriptor;
   NetDescriptorForOutput(output, &descriptor);
-  if (descriptor.source == 1) {
+  if (descriptor.source == kNetOwnParameters) {
     // A net that comes as it is still frames one face drawn alone where its
     // measure found it.
     const bool oneFace = mode == kBuildFaceExport && fitMode == kFitPreset && mesh->selectedFace >= 0;
     mode = int32_t(descriptor.buildMode);
     if (!oneFace) fitMode = descriptor.fitMode;
     angle = descriptor.angle;
-  } else if (descriptor.source == 2 && mode != kBuildFaceExport) {
+  } else if (descriptor.source == kNetOwnTurn && mode != kBuildFaceExport) {
     angle = descriptor.angle;
   }
   mesh->viewCentre = Vec3{0, 0, 0};
@@ -556,7 +457,7 @@ float BuildExportNet(FaceExportTables* tables, int32_t output, int32_t faceCount
   NetDescriptorForOutput(target, &descriptor);
   // A net that comes as it is keeps its own turn and build: its first layout
   // is the only one to measure.
-  const bool ownTurn = descriptor.source == 1;
+  const bool ownTurn = descriptor.source == kNetOwnParameters;
   const int32_t mode = ownTurn ? int32_t(descriptor.buildMode) : kBuildFaceExport;
   // Every face is measured on layouts of one shape: the shape is built once
   // and each layout starts from a copy of it. Without the memory for the

@@ -1,32 +1,20 @@
 // Net outputs: which net an output projection draws and how (its
-// descriptor), and the one build pipeline from a net number to the render
-// triangles the per-pixel mapping searches.
+// descriptor, from the table of outputs), and the one build pipeline from a
+// net number to the render triangles the per-pixel mapping searches.
 #pragma once
 
 #include <cstdint>
 
 #include "host/host_records.h"
+#include "nets/net_descriptor.h"
 #include "nets/poly_mesh.h"
 
-struct NetDescriptor {
-  int32_t net;        // -1 when the output has no net
-  uint32_t buildMode;
-  int32_t fitMode;
-  float angle;        // turn of the whole layout, radians
-  uint32_t source;    // 0 the caller's mode, fit mode and angle; 1 the descriptor's; 2 the caller's mode and fit
-                      // mode with the descriptor's angle unless the caller's mode is 3
-};
-
-// Build modes.
-constexpr int32_t kBuildFlatLayout = 0;
-constexpr int32_t kBuildNet = 1;
-constexpr int32_t kBuildFlatGenerated = 2;
-constexpr int32_t kBuildFaceExport = 3;
-constexpr int32_t kBuildTetraTile = 5;
-constexpr int32_t kBuildNoTabs = 6;
-
+// The output's net columns in the table of outputs (net -1 for an output not
+// drawn on a net).
 void NetDescriptorForOutput(int32_t output, NetDescriptor* descriptor);
 bool IsNetOutput(int32_t output);
+// A net output that folds into a solid: not a flat layout, the tetra tile or
+// a shaped output's lobe net.
 bool IsNetOfSolid(int32_t output);
 bool IsSphericonOutput(int32_t output);
 bool IsCurveNetOutput(int32_t output);

@@ -1,7 +1,7 @@
 // The models of the nets, by net number: the catalogue of solids with a
 // ready-made net, the flat layouts, the generated nets and the curve nets.
-// BuildNetModel dispatches to one entry point per family; each family keeps
-// its nets in its own files.
+// BuildNetModel dispatches to one entry point per family, as the table of
+// nets gives the net's model; each family keeps its nets in its own files.
 #pragma once
 
 #include <cstdint>

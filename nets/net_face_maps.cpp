@@ -9,6 +9,7 @@
 #include "geometry/power_squares.h"
 #include "geometry/rotation.h"
 #include "nets/net_services.h"
+#include "nets/net_table.h"
 #include "projection/lookup_grid.h"
 #include "projection/mapping_context.h"
 
@@ -417,68 +418,108 @@ void WeightMapNet70(float* a, float* b, float* c, ImageRecord* grid) {
 
 void FlipDirectionNet38(Vec3f* d) { *d = Vec3f{-d->y, -d->x, -d->z}; }
 
+namespace {
+
+struct FaceMapTableRow {
+  NetFaceMap map;
+  int8_t table;
+};
+
+// The lookup-grid table each face map reads: -1 for the maps of their own
+// without one, 0 for none. The rows stand at their map: the per-pixel lookup
+// indexes them.
+constexpr FaceMapTableRow kFaceMapTables[] = {
+    {kFaceMapNone, 0},
+    {kFaceMapFiveStar, 3},
+    {kFaceMapPentagon, 3},
+    {kFaceMapThreeStar, 4},
+    {kFaceMapTriangle, 4},
+    {kFaceMapRhombus1, 4},
+    {kFaceMapRhombus2, 4},
+    {kFaceMapSixStar, 5},
+    {kFaceMapHexagon, 5},
+    {kFaceMapTetrahedric, 6},
+    {kFaceMapPentalene, 3},
+    {kFaceMapNaphthalene, 5},
+    {kFaceMapPhenathene, 5},
+    {kFaceMapAnthracene, 5},
+    {kFaceMapAdamsDiamonds, 9},
+    {kFaceMapPointy, 5},
+    {kFaceMapReuleaux1, 8},
+    {kFaceMapReuleaux2, 8},
+    {kFaceMapReuleaux4, -1},
+    {kFaceMapReuleaux8, 7},
+    {kFaceMapOctreleaux, -1},
+    {kFaceMapShuriken, 2},
+    {kFaceMapWaffle, 2},
+    {kFaceMapShark, 13},
+    {kFaceMapShard, 14},
+    {kFaceMapConformalDodecahedron, 15},
+    {kFaceMapZigzag, 2},
+    {kFaceMapMonozag, 2},
+    {kFaceMapCross, 2},
+};
+
+constexpr bool TableRowsStandAtTheirMaps() {
+  if (sizeof(kFaceMapTables) / sizeof(kFaceMapTables[0]) != kFaceMapCount) return false;
+  for (int32_t i = 0; i < kFaceMapCount; ++i) {
+    if (kFaceMapTables[i].map != i) return false;
+  }
+  return true;
+}
+static_assert(TableRowsStandAtTheirMaps());
+
+int32_t FaceMapTable(NetFaceMap map) { return kFaceMapTables[map].table; }
+
+}  // namespace
+
 bool NetHasFaceMap(int32_t net) { return FaceMapTableOfNet(net) != 0; }
 
-int32_t FaceMapTableOfNet(int32_t net) {
-  switch (net) {
-    case 30: case 31: case 40: return 3;
-    case 32: case 33: case 34: case 35: return 4;
-    case 36: case 37: case 41: case 42: case 59: case 63: case 68: case 69: return 5;
-    case 38: case 39: return 6;
-    case 55: return 7;
-    case 52: case 53: return 8;
-    case 58: return 9;
-    case 65: case 66: return 13;
-    case 67: return 14;
-    case 70: return 15;
-    case 43: case 46: case 47: case 51: case 57: case 60: case 61: case 62: case 64: return 2;
-    case 54: case 56: return -1;  // maps of their own without a table
-    default: return 0;
-  }
-}
+int32_t FaceMapTableOfNet(int32_t net) { return FaceMapTable(NetEntryFor(net).faceMap); }
 
 bool MapFaceByNetNumber(const FaceMapPoint& p) {
-  const int32_t net = p.mesh->netNumber;
+  const NetFaceMap map = NetEntryFor(p.mesh->netNumber).faceMap;
   // A map whose table is not part of the build would draw every face in one
   // colour; the caller blends the corners instead.
-  const int32_t table = FaceMapTableOfNet(net);
+  const int32_t table = FaceMapTable(map);
   if (table > 0) {
     const LookupTableInfo* info = FindLookupTable(table);
     if (info == nullptr || info->values == nullptr) return false;
   }
   p.list->region = 0;
   float a = p.b0, b = p.b1, c = p.b2;
-  switch (net) {
-    case 30: case 31: FaceMapNet30(p, net == 30 ? 0 : 1); return true;
-    case 32: case 33: FaceMapNet32(p, net == 32 ? 0 : 1); return true;
-    case 35: FaceMapNet32(p, 2); return true;
-    case 34: FaceMapNet34(p); return true;
-    case 36: case 63: FaceMapNet36(p, 0); return true;
-    case 37: FaceMapNet36(p, 1); return true;
-    case 40: FaceMapNet40(p); return true;
-    case 41: FaceMapNet41(p); return true;
-    case 42: case 68: FaceMapNet42(p); return true;
-    case 69: FaceMapNet69(p); return true;
-    case 58: FaceMapNet58(p); return true;
-    case 59: FaceMapNet59(p); return true;
-    case 52: case 53: FaceMapNet52(p, net == 52 ? 1 : 2); return true;
-    case 54: FaceMapNet54(p); return true;
-    case 55: FaceMapNet55(p); return true;
-    case 56: FaceMapNet56(p); return true;
-    case 43: case 61: FaceMapNet43(p); return true;
-    case 60: case 62: FaceMapNet60(p); return true;
-    case 65: case 66: WeightMapNet65(&a, &b, &c, p.grid); break;
-    case 67: WeightMapNet67(&a, &b, &c, p.grid); break;
-    case 70: WeightMapNet70(&a, &b, &c, p.grid); break;
-    case 38: case 39: WeightMapNet38(&a, &b, &c, p.grid); break;
-    case 57: case 46: case 64: case 47: case 51: WarpBarycentricByGrid(&a, &b, &c, p.grid); break;
+  switch (map) {
+    // The variants of one map share a call, which the build keeps inline.
+    case kFaceMapFiveStar: case kFaceMapPentagon: FaceMapNet30(p, map == kFaceMapFiveStar ? 0 : 1); return true;
+    case kFaceMapThreeStar: case kFaceMapTriangle: FaceMapNet32(p, map == kFaceMapThreeStar ? 0 : 1); return true;
+    case kFaceMapRhombus2: FaceMapNet32(p, 2); return true;
+    case kFaceMapRhombus1: FaceMapNet34(p); return true;
+    case kFaceMapSixStar: FaceMapNet36(p, 0); return true;
+    case kFaceMapHexagon: FaceMapNet36(p, 1); return true;
+    case kFaceMapPentalene: FaceMapNet40(p); return true;
+    case kFaceMapNaphthalene: FaceMapNet41(p); return true;
+    case kFaceMapPhenathene: FaceMapNet42(p); return true;
+    case kFaceMapAnthracene: FaceMapNet69(p); return true;
+    case kFaceMapAdamsDiamonds: FaceMapNet58(p); return true;
+    case kFaceMapPointy: FaceMapNet59(p); return true;
+    case kFaceMapReuleaux1: case kFaceMapReuleaux2: FaceMapNet52(p, map == kFaceMapReuleaux1 ? 1 : 2); return true;
+    case kFaceMapReuleaux4: FaceMapNet54(p); return true;
+    case kFaceMapReuleaux8: FaceMapNet55(p); return true;
+    case kFaceMapOctreleaux: FaceMapNet56(p); return true;
+    case kFaceMapShuriken: FaceMapNet43(p); return true;
+    case kFaceMapWaffle: FaceMapNet60(p); return true;
+    case kFaceMapShark: WeightMapNet65(&a, &b, &c, p.grid); break;
+    case kFaceMapShard: WeightMapNet67(&a, &b, &c, p.grid); break;
+    case kFaceMapConformalDodecahedron: WeightMapNet70(&a, &b, &c, p.grid); break;
+    case kFaceMapTetrahedric: WeightMapNet38(&a, &b, &c, p.grid); break;
+    case kFaceMapZigzag: case kFaceMapMonozag: case kFaceMapCross: WarpBarycentricByGrid(&a, &b, &c, p.grid); break;
     default: return false;
   }
   InterpolateFaceCornersF(p.triangle, a, b, c, p.d, p.mesh);
-  p.list->region = net == 70 ? p.triangle / 10 : p.triangle;
-  if (net == 38 || net == 39) FlipDirectionNet38(p.d);
-  if (net == 46 || net == 64) TurnDirectionForNetFace35(p.d);
-  if (net == 47 || net == 51) TurnDirectionForNetFace30(p.d);
+  p.list->region = map == kFaceMapConformalDodecahedron ? p.triangle / 10 : p.triangle;
+  if (map == kFaceMapTetrahedric) FlipDirectionNet38(p.d);
+  if (map == kFaceMapZigzag) TurnDirectionForNetFace35(p.d);
+  if (map == kFaceMapMonozag) TurnDirectionForNetFace30(p.d);
   return true;
 }
 

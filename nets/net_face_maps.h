@@ -62,10 +62,11 @@ int32_t ChooseTetraVertex(const Vec3& d);
 int32_t InTetraFaceRegion(int32_t triangle, float b0, float b1, float b2, Vec3* w, const PolyMesh* mesh,
                           int32_t mode);
 
-// The face map of layout style 1 chosen by the mesh's net number (region set
-// as the maps say; the weight maps set the region to the triangle). False,
-// with nothing written, for a net that has no map of its own or whose table
-// is not part of the build.
+// The face map of layout style 1 that the table of nets gives the mesh's net
+// (region set as the maps say; the weight maps set the region to the
+// triangle). False, with nothing written, for a net whose table is not part
+// of the build; false, with the region 0, for a net that has no map of its
+// own.
 bool MapFaceByNetNumber(const FaceMapPoint& p);
 // The per-face map of a net drawn with layout style 1: MapFaceByNetNumber
 // on the context's face-map grid, the corner blend for a layout without a

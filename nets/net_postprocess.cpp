@@ -6,6 +6,7 @@
 
 #include "nets/mesh_pools.h"
 #include "nets/mesh_triangles.h"
+#include "nets/net_table.h"
 
 namespace {
 
@@ -101,7 +102,8 @@ void PostProcessNetPoints(PolyMesh* mesh) {
   }
   if (first < 0) return;
   const int32_t net = mesh->netNumber;
-  if ((net >= 102 && net <= 149) || net == 153 || net == 154) TurnLayersToNarrowest(mesh, first, last);
+  const NetEntry& entry = NetEntryFor(net);
+  if (entry.model == kModelSphericon || net == 153 || net == 154) TurnLayersToNarrowest(mesh, first, last);
 
   float bounds[kLayers + 1][4];
   for (int32_t l = first; l <= last; ++l) {
@@ -124,7 +126,7 @@ void PostProcessNetPoints(PolyMesh* mesh) {
     MoveLayer(mesh, l, 0, double(H / 2 - height[l] / 2), false);
   }
 
-  if (net == 71 || net == 72 || net == 150) {
+  if (entry.model == kModelTattoo) {
     const int32_t p = SeamPoint(mesh, 0, 1), q = SeamPoint(mesh, 1, 1);
     const int32_t r = SeamPoint(mesh, 2, 2), s = SeamPoint(mesh, 3, 2);
     if (r >= 0 && s >= 0) {
@@ -132,7 +134,7 @@ void PostProcessNetPoints(PolyMesh* mesh) {
       TransformLayer(mesh, p, q, r, m, 2);
     }
     JoinSeamAtMidpoints(mesh, 2, 4, 2, 3);
-    if (net == 71) {
+    if (entry.parameters[0] == 3) {  // three lobes
       JoinSeamAtEnd(mesh, 4, 6, 3, 4);
     } else {
       JoinSeamAtMidpoints(mesh, 4, 6, 3, 4);

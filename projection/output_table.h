@@ -1,10 +1,13 @@
 // The outputs: one row per output number with its name, the family whose
-// inverse maps its points, the table or cache that inverse reads, and what
-// else the render asks of it (a row form, a net, a convex mapped area); and
-// the named numbers of the outputs that the code tells apart.
+// inverse maps its points, the table or cache that inverse reads, what else
+// the render asks of it (a row form, a convex mapped area), the net it is
+// drawn on and how that net is built; and the named numbers of the outputs
+// that the code tells apart.
 #pragma once
 
 #include <cstdint>
+
+#include "nets/net_descriptor.h"
 
 // Output numbers. The projection's number is what the settings store.
 constexpr int32_t kOutputEquirectangular = 1;
@@ -173,9 +176,8 @@ enum OutputWarmUp : uint8_t {
 // (equirectangular, equal-area cylinder), the square of the Peirce
 // quincunx, the ellipse of Hammer and Mollweide, the sinusoid and the
 // lozenge's truncated diamond.
-constexpr uint8_t kRowForm = 1;     // its inverse maps a row of points at a time
-constexpr uint8_t kDrawnOnNet = 2;  // drawn on a net (its descriptor builds one)
-constexpr uint8_t kConvexArea = 4;
+constexpr uint8_t kRowForm = 1;  // its inverse maps a row of points at a time
+constexpr uint8_t kConvexArea = 2;
 
 // What the fov setting (--fov, in degrees) does on an output: fovUse of its
 // row, which the rows of the outputs that ignore it leave out; --help and
@@ -213,15 +215,21 @@ struct OutputEntry {
   OutputWarmUp warmUp;
   uint8_t flags;
   OutputKind kind;
+  // The net the output is drawn on (its generator and face map are the
+  // net's, in the table of nets); net -1 for an output drawn otherwise.
+  NetColumns net = {};
   OutputFovUse fovUse = kFovUnused;
 };
+// The per-pixel code looks rows up (the family, the warm-up): a row of 32
+// bytes is indexed by a shift.
+static_assert(sizeof(OutputEntry) <= 32);
 
 // The row of an output number; a row of kFamilyNone, no name and no flags
 // for a number that is no output.
 const OutputEntry& OutputEntryFor(int32_t output);
 
 inline bool OutputHasRowForm(int32_t output) { return (OutputEntryFor(output).flags & kRowForm) != 0; }
-inline bool OutputDrawnOnNet(int32_t output) { return (OutputEntryFor(output).flags & kDrawnOnNet) != 0; }
+inline bool OutputDrawnOnNet(int32_t output) { return OutputEntryFor(output).net.net != -1; }
 inline bool OutputAreaIsConvex(int32_t output) { return (OutputEntryFor(output).flags & kConvexArea) != 0; }
 inline OutputFovUse OutputFovUseFor(int32_t output) { return OutputEntryFor(output).fovUse; }
 inline OutputKind OutputKindOf(int32_t output) { return OutputEntryFor(output).kind; }
