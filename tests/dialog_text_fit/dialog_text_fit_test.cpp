@@ -2,19 +2,22 @@
 // built plug-in file is opened through the Windows view at the font the
 // dialog really gets; the main dialog is laid out as it lays itself out and
 // its labels are the texts it draws; edits hold the widest value their range
-// allows, texts that change their widest. Each text is measured at its
-// control's font against the room the control gives it. Only the Windows
-// build has the plug-in file; it runs under wine on a virtual X display.
+// allows, texts that change their widest, drop-down lists every name the
+// dialog fills them with. Each text is measured at its control's font
+// against the room the control gives it. Only the Windows build has the
+// plug-in file; it runs under wine on a virtual X display.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "host/parameter_block.h"
 #include "settings/random_settings.h"
+#include "ui/choice_popups.h"
 #include "ui/control_table.h"
 #include "ui/control_values.h"
 #include "ui/dialog_geometry.h"
@@ -42,6 +45,9 @@ constexpr int32_t kSpare = 2;
 // A push button's text keeps clear of its frame (2 pixels) and of the focus
 // rectangle inside it (1 more) on each side.
 constexpr int32_t kButtonInset = 3;
+// A name in a drop-down list, open or closed, keeps clear of the selection's
+// edge and the focus rectangle on each side.
+constexpr int32_t kChoiceInset = 2;
 
 // Edits and the widest value their range allows.
 struct EditRange {
@@ -238,6 +244,53 @@ Fit MeasureDrawnLabel(HWND item, const std::string& text, const char* what) {
   return Fit{GetDlgCtrlID(item), what, text, s.cx + kSpare, c.right, s.cy, c.bottom - 2};
 }
 
+// The main dialog's closed fields show every name whole but this one: a
+// field wide enough would run over the buttons right of it and into the
+// Load and Save column. Its list shows it whole.
+struct CutName {
+  int32_t id;
+  const char* name;
+};
+constexpr CutName kNamesTheClosedFieldCuts[] = {{kIdOutputCombo, "conformal dodecahedron"}};
+// How such a name is reported: it must be in its list and must not fit.
+constexpr const char* kCutField = "closed field, cut";
+
+bool ClosedFieldMayCut(int32_t id, const char* name) {
+  for (const CutName& c : kNamesTheClosedFieldCuts) {
+    if (c.id == id && std::strcmp(c.name, name) == 0) return true;
+  }
+  return false;
+}
+
+// Every name of a drop-down list against the list as it drops (its width
+// less the border and the scroll bar) and, in the main dialog, against the
+// closed field's text area.
+void MeasureCombo(HWND item, bool mainDialog, std::vector<Fit>* fits) {
+  const int32_t id = GetDlgCtrlID(item);
+  const int32_t dropped = int32_t(SendMessageA(item, CB_GETDROPPEDWIDTH, 0, 0));
+  const int32_t listText = dropped - 2 * GetSystemMetrics(SM_CXBORDER) - GetSystemMetrics(SM_CXVSCROLL);
+  const int32_t itemHeight = int32_t(SendMessageA(item, CB_GETITEMHEIGHT, 0, 0));
+  COMBOBOXINFO info{};
+  info.cbSize = sizeof(info);
+  GetComboBoxInfo(item, &info);
+  const int32_t fieldWidth = info.rcItem.right - info.rcItem.left;
+  const int32_t fieldHeight = info.rcItem.bottom - info.rcItem.top;
+  const FontDc f(item, FontOf(item));
+  const int32_t count = int32_t(SendMessageA(item, CB_GETCOUNT, 0, 0));
+  for (int32_t k = 0; k < count; ++k) {
+    char name[256] = {};
+    if (SendMessageA(item, CB_GETLBTEXTLEN, WPARAM(k), 0) >= LRESULT(sizeof(name))) continue;
+    SendMessageA(item, CB_GETLBTEXT, WPARAM(k), reinterpret_cast<LPARAM>(name));
+    const SIZE s = Line(f.dc, name, DT_NOPREFIX);
+    const int32_t need = s.cx + 2 * kChoiceInset + kSpare;
+    fits->push_back(Fit{id, "list item", name, need, listText, s.cy, itemHeight});
+    if (mainDialog) {
+      const char* what = ClosedFieldMayCut(id, name) ? kCutField : "closed field";
+      fits->push_back(Fit{id, what, name, need, fieldWidth, s.cy, fieldHeight});
+    }
+  }
+}
+
 bool IsCheckStyle(LONG type) {
   return type == BS_CHECKBOX || type == BS_AUTOCHECKBOX || type == BS_3STATE || type == BS_AUTO3STATE ||
          type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON;
@@ -249,8 +302,7 @@ bool IsTextStatic(LONG type) {
 
 // The texts of one open dialog measured against their controls. Controls
 // without text (pictures, owner-drawn buttons, buttons showing an icon,
-// statics the dialog draws nothing on) have nothing to fit; drop-down lists
-// are not measured.
+// statics the dialog draws nothing on) have nothing to fit.
 std::vector<Fit> MeasureDialog(const char* templateName, HWND dialog) {
   const bool main = std::strcmp(templateName, kMainDialogTemplate) == 0;
   std::vector<Fit> fits;
@@ -270,6 +322,8 @@ std::vector<Fit> MeasureDialog(const char* templateName, HWND dialog) {
       }
     } else if (lstrcmpiA(cls.c_str(), "Edit") == 0) {
       fits.push_back(MeasureEdit(item));
+    } else if (lstrcmpiA(cls.c_str(), "ComboBox") == 0) {
+      MeasureCombo(item, main, &fits);
     } else if (lstrcmpiA(cls.c_str(), "Static") == 0 && IsTextStatic(style & SS_TYPEMASK)) {
       if (main && id == kIdStatusLine) {
         HFONT font = static_cast<HFONT>(CreateWin32LabelFont());
@@ -336,6 +390,8 @@ void PrepareMainDialog(const DialogPort* port, HWND dialog) {
   main->port = port;
   LayoutMainDialog(main.get());
   InitControlTables(main.get());
+  ResetPopupItemMap(&main->popups);
+  FillChoiceCombos(main.get());
   for (int32_t id = 1; id < kControlIdCount; ++id) {
     if (GetControlKind(id) != kKindSliderEdit) continue;
     const ControlDescriptor d = GetControlDescriptor(id);
@@ -415,6 +471,7 @@ TEST(DialogTextFit, EveryTextOfEveryDialogFitsItsControl) {
 #else
   ASSERT_NE(Plugin().module, nullptr) << ORBALIX_PLUGIN_FILE;
   int32_t measured = 0;
+  int32_t cutNamesFound = 0;
   for (int32_t k = 0; k < DialogTemplateCount(); ++k) {
     const DialogTemplate& t = *DialogTemplateAt(k);
     if (IsFileDialogPanel(t)) {
@@ -426,12 +483,18 @@ TEST(DialogTextFit, EveryTextOfEveryDialogFitsItsControl) {
     EXPECT_TRUE(opened.editsWithoutRange.empty()) << t.name << ": an edit without a known range, "
                                                   << opened.editsWithoutRange.front();
     for (const Fit& f : opened.fits) {
-      EXPECT_TRUE(f.Fits()) << Describe(t.name, f);
+      if (f.what == kCutField) {
+        EXPECT_FALSE(f.Fits()) << Describe(t.name, f) << ": listed as cut, but fits";
+        ++cutNamesFound;
+      } else {
+        EXPECT_TRUE(f.Fits()) << Describe(t.name, f);
+      }
       std::printf("%s\n", Describe(t.name, f).c_str());
     }
     measured += int32_t(opened.fits.size());
   }
   EXPECT_GT(measured, 0);
+  EXPECT_EQ(cutNamesFound, int32_t(std::size(kNamesTheClosedFieldCuts))) << "a name listed as cut is in no list";
 #endif
 }
 
@@ -466,6 +529,40 @@ TEST(DialogTextFit, AControlOnePixelTooNarrowIsNamedWithBothWidths) {
   for (const Fit& f : opened.fits) cancel = f.id == 2 ? &f : cancel;
   ASSERT_NE(cancel, nullptr);
   EXPECT_EQ(cancel->haveWidth, cancel->needWidth - 1);
+#endif
+}
+
+#ifdef ORBALIX_CAN_OPEN_DIALOGS
+// The main dialog with its output list made one pixel narrower than it
+// drops: only its widest name stops fitting, named with both widths.
+void NarrowOutputList(Opened* opened, HWND dialog) {
+  HWND combo = GetDlgItem(dialog, kIdOutputCombo);
+  const LRESULT dropped = SendMessageA(combo, CB_GETDROPPEDWIDTH, 0, 0);
+  // Back to the field's width first: a system may take a width below the
+  // list's current one for that.
+  SendMessageA(combo, CB_SETDROPPEDWIDTH, 1, 0);
+  SendMessageA(combo, CB_SETDROPPEDWIDTH, WPARAM(dropped - 1), 0);
+  MeasureAll(opened, dialog);
+}
+#endif
+
+TEST(DialogTextFit, ADropDownListOnePixelTooNarrowNamesItsWidestNameWithBothWidths) {
+#ifndef ORBALIX_CAN_OPEN_DIALOGS
+  GTEST_SKIP() << "the plug-in file is built and its dialogs opened by the Windows build only";
+#else
+  ASSERT_NE(Plugin().module, nullptr) << ORBALIX_PLUGIN_FILE;
+  Opened opened;
+  ASSERT_TRUE(OpenAndMeasure(kMainDialogTemplate, NarrowOutputList, &opened));
+  std::vector<const Fit*> misfits;
+  std::vector<std::string> named;
+  for (const Fit& f : opened.fits) {
+    if (f.Fits() || f.what == kCutField) continue;
+    misfits.push_back(&f);
+    named.push_back(Describe(kMainDialogTemplate, f));
+  }
+  ASSERT_EQ(misfits.size(), 1u) << ::testing::PrintToString(named);
+  EXPECT_NE(named[0].find("control 51 (list item \"conformal dodecahedron\")"), std::string::npos) << named[0];
+  EXPECT_EQ(misfits[0]->haveWidth, misfits[0]->needWidth - 1);
 #endif
 }
 

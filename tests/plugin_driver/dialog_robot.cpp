@@ -128,6 +128,29 @@ void RobotMouseClick(RobotWindow dialog, int32_t x, int32_t y) {
   SendMessageA(W(dialog), WM_LBUTTONUP, 0, MAKELPARAM(x, y));
 }
 
+RobotRect RobotDropList(RobotWindow dialog, int32_t id, const char* firstName) {
+  HWND combo = GetDlgItem(W(dialog), id);
+  COMBOBOXINFO info{};
+  info.cbSize = sizeof(info);
+  if (!combo || !GetComboBoxInfo(combo, &info)) return RobotRect{0, 0, 0, 0};
+  SendMessageA(combo, CB_SHOWDROPDOWN, TRUE, 0);
+  if (!IsWindowVisible(info.hwndList)) return RobotRect{0, 0, 0, 0};
+  // Scrolled in the open list itself: the combo box puts its selection at the
+  // top as the list drops.
+  const LRESULT first = SendMessageA(combo, CB_FINDSTRINGEXACT, WPARAM(-1), reinterpret_cast<LPARAM>(firstName));
+  if (first != CB_ERR) SendMessageA(info.hwndList, LB_SETTOPINDEX, WPARAM(first), 0);
+  InvalidateRect(info.hwndList, nullptr, TRUE);
+  UpdateWindow(info.hwndList);
+  RECT r{};
+  GetWindowRect(info.hwndList, &r);
+  MapWindowPoints(nullptr, W(dialog), reinterpret_cast<POINT*>(&r), 2);
+  return RobotRect{r.left, r.top, r.right, r.bottom};
+}
+
+void RobotCloseList(RobotWindow dialog, int32_t id) {
+  SendMessageA(GetDlgItem(W(dialog), id), CB_SHOWDROPDOWN, FALSE, 0);
+}
+
 RobotRect RobotButtonIconSize(RobotWindow dialog, int32_t id) {
   HICON icon = reinterpret_cast<HICON>(SendMessageA(GetDlgItem(W(dialog), id), BM_GETIMAGE, IMAGE_ICON, 0));
   ICONINFO info{};

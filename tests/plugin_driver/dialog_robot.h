@@ -46,6 +46,11 @@ void PostClick(RobotWindow dialog, int32_t id);
 void RobotTypeFileName(RobotWindow fileDialog, const char* path);
 void RobotPick(RobotWindow dialog, int32_t id, int32_t index);
 void RobotMouseClick(RobotWindow dialog, int32_t x, int32_t y);
+// Drops a combo box's list open, scrolled so that the item named firstName
+// is its first line, and answers the open list's window in the dialog's
+// client pixels (empty when it did not open). RobotCloseList closes it.
+RobotRect RobotDropList(RobotWindow dialog, int32_t id, const char* firstName);
+void RobotCloseList(RobotWindow dialog, int32_t id);
 // The size of the icon a button shows (0 x 0 without one).
 RobotRect RobotButtonIconSize(RobotWindow dialog, int32_t id);
 int32_t RobotCheckState(RobotWindow dialog, int32_t id);

@@ -308,6 +308,8 @@ TEST(PluginDialogs, MainDialogLaysOutTakesInputAndEndsWithOkOrCancel) {
     bool dotRedrawn = false;
     RobotRect saveIcon{};
     RobotRect cycleIcon{};
+    RobotRect outputList{};
+    RobotRect outputField{};
     bool gone = false;
     TestRunReport report;
     {
@@ -352,7 +354,15 @@ TEST(PluginDialogs, MainDialogLaysOutTakesInputAndEndsWithOkOrCancel) {
         RobotMouseClick(dialog, (dot.left + dot.right) / 2, (dot.top + dot.bottom) / 2 + 2);
         RobotSleep(300);
         dotRedrawn = RobotScreenshot(dialog, &dot).rgb != dotBefore.rgb;
-        if (c.endButton == 3) WriteShotBmp(RobotScreenshot(dialog), ORBALIX_SHOT_FILE);
+        if (c.endButton == 3) {
+          WriteShotBmp(RobotScreenshot(dialog), ORBALIX_SHOT_FILE);
+          // The output list dropped open at its longest name, for a look.
+          outputField = RobotItemClientRect(dialog, 51);
+          outputList = RobotDropList(dialog, 51, "conformal dodecahedron");
+          RobotSleep(200);
+          WriteShotBmp(RobotScreenshot(dialog), std::string(ORBALIX_SHOT_FILE) + ".output-list.bmp");
+          RobotCloseList(dialog, 51);
+        }
         RobotClick(dialog, c.endButton);
         gone = WaitForDialogGone(dialog);
       });
@@ -376,6 +386,10 @@ TEST(PluginDialogs, MainDialogLaysOutTakesInputAndEndsWithOkOrCancel) {
     EXPECT_FALSE(typedPreviewEarly);
     EXPECT_GT(displaysAfterTyping, displaysAfterOpen);
     if (c.endButton == 3) {
+      // The plug-in opens the output list wider than its field, for the
+      // names longer than the field.
+      EXPECT_GT(outputList.right - outputList.left, outputField.right - outputField.left)
+          << "the output list did not drop open, or no wider than its field";
       // OK: the render follows with the settings the controls held.
       EXPECT_GE(report.continueCalls, 1);
       bool changed = false;

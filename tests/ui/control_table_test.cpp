@@ -240,7 +240,8 @@ TEST(UiLabels, MatchTheLabelTable) {
 // Entries that differ from the layout data so that their texts fit at the
 // fonts the dialog gets: the slider labels' right edge, the edits beside the
 // sliders, "Preview", "Transparent gaps" and the two check box columns right
-// of it.
+// of it, and the input, output and glue lists, wider up to the buttons right
+// of them.
 struct MovedEntry {
   int32_t id;
   ItemRect rect;
@@ -252,6 +253,7 @@ constexpr MovedEntry kMovedForTheirTexts[] = {
     {93, {303, 177, 338, 193}}, {53, {6, 335, 53, 351}},    {116, {80, 269, 182, 285}}, {105, {187, 268, 201, 282}},
     {54, {206, 269, 268, 285}}, {4, {272, 268, 286, 282}},  {84, {291, 269, 343, 285}}, {28, {187, 298, 201, 312}},
     {79, {207, 299, 269, 315}}, {118, {272, 298, 286, 312}}, {117, {291, 299, 338, 315}},
+    {12, {61, 416, 198, 433}},  {51, {61, 444, 198, 461}},  {73, {61, 473, 198, 490}},
 };
 
 TEST(MainLayout, EveryEntryMatchesTheLayoutDataOrItsMove) {
@@ -350,7 +352,7 @@ TEST(MainLayout, ControlRectanglesAllowForEachKind) {
       {"bitmap button 2 up and left", 9, {56, 510, 116, 536}},
       {"zoom-in bitmap button", kIdZoomIn, {689, 501, 704, 516}},
       {"zoom text 2 up", kIdZoomText, {648, 500, 683, 516}},
-      {"combo 19 taller", kIdGlueCombo, {61, 473, 176, 509}},
+      {"combo 19 taller", kIdGlueCombo, {61, 473, 198, 509}},
       {"slider as it stands", 37, {61, 20, 301, 32}},
       {"edit as it stands", 86, {303, 18, 338, 34}},
       {"checkbox as it stands", 30, {732, 503, 746, 517}},

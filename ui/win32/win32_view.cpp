@@ -119,8 +119,31 @@ void ClearChoices(void* c, int32_t id) {
   if (HWND item = Item(Self(c), id)) SendMessageA(item, CB_RESETCONTENT, 0, 0);
 }
 
+// Room a name keeps on each side in a drop-down list: the selection's edge
+// and the focus rectangle.
+constexpr int32_t kListTextMargin = 3;
+
+// A drop-down list opens as wide as its widest name: the text at the
+// combo's font, the names' margins, the list's border and its scroll bar.
+// The list never opens narrower than the closed field.
+void WidenDroppedList(HWND combo, const char* text) {
+  HDC dc = GetDC(combo);
+  HFONT font = reinterpret_cast<HFONT>(SendMessageA(combo, WM_GETFONT, 0, 0));
+  HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
+  SIZE s{};
+  GetTextExtentPoint32A(dc, text, lstrlenA(text), &s);
+  if (old) SelectObject(dc, old);
+  ReleaseDC(combo, dc);
+  const int32_t width = s.cx + 2 * kListTextMargin + 2 * GetSystemMetrics(SM_CXBORDER) + GetSystemMetrics(SM_CXVSCROLL);
+  if (width > int32_t(SendMessageA(combo, CB_GETDROPPEDWIDTH, 0, 0)))
+    SendMessageA(combo, CB_SETDROPPEDWIDTH, WPARAM(width), 0);
+}
+
 void AddChoice(void* c, int32_t id, const char* text) {
-  if (HWND item = Item(Self(c), id)) SendMessageA(item, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
+  HWND item = Item(Self(c), id);
+  if (!item) return;
+  SendMessageA(item, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
+  WidenDroppedList(item, text);
 }
 
 void SetChoiceSelection(void* c, int32_t id, int32_t index) {
