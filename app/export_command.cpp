@@ -630,7 +630,7 @@ int RunExport(const ProgramCommand& command, const std::string& targetName) {
   // The exports leave where IN has no picture transparent unless
   // --transparent-gaps is off.
   const WholeAcceptance accept = [&](const ImageHeader& whole, std::string* refusal) {
-    const RunMemory need = EstimateRunMemory(whole, whole.width, whole.height);
+    const RunMemory need = EstimateRunMemory(whole, RenderThreadCount(), whole.width, whole.height);
     if (need.bytes <= budget) return true;
     *refusal = command.inPath + ": in its whole panorama of " + std::to_string(whole.width) + " x " +
                std::to_string(whole.height) + " pixels, " + need.phase + " would need about " +
