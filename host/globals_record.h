@@ -10,6 +10,7 @@
 #include "image/image_record.h"
 #include "nets/brick_grid.h"
 #include "nets/net_services.h"
+#include "render/renderer.h"
 #include "render/run_record.h"
 #include "settings/settings_services.h"
 
@@ -67,6 +68,10 @@ struct GlobalsRecord {
   // host program tells from them whether the net outgrew its tables.
   int32_t builtNetError;
   int32_t builtNetNumber;
+  // The row pipeline of the running render and its workers. The globals
+  // start cleared, and the pipeline is heap memory: the host may move the
+  // record between calls.
+  Renderer renderer;
 };
 
 struct WorkRecord {

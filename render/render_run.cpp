@@ -128,7 +128,7 @@ void StartRender(GlobalsRecord* globals) {
 void PrepareRender(GlobalsRecord* globals, RunRecord* run) {
   // Workers left by a run that never finished stop before anything they
   // read is rebuilt.
-  StopRowPipeline();
+  StopRowPipeline(&globals->renderer);
   ParameterBlock* block = GetParameterBlock(globals);
   WorkRecord* work = globals->workRecord;
   // The run's rows are as wide as its work area.
@@ -206,7 +206,7 @@ void RenderWholeImage(GlobalsRecord* globals) {
 }
 
 void FinishRender(GlobalsRecord* globals) {
-  StopRowPipeline();
+  StopRowPipeline(&globals->renderer);
   const ParameterBlock* block = GetParameterBlock(globals);
   if (globals->workRecord && block && block->outputProjection == kOutputBrickPreview) {
     FreeBrickGrid(&globals->workRecord->brickGrid, RunBufferProcs(globals));
@@ -216,7 +216,7 @@ void FinishRender(GlobalsRecord* globals) {
 }
 
 void FreeRunBuffers(GlobalsRecord* globals) {
-  StopRowPipeline();
+  StopRowPipeline(&globals->renderer);
   const BufferProcs* procs = RunBufferProcs(globals);
   GlobalsRecord& g = *globals;
   if (g.workRecord) {

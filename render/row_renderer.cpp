@@ -67,15 +67,15 @@ void RenderOutputRow(GlobalsRecord* globals, const RunRecord* run) {
     SetResult(globals, kMemFullErr);
     return;
   }
-  if (r == 0 && !StartRowPipeline(globals, run)) {
+  if (r == 0 && !StartRowPipeline(&globals->renderer, globals, run)) {
     SetResult(globals, kMemFullErr);
     return;
   }
-  const float* pixels = PipelineRow(r);
+  const float* pixels = PipelineRow(&globals->renderer, r);
   if (pixels == nullptr) return;
 
   CompositeTarget composite;
   PrepareCompositeTarget(globals, run, &composite);
   CompositeTargetRow(&composite, r, pixels, width);
-  if (r >= run->rowTotal - 1) StopRowPipeline();
+  if (r >= run->rowTotal - 1) StopRowPipeline(&globals->renderer);
 }

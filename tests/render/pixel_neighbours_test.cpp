@@ -41,12 +41,12 @@ struct NeighbourRun {
     PrepareRender(g, &g->run);
     g->run.currentRow = 0;
     RenderOutputRow(g, &g->run);
-    band = SequentialPipelineBand();
+    band = SequentialPipelineBand(&g->renderer);
     InitImageRecord(&source, nullptr, nullptr);
     source.fetchEdgeMode = fetchEdgeMode;
   }
   ~NeighbourRun() {
-    StopRowPipeline();
+    StopRowPipeline(&g->renderer);
     SetRenderThreadCount(0);
   }
   // The mapping of (x, y) and its six neighbour values.

@@ -48,10 +48,10 @@ struct FirstRow {
     PrepareRender(g, &g->run);
     g->run.currentRow = 0;
     RenderOutputRow(g, &g->run);
-    band = SequentialPipelineBand();
+    band = SequentialPipelineBand(&g->renderer);
   }
   ~FirstRow() {
-    StopRowPipeline();
+    StopRowPipeline(&g->renderer);
     SetRenderThreadCount(0);
   }
   CornerSet Pixel(int32_t c, int32_t quality, float pixel[4]) {
