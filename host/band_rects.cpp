@@ -168,7 +168,9 @@ void RequestScaledInput(GlobalsRecord* globals, int32_t n) {
   SetBandBounds(globals);
 
   if (fr->advanceState) {
-    HostError result = CallAdvanceState(fr->advanceState);
+    // A start whose render a host's job replaces reads its source and no
+    // more: the scaled input is not delivered.
+    const HostError result = globals->renderJob == kRenderJobHeld ? kNoErr : CallAdvanceState(fr->advanceState);
     SetResult(globals, result);
     if (result == kNoErr) {
       const Rect delivered = fr->inRect;

@@ -26,6 +26,11 @@ constexpr int32_t kColumnRecordBytes = 296;
 constexpr int32_t kReserveBlockCount = 7;
 constexpr int32_t kReserveBlockBytes = 16;
 
+// A job a host runs in place of the render (see RunInPlaceOfRender): none,
+// held (the start ends where the render would begin, asking the host for no
+// rows) and ready (the start got there; the job may run).
+enum RenderJobState : uint8_t { kNoRenderJob = 0, kRenderJobHeld = 1, kRenderJobReady = 2 };
+
 struct GlobalsRecord {
   HostError* resultPtr;        // the host's result word of the current call
   FilterRecord* filterRecord;  // the host's filter record of the current call
@@ -68,6 +73,7 @@ struct GlobalsRecord {
   // host program tells from them whether the net outgrew its tables.
   int32_t builtNetError;
   int32_t builtNetNumber;
+  RenderJobState renderJob;
   // The row pipeline of the running render and its workers. The globals
   // start cleared, and the pipeline is heap memory: the host may move the
   // record between calls.

@@ -24,6 +24,7 @@ bool TakeReserveBlock(GlobalsRecord* g, int32_t i, const BufferProcs* procs) {
 // Ends a run that failed or was cancelled: the buffers go back to the host
 // and the host's rectangles ask for nothing more.
 void AbandonRun(GlobalsRecord* globals) {
+  globals->renderJob = kNoRenderJob;
   ReleaseRunResources(globals);
   EmptyHostRects(globals);
 }
@@ -183,6 +184,14 @@ void HandleStartSelector(GlobalsRecord* globals) {
   }
   GetParameterBlock(globals)->runMode = RunModeHost;
   StartRender(globals);
+  if (GetResult(globals) == kNoErr) {
+    if (globals->renderJob == kRenderJobHeld) {
+      // The host's job runs in place of the render: no rows are asked for.
+      globals->renderJob = kRenderJobReady;
+    } else if (HostHasAdvanceState(globals)) {
+      SetResult(globals, CallAdvanceState(fr->advanceState));
+    }
+  }
   // A render set-up that failed ends the run like every other failure.
   if (GetResult(globals) != kNoErr) AbandonRun(globals);
 }

@@ -122,7 +122,6 @@ void StartRender(GlobalsRecord* globals) {
   if (GetResult(globals) != kNoErr) return;
   run->bandRectsFollowRow = 1;
   SetNextBandRects(globals);
-  if (HostHasAdvanceState(globals)) SetResult(globals, CallAdvanceState(fr->advanceState));
 }
 
 void PrepareRender(GlobalsRecord* globals, RunRecord* run) {

@@ -14,7 +14,8 @@
 
 struct GlobalsRecord;
 
-// The final render: the globals' run, started at the end of the start phase.
+// The final render: the globals' run, started at the end of the start phase
+// up to the rectangles of its first band.
 void StartRender(GlobalsRecord* globals);
 // The set-up every run shares; the run's counters start at its first row.
 void PrepareRender(GlobalsRecord* globals, RunRecord* run);
