@@ -10,6 +10,7 @@
 #include "image/image_record.h"
 #include "nets/brick_grid.h"
 #include "nets/net_services.h"
+#include "render/render_job.h"
 #include "render/renderer.h"
 #include "render/run_record.h"
 #include "settings/settings_services.h"
@@ -40,9 +41,9 @@ struct GlobalsRecord {
   Rect previewRect;
   int32_t previewReduction;
   WorkRecord* workRecord;
-  // The run that the host's rectangles serve: the final render between the
+  // The job that the host's rectangles serve: the final render between the
   // continue calls, or the dialog's preview.
-  RunRecord run;
+  RenderJob job;
   int32_t exportLayerTotal;  // layers of the running export job
   int32_t exportLayersDone;  // layers that job has rendered
   int32_t wideRowLength;
@@ -89,7 +90,6 @@ struct WorkRecord {
   // behind the counts of its last plan.
   BrickStatistics brickStatistics;
   BrickGrid brickGrid;
-  ImageRecord* offscreenTarget;  // what an export render draws into
   ImageRecord workImage;
   FilterTables filterTables;
   float outputCache[401];

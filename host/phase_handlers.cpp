@@ -54,8 +54,8 @@ void HandlePrepareSelector(GlobalsRecord* globals) {
 }
 
 void ComputeRowStrides(GlobalsRecord* globals) {
-  int32_t w = globals->run.workWidth;
-  int32_t h = globals->run.workHeight;
+  int32_t w = globals->job.run.workWidth;
+  int32_t h = globals->job.run.workHeight;
   globals->strideA = w + 3;
   globals->strideC = h + 3;
   globals->wideRowLength = w + 2178;
@@ -203,13 +203,13 @@ void HandleContinueSelector(GlobalsRecord* globals) {
     return;
   }
   const bool hasAdvanceState = HostHasAdvanceState(globals);
-  RunRecord* run = &globals->run;
+  RunRecord* run = &globals->job.run;
   for (;;) {
-    StepRenderRow(globals, run);
+    StepRenderRow(globals, &globals->job);
     if (GetResult(globals) != kNoErr) run->moreRows = 0;
     if (GetResult(globals) == kNoErr) SetNextBandRects(globals);
     if (run->moreRows != 1) {
-      FinishRender(globals);
+      FinishRender(globals, &globals->job);
       AbandonRun(globals);
       return;
     }
@@ -218,7 +218,7 @@ void HandleContinueSelector(GlobalsRecord* globals) {
     SetResult(globals, result);
     if (result != kNoErr) {
       // The host's code stands; the run's buffers still go back.
-      FinishRender(globals);
+      FinishRender(globals, &globals->job);
       AbandonRun(globals);
       return;
     }

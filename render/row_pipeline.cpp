@@ -16,6 +16,7 @@
 #include "render/context_setup.h"
 #include "render/pixel_renderer.h"
 #include "render/render_band.h"
+#include "render/render_job.h"
 #include "render/run_record.h"
 #include "render/source_acquisition.h"
 #include "render/worker_pool.h"
@@ -121,13 +122,14 @@ int32_t BlockOfRow(const RowPipeline* p, int32_t row) {
   return int32_t(it - p->blocks.begin());
 }
 
-void BuildShare(GlobalsRecord* globals, const RunRecord* run, RenderShare* share) {
-  const ParameterBlock* block = GetParameterBlock(globals);
+void BuildShare(GlobalsRecord* globals, RenderJob* job, RenderShare* share) {
+  const RunRecord* run = &job->run;
+  const ParameterBlock* block = &job->settings;
   ImageRecord* target = RunTargetImage(globals, run);
   MappingContext& context = share->context;
   std::memset(static_cast<void*>(&context), 0, sizeof context);
   context.sourceImage = &globals->images[0];
-  PrepareMappingContext(globals, &context);
+  PrepareMappingContext(globals, job, &context);
   context.contextIndex = 0;
   context.rowParity = 0;
   for (int32_t k = 0; k < kSessionImageCount; ++k) share->images[k] = globals->images[k];
@@ -285,8 +287,8 @@ void FreePipeline(RowPipeline* p) {
 
 namespace {
 
-bool StartPipeline(RowPipeline* p, GlobalsRecord* globals, const RunRecord* run) {
-  BuildShare(globals, run, &p->share);
+bool StartPipeline(RowPipeline* p, GlobalsRecord* globals, RenderJob* job) {
+  BuildShare(globals, job, &p->share);
   const RenderSettings& s = p->share.settings;
   if (s.width < 1 || s.height < 1) return false;
   p->threads = RenderThreadCount();
@@ -322,12 +324,12 @@ bool StartPipeline(RowPipeline* p, GlobalsRecord* globals, const RunRecord* run)
 
 }  // namespace
 
-bool StartRowPipeline(Renderer* renderer, GlobalsRecord* globals, const RunRecord* run) {
+bool StartRowPipeline(Renderer* renderer, GlobalsRecord* globals, RenderJob* job) {
   StopRowPipeline(renderer);
   RowPipeline* p = nullptr;
   try {
     p = new RowPipeline();
-    if (StartPipeline(p, globals, run)) {
+    if (StartPipeline(p, globals, job)) {
       renderer->pipeline = p;
       return true;
     }

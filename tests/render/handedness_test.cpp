@@ -53,9 +53,10 @@ Handedness Measure(int32_t output, float fov) {
     block->fov = fov;
     block->fovInteger = int32_t(fov);
   }
-  PrepareRender(g, &g->run);
-  g->run.currentRow = 0;
-  RenderOutputRow(g, &g->run);
+  TakeHostJobSettings(g, &g->job);
+  PrepareRender(g, &g->job);
+  g->job.run.currentRow = 0;
+  RenderOutputRow(g, &g->job);
   RenderBand* band = SequentialPipelineBand(&g->renderer);
   std::vector<Vec3f> d(size_t(kWidth) * kHeight);
   std::vector<uint8_t> shown(size_t(kWidth) * kHeight, 0);

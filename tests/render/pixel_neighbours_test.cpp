@@ -38,9 +38,10 @@ struct NeighbourRun {
     ParameterBlock* block = GetParameterBlock(g);
     block->longitude = longitude;
     block->longitudeInteger = int32_t(longitude);
-    PrepareRender(g, &g->run);
-    g->run.currentRow = 0;
-    RenderOutputRow(g, &g->run);
+    TakeHostJobSettings(g, &g->job);
+    PrepareRender(g, &g->job);
+    g->job.run.currentRow = 0;
+    RenderOutputRow(g, &g->job);
     band = SequentialPipelineBand(&g->renderer);
     InitImageRecord(&source, nullptr, nullptr);
     source.fetchEdgeMode = fetchEdgeMode;

@@ -45,9 +45,10 @@ struct FirstRow {
     }
     preview.Open(&doc, 1, 3);
     g = preview.Globals();
-    PrepareRender(g, &g->run);
-    g->run.currentRow = 0;
-    RenderOutputRow(g, &g->run);
+    TakeHostJobSettings(g, &g->job);
+    PrepareRender(g, &g->job);
+    g->job.run.currentRow = 0;
+    RenderOutputRow(g, &g->job);
     band = SequentialPipelineBand(&g->renderer);
   }
   ~FirstRow() {

@@ -200,7 +200,7 @@ TEST_F(RenderRun, ThePreviewNeverAsksAboutAnAbortAndShowsRowsAsTheHostAllows) {
     EXPECT_EQ(directResult, kNoErr);
     EXPECT_EQ(host.abortCalls, abortCallsBefore);
     EXPECT_EQ(ShownPreviewRows(), c.shown);
-    EXPECT_EQ(g->run.moreRows, 0);
+    EXPECT_EQ(g->job.run.moreRows, 0);
     Block()->runMode = RunModeHost;
     host.abortAtCall = 0;
     SetNextBandRects(g);
@@ -218,12 +218,14 @@ TEST_F(RenderRun, TheSoccerMeshLivesFromPreparationToFinish) {
   GlobalsRecord* g = Direct();
   ASSERT_NE(g->inputMesh, nullptr);
   const int32_t live = LiveBufferCount(&host);
-  PrepareRender(g, &g->run);  // a second preparation replaces the mesh, it does not add one
+  TakeHostJobSettings(g, &g->job);
+  PrepareRender(g, &g->job);  // a second preparation replaces the mesh, it does not add one
   EXPECT_EQ(LiveBufferCount(&host), live);
-  FinishRender(g);
+  FinishRender(g, &g->job);
   EXPECT_EQ(g->inputMesh, nullptr);
   EXPECT_EQ(LiveBufferCount(&host), live - 1);
-  PrepareRender(g, &g->run);
+  TakeHostJobSettings(g, &g->job);
+  PrepareRender(g, &g->job);
   EXPECT_NE(g->inputMesh, nullptr);
   EXPECT_EQ(ContinueToEnd(), kNoErr);
   ExpectCleanEnd("soccer");
