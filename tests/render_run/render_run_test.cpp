@@ -5,6 +5,7 @@
 
 #include "host/band_rects.h"
 #include "tests/support/preview_rows.h"
+#include "projection/output_table.h"
 #include "render/render_run.h"
 #include "run_fixture.h"
 
@@ -207,6 +208,42 @@ TEST_F(RenderRun, ThePreviewNeverAsksAboutAnAbortAndShowsRowsAsTheHostAllows) {
     EXPECT_EQ(ContinueToEnd(), kNoErr);
     ExpectCleanEnd("preview");
   }
+}
+
+// The shift lens takes the latitude as its shift. The render clears it on
+// its job's copy of the settings, never in the settings: a second preview
+// draws what the first did, and the final render still has the shift.
+TEST_F(RenderRun, TheShiftLensKeepsItsLatitudeFromOneRenderToTheNext) {
+  NewDocument(48, 24);
+  OpenHost();
+  ASSERT_EQ(PrepareAndStart(), kNoErr);
+  GlobalsRecord* g = Direct();
+  Block()->outputProjection = kOutputShiftLens;
+  Block()->runMode = RunModePreview;
+  auto preview = [&](float latitude) {
+    Block()->latitude = latitude;
+    SetWholeFilterRects(g);
+    EXPECT_EQ(TestHostAdvanceState(), kNoErr);
+    RenderWholeImage(g);
+    EXPECT_EQ(directResult, kNoErr);
+    return std::vector<uint8_t>(host.outBuffer.begin(), host.outBuffer.end());
+  };
+  const std::vector<uint8_t> level = preview(0.0f);
+  const std::vector<uint8_t> first = preview(20.0f);
+  EXPECT_EQ(Block()->latitude, 20.0f);
+  Block()->runMode = RunModePreview;
+  SetWholeFilterRects(g);
+  ASSERT_EQ(TestHostAdvanceState(), kNoErr);
+  RenderWholeImage(g);
+  const std::vector<uint8_t> second(host.outBuffer.begin(), host.outBuffer.end());
+  EXPECT_EQ(Block()->latitude, 20.0f);
+  EXPECT_NE(first, level);  // the shift shows
+  EXPECT_TRUE(second == first);
+  Block()->runMode = RunModeHost;
+  SetNextBandRects(g);
+  EXPECT_EQ(ContinueToEnd(), kNoErr);
+  EXPECT_EQ(Block()->latitude, 20.0f);
+  ExpectCleanEnd("shift lens");
 }
 
 // The soccer input's net is built into its own host buffer by the
