@@ -54,20 +54,6 @@ ProgressSink gProgress = nullptr;
 AbortTest gAbortTest = nullptr;
 bool gCancelled = false;
 
-// A run with a job (RunFilterJobOnImage) stops where the render would
-// begin: the first advanceState once the source has been read asks for the
-// render's first rows, and the host answers it without delivering them.
-bool gStopAtRender = false;
-bool gReachedRender = false;
-
-bool RenderBegins() {
-  if (!gStopAtRender || gReachedRender) return false;
-  const FilterHost* host = CurrentFilterHost();
-  const ParameterBlock* block = GetParameterBlock(&host->record);
-  return block != nullptr && block->sourceLoaded && host->data != 0 &&
-         *reinterpret_cast<GlobalsRecord* const*>(host->data) != nullptr;
-}
-
 // The filter reports its progress in two stretches, each counted from its
 // own start: reading the source ends with a report of the share of the job
 // that took (1 of 100), then the render counts its rows from 0. The sink
@@ -140,10 +126,6 @@ void MovePixelsOut(HostDocument* doc, ImageFile* image) {
 // A host answers advanceState with "cancelled" once the user asked to stop,
 // so that a filter that reads its source through the host stops there too.
 HostError ProgramAdvanceState() {
-  if (RenderBegins()) {
-    gReachedRender = true;
-    return kNoErr;
-  }
   if (AbortCallback()) return kUserCanceledErr;
   return FilterHostAdvanceState();
 }
@@ -318,16 +300,25 @@ bool NetOutputFitsTables(int32_t output, int32_t width, int32_t height, float ta
 
 namespace {
 
-// After the start call of a run with a job: the job runs where the render
-// would begin, in place of the continue calls. A start that ends before the
-// render leaves the run to go on as a run without a job.
+// A run's job and whether it ran.
+struct JobStep {
+  const FilterJob* job = nullptr;
+  bool ran = false;
+};
+
+// Before the start call of a run with a job: the start is to end where the
+// render would begin, its source read.
+void HoldRenderForJobStep(FilterHost* host, void* /*context*/) { HoldRenderForJob(&host->record, &host->data); }
+
+// After the start call: the job runs where the render would begin, in place
+// of the continue calls. A start that ends before the render leaves the run
+// to go on as a run without a job.
 bool RunJobInPlaceOfRender(FilterHost* host, void* context, HostError* result) {
-  if (!gReachedRender) return false;
-  const FilterJob* job = static_cast<const FilterJob*>(context);
+  auto* step = static_cast<JobStep*>(context);
   int16_t jobResult = kNoErr;
-  RunInPlaceOfRender(&host->record, &host->data, &jobResult, job->run, job->context);
-  *result = jobResult;
-  return true;
+  step->ran = RunInPlaceOfRender(&host->record, &host->data, &jobResult, step->job->run, step->job->context);
+  if (step->ran) *result = jobResult;
+  return step->ran;
 }
 
 // Runs the filter on the image, with the job in place of its render when
@@ -358,8 +349,8 @@ bool RunFilter(ImageFile* image, const FilterRunSettings& settings, const Filter
   gSourceShare = 0;
   gAbortTest = settings.abortTest;
   gCancelled = false;
-  gStopAtRender = job != nullptr;
-  gReachedRender = false;
+  JobStep jobStep;
+  jobStep.job = job;
 
   HostError result = CallFilterSelector(&host, PluginMain, kSelectorParameters);
   ParameterBlock* block = GetParameterBlock(&host.record);
@@ -398,8 +389,9 @@ bool RunFilter(ImageFile* image, const FilterRunSettings& settings, const Filter
     SelectorRunOptions runOptions;
     runOptions.withParameters = false;
     if (job != nullptr) {
-      runOptions.afterStart = RunJobInPlaceOfRender;
-      runOptions.afterStartContext = const_cast<FilterJob*>(job);
+      runOptions.renderJob.hold = HoldRenderForJobStep;
+      runOptions.renderJob.run = RunJobInPlaceOfRender;
+      runOptions.renderJob.context = &jobStep;
     }
     result = RunFilterSelectors(&host, PluginMain, runOptions, nullptr);
     if (!checkBefore) netRefusal = BuiltNetRefusal(&host);
@@ -408,7 +400,6 @@ bool RunFilter(ImageFile* image, const FilterRunSettings& settings, const Filter
   ShutdownFilterHost(&host);
   gProgress = nullptr;
   gAbortTest = nullptr;
-  gStopAtRender = false;
   LeavePrivateTempFolder(&temp);
   if (result == kNoErr && !netRefusal.empty()) {
     result = kFilterBadParameters;
@@ -425,7 +416,7 @@ bool RunFilter(ImageFile* image, const FilterRunSettings& settings, const Filter
     if (outcome->message.empty()) outcome->message = ResultText(result);
     return false;
   }
-  if (!gReachedRender) MovePixelsOut(&doc, image);
+  if (!jobStep.ran) MovePixelsOut(&doc, image);
   return true;
 }
 

@@ -6,6 +6,7 @@
 #include "app/terminal_progress.h"
 #include "export/export_files.h"
 #include "export/export_passes.h"
+#include "render/render_job.h"
 #include "host/globals_record.h"
 #include "host/parameter_block.h"
 #include "image/channel_scale.h"
@@ -116,8 +117,8 @@ void ShowRowProgress(void* /*context*/, const GlobalsRecord* /*globals*/, int32_
 }
 
 // Renders the current settings at the backdrop's size, in the run's place:
-// the render makes a run of its own (RenderExportImage), so the globals'
-// run is left as it was.
+// the render is a job of its own (RenderExportJob), so the settings and the
+// globals' job are left as they were.
 void RenderAtOwnSize(GlobalsRecord* globals, void* context) {
   auto* job = static_cast<SizedRender*>(context);
   const ImageFile& backdrop = *job->backdrop;
@@ -138,19 +139,15 @@ void RenderAtOwnSize(GlobalsRecord* globals, void* context) {
     ForEachRecordRun(&image, [&](uint8_t* run, int32_t x, int32_t y, int32_t count) {
       FileRunToRecord(backdrop, x, y, count, run);
     });
-    work->offscreenTarget = &image;
+    RenderJob render;
+    MakeExportJob(globals, &image, &render);
     // A document without transparency is drawn flat, as its own render
     // draws it: no pixel is left transparent, gaps take the backdrop.
-    ParameterBlock* block = GetParameterBlock(globals);
-    const int32_t keepTransparency = block->keepTransparency, transparentGaps = block->transparentGaps;
-    if (!HasAlpha(backdrop)) block->keepTransparency = block->transparentGaps = 0;
+    if (!HasAlpha(backdrop)) render.settings.keepTransparency = render.settings.transparentGaps = 0;
     SetExportProgressListener(ShowRowProgress, nullptr);
     uint8_t cancel = 0;
-    const int16_t result = RenderExportImage(globals, &image, &cancel);
+    const int16_t result = RenderExportJob(globals, &render, &cancel);
     SetExportProgressListener(nullptr, nullptr);
-    block->keepTransparency = keepTransparency;
-    block->transparentGaps = transparentGaps;
-    work->offscreenTarget = nullptr;
     globals->exportLayersDone = 1;
     job->cancelled = cancel != 0;
     job->failed = result != kExportDone;

@@ -13,6 +13,7 @@
 #include "projection/output_shapes.h"
 #include "projection/output_table.h"
 #include "render/glue_modes.h"
+#include "render/render_job.h"
 #include "render/render_run.h"
 #include "render/run_services.h"
 #include "settings/settings_defaults.h"
@@ -29,61 +30,28 @@ constexpr CubeFaceView kCubeFaceViews[kCubeFaceCount] = {
 ExportProgressProc gProgressListener = nullptr;
 void* gProgressContext = nullptr;
 
-// What a pass changes of the records it shares with the rest of the
-// plug-in, and puts back: the settings, which it renders changed as it
-// needs, the filter rectangle, which becomes the image's, the export target
-// of the work record and the result word. The pass's run is its own.
-struct PassFrame {
-  SettingsSnapshot snapshot;
-  ParameterBlock settings;  // the whole block, for the fields the snapshot does not cover
-  Rect filterRect;
-  ImageRecord* target;
-  HostError result;
-};
-
-// Steps 1 and 2 of every pass: save, then make the filter rectangle the
-// image's size. The pass's own settings follow.
-void BeginPass(GlobalsRecord* globals, const ImageRecord* image, PassFrame* frame) {
-  ParameterBlock* block = GetParameterBlock(globals);
-  FilterRecord* fr = globals->filterRecord;
-  StoreSettingsSnapshot(&frame->snapshot, block);
-  frame->settings = *block;
-  frame->target = globals->workRecord->offscreenTarget;
-  // The pass reports its own failures; the run's result word is not its.
-  frame->result = GetResult(globals);
+// A pass reports its own failures: the run's result word is cleared for it
+// and put back after it.
+HostError ClearResultForPass(GlobalsRecord* globals) {
+  const HostError runResult = GetResult(globals);
   SetResult(globals, kNoErr);
-  frame->filterRect = fr->filterRect;
-  fr->filterRect = Rect{0, 0, int16_t(image->levelHeight[0]), int16_t(image->levelWidth[0])};
+  return runResult;
 }
 
-// Step 4: the pass's run set up for the export image, which it renders
-// whole at sampling scale 1. False when the render cannot start (no
-// source, no memory for its records).
-bool PreparePass(GlobalsRecord* globals, ImageRecord* image, RunRecord* run) {
-  ClearPreviewPan(globals);
-  ParameterBlock* block = GetParameterBlock(globals);
-  block->previewScale = 1;
-  block->runMode = RunModeExport;
-  globals->workRecord->offscreenTarget = image;
-  run->mode = RunModeExport;
-  run->target = image;
-  SetRunArea(run, &globals->filterRecord->filterRect);
+// The pass's job set up. False when the render cannot start (no source, no
+// memory for its records).
+bool PreparePass(GlobalsRecord* globals, RenderJob* job) {
   BuildRunTables(globals);
-  PrepareRender(globals, run);
+  PrepareRender(globals, job);
   return GetResult(globals) == kNoErr;
 }
 
-// Step 6. Every setting comes back, including those the pass set and those
-// the render itself may change.
-int16_t EndPass(GlobalsRecord* globals, PassFrame* frame, bool prepared) {
+// The end of a pass: what its set-up built goes back and the run's result
+// word is as it was.
+int16_t EndPass(GlobalsRecord* globals, const RenderJob* job, HostError runResult, bool prepared) {
   const HostError passResult = GetResult(globals);
-  FinishRender(globals);
-  globals->filterRecord->filterRect = frame->filterRect;
-  ParameterBlock* block = GetParameterBlock(globals);
-  RestoreSettingsSnapshot(&frame->snapshot, block);
-  *block = frame->settings;
-  globals->workRecord->offscreenTarget = frame->target;
-  SetResult(globals, frame->result);
+  FinishRender(globals, job);
+  SetResult(globals, runResult);
   // Memory that ran out is told as such; an abort is the cancel byte's
   // business; any other result is a failure.
   if (passResult == kMemFullErr) return kExportNoMemory;
@@ -98,9 +66,9 @@ void Cancel(GlobalsRecord* globals, uint8_t* cancel) {
 
 // One step: a row unless cancelled. An abort that the render's own test
 // saw counts as a cancel too; any other failure ends the pass.
-bool StepRow(GlobalsRecord* globals, RunRecord* run, uint8_t* cancel, int32_t row, int32_t rows) {
+bool StepRow(GlobalsRecord* globals, RenderJob* job, uint8_t* cancel, int32_t row, int32_t rows) {
   if (*cancel != 0) return true;
-  StepRenderRow(globals, run);
+  StepRenderRow(globals, job);
   const HostError result = GetResult(globals);
   if (result == kUserCanceledErr) {
     SetResult(globals, kNoErr);
@@ -114,10 +82,10 @@ bool StepRow(GlobalsRecord* globals, RunRecord* run, uint8_t* cancel, int32_t ro
 
 // The rows of a special pass: exactly one step per row of the image; rows
 // after a cancel are skipped, the abort asked on three steps of four.
-void RenderSpecialPassRows(GlobalsRecord* globals, RunRecord* run, const ImageRecord* image, uint8_t* cancel) {
+void RenderSpecialPassRows(GlobalsRecord* globals, RenderJob* job, const ImageRecord* image, uint8_t* cancel) {
   const int32_t height = image->levelHeight[0];
   for (int32_t r = 0; r < height; ++r) {
-    if (!StepRow(globals, run, cancel, r, height)) return;
+    if (!StepRow(globals, job, cancel, r, height)) return;
     if (r % 4 != 0 && *cancel == 0 && GetRunServices().testAbort(globals)) Cancel(globals, cancel);
   }
 }
@@ -139,78 +107,101 @@ void SetExportProgressListener(ExportProgressProc listener, void* context) {
   gProgressContext = context;
 }
 
-int16_t RenderExportImage(GlobalsRecord* globals, ImageRecord* image, uint8_t* cancel) {
+void MakeExportJob(const GlobalsRecord* globals, ImageRecord* image, RenderJob* job) {
+  job->settings = *GetParameterBlock(globals);
+  job->settings.previewPanX = 0;
+  job->settings.previewPanY = 0;
+  job->settings.previewScale = 1;
+  job->settings.runMode = RunModeExport;
+  job->run = RunRecord{};
+  job->run.mode = RunModeExport;
+  job->run.target = image;
+  const int32_t width = image->levelWidth[0];
+  const int32_t height = image->levelHeight[0];
+  const Rect area{0, 0, int16_t(height), int16_t(width)};
+  SetRunArea(&job->run, &area);
+  job->outputWidth = job->sourceWidth = width;
+  job->outputHeight = job->sourceHeight = height;
+}
+
+int16_t RenderExportJob(GlobalsRecord* globals, RenderJob* job, uint8_t* cancel) {
+  ImageRecord* image = job->run.target;
   if (!UsableImage(image) || globals->workRecord == nullptr) return kExportDone;
-  PassFrame frame;
-  BeginPass(globals, image, &frame);
-  RunRecord run;
-  const bool prepared = PreparePass(globals, image, &run);
+  const HostError runResult = ClearResultForPass(globals);
+  const bool prepared = PreparePass(globals, job);
   if (prepared) {
     // The document as it stands is what the glue blends over, when the
     // export has its geometry.
     CopyImageTiles(&globals->images[0], image);
     const int32_t rows = image->levelHeight[0];
-    for (int32_t s = 0; run.moreRows == 1 && *cancel == 0; ++s) {
-      if (!StepRow(globals, &run, cancel, s, rows)) break;
+    for (int32_t s = 0; job->run.moreRows == 1 && *cancel == 0; ++s) {
+      if (!StepRow(globals, job, cancel, s, rows)) break;
       // The progress dialog's own cancel is the byte itself.
       if (s % 8 != 0 && *cancel == 0 && GetRunServices().testAbort(globals)) Cancel(globals, cancel);
     }
   }
-  return EndPass(globals, &frame, prepared);
+  return EndPass(globals, job, runResult, prepared);
+}
+
+int16_t RenderExportImage(GlobalsRecord* globals, ImageRecord* image, uint8_t* cancel) {
+  if (!UsableImage(image) || globals->workRecord == nullptr) return kExportDone;
+  RenderJob job;
+  MakeExportJob(globals, image, &job);
+  return RenderExportJob(globals, &job, cancel);
 }
 
 int16_t RenderCubeFacePass(GlobalsRecord* globals, ImageRecord* image, int32_t faceNumber, uint8_t* cancel) {
   if (!UsableImage(image) || globals->workRecord == nullptr) return kExportDone;
   const CubeFaceView& view = CubeFaceViewOf(faceNumber);
-  PassFrame frame;
-  BeginPass(globals, image, &frame);
-  ParameterBlock* block = GetParameterBlock(globals);
-  block->glue = kGlueNormal;
-  block->outputProjection = kOutputRectilinear;
-  block->fov = 90.0f;
-  block->latitude = view.latitude;
-  block->longitude = view.longitude;
-  block->spin = view.spin;
+  RenderJob job;
+  MakeExportJob(globals, image, &job);
+  ParameterBlock& settings = job.settings;
+  settings.glue = kGlueNormal;
+  settings.outputProjection = kOutputRectilinear;
+  settings.fov = 90.0f;
+  settings.latitude = view.latitude;
+  settings.longitude = view.longitude;
+  settings.spin = view.spin;
   // Where the sphere has no source the pattern shows through.
   FillTestPattern(image);
-  RunRecord run;
-  const bool prepared = PreparePass(globals, image, &run);
+  const HostError runResult = ClearResultForPass(globals);
+  const bool prepared = PreparePass(globals, &job);
   if (prepared) {
     const double w = image->levelWidth[0];
-    GetParameterBlock(globals)->fov = float(2.0 * std::atan((w - 0.0) / w) * kDegreesPerRadian);
-    RenderSpecialPassRows(globals, &run, image, cancel);
+    settings.fov = float(2.0 * std::atan((w - 0.0) / w) * kDegreesPerRadian);
+    RenderSpecialPassRows(globals, &job, image, cancel);
   }
-  return EndPass(globals, &frame, prepared);
+  return EndPass(globals, &job, runResult, prepared);
 }
 
 int16_t RenderPolyFacePass(GlobalsRecord* globals, ImageRecord* image, int32_t faceNumber, uint8_t* cancel) {
   if (!UsableImage(image) || globals->workRecord == nullptr) return kExportDone;
   PolyMesh* mesh = &globals->workRecord->outputMesh;
-  PassFrame frame;
-  BeginPass(globals, image, &frame);
+  RenderJob job;
+  MakeExportJob(globals, image, &job);
   // Only that face group of the output net renders.
   mesh->selectedFace = faceNumber - 1;
-  GetParameterBlock(globals)->glue = kGlueNormal;
-  RunRecord run;
-  const bool prepared = PreparePass(globals, image, &run);
-  if (prepared) RenderSpecialPassRows(globals, &run, image, cancel);
+  job.settings.glue = kGlueNormal;
+  const HostError runResult = ClearResultForPass(globals);
+  const bool prepared = PreparePass(globals, &job);
+  if (prepared) RenderSpecialPassRows(globals, &job, image, cancel);
   mesh->selectedFace = -1;
-  return EndPass(globals, &frame, prepared);
+  return EndPass(globals, &job, runResult, prepared);
 }
 
 int16_t RenderFaceMapPass(GlobalsRecord* globals, ImageRecord* image, uint8_t* cancel) {
   if (!UsableImage(image) || globals->workRecord == nullptr) return kExportDone;
-  PassFrame frame;
-  BeginPass(globals, image, &frame);
+  RenderJob job;
+  MakeExportJob(globals, image, &job);
   globals->workRecord->outputMesh.selectedFace = -1;
-  ParameterBlock* block = GetParameterBlock(globals);
-  block->glue = kGlueNormal;
-  block->customNetOutput = block->outputProjection;
-  block->outputProjection = kOutputMapOfFaces;
-  RunRecord run;
-  const bool prepared = PreparePass(globals, image, &run);
-  if (prepared) RenderSpecialPassRows(globals, &run, image, cancel);
-  return EndPass(globals, &frame, prepared);
+  ParameterBlock& settings = job.settings;
+  settings.glue = kGlueNormal;
+  settings.customNetOutput = settings.outputProjection;
+  settings.outputProjection = kOutputMapOfFaces;
+  const HostError runResult = ClearResultForPass(globals);
+  const bool prepared = PreparePass(globals, &job);
+  if (prepared) RenderSpecialPassRows(globals, &job, image, cancel);
+  return EndPass(globals, &job, runResult, prepared);
 }
 
 int16_t RenderExportLayer(GlobalsRecord* globals, ImageRecord* image, int32_t passIndex, uint8_t* cancel,

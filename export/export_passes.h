@@ -1,9 +1,10 @@
-// The export render passes. Every layer of an export renders the current
-// settings at the export image's size with the ordinary render run in run
-// mode 2 (the compositor writes into the export image), framed so that the
-// run state, the host's rectangles and every setting are as they were
-// afterwards. A pass polls the host's abort test as it goes: a hit sets the
-// cancel byte, and no further rows are rendered while it is set.
+// The export render passes. Every layer of an export renders a job of its
+// own (render/render_job.h): the current settings, changed on the job's copy
+// as the pass needs, at the export image's size with the ordinary render run
+// in run mode 2 (the compositor writes into the export image). A pass changes
+// none of the settings, the host's rectangles or the globals' job. A pass
+// polls the host's abort test as it goes: a hit sets the cancel byte, and no
+// further rows are rendered while it is set.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +14,7 @@
 struct ExportPlan;
 struct GlobalsRecord;
 struct ImageRecord;
+struct RenderJob;
 
 // Results (export/export_files.h): kExportDone, also after a cancel;
 // kExportNoMemory when the render ran out of memory; kExportRenderFailed
@@ -23,6 +25,13 @@ int16_t RenderExportLayer(GlobalsRecord* globals, ImageRecord* image, int32_t pa
                           ExportPlan* plan);
 // One render of the current settings at the image's size.
 int16_t RenderExportImage(GlobalsRecord* globals, ImageRecord* image, uint8_t* cancel);
+// The job of a render into the image: the settings as they stand, rendered
+// whole at sampling scale 1 without the preview's pan; the image's size is
+// the output's and, as the context takes it, the source's.
+void MakeExportJob(const GlobalsRecord* globals, ImageRecord* image, RenderJob* job);
+// RenderExportImage of a job made by MakeExportJob, its settings changed as
+// the caller needs.
+int16_t RenderExportJob(GlobalsRecord* globals, RenderJob* job, uint8_t* cancel);
 
 // A small picture of the settings rendered in the middle of other work (a
 // picture of the presets page, a settings file's thumbnail): the run state is

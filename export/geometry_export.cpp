@@ -7,6 +7,7 @@
 #include "export/brick_exports.h"
 #include "export/export_files.h"
 #include "export/export_passes.h"
+#include "render/render_job.h"
 #include "export/export_plan.h"
 #include "export/metadata_blocks.h"
 #include "export/text_output.h"
@@ -293,15 +294,13 @@ int16_t RunTextureExportJob(GlobalsRecord* globals, const char* path, uint8_t* c
   if (result == kExportDone) result = OpenExportFile(set, path, &file);
   if (result == kExportDone) {
     const bool texture = block->exportKind == ExportFaceTextures;
-    const int32_t keepTransparency = block->keepTransparency;
-    if (texture) block->keepTransparency = 1;
-    work->offscreenTarget = &image;
-    result = RenderExportImage(globals, &image, cancel);
-    work->offscreenTarget = nullptr;
-    if (texture) {
-      FillTransparentHoles(&image);
-      block->keepTransparency = keepTransparency;
-    }
+    RenderJob job;
+    MakeExportJob(globals, &image, &job);
+    // A texture keeps where the sphere has no source transparent, and fills
+    // it from its neighbours.
+    if (texture) job.settings.keepTransparency = 1;
+    result = RenderExportJob(globals, &job, cancel);
+    if (texture) FillTransparentHoles(&image);
     globals->exportLayersDone = 1;
     if (result == kExportDone) result = SaveImageAsJpegFile(globals, &image, file, block->exportKind, false);
     const int16_t closed = CloseExportFile(set, file, result == kExportDone);

@@ -500,9 +500,7 @@ int16_t RenderPagePicture(int32_t number, GlobalsRecord* globals, PageWrite* wri
       block->runMode = RunModeExport;
       block->exportKind = ExportPlain;
       if (result == kExportDone) {
-        work->offscreenTarget = &image;
         result = RenderExportImage(globals, &image, cancel);
-        work->offscreenTarget = nullptr;
       }
       if (result == kExportDone) {
         result = WritePictureFile(write, fileName, [&](FileHandle file) {

@@ -617,7 +617,6 @@ int16_t WritePsdDocument(GlobalsRecord* globals, const FileSpec* fileSpec, uint8
   if (result == kExportDone) {
     doc.image = &image;
     GetParameterBlock(globals)->runMode = RunModeExport;
-    work->offscreenTarget = &image;
     staging = AllocBuffer(kStagingBytes, &stagingSlot, RunBufferProcs(globals));
     if (staging == nullptr) result = kExportNoMemory;
   }
@@ -643,7 +642,6 @@ int16_t WritePsdDocument(GlobalsRecord* globals, const FileSpec* fileSpec, uint8
 
   FreeBuffer(&staging, &stagingSlot, RunBufferProcs(globals));
   UnlockProfile(globals, &doc);
-  if (work->offscreenTarget == &image) work->offscreenTarget = nullptr;
   FreeImageRecord(&image);
   FreeIptcBlock(&iptc);
   FreeExifBlock(&exif);

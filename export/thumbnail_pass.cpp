@@ -25,9 +25,7 @@ bool RenderSettingsThumbnail(GlobalsRecord* globals, SettingsThumbnail* thumbnai
             CreateImage(&image, w, h, PixelRgba8, FetchClamp);
   if (ok) {
     uint8_t cancel = 0;
-    work->offscreenTarget = &image;
     ok = RenderExportImage(globals, &image, &cancel) == kExportDone;
-    work->offscreenTarget = nullptr;
   }
   if (ok) {
     std::vector<uint8_t> rgba(size_t(w) * size_t(h) * 4);

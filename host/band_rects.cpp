@@ -41,7 +41,7 @@ void SetPaddings(FilterRecord* fr) {
 // Rows of maskRect and inRect relative to the top of the filter rectangle.
 void SetBandBounds(GlobalsRecord* globals) {
   const FilterRecord* fr = globals->filterRecord;
-  RunRecord& run = globals->run;
+  RunRecord& run = globals->job.run;
   int32_t top = fr->filterRect.top;
   run.maskFirstRow = fr->maskRect.top - top;
   run.maskLastRow = fr->maskRect.bottom - top - 1;
@@ -67,7 +67,7 @@ void SetRunArea(RunRecord* run, const Rect* rect) {
 
 void SetWorkArea(GlobalsRecord* globals, const Rect* rect, int32_t scale) {
   if (ParameterBlock* block = GetParameterBlock(globals)) block->previewScale = scale;
-  SetRunArea(&globals->run, rect);
+  SetRunArea(&globals->job.run, rect);
 }
 
 void SetNextBandRects(GlobalsRecord* globals) {
@@ -79,7 +79,7 @@ void SetNextBandRects(GlobalsRecord* globals) {
   fr->outRect = filter;
   fr->maskRect = EmptyRectAt(filter.top, filter.left);
 
-  const RunRecord& run = globals->run;
+  const RunRecord& run = globals->job.run;
   int32_t offset = run.currentRow;
   if (offset > rows - 1) offset = rows - 1;
   if (offset < 0) offset = 0;
@@ -113,7 +113,7 @@ void SetWholeFilterRects(GlobalsRecord* globals) {
   fr->inRect = filter;
   fr->outRect = filter;
   fr->maskRect = fr->haveMask ? filter : EmptyRectAt(filter.top, filter.left);
-  if (!globals->run.bandRectsFollowRow) fr->maskRect = EmptyRectAt(filter.top, filter.left);
+  if (!globals->job.run.bandRectsFollowRow) fr->maskRect = EmptyRectAt(filter.top, filter.left);
   SetWholePlanes(fr);
   fr->inputRate = kUnitRate;
   fr->maskRate = kUnitRate;
@@ -168,7 +168,9 @@ void RequestScaledInput(GlobalsRecord* globals, int32_t n) {
   SetBandBounds(globals);
 
   if (fr->advanceState) {
-    HostError result = CallAdvanceState(fr->advanceState);
+    // A start whose render a host's job replaces reads its source and no
+    // more: the scaled input is not delivered.
+    const HostError result = globals->renderJob == kRenderJobHeld ? kNoErr : CallAdvanceState(fr->advanceState);
     SetResult(globals, result);
     if (result == kNoErr) {
       const Rect delivered = fr->inRect;
@@ -241,7 +243,7 @@ void RenderPreviewImage(GlobalsRecord* globals) {
 }
 
 uint8_t GetMaskValue(int32_t x, int32_t y, const GlobalsRecord* globals) {
-  const RunRecord& run = globals->run;
+  const RunRecord& run = globals->job.run;
   if (x < 0 || x > run.clipLastColumn || y < run.clipFirstRow || y > run.clipLastRow) return 0;
   const FilterRecord* fr = globals->filterRecord;
   if (!fr->haveMask || !fr->maskData) return 255;

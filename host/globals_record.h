@@ -10,6 +10,8 @@
 #include "image/image_record.h"
 #include "nets/brick_grid.h"
 #include "nets/net_services.h"
+#include "render/render_job.h"
+#include "render/renderer.h"
 #include "render/run_record.h"
 #include "settings/settings_services.h"
 
@@ -25,6 +27,11 @@ constexpr int32_t kColumnRecordBytes = 296;
 constexpr int32_t kReserveBlockCount = 7;
 constexpr int32_t kReserveBlockBytes = 16;
 
+// A job a host runs in place of the render (see RunInPlaceOfRender): none,
+// held (the start ends where the render would begin, asking the host for no
+// rows) and ready (the start got there; the job may run).
+enum RenderJobState : uint8_t { kNoRenderJob = 0, kRenderJobHeld = 1, kRenderJobReady = 2 };
+
 struct GlobalsRecord {
   HostError* resultPtr;        // the host's result word of the current call
   FilterRecord* filterRecord;  // the host's filter record of the current call
@@ -34,9 +41,9 @@ struct GlobalsRecord {
   Rect previewRect;
   int32_t previewReduction;
   WorkRecord* workRecord;
-  // The run that the host's rectangles serve: the final render between the
+  // The job that the host's rectangles serve: the final render between the
   // continue calls, or the dialog's preview.
-  RunRecord run;
+  RenderJob job;
   int32_t exportLayerTotal;  // layers of the running export job
   int32_t exportLayersDone;  // layers that job has rendered
   int32_t wideRowLength;
@@ -67,6 +74,11 @@ struct GlobalsRecord {
   // host program tells from them whether the net outgrew its tables.
   int32_t builtNetError;
   int32_t builtNetNumber;
+  RenderJobState renderJob;
+  // The row pipeline of the running render and its workers. The globals
+  // start cleared, and the pipeline is heap memory: the host may move the
+  // record between calls.
+  Renderer renderer;
 };
 
 struct WorkRecord {
@@ -78,7 +90,6 @@ struct WorkRecord {
   // behind the counts of its last plan.
   BrickStatistics brickStatistics;
   BrickGrid brickGrid;
-  ImageRecord* offscreenTarget;  // what an export render draws into
   ImageRecord workImage;
   FilterTables filterTables;
   float outputCache[401];

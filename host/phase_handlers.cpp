@@ -24,6 +24,7 @@ bool TakeReserveBlock(GlobalsRecord* g, int32_t i, const BufferProcs* procs) {
 // Ends a run that failed or was cancelled: the buffers go back to the host
 // and the host's rectangles ask for nothing more.
 void AbandonRun(GlobalsRecord* globals) {
+  globals->renderJob = kNoRenderJob;
   ReleaseRunResources(globals);
   EmptyHostRects(globals);
 }
@@ -53,8 +54,8 @@ void HandlePrepareSelector(GlobalsRecord* globals) {
 }
 
 void ComputeRowStrides(GlobalsRecord* globals) {
-  int32_t w = globals->run.workWidth;
-  int32_t h = globals->run.workHeight;
+  int32_t w = globals->job.run.workWidth;
+  int32_t h = globals->job.run.workHeight;
   globals->strideA = w + 3;
   globals->strideC = h + 3;
   globals->wideRowLength = w + 2178;
@@ -183,6 +184,14 @@ void HandleStartSelector(GlobalsRecord* globals) {
   }
   GetParameterBlock(globals)->runMode = RunModeHost;
   StartRender(globals);
+  if (GetResult(globals) == kNoErr) {
+    if (globals->renderJob == kRenderJobHeld) {
+      // The host's job runs in place of the render: no rows are asked for.
+      globals->renderJob = kRenderJobReady;
+    } else if (HostHasAdvanceState(globals)) {
+      SetResult(globals, CallAdvanceState(fr->advanceState));
+    }
+  }
   // A render set-up that failed ends the run like every other failure.
   if (GetResult(globals) != kNoErr) AbandonRun(globals);
 }
@@ -194,13 +203,13 @@ void HandleContinueSelector(GlobalsRecord* globals) {
     return;
   }
   const bool hasAdvanceState = HostHasAdvanceState(globals);
-  RunRecord* run = &globals->run;
+  RunRecord* run = &globals->job.run;
   for (;;) {
-    StepRenderRow(globals, run);
+    StepRenderRow(globals, &globals->job);
     if (GetResult(globals) != kNoErr) run->moreRows = 0;
     if (GetResult(globals) == kNoErr) SetNextBandRects(globals);
     if (run->moreRows != 1) {
-      FinishRender(globals);
+      FinishRender(globals, &globals->job);
       AbandonRun(globals);
       return;
     }
@@ -209,7 +218,7 @@ void HandleContinueSelector(GlobalsRecord* globals) {
     SetResult(globals, result);
     if (result != kNoErr) {
       // The host's code stands; the run's buffers still go back.
-      FinishRender(globals);
+      FinishRender(globals, &globals->job);
       AbandonRun(globals);
       return;
     }

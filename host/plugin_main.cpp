@@ -74,23 +74,36 @@ void DispatchSelector(int16_t selector, FilterRecord* filterRecord, intptr_t* da
   if (*data) UnlockHostHandle(filterRecord->handleProcs, DataHandle(data));
 }
 
-void RunInPlaceOfRender(FilterRecord* filterRecord, intptr_t* data, int16_t* result, RenderReplacement job,
+void HoldRenderForJob(FilterRecord* filterRecord, intptr_t* data) {
+  if (!filterRecord || !data || *data == 0) return;
+  char* block = LockHostHandle(filterRecord->handleProcs, DataHandle(data), true);
+  if (!block) return;
+  reinterpret_cast<GlobalsRecord*>(block)->renderJob = kRenderJobHeld;
+  UnlockHostHandle(filterRecord->handleProcs, DataHandle(data));
+}
+
+bool RunInPlaceOfRender(FilterRecord* filterRecord, intptr_t* data, int16_t* result, RenderReplacement job,
                         void* context) {
   GetDialogModuleState().moduleInstance = GetModuleInstance(nullptr);
   if (!filterRecord || !data || *data == 0) {
     *result = kFilterBadParameters;
-    return;
+    return false;
   }
   GlobalsRecord* globals =
       LockOrCreateGlobals(result, filterRecord, filterRecord->handleProcs, sizeof(GlobalsRecord), data, InitGlobalsNoop);
   if (!globals) {
     *result = kMemFullErr;
-    return;
+    return false;
   }
-  RefreshGlobalsPointers(globals);
-  HandleReplacedRender(globals, job, context);
+  const bool ready = globals->renderJob == kRenderJobReady;
+  globals->renderJob = kNoRenderJob;
+  if (ready) {
+    RefreshGlobalsPointers(globals);
+    HandleReplacedRender(globals, job, context);
+  }
   *result = kNoErr;
   UnlockHostHandle(filterRecord->handleProcs, DataHandle(data));
+  return ready;
 }
 
 GlobalsRecord* LockOrCreateGlobals(int16_t* result, FilterRecord* filterRecord, const HandleProcs* handleProcs,

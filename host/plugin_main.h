@@ -19,13 +19,16 @@ void DispatchSelector(int16_t selector, FilterRecord* filterRecord, intptr_t* da
 void InstallHostRunServices(RunServices* services);
 
 // A host that renders elsewhere (the orbalix program at a size of its own,
-// its exports) ends the start call where the render would begin: the source
-// has been read and the render set up. It then runs its job on the filter's
-// globals in place of the continue calls, as a call of the filter does, and
-// the run ends as a stopped run does. The job's result word is its own: the
-// call answers kNoErr once the job ran.
+// its exports) holds the render before the start call: the start then ends
+// where the render would begin, the source read and the render set up,
+// without asking the host for rows. The host then runs its job on the
+// filter's globals in place of the continue calls, as a call of the filter
+// does, and the run ends as a stopped run does. The job's result word is its
+// own: the call answers kNoErr once the job ran. RunInPlaceOfRender answers
+// false, running nothing, when the start did not get to the render.
 using RenderReplacement = void (*)(GlobalsRecord* globals, void* context);
-void RunInPlaceOfRender(FilterRecord* filterRecord, intptr_t* data, int16_t* result, RenderReplacement job,
+void HoldRenderForJob(FilterRecord* filterRecord, intptr_t* data);
+bool RunInPlaceOfRender(FilterRecord* filterRecord, intptr_t* data, int16_t* result, RenderReplacement job,
                         void* context);
 
 using GlobalsInitialiser = void (*)(GlobalsRecord* globals);

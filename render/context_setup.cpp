@@ -10,6 +10,7 @@
 #include "nets/net_services.h"
 #include "projection/output_pixel.h"
 #include "projection/output_table.h"
+#include "render/render_job.h"
 
 namespace {
 
@@ -25,36 +26,13 @@ int32_t ViewsNetOutput(int32_t output) {
   }
 }
 
-// The output size: the filter rectangle of the run, or the export target's
-// level-0 size in an export run.
-void OutputSizeOf(GlobalsRecord* globals, float* width, float* height) {
-  const Rect& r = globals->savedFilterRect;
-  *width = float(r.right - r.left);
-  *height = float(r.bottom - r.top);
-  const ParameterBlock* settings = GetParameterBlock(globals);
-  const WorkRecord* work = globals->workRecord;
-  if (settings != nullptr && settings->runMode == RunModeExport && work != nullptr &&
-      work->offscreenTarget != nullptr) {
-    *width = float(work->offscreenTarget->levelWidth[0]);
-    *height = float(work->offscreenTarget->levelHeight[0]);
-  }
-}
-
-void SourceSizeOf(GlobalsRecord* globals, float* width, float* height) {
-  const Rect& r = globals->filterRecord != nullptr ? globals->filterRecord->filterRect : globals->savedFilterRect;
-  *width = float(r.right - r.left);
-  *height = float(r.bottom - r.top);
-}
-
 // The renderer's view fields: preview scale and pan, filter tables and the
 // column records.
-void FillViewFields(GlobalsRecord* globals, MappingContext* context) {
-  const ParameterBlock* settings = GetParameterBlock(globals);
-  if (settings != nullptr) {
-    context->previewScale = settings->previewScale;
-    context->previewPanX = settings->previewPanX;
-    context->previewPanY = settings->previewPanY;
-  }
+void FillViewFields(GlobalsRecord* globals, const RenderJob* job, MappingContext* context) {
+  const ParameterBlock* settings = &job->settings;
+  context->previewScale = settings->previewScale;
+  context->previewPanX = settings->previewPanX;
+  context->previewPanY = settings->previewPanY;
   context->filterTables = globals->workRecord != nullptr ? &globals->workRecord->filterTables : nullptr;
   context->columnRecords = globals->columnRecords;
 }
@@ -109,27 +87,26 @@ void GetOutputSize(GlobalsRecord* globals, float* w, float* h, float* aspect) {
   *aspect = *h / *w;
 }
 
-void SetOutputGeometry(GlobalsRecord* globals, MappingContext* context) {
-  float outputWidth, outputHeight, sourceWidth, sourceHeight;
-  OutputSizeOf(globals, &outputWidth, &outputHeight);
-  SourceSizeOf(globals, &sourceWidth, &sourceHeight);
-  SetContextSizes(context, outputWidth, outputHeight, sourceWidth, sourceHeight);
+void SetOutputGeometry(const RenderJob* job, MappingContext* context) {
+  float outputWidth, outputHeight;
+  JobOutputSize(job, &outputWidth, &outputHeight);
+  SetContextSizes(context, outputWidth, outputHeight, float(job->sourceWidth), float(job->sourceHeight));
 }
 
-void AttachContextGeometry(GlobalsRecord* globals, MappingContext* context) {
+void AttachContextGeometry(GlobalsRecord* globals, const RenderJob* job, MappingContext* context) {
   SetMidColours(context);
-  SetOutputGeometry(globals, context);
+  SetOutputGeometry(job, context);
   context->outputMesh = globals->workRecord != nullptr ? &globals->workRecord->outputMesh : nullptr;
   context->inputMesh = globals->inputMesh;
   context->faceMapGrid = &globals->images[1];
   context->brickGrid = globals->workRecord != nullptr ? &globals->workRecord->brickGrid : nullptr;
 }
 
-void PrepareMappingContext(GlobalsRecord* globals, MappingContext* context) {
-  FillViewFields(globals, context);
-  ParameterBlock* settings = GetParameterBlock(globals);
+void PrepareMappingContext(GlobalsRecord* globals, RenderJob* job, MappingContext* context) {
+  FillViewFields(globals, job, context);
+  ParameterBlock* settings = &job->settings;
   WorkRecord* work = globals->workRecord;
-  if (settings == nullptr || work == nullptr) return;
+  if (work == nullptr) return;
   const FilterRecord* host = globals->filterRecord;
 
   MappingContextSources sources{};
@@ -138,7 +115,7 @@ void PrepareMappingContext(GlobalsRecord* globals, MappingContext* context) {
   sources.imageMode = host != nullptr ? host->imageMode : 0;
   sources.depth = host != nullptr ? host->depth : 0;
   sources.bufferProcs = RunBufferProcs(globals);
-  sources.brickSource = RunBrickSource(globals);
+  sources.brickSource = BrickSource{globals->images, globals->inputMesh, settings};
   sources.outputMesh = &work->outputMesh;
   sources.inputMesh = globals->inputMesh;
   sources.brickGrid = &work->brickGrid;
@@ -148,8 +125,9 @@ void PrepareMappingContext(GlobalsRecord* globals, MappingContext* context) {
   sources.faceMapGrid = &globals->images[1];
   sources.chosenFaceValues = work->faceExport.values;
   sources.chosenFaceShared = work->faceExport.scale;
-  OutputSizeOf(globals, &sources.outputWidth, &sources.outputHeight);
-  SourceSizeOf(globals, &sources.sourceWidth, &sources.sourceHeight);
+  JobOutputSize(job, &sources.outputWidth, &sources.outputHeight);
+  sources.sourceWidth = float(job->sourceWidth);
+  sources.sourceHeight = float(job->sourceHeight);
   SetUpMappingContext(&sources, context);
   if (context->isNet) {
     globals->builtNetError = work->outputMesh.errorCode;

@@ -9,8 +9,12 @@
 #include "projection/mapping_context.h"
 
 struct GlobalsRecord;
+struct RenderJob;
 
-void PrepareMappingContext(GlobalsRecord* globals, MappingContext* context);
+// The context of the job's render: its settings (into whose copy the set-up
+// writes what it works out), its sizes, and the globals' meshes, caches and
+// images.
+void PrepareMappingContext(GlobalsRecord* globals, RenderJob* job, MappingContext* context);
 // The run's meshes for the sources, before a context takes them: the brick
 // preview's grid (built and its rays prepared) and the net of a net output or
 // of a multi-view output, at the output's aspect. A chosen face is clamped and
@@ -18,10 +22,12 @@ void PrepareMappingContext(GlobalsRecord* globals, MappingContext* context);
 void BuildContextMeshes(const MappingContextSources* sources);
 // The set-up of a context from its gathered sources: BuildContextMeshes,
 // PrepareMappingContextFrom, then the shift lens's latitude, which the
-// context took as the lens shift, is cleared in the settings.
+// context took as the lens shift, is cleared in the sources' settings (a
+// job's copy).
 void SetUpMappingContext(const MappingContextSources* sources, MappingContext* context);
-void AttachContextGeometry(GlobalsRecord* globals, MappingContext* context);
+void AttachContextGeometry(GlobalsRecord* globals, const RenderJob* job, MappingContext* context);
 // MakeShiftedMappingContextFor with the globals' image 2, the shifted source.
 void MakeShiftedMappingContext(const MappingContext* source, MappingContext* target, int32_t index);
 void GetOutputSize(GlobalsRecord* globals, float* w, float* h, float* aspect);
-void SetOutputGeometry(GlobalsRecord* globals, MappingContext* context);
+// The job's output and source sizes in the context.
+void SetOutputGeometry(const RenderJob* job, MappingContext* context);

@@ -271,12 +271,16 @@ void ApplyGlue16(int32_t glue, int32_t n[3], const int32_t o[3]) {
   GlueBlend16(glue, n, o);
 }
 
-void PrepareCompositeTarget(const GlobalsRecord* globals, const RunRecord* run, CompositeTarget* target) {
+void PrepareCompositeTarget(const GlobalsRecord* globals, const RenderJob* job, CompositeTarget* target) {
+  PrepareCompositeTargetFor(globals, &job->run, job->settings.glue, target);
+}
+
+void PrepareCompositeTargetFor(const GlobalsRecord* globals, const RunRecord* run, int32_t glue,
+                               CompositeTarget* target) {
   *target = CompositeTarget{};
   target->globals = globals;
   const FilterRecord* fr = globals->filterRecord;
-  const ParameterBlock* block = GetParameterBlock(globals);
-  if (fr == nullptr || block == nullptr) return;
+  if (fr == nullptr) return;
   const int32_t runMode = run->mode;
   const int32_t width = TargetWidth(fr, run);
   const int32_t height = TargetHeight(fr, run);
@@ -284,7 +288,7 @@ void PrepareCompositeTarget(const GlobalsRecord* globals, const RunRecord* run, 
   target->kind = CompositePixelKind(fr->imageMode, fr->depth);
   target->scale = target->kind == PixelKind8 ? 255.0f : (target->kind == PixelKind16 ? 32768.0f : 1.0f);
   target->full = target->kind == PixelKind8 ? kFull8 : kFull16;
-  target->glue = block->glue;
+  target->glue = glue;
   target->rgb = IsRgbMode(fr->imageMode);
   target->editable = FilterCaseEditsTransparency(fr->filterCase);
   target->planes = fr->planes;
@@ -500,7 +504,9 @@ void CompositeTargetRow(const CompositeTarget* t, int32_t y, const float* pixels
 
 void CompositeGluePixel(int32_t x, int32_t y, const float colour[4], GlobalsRecord* globals) {
   CompositeTarget target;
-  PrepareCompositeTarget(globals, &globals->run, &target);
+  const ParameterBlock* block = GetParameterBlock(globals);
+  if (block == nullptr) return;
+  PrepareCompositeTargetFor(globals, &globals->job.run, block->glue, &target);
   CompositeTargetPixel(&target, x, y, colour);
 }
 

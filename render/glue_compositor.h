@@ -10,6 +10,7 @@
 
 struct GlobalsRecord;
 struct ImageRecord;
+struct RenderJob;
 struct RunRecord;
 
 // The document's pixel kind.
@@ -52,16 +53,21 @@ struct CompositeTarget {
 // source acquisition reads the document by).
 int32_t CompositePixelKind(int16_t imageMode, int32_t depth);
 
-// Reads the row-invariant part of a composite of the run's rows. Leaves the
-// target unusable (width 0) when there is nothing the compositor may write.
-void PrepareCompositeTarget(const GlobalsRecord* globals, const RunRecord* run, CompositeTarget* target);
+// Reads the row-invariant part of a composite of the job's rows, in the
+// job's glue mode. Leaves the target unusable (width 0) when there is
+// nothing the compositor may write.
+void PrepareCompositeTarget(const GlobalsRecord* globals, const RenderJob* job, CompositeTarget* target);
+// The same for a run record and a glue mode.
+void PrepareCompositeTargetFor(const GlobalsRecord* globals, const RunRecord* run, int32_t glue,
+                               CompositeTarget* target);
 // One pixel through a prepared target.
 void CompositeTargetPixel(const CompositeTarget* target, int32_t x, int32_t y, const float colour[4]);
 // CompositeTargetPixel for the pixels of row y, columns 0..width-1 (four
 // floats each).
 void CompositeTargetRow(const CompositeTarget* target, int32_t y, const float* pixels, int32_t width);
 
-// One pixel of the globals' run.
+// One pixel of the globals' run, in the glue mode of the settings as they
+// stand.
 void CompositePixel(int32_t x, int32_t y, const float colour[4], GlobalsRecord* globals);
 void CompositeGluePixel(int32_t x, int32_t y, const float colour[4], GlobalsRecord* globals);
 

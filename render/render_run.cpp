@@ -107,7 +107,7 @@ void ResetRunCounters(RunRecord* run) {
 
 void StartRender(GlobalsRecord* globals) {
   FilterRecord* fr = globals->filterRecord;
-  RunRecord* run = &globals->run;
+  RunRecord* run = &globals->job.run;
   *run = RunRecord{};
   run->mode = RunModeHost;
   ClearPreviewPan(globals);
@@ -118,18 +118,40 @@ void StartRender(GlobalsRecord* globals) {
   globals->savedFilterRect = fr->filterRect;
   const Rect filter = fr->filterRect;
   SetWorkArea(globals, &filter, 1);
-  PrepareRender(globals, run);
+  TakeHostJobSettings(globals, &globals->job);
+  PrepareRender(globals, &globals->job);
   if (GetResult(globals) != kNoErr) return;
   run->bandRectsFollowRow = 1;
   SetNextBandRects(globals);
-  if (HostHasAdvanceState(globals)) SetResult(globals, CallAdvanceState(fr->advanceState));
 }
 
-void PrepareRender(GlobalsRecord* globals, RunRecord* run) {
+void TakeHostJobSettings(const GlobalsRecord* globals, RenderJob* job) {
+  job->settings = *GetParameterBlock(globals);
+  const Rect& output = globals->savedFilterRect;
+  job->outputWidth = int32_t(output.right) - output.left;
+  job->outputHeight = int32_t(output.bottom) - output.top;
+  const Rect& source = globals->filterRecord != nullptr ? globals->filterRecord->filterRect : output;
+  job->sourceWidth = int32_t(source.right) - source.left;
+  job->sourceHeight = int32_t(source.bottom) - source.top;
+}
+
+void JobOutputSize(const RenderJob* job, float* width, float* height) {
+  const RunRecord& run = job->run;
+  if (run.mode == RunModeExport && run.target != nullptr) {
+    *width = float(run.target->levelWidth[0]);
+    *height = float(run.target->levelHeight[0]);
+    return;
+  }
+  *width = float(job->outputWidth);
+  *height = float(job->outputHeight);
+}
+
+void PrepareRender(GlobalsRecord* globals, RenderJob* job) {
   // Workers left by a run that never finished stop before anything they
   // read is rebuilt.
-  StopRowPipeline();
-  ParameterBlock* block = GetParameterBlock(globals);
+  StopRowPipeline(&globals->renderer);
+  RunRecord* run = &job->run;
+  const ParameterBlock* block = &job->settings;
   WorkRecord* work = globals->workRecord;
   // The run's rows are as wide as its work area.
   EnsurePixelRecordBuffer(globals, run->workWidth);
@@ -159,13 +181,14 @@ void PrepareRender(GlobalsRecord* globals, RunRecord* run) {
   if (GetResult(globals) != kNoErr) run->moreRows = 0;
 }
 
-void StepRenderRow(GlobalsRecord* globals, RunRecord* run) {
+void StepRenderRow(GlobalsRecord* globals, RenderJob* job) {
+  RunRecord* run = &job->run;
   GetRunServices().reportProgress(globals, run->mode, run->rowsDone, run->rowTotal, globals->exportLayerTotal);
   run->rowsDone += 1;
   const int32_t row = run->currentRow;
   // A target without rows has nothing to render.
   if (row < run->rowTotal) {
-    RenderOutputRow(globals, run);
+    RenderOutputRow(globals, job);
     TickRenderProgress(globals, run, row);
   }
   if (row >= run->rowTotal - 1) {
@@ -177,38 +200,38 @@ void StepRenderRow(GlobalsRecord* globals, RunRecord* run) {
   if (GetRunServices().testAbort(globals)) SetResult(globals, kUserCanceledErr);
 }
 
-void RenderAllRows(GlobalsRecord* globals, RunRecord* run) {
+void RenderAllRows(GlobalsRecord* globals, RenderJob* job) {
   do {
     if (GetResult(globals) != kNoErr) {
-      run->moreRows = 0;
+      job->run.moreRows = 0;
       return;
     }
-    StepRenderRow(globals, run);
-  } while (run->moreRows == 1 && GetResult(globals) == kNoErr);
+    StepRenderRow(globals, job);
+  } while (job->run.moreRows == 1 && GetResult(globals) == kNoErr);
 }
 
 void RenderWholeImage(GlobalsRecord* globals) {
   AcquireSourceImage(globals);
   if (GetResult(globals) != kNoErr) return;
   // The work area is what the host delivered last (RequestScaledInput).
-  RunRecord* run = &globals->run;
+  RunRecord* run = &globals->job.run;
   run->mode = RunModePreview;
   run->target = nullptr;
   run->maskFirstRow = run->inFirstRow = run->clipFirstRow;
   run->maskLastRow = run->inLastRow = run->clipLastRow;
   BuildRunTables(globals);
-  PrepareRender(globals, run);
+  TakeHostJobSettings(globals, &globals->job);
+  PrepareRender(globals, &globals->job);
   if (GetResult(globals) == kNoErr && HostCanPreview(globals) && globals->filterRecord->inData) {
-    RenderAllRows(globals, run);
+    RenderAllRows(globals, &globals->job);
   }
   // What the preparation built goes back whether or not rows were rendered.
-  FinishRender(globals);
+  FinishRender(globals, &globals->job);
 }
 
-void FinishRender(GlobalsRecord* globals) {
-  StopRowPipeline();
-  const ParameterBlock* block = GetParameterBlock(globals);
-  if (globals->workRecord && block && block->outputProjection == kOutputBrickPreview) {
+void FinishRender(GlobalsRecord* globals, const RenderJob* job) {
+  StopRowPipeline(&globals->renderer);
+  if (globals->workRecord && job->settings.outputProjection == kOutputBrickPreview) {
     FreeBrickGrid(&globals->workRecord->brickGrid, RunBufferProcs(globals));
   }
   if (globals->workRecord) FreeMeshTables(&globals->workRecord->outputMesh, RunBufferProcs(globals));
@@ -216,7 +239,7 @@ void FinishRender(GlobalsRecord* globals) {
 }
 
 void FreeRunBuffers(GlobalsRecord* globals) {
-  StopRowPipeline();
+  StopRowPipeline(&globals->renderer);
   const BufferProcs* procs = RunBufferProcs(globals);
   GlobalsRecord& g = *globals;
   if (g.workRecord) {

@@ -16,6 +16,7 @@
 #include "render/context_setup.h"
 #include "render/pixel_renderer.h"
 #include "render/render_band.h"
+#include "render/render_job.h"
 #include "render/run_record.h"
 #include "render/source_acquisition.h"
 #include "render/worker_pool.h"
@@ -43,6 +44,9 @@ struct RowBlock {
   BandStateSnapshot snapshot;  // at row last - warmRows, for the next block
 };
 
+}  // namespace
+
+// The renderer's pipeline (render/renderer.h).
 struct RowPipeline {
   RenderShare share;
   int32_t threads = 1;
@@ -71,9 +75,7 @@ struct RowPipeline {
   int32_t redone = 0;
 };
 
-RowPipeline* gPipeline = nullptr;
-int32_t gLastRedone = 0;
-int32_t gLastBlocks = 0;
+namespace {
 
 int32_t ChooseBlockRows(int32_t height, int32_t width, int32_t threads) {
   // A block holds at least the rows a band renders before its first one.
@@ -120,13 +122,14 @@ int32_t BlockOfRow(const RowPipeline* p, int32_t row) {
   return int32_t(it - p->blocks.begin());
 }
 
-void BuildShare(GlobalsRecord* globals, const RunRecord* run, RenderShare* share) {
-  const ParameterBlock* block = GetParameterBlock(globals);
+void BuildShare(GlobalsRecord* globals, RenderJob* job, RenderShare* share) {
+  const RunRecord* run = &job->run;
+  const ParameterBlock* block = &job->settings;
   ImageRecord* target = RunTargetImage(globals, run);
   MappingContext& context = share->context;
   std::memset(static_cast<void*>(&context), 0, sizeof context);
   context.sourceImage = &globals->images[0];
-  PrepareMappingContext(globals, &context);
+  PrepareMappingContext(globals, job, &context);
   context.contextIndex = 0;
   context.rowParity = 0;
   for (int32_t k = 0; k < kSessionImageCount; ++k) share->images[k] = globals->images[k];
@@ -277,8 +280,6 @@ void FreePipeline(RowPipeline* p) {
   StopWorkerPool(&p->pool);
   for (RenderBand* band : p->allBands) FreeRenderBand(band);
   FreeRenderBand(p->callerBand);
-  gLastRedone = p->redone;
-  gLastBlocks = int32_t(p->blocks.size());
   delete p;
 }
 
@@ -286,8 +287,8 @@ void FreePipeline(RowPipeline* p) {
 
 namespace {
 
-bool StartPipeline(RowPipeline* p, GlobalsRecord* globals, const RunRecord* run) {
-  BuildShare(globals, run, &p->share);
+bool StartPipeline(RowPipeline* p, GlobalsRecord* globals, RenderJob* job) {
+  BuildShare(globals, job, &p->share);
   const RenderSettings& s = p->share.settings;
   if (s.width < 1 || s.height < 1) return false;
   p->threads = RenderThreadCount();
@@ -323,13 +324,13 @@ bool StartPipeline(RowPipeline* p, GlobalsRecord* globals, const RunRecord* run)
 
 }  // namespace
 
-bool StartRowPipeline(GlobalsRecord* globals, const RunRecord* run) {
-  StopRowPipeline();
+bool StartRowPipeline(Renderer* renderer, GlobalsRecord* globals, RenderJob* job) {
+  StopRowPipeline(renderer);
   RowPipeline* p = nullptr;
   try {
     p = new RowPipeline();
-    if (StartPipeline(p, globals, run)) {
-      gPipeline = p;
+    if (StartPipeline(p, globals, job)) {
+      renderer->pipeline = p;
       return true;
     }
   } catch (const std::exception&) {
@@ -340,8 +341,8 @@ bool StartRowPipeline(GlobalsRecord* globals, const RunRecord* run) {
   return false;
 }
 
-const float* PipelineRow(int32_t row) {
-  RowPipeline* p = gPipeline;
+const float* PipelineRow(Renderer* renderer, int32_t row) {
+  RowPipeline* p = renderer->pipeline;
   if (p == nullptr || row < 0 || row >= p->share.settings.height) return nullptr;
   if (p->blocks.empty()) {
     RenderBandRow(p->callerBand, row, p->rowBuffer.data());
@@ -357,17 +358,26 @@ const float* PipelineRow(int32_t row) {
   return RingRow(p, row);
 }
 
-void StopRowPipeline() {
-  if (gPipeline == nullptr) return;
-  RowPipeline* p = gPipeline;
-  gPipeline = nullptr;
+void StopRowPipeline(Renderer* renderer) {
+  RowPipeline* p = renderer->pipeline;
+  if (p == nullptr) return;
+  renderer->pipeline = nullptr;
+  renderer->lastRedone = p->redone;
+  renderer->lastBlocks = int32_t(p->blocks.size());
   FreePipeline(p);
 }
 
-RenderBand* SequentialPipelineBand() {
-  return gPipeline != nullptr && gPipeline->blocks.empty() ? gPipeline->callerBand : nullptr;
+RenderBand* SequentialPipelineBand(const Renderer* renderer) {
+  const RowPipeline* p = renderer->pipeline;
+  return p != nullptr && p->blocks.empty() ? p->callerBand : nullptr;
 }
 
-int32_t PipelineBlockCount() { return gPipeline != nullptr ? int32_t(gPipeline->blocks.size()) : gLastBlocks; }
+int32_t PipelineBlockCount(const Renderer* renderer) {
+  const RowPipeline* p = renderer->pipeline;
+  return p != nullptr ? int32_t(p->blocks.size()) : renderer->lastBlocks;
+}
 
-int32_t PipelineBlocksRedone() { return gPipeline != nullptr ? gPipeline->redone : gLastRedone; }
+int32_t PipelineBlocksRedone(const Renderer* renderer) {
+  const RowPipeline* p = renderer->pipeline;
+  return p != nullptr ? p->redone : renderer->lastRedone;
+}

@@ -23,25 +23,28 @@
 
 #include <cstdint>
 
+#include "render/renderer.h"
+
 struct GlobalsRecord;
-struct RunRecord;
+struct RenderJob;
 struct RenderShare;
 
-// Sets up the run's share from the globals and the run (on the calling
-// thread, at row 0) and starts the workers; stops a pipeline left by an
-// earlier run first. False when the share cannot be made.
-bool StartRowPipeline(GlobalsRecord* globals, const RunRecord* run);
+// Sets up the run's share from the globals and the job (on the calling
+// thread, at row 0) and starts the renderer's workers; stops a pipeline the
+// renderer kept from an earlier run first. False when the share cannot be
+// made.
+bool StartRowPipeline(Renderer* renderer, GlobalsRecord* globals, RenderJob* job);
 // The rendered row `row` (4 floats a pixel, width of the run), or null when
-// no pipeline runs. Rows are asked for in order from 0.
-const float* PipelineRow(int32_t row);
-// Stops the workers and frees the pipeline (no-op when none runs).
-void StopRowPipeline();
+// the renderer runs no pipeline. Rows are asked for in order from 0.
+const float* PipelineRow(Renderer* renderer, int32_t row);
+// Stops the renderer's workers and frees its pipeline (no-op when none runs).
+void StopRowPipeline(Renderer* renderer);
 
 // For tests: the band of the one-thread pipeline, null otherwise.
 struct RenderBand;
-RenderBand* SequentialPipelineBand();
+RenderBand* SequentialPipelineBand(const Renderer* renderer);
 // For tests: the blocks of the running or last run (0 with one thread).
-int32_t PipelineBlockCount();
+int32_t PipelineBlockCount(const Renderer* renderer);
 // For tests: blocks of the last threaded run that were rendered again on
 // the calling thread.
-int32_t PipelineBlocksRedone();
+int32_t PipelineBlocksRedone(const Renderer* renderer);

@@ -8,6 +8,7 @@
 #include "host/parameter_block.h"
 #include "render/column_record.h"
 #include "render/glue_compositor.h"
+#include "render/render_job.h"
 #include "render/row_pipeline.h"
 #include "render/run_record.h"
 #include "render/source_acquisition.h"
@@ -41,7 +42,8 @@ bool EnsureColumnCapacity(GlobalsRecord* globals, int32_t records) {
 
 }  // namespace
 
-void RenderOutputRow(GlobalsRecord* globals, const RunRecord* run) {
+void RenderOutputRow(GlobalsRecord* globals, RenderJob* job) {
+  const RunRecord* run = &job->run;
   const FilterRecord* fr = globals->filterRecord;
   const ParameterBlock* block = GetParameterBlock(globals);
   if (fr == nullptr || block == nullptr) {
@@ -67,15 +69,15 @@ void RenderOutputRow(GlobalsRecord* globals, const RunRecord* run) {
     SetResult(globals, kMemFullErr);
     return;
   }
-  if (r == 0 && !StartRowPipeline(globals, run)) {
+  if (r == 0 && !StartRowPipeline(&globals->renderer, globals, job)) {
     SetResult(globals, kMemFullErr);
     return;
   }
-  const float* pixels = PipelineRow(r);
+  const float* pixels = PipelineRow(&globals->renderer, r);
   if (pixels == nullptr) return;
 
   CompositeTarget composite;
-  PrepareCompositeTarget(globals, run, &composite);
+  PrepareCompositeTarget(globals, job, &composite);
   CompositeTargetRow(&composite, r, pixels, width);
-  if (r >= run->rowTotal - 1) StopRowPipeline();
+  if (r >= run->rowTotal - 1) StopRowPipeline(&globals->renderer);
 }

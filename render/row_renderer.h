@@ -12,9 +12,9 @@
 #include <cstdint>
 
 struct GlobalsRecord;
-struct RunRecord;
+struct RenderJob;
 
-// Renders output row `currentRow` of the run's target and hands its pixels
-// to the compositor; -108 in the result word when the host's inData or
-// outData is missing. Row 0 starts the run's pipeline, the last row stops it.
-void RenderOutputRow(GlobalsRecord* globals, const RunRecord* run);
+// Renders output row `currentRow` of the job's run and hands its pixels to
+// the compositor; -108 in the result word when the host's inData or outData
+// is missing. Row 0 starts the job's pipeline, the last row stops it.
+void RenderOutputRow(GlobalsRecord* globals, RenderJob* job);

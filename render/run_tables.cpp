@@ -28,7 +28,7 @@ void SaveRunState(SavedRunState* state, const GlobalsRecord* globals) {
   state->samplingScale = block->previewScale;
   state->filterTop = fr->filterRect.top;
   state->filterLeft = fr->filterRect.left;
-  state->nextRow = globals->run.currentRow;
+  state->nextRow = globals->job.run.currentRow;
   state->previewPanX = block->previewPanX;
   state->previewPanY = block->previewPanY;
   state->runMode = block->runMode;
@@ -44,7 +44,7 @@ void RestoreRunState(const SavedRunState* state, GlobalsRecord* globals) {
   fr->outRect = state->outRect;
   fr->maskRect = state->maskRect;
   block->previewScale = state->samplingScale;
-  globals->run.currentRow = state->nextRow;
+  globals->job.run.currentRow = state->nextRow;
   if (block->runMode == RunModePreview) RequestScaledInput(globals, block->previewScale);
 }
 

@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "render/row_pipeline.h"
 #include "render/worker_pool.h"
 #include "tests/render_threads/render_cases.h"
 
@@ -40,7 +39,7 @@ int main(int argc, char** argv) {
     }
     if (redone) {
       std::printf("%016llx %s (%d blocks rendered again)\n", static_cast<unsigned long long>(r.digest), c.name.c_str(),
-                  int(PipelineBlocksRedone()));
+                  int(r.redone));
     } else {
       std::printf("%016llx %s\n", static_cast<unsigned long long>(r.digest), c.name.c_str());
     }

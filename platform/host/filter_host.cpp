@@ -443,9 +443,15 @@ HostError RunFilterSelectors(FilterHost* host, PluginEntryProc entry, const Sele
   // The host clears the rectangles before prepare; a filter that asks for nothing gets no continue.
   host->record.inRect = host->record.outRect = host->record.maskRect = Rect{};
   if ((result = call(kSelectorPrepare)) != kNoErr) return result;
+  const SelectorRunOptions::RenderJobStep& job = runOptions.renderJob;
+  if (job.hold != nullptr) {
+    MakeFilterHostCurrent(host);
+    job.hold(host, job.context);
+  }
   if ((result = call(kSelectorStart)) != kNoErr) return result;
-  if (runOptions.afterStart != nullptr && runOptions.afterStart(host, runOptions.afterStartContext, &result)) {
-    return result;
+  if (job.run != nullptr) {
+    MakeFilterHostCurrent(host);
+    if (job.run(host, job.context, &result)) return result;
   }
   const FilterRecord& fr = host->record;
   while (!RectIsEmpty(fr.inRect) || !RectIsEmpty(fr.outRect) || !RectIsEmpty(fr.maskRect)) {

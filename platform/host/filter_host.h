@@ -137,10 +137,18 @@ struct SelectorRunOptions {
   bool withParameters = true;
   bool withFinish = true;
   int32_t maxContinueCalls = 1000000;
-  // Asked after the start call: true when it ran the rest of the run itself
-  // (its result in *result), in place of the continue and finish calls.
-  bool (*afterStart)(FilterHost* host, void* context, HostError* result) = nullptr;
-  void* afterStartContext = nullptr;
+  // A job the host runs in place of the filter's render (the orbalix
+  // program's render at a size of its own, its exports). Between the prepare
+  // and the start call `hold` tells the filter, whose start then ends where
+  // the render would begin without asking for rows; after the start `run`
+  // runs the job in place of the continue and finish calls, answering true
+  // (the job's result in *result) when the start got there.
+  struct RenderJobStep {
+    void (*hold)(FilterHost* host, void* context) = nullptr;
+    bool (*run)(FilterHost* host, void* context, HostError* result) = nullptr;
+    void* context = nullptr;
+  };
+  RenderJobStep renderJob;
 };
 struct SelectorRunReport {
   std::vector<int16_t> selectors;  // in the order they were called

@@ -116,12 +116,12 @@ RunSnapshot TakeSnapshot(const ParameterBlock* block, const GlobalsRecord* g, co
   s.outRect = fr.outRect;
   s.maskRect = fr.maskRect;
   s.filterRect = fr.filterRect;
-  s.currentRow = g->run.currentRow;
-  s.workWidth = g->run.workWidth;
-  s.workHeight = g->run.workHeight;
-  s.rowTotal = g->run.rowTotal;
-  s.bandActive = g->run.moreRows;
-  s.target = g->workRecord->offscreenTarget;
+  s.currentRow = g->job.run.currentRow;
+  s.workWidth = g->job.run.workWidth;
+  s.workHeight = g->job.run.workHeight;
+  s.rowTotal = g->job.run.rowTotal;
+  s.bandActive = g->job.run.moreRows;
+  s.target = g->job.run.target;
   s.result = *g->resultPtr;
   return s;
 }

@@ -10,6 +10,7 @@
 #include "projection/output_pixel.h"
 #include "render/band_record.h"
 #include "render/context_setup.h"
+#include "render/render_job.h"
 
 namespace {
 
@@ -24,6 +25,13 @@ struct RunGlobals {
   char* parameters = nullptr;
   BandRecord band{};
   ImageRecord exportTarget;
+  std::unique_ptr<RenderJob> job = std::make_unique<RenderJob>();
+
+  // The host's job of these globals, its settings as they stand.
+  RenderJob* Job() {
+    TakeHostJobSettings(globals.get(), job.get());
+    return job.get();
+  }
 
   RunGlobals() {
     std::memset(settings.get(), 0, sizeof(ParameterBlock));
@@ -61,7 +69,7 @@ struct RunGlobals {
 TEST(MappingContextFromGlobals, ReadsTheRunsRecords) {
   RunGlobals run;
   MappingContext& c = *run.context;
-  PrepareMappingContext(run.globals.get(), &c);
+  PrepareMappingContext(run.globals.get(), run.Job(), &c);
   EXPECT_EQ(c.previewScale, 2);
   EXPECT_EQ(c.previewPanX, 6);
   EXPECT_EQ(c.previewPanY, 4);
@@ -88,8 +96,10 @@ TEST(MappingContextFromGlobals, ExportRunsDrawIntoTheExportImage) {
   run.settings->runMode = RunModeExport;
   run.exportTarget.levelWidth[0] = 64;
   run.exportTarget.levelHeight[0] = 48;
-  run.work->offscreenTarget = &run.exportTarget;
-  SetOutputGeometry(run.globals.get(), run.context.get());
+  RenderJob* job = run.Job();
+  job->run.mode = RunModeExport;
+  job->run.target = &run.exportTarget;
+  SetOutputGeometry(job, run.context.get());
   EXPECT_EQ(run.context->outputWidth, 64.0f);
   EXPECT_EQ(run.context->outputAspect, 0.75f);
   EXPECT_EQ(run.context->sourceWidth, 800.0f);  // the source stays the host's
@@ -97,7 +107,7 @@ TEST(MappingContextFromGlobals, ExportRunsDrawIntoTheExportImage) {
 
 TEST(MappingContextFromGlobals, ShiftedContextSamplesTheThirdImage) {
   RunGlobals run;
-  PrepareMappingContext(run.globals.get(), run.context.get());
+  PrepareMappingContext(run.globals.get(), run.Job(), run.context.get());
   run.context->sourceImage = &run.globals->images[0];
   auto shifted = std::make_unique<MappingContext>();
   MakeShiftedMappingContext(run.context.get(), shifted.get(), 1);
@@ -107,7 +117,7 @@ TEST(MappingContextFromGlobals, ShiftedContextSamplesTheThirdImage) {
 
 TEST(MappingContextFromGlobals, RowListsOfAPlainOutputStayAsTheyWere) {
   RunGlobals run;
-  PrepareMappingContext(run.globals.get(), run.context.get());
+  PrepareMappingContext(run.globals.get(), run.Job(), run.context.get());
   run.outputFaces->faceCount = 3;
   PrepareRowFaceListsForBands(run.context.get(), 5, 2, 6, 4, &run.band, 1);
   EXPECT_EQ(run.outputFaces->faceCount, 3);  // not a net: nothing to list

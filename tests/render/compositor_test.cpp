@@ -59,7 +59,7 @@ struct CompositorBench {
     globals->resultPtr = &result;
     globals->workRecord = work.get();
     block->runMode = runMode;
-    globals->run.mode = runMode;
+    globals->job.run.mode = runMode;
     block->glue = 1;
     block->previewScale = 1;
     record.imageMode = doc.mode;
@@ -77,10 +77,10 @@ struct CompositorBench {
     in.assign(out.size(), 0);
     record.outData = out.data() + kGuard;
     record.inData = in.data() + kGuard;
-    globals->run.clipFirstRow = 0;
-    globals->run.clipLastRow = height - 1;
-    globals->run.clipLastColumn = width - 1;
-    globals->run.maskLastRow = height - 1;
+    globals->job.run.clipFirstRow = 0;
+    globals->job.run.clipLastRow = height - 1;
+    globals->job.run.clipLastColumn = width - 1;
+    globals->job.run.maskLastRow = height - 1;
     BuildRunTables(globals.get());
   }
   bool GuardsIntact() const {
@@ -243,7 +243,7 @@ TEST(Compositor, GlueModesBlendWithTheUnderlyingPixel) {
   InitImageRecord(&image, nullptr, nullptr);
   ASSERT_TRUE(CreateImageRecord(&image, 3, 3, PixelRgba8, 0, 0));
   PutPixelRgba8(1, 1, &image, 0, 220, 10, 10, 255);
-  bench.globals->run.target = &image;
+  bench.globals->job.run.target = &image;
   bench.Put(1, 1, 0.5f, 0.5f, 0.5f, 1.0f);
   uint32_t r, g, b, a;
   GetPixelRgba(1, 1, &image, 0, &r, &g, &b, &a);
@@ -310,7 +310,7 @@ TEST(Compositor, RowsWriteWhatTheirPixelsWrite) {
           single.Put(x, 0, pixels[4 * x], pixels[4 * x + 1], pixels[4 * x + 2], pixels[4 * x + 3]);
         }
         CompositeTarget target;
-        PrepareCompositeTarget(whole.globals.get(), &whole.globals->run, &target);
+        PrepareCompositeTargetFor(whole.globals.get(), &whole.globals->job.run, whole.block->glue, &target);
         CompositeTargetRow(&target, 0, pixels.data(), width + 3);
         EXPECT_EQ(single.out, whole.out) << "mode " << doc.mode << " planes " << doc.planes << " run " << mode
                                          << " glue " << glue;
@@ -342,7 +342,7 @@ TEST(Compositor, InRangeRowsWriteWhatTheirPixelsWrite) {
           single.Put(x, 0, pixels[4 * x], pixels[4 * x + 1], pixels[4 * x + 2], pixels[4 * x + 3]);
         }
         CompositeTarget target;
-        PrepareCompositeTarget(whole.globals.get(), &whole.globals->run, &target);
+        PrepareCompositeTargetFor(whole.globals.get(), &whole.globals->job.run, whole.block->glue, &target);
         CompositeTargetRow(&target, 0, pixels.data(), width);
         EXPECT_TRUE(whole.GuardsIntact()) << "width " << width << " every " << every;
         EXPECT_EQ(single.out, whole.out) << "planes " << doc.planes << " depth " << doc.depth << " width " << width
@@ -412,7 +412,7 @@ TEST(Compositor, ExportImageConversions) {
     ImageRecord image;
     InitImageRecord(&image, nullptr, nullptr);
     ASSERT_TRUE(CreateImageRecord(&image, 5, 3, c.pixelMode, 0, 0));
-    bench.globals->run.target = &image;
+    bench.globals->job.run.target = &image;
     bench.Put(4, 2, c.value, c.value, c.value, 1.0f);
     bench.Put(99, -3, c.value, c.value, c.value, 1.0f);  // clamped to (4, 0)
     uint32_t r, g, b, a;

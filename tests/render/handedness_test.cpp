@@ -53,10 +53,11 @@ Handedness Measure(int32_t output, float fov) {
     block->fov = fov;
     block->fovInteger = int32_t(fov);
   }
-  PrepareRender(g, &g->run);
-  g->run.currentRow = 0;
-  RenderOutputRow(g, &g->run);
-  RenderBand* band = SequentialPipelineBand();
+  TakeHostJobSettings(g, &g->job);
+  PrepareRender(g, &g->job);
+  g->job.run.currentRow = 0;
+  RenderOutputRow(g, &g->job);
+  RenderBand* band = SequentialPipelineBand(&g->renderer);
   std::vector<Vec3f> d(size_t(kWidth) * kHeight);
   std::vector<uint8_t> shown(size_t(kWidth) * kHeight, 0);
   for (int32_t y = 0; y < kHeight; ++y) {
@@ -70,7 +71,7 @@ Handedness Measure(int32_t output, float fov) {
       d[size_t(y) * kWidth + x] = m.direction;
     }
   }
-  StopRowPipeline();
+  StopRowPipeline(&g->renderer);
   SetRenderThreadCount(0);
 
   Handedness h;

@@ -38,15 +38,16 @@ struct NeighbourRun {
     ParameterBlock* block = GetParameterBlock(g);
     block->longitude = longitude;
     block->longitudeInteger = int32_t(longitude);
-    PrepareRender(g, &g->run);
-    g->run.currentRow = 0;
-    RenderOutputRow(g, &g->run);
-    band = SequentialPipelineBand();
+    TakeHostJobSettings(g, &g->job);
+    PrepareRender(g, &g->job);
+    g->job.run.currentRow = 0;
+    RenderOutputRow(g, &g->job);
+    band = SequentialPipelineBand(&g->renderer);
     InitImageRecord(&source, nullptr, nullptr);
     source.fetchEdgeMode = fetchEdgeMode;
   }
   ~NeighbourRun() {
-    StopRowPipeline();
+    StopRowPipeline(&g->renderer);
     SetRenderThreadCount(0);
   }
   // The mapping of (x, y) and its six neighbour values.

@@ -45,13 +45,14 @@ struct FirstRow {
     }
     preview.Open(&doc, 1, 3);
     g = preview.Globals();
-    PrepareRender(g, &g->run);
-    g->run.currentRow = 0;
-    RenderOutputRow(g, &g->run);
-    band = SequentialPipelineBand();
+    TakeHostJobSettings(g, &g->job);
+    PrepareRender(g, &g->job);
+    g->job.run.currentRow = 0;
+    RenderOutputRow(g, &g->job);
+    band = SequentialPipelineBand(&g->renderer);
   }
   ~FirstRow() {
-    StopRowPipeline();
+    StopRowPipeline(&g->renderer);
     SetRenderThreadCount(0);
   }
   CornerSet Pixel(int32_t c, int32_t quality, float pixel[4]) {

@@ -146,7 +146,7 @@ struct PreviewRun {
     g->filterRecord = &run.host.record;
     block = GetParameterBlock(g);
     block->runMode = RunModePreview;
-    g->run.mode = RunModePreview;
+    g->job.run.mode = RunModePreview;
     block->previewPanX = panX;
     block->previewPanY = panY;
     g->previewRect = previewRect;

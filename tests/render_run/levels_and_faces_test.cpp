@@ -40,10 +40,12 @@ TEST_F(RunPreparation, LevelsAreRebuiltOnlyWhenTheEdgeModesChange) {
     GlobalsRecord* g = Direct();
     ImageRecord* source = &g->images[0];
     MarkLevelOne(source);
-    PrepareRender(g, &g->run);  // the same input again: nothing to rebuild
+    TakeHostJobSettings(g, &g->job);
+    PrepareRender(g, &g->job);  // the same input again: nothing to rebuild
     ASSERT_TRUE(LevelOneMarked(source)) << label;
     Block()->inputProjection = c.to;
-    PrepareRender(g, &g->run);
+    TakeHostJobSettings(g, &g->job);
+    PrepareRender(g, &g->job);
     EXPECT_EQ(directResult, kNoErr) << label;
     EXPECT_EQ(source->fetchEdgeMode, c.fetch) << label;
     EXPECT_EQ(source->sampleEdgeMode, c.sample) << label;
@@ -103,7 +105,8 @@ TEST_F(RunPreparation, CubeCrossesAreCutIntoTheirSixFaces) {
     // Another input frees the faces.
     GlobalsRecord* d = Direct();
     Block()->inputProjection = 1;
-    PrepareRender(d, &d->run);
+    TakeHostJobSettings(d, &d->job);
+    PrepareRender(d, &d->job);
     for (int32_t f = 3; f <= 8; ++f) EXPECT_EQ(d->images[f].tileCount, 0) << label;
     EXPECT_EQ(ContinueToEnd(), kNoErr) << label;
     ExpectCleanEnd(label);
@@ -117,10 +120,12 @@ TEST_F(RunPreparation, ACutCrossIsKeptUntilTheLayoutChanges) {
   ASSERT_EQ(PrepareAndStart(27), kNoErr);
   GlobalsRecord* g = Direct();
   PutPixelRgba8(0, 0, &g->images[3], 0, 1, 2, 3, 4);
-  PrepareRender(g, &g->run);
+  TakeHostJobSettings(g, &g->job);
+  PrepareRender(g, &g->job);
   EXPECT_EQ(GetPixelPacked32Clamped(0, 0, &g->images[3], 0), 0x01020304u);
   Block()->inputProjection = 28;
-  PrepareRender(g, &g->run);
+  TakeHostJobSettings(g, &g->job);
+  PrepareRender(g, &g->job);
   EXPECT_EQ(g->images[8].layoutMarker, LayoutVerticalCross);
   EXPECT_EQ(g->images[3].levelWidth[0], 40 / 3);
   EXPECT_EQ(g->images[3].levelHeight[0], 30 / 4);

@@ -5,6 +5,7 @@
 
 #include "host/band_rects.h"
 #include "tests/support/preview_rows.h"
+#include "projection/output_table.h"
 #include "render/render_run.h"
 #include "run_fixture.h"
 
@@ -200,13 +201,49 @@ TEST_F(RenderRun, ThePreviewNeverAsksAboutAnAbortAndShowsRowsAsTheHostAllows) {
     EXPECT_EQ(directResult, kNoErr);
     EXPECT_EQ(host.abortCalls, abortCallsBefore);
     EXPECT_EQ(ShownPreviewRows(), c.shown);
-    EXPECT_EQ(g->run.moreRows, 0);
+    EXPECT_EQ(g->job.run.moreRows, 0);
     Block()->runMode = RunModeHost;
     host.abortAtCall = 0;
     SetNextBandRects(g);
     EXPECT_EQ(ContinueToEnd(), kNoErr);
     ExpectCleanEnd("preview");
   }
+}
+
+// The shift lens takes the latitude as its shift. The render clears it on
+// its job's copy of the settings, never in the settings: a second preview
+// draws what the first did, and the final render still has the shift.
+TEST_F(RenderRun, TheShiftLensKeepsItsLatitudeFromOneRenderToTheNext) {
+  NewDocument(48, 24);
+  OpenHost();
+  ASSERT_EQ(PrepareAndStart(), kNoErr);
+  GlobalsRecord* g = Direct();
+  Block()->outputProjection = kOutputShiftLens;
+  Block()->runMode = RunModePreview;
+  auto preview = [&](float latitude) {
+    Block()->latitude = latitude;
+    SetWholeFilterRects(g);
+    EXPECT_EQ(TestHostAdvanceState(), kNoErr);
+    RenderWholeImage(g);
+    EXPECT_EQ(directResult, kNoErr);
+    return std::vector<uint8_t>(host.outBuffer.begin(), host.outBuffer.end());
+  };
+  const std::vector<uint8_t> level = preview(0.0f);
+  const std::vector<uint8_t> first = preview(20.0f);
+  EXPECT_EQ(Block()->latitude, 20.0f);
+  Block()->runMode = RunModePreview;
+  SetWholeFilterRects(g);
+  ASSERT_EQ(TestHostAdvanceState(), kNoErr);
+  RenderWholeImage(g);
+  const std::vector<uint8_t> second(host.outBuffer.begin(), host.outBuffer.end());
+  EXPECT_EQ(Block()->latitude, 20.0f);
+  EXPECT_NE(first, level);  // the shift shows
+  EXPECT_TRUE(second == first);
+  Block()->runMode = RunModeHost;
+  SetNextBandRects(g);
+  EXPECT_EQ(ContinueToEnd(), kNoErr);
+  EXPECT_EQ(Block()->latitude, 20.0f);
+  ExpectCleanEnd("shift lens");
 }
 
 // The soccer input's net is built into its own host buffer by the
@@ -218,12 +255,14 @@ TEST_F(RenderRun, TheSoccerMeshLivesFromPreparationToFinish) {
   GlobalsRecord* g = Direct();
   ASSERT_NE(g->inputMesh, nullptr);
   const int32_t live = LiveBufferCount(&host);
-  PrepareRender(g, &g->run);  // a second preparation replaces the mesh, it does not add one
+  TakeHostJobSettings(g, &g->job);
+  PrepareRender(g, &g->job);  // a second preparation replaces the mesh, it does not add one
   EXPECT_EQ(LiveBufferCount(&host), live);
-  FinishRender(g);
+  FinishRender(g, &g->job);
   EXPECT_EQ(g->inputMesh, nullptr);
   EXPECT_EQ(LiveBufferCount(&host), live - 1);
-  PrepareRender(g, &g->run);
+  TakeHostJobSettings(g, &g->job);
+  PrepareRender(g, &g->job);
   EXPECT_NE(g->inputMesh, nullptr);
   EXPECT_EQ(ContinueToEnd(), kNoErr);
   ExpectCleanEnd("soccer");

@@ -50,7 +50,7 @@ TEST_F(RunState, SaveAndRestoreRoundTrip) {
     Block()->previewPanX = -6;
     Block()->previewPanY = 9;
     Block()->runMode = runMode;
-    g->run.currentRow = 11;
+    g->job.run.currentRow = 11;
 
     SavedRunState state{};
     SaveRunState(&state, g);
@@ -64,7 +64,7 @@ TEST_F(RunState, SaveAndRestoreRoundTrip) {
     host.record.inRect = host.record.outRect = host.record.maskRect = Rect{};
     Block()->previewScale = 1;
     Block()->runMode = RunModeExport;
-    g->run.currentRow = 0;
+    g->job.run.currentRow = 0;
     const int32_t advancesBefore = host.advanceStateCalls;
     const size_t requestsBefore = host.requests.size();
 
@@ -72,7 +72,7 @@ TEST_F(RunState, SaveAndRestoreRoundTrip) {
     EXPECT_EQ(Block()->previewPanX, -6) << label;
     EXPECT_EQ(Block()->previewPanY, 9) << label;
     EXPECT_EQ(Block()->runMode, runMode) << label;
-    EXPECT_EQ(g->run.currentRow, 11) << label;
+    EXPECT_EQ(g->job.run.currentRow, 11) << label;
     if (runMode == RunModePreview) {
       EXPECT_EQ(host.advanceStateCalls, advancesBefore + 1) << label;
       ASSERT_EQ(host.requests.size(), requestsBefore + 1) << label;
@@ -85,7 +85,7 @@ TEST_F(RunState, SaveAndRestoreRoundTrip) {
       EXPECT_EQ(Block()->previewScale, 3) << label;
     }
     Block()->runMode = RunModeHost;
-    g->run.currentRow = 0;
+    g->job.run.currentRow = 0;
     SetNextBandRects(g);
     EXPECT_EQ(ContinueToEnd(), kNoErr) << label;
     ExpectCleanEnd(label);
@@ -112,7 +112,7 @@ TEST_F(RunState, AnExportPassRendersTheTargetsRowsAndPutsTheRunBack) {
     const Rect inRect = host.record.inRect, outRect = host.record.outRect, maskRect = host.record.maskRect;
     Block()->previewPanX = 4;
     Block()->previewPanY = -2;
-    g->run.currentRow = 3;
+    g->job.run.currentRow = 3;
     host.abortAtCall = c.abortAtCall;
     ImageOwner owner{};
     ImageRecord target;
@@ -126,25 +126,24 @@ TEST_F(RunState, AnExportPassRendersTheTargetsRowsAndPutsTheRunBack) {
     SaveRunState(&state, g);
     ClearPreviewPan(g);
     Block()->runMode = RunModeExport;
-    g->workRecord->offscreenTarget = &target;
-    // The pass's run is its own.
-    RunRecord pass;
-    pass.mode = RunModeExport;
-    pass.target = &target;
+    // The pass's job is its own.
+    RenderJob pass;
+    TakeHostJobSettings(g, &pass);
+    pass.run.mode = RunModeExport;
+    pass.run.target = &target;
     const Rect area{0, 0, int16_t(c.targetHeight), int16_t(c.targetWidth)};
-    SetRunArea(&pass, &area);
+    SetRunArea(&pass.run, &area);
     BuildRunTables(g);
     PrepareRender(g, &pass);
     ASSERT_EQ(directResult, kNoErr) << label;
-    EXPECT_EQ(pass.rowTotal, c.targetHeight) << label;
+    EXPECT_EQ(pass.run.rowTotal, c.targetHeight) << label;
     int32_t steps = 0;
-    while (pass.moreRows == 1 && directResult == kNoErr) {
-      EXPECT_EQ(pass.currentRow, steps) << label;
+    while (pass.run.moreRows == 1 && directResult == kNoErr) {
+      EXPECT_EQ(pass.run.currentRow, steps) << label;
       StepRenderRow(g, &pass);
       ++steps;
     }
-    FinishRender(g);
-    g->workRecord->offscreenTarget = nullptr;
+    FinishRender(g, &pass);
     RestoreRunState(&state, g);
     EXPECT_EQ(steps, c.steps) << label;
     EXPECT_EQ(directResult, c.result) << label;
@@ -159,13 +158,14 @@ TEST_F(RunState, AnExportPassRendersTheTargetsRowsAndPutsTheRunBack) {
     EXPECT_EQ(Block()->previewPanX, 4) << label;
     EXPECT_EQ(Block()->previewPanY, -2) << label;
     EXPECT_EQ(Block()->runMode, RunModeHost) << label;
-    EXPECT_EQ(g->run.currentRow, 3) << label;
+    EXPECT_EQ(g->job.run.currentRow, 3) << label;
     FreeImageRecord(&target);
 
     host.abortAtCall = 0;
-    g->run.currentRow = 0;
+    g->job.run.currentRow = 0;
     Block()->runMode = RunModeHost;
-    PrepareRender(g, &g->run);
+    TakeHostJobSettings(g, &g->job);
+    PrepareRender(g, &g->job);
     SetNextBandRects(g);
     EXPECT_EQ(ContinueToEnd(), kNoErr) << label;
     ExpectCleanEnd(label);

@@ -107,7 +107,7 @@ TEST_F(SourceRead, ASecondRenderInTheSameInvocationDoesNotReadTheHostAgain) {
   EXPECT_EQ(directResult, kNoErr);
   EXPECT_EQ(TileRequests(host).size(), tilesAfterStart);
   Block()->runMode = RunModeHost;
-  g->run.currentRow = 0;
+  g->job.run.currentRow = 0;
   SetNextBandRects(g);
   EXPECT_EQ(ContinueToEnd(), kNoErr);
   ExpectCleanEnd("second render");
@@ -260,7 +260,7 @@ TEST_F(SourceRead, ATileCopyKeepsWithinTheRecordAndTheDelivery) {
   }
   FreeImageRecord(&other);
   FreeImageRecord(&same);
-  g->run.currentRow = 0;
+  g->job.run.currentRow = 0;
   SetNextBandRects(g);
   EXPECT_EQ(ContinueToEnd(), kNoErr);
   ExpectCleanEnd("tile copy");

@@ -21,6 +21,7 @@
 #include "host/plugin_main.h"
 #include "platform/testhost/test_document.h"
 #include "platform/testhost/test_host.h"
+#include "render/row_pipeline.h"
 
 namespace render_cases {
 
@@ -101,6 +102,10 @@ struct CaseResult {
   HostError result = kNoErr;
   uint64_t digest = 0;
   std::vector<uint8_t> bytes;  // what the digest was taken of
+  // The final render's row pipeline: its blocks (0 with one thread) and
+  // those rendered again on the calling thread.
+  int32_t blocks = 0;
+  int32_t redone = 0;
 };
 
 inline CaseResult RunFinal(const Case& c) {
@@ -119,6 +124,9 @@ inline CaseResult RunFinal(const Case& c) {
     TestRunOptions run;
     run.withParameters = false;
     out.result = RunFilterSelectors(&host, PluginMain, run, nullptr);
+    const GlobalsRecord* g = *reinterpret_cast<GlobalsRecord**>(host.data);
+    out.blocks = PipelineBlockCount(&g->renderer);
+    out.redone = PipelineBlocksRedone(&g->renderer);
   }
   ShutdownTestHost(&host);
   out.bytes.assign(doc.pixels.begin(), doc.pixels.end());

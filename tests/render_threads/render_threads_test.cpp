@@ -107,7 +107,7 @@ TEST(RenderThreadsCheck, BlocksThatReadUnknownStateAreRenderedAgain) {
     SetRenderThreadCount(4);
     SetRenderBlockRows(3);
     const CaseResult many = render_cases::RunCase(c);
-    const int32_t redone = PipelineBlocksRedone();
+    const int32_t redone = many.redone;
     SetRenderThreadCount(0);
     SetRenderBlockRows(0);
     EXPECT_GT(redone, 0);
@@ -137,7 +137,7 @@ TEST(RenderThreadsCheck, TheFinerBlocksAtTheEndWriteTheSameBytes) {
     const CaseResult one = RenderWith(c, {1, 0});
     ASSERT_EQ(one.result, kNoErr);
     const CaseResult many = RenderWith(c, {run.threads, 0});
-    EXPECT_EQ(PipelineBlockCount(), run.blocks) << run.height << " rows, " << run.threads << " threads";
+    EXPECT_EQ(many.blocks, run.blocks) << run.height << " rows, " << run.threads << " threads";
     EXPECT_TRUE(many.bytes == one.bytes) << run.height << " rows, " << run.threads
                                          << " threads: first difference at " << FirstDifference(many.bytes, one.bytes);
   }

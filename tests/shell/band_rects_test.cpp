@@ -38,16 +38,16 @@ TEST(SetNextBandRects, OneRowBandsWithTheirMaskBand) {
     s.record.filterRect = c.filter;
     s.record.haveMask = c.haveMask;
     s.record.planes = 4;
-    s.globals->run.bandRectsFollowRow = c.maskActive;
-    s.globals->run.currentRow = c.currentRow;
+    s.globals->job.run.bandRectsFollowRow = c.maskActive;
+    s.globals->job.run.currentRow = c.currentRow;
     SetNextBandRects(s.globals.get());
     EXPECT_TRUE(SameRect(s.record.inRect, c.in)) << c.label << " in " << RectText(s.record.inRect);
     EXPECT_TRUE(SameRect(s.record.outRect, c.in)) << c.label << " out " << RectText(s.record.outRect);
     EXPECT_TRUE(SameRect(s.record.maskRect, c.mask)) << c.label << " mask " << RectText(s.record.maskRect);
-    EXPECT_EQ(s.globals->run.maskFirstRow, c.maskFirst) << c.label;
-    EXPECT_EQ(s.globals->run.maskLastRow, c.maskLast) << c.label;
-    EXPECT_EQ(s.globals->run.inFirstRow, c.inFirst) << c.label;
-    EXPECT_EQ(s.globals->run.inLastRow, c.inLast) << c.label;
+    EXPECT_EQ(s.globals->job.run.maskFirstRow, c.maskFirst) << c.label;
+    EXPECT_EQ(s.globals->job.run.maskLastRow, c.maskLast) << c.label;
+    EXPECT_EQ(s.globals->job.run.inFirstRow, c.inFirst) << c.label;
+    EXPECT_EQ(s.globals->job.run.inLastRow, c.inLast) << c.label;
     EXPECT_EQ(s.record.inLoPlane, 0);
     EXPECT_EQ(s.record.inHiPlane, 3);
     EXPECT_EQ(s.record.outHiPlane, 3);
@@ -57,8 +57,8 @@ TEST(SetNextBandRects, OneRowBandsWithTheirMaskBand) {
     EXPECT_EQ(s.record.outputPadding, -1);
     EXPECT_EQ(s.record.maskPadding, -1);
     // The work area is the whole filter rectangle at scale 1.
-    EXPECT_EQ(s.globals->run.workWidth, c.filter.right - c.filter.left) << c.label;
-    EXPECT_EQ(s.globals->run.clipLastRow, c.filter.bottom - c.filter.top - 1) << c.label;
+    EXPECT_EQ(s.globals->job.run.workWidth, c.filter.right - c.filter.left) << c.label;
+    EXPECT_EQ(s.globals->job.run.clipLastRow, c.filter.bottom - c.filter.top - 1) << c.label;
     EXPECT_EQ(s.block->previewScale, 1);
   }
 }
@@ -67,14 +67,14 @@ TEST(SetNextBandRects, ExportRunsMoveTheMaskBandByTheSavedFilterCorner) {
   ShellFixtureState s;
   s.SetFilter(10, 5, 15, 25);
   s.record.haveMask = 1;
-  s.globals->run.currentRow = 2;
+  s.globals->job.run.currentRow = 2;
   s.globals->savedFilterRect = Rect{7, 3, 50, 60};
-  s.globals->run.mode = RunModeExport;
+  s.globals->job.run.mode = RunModeExport;
   SetNextBandRects(s.globals.get());
   EXPECT_TRUE(SameRect(s.record.maskRect, Rect{17, 8, 21, 28})) << RectText(s.record.maskRect);
   // The band bounds were taken before the move.
-  EXPECT_EQ(s.globals->run.maskFirstRow, 0);
-  EXPECT_EQ(s.globals->run.maskLastRow, 3);
+  EXPECT_EQ(s.globals->job.run.maskFirstRow, 0);
+  EXPECT_EQ(s.globals->job.run.maskLastRow, 3);
 }
 
 // --- whole, tile and scaled requests ------------------------------------------
@@ -138,7 +138,7 @@ TEST(RequestScaledInput, AsksForTheWholePannedAreaAtTheReduction) {
     EXPECT_EQ(s.record.maskPadding, -1) << c.label;
     EXPECT_EQ(gAdvanceCalls, 1) << c.label;
     // After a delivered request the work area is the delivered input at its scale.
-    EXPECT_EQ(s.globals->run.workWidth, c.in.right - c.in.left) << c.label;
+    EXPECT_EQ(s.globals->job.run.workWidth, c.in.right - c.in.left) << c.label;
     EXPECT_EQ(s.block->previewScale, c.rate >> 16) << c.label;
   }
 }
@@ -150,18 +150,18 @@ TEST(RequestScaledInput, AFailedDeliveryLeavesTheHostCodeAndTheWorkArea) {
   s.record.displayPixels = DisplayPixelsStub;
   s.record.samplingSupport = 1;
   s.globals->previewRect = Rect{0, 0, 1000, 1000};
-  s.globals->run.workWidth = 7;
+  s.globals->job.run.workWidth = 7;
   gAdvanceAnswer = -108;
   RequestScaledInput(s.globals.get(), 4);
   gAdvanceAnswer = 0;
   EXPECT_EQ(s.result, -108);
-  EXPECT_EQ(s.globals->run.workWidth, 7);
+  EXPECT_EQ(s.globals->job.run.workWidth, 7);
 }
 
 TEST(RequestSourceRect, TileMovedIntoTheFilterWithOnePixelOut) {
   ShellFixtureState s;
   s.SetFilter(20, 10, 600, 900);
-  s.globals->run.maskFirstRow = 123;  // band bounds are not touched by a tile request
+  s.globals->job.run.maskFirstRow = 123;  // band bounds are not touched by a tile request
   const Rect tile{0, 512, 512, 890};
   RequestSourceRect(s.globals.get(), &tile);
   EXPECT_TRUE(SameRect(s.record.inRect, Rect{20, 522, 532, 900})) << RectText(s.record.inRect);
@@ -169,7 +169,7 @@ TEST(RequestSourceRect, TileMovedIntoTheFilterWithOnePixelOut) {
   EXPECT_TRUE(SameRect(s.record.maskRect, Rect{20, 10, 20, 10}));
   EXPECT_EQ(s.record.inputRate, 65536);
   EXPECT_EQ(s.record.inputPadding, -1);
-  EXPECT_EQ(s.globals->run.maskFirstRow, 123);
+  EXPECT_EQ(s.globals->job.run.maskFirstRow, 123);
 }
 
 TEST(SetWholeFilterRects, WholeFilterWithTheMaskOnlyWhenThereIsOne) {
@@ -181,7 +181,7 @@ TEST(SetWholeFilterRects, WholeFilterWithTheMaskOnlyWhenThereIsOne) {
     EXPECT_TRUE(SameRect(s.record.inRect, Rect{4, 6, 14, 26}));
     EXPECT_TRUE(SameRect(s.record.outRect, Rect{4, 6, 14, 26}));
     EXPECT_TRUE(SameRect(s.record.maskRect, haveMask ? Rect{4, 6, 14, 26} : Rect{4, 6, 4, 6}));
-    EXPECT_EQ(s.globals->run.inLastRow, 9);
+    EXPECT_EQ(s.globals->job.run.inLastRow, 9);
   }
 }
 
@@ -248,7 +248,7 @@ TEST(PreviewRects, FitInsetsByTwoAndCentreKeepsTheSize) {
 TEST(GetMaskValue, ClipBoxMaskRowsAndHostWithoutSelection) {
   ShellFixtureState s;
   s.SetFilter(0, 0, 10, 6);
-  s.globals->run.currentRow = 5;
+  s.globals->job.run.currentRow = 5;
   SetNextBandRects(s.globals.get());  // clip box 0..9 x 0..5, no mask
   EXPECT_EQ(GetMaskValue(0, 0, s.globals.get()), 255);
   EXPECT_EQ(GetMaskValue(5, 9, s.globals.get()), 255);

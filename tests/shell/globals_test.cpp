@@ -51,16 +51,16 @@ TEST(EnsurePixelRecordBuffer, AFailedBufferIsOutOfMemoryNotACancel) {
 TEST(TargetSize, OutRectOrTheOffscreenImageOfAnExport) {
   ShellFixtureState s;
   s.record.outRect = Rect{5, 10, 9, 40};
-  EXPECT_EQ(TargetWidth(&s.record, &s.globals->run), 30);
-  EXPECT_EQ(TargetHeight(&s.record, &s.globals->run), 4);
+  EXPECT_EQ(TargetWidth(&s.record, &s.globals->job.run), 30);
+  EXPECT_EQ(TargetHeight(&s.record, &s.globals->job.run), 4);
   ImageRecord offscreen{};
   offscreen.levelWidth[0] = 640;
   offscreen.levelHeight[0] = 320;
-  s.globals->run.target = &offscreen;
-  s.globals->run.mode = RunModeExport;
+  s.globals->job.run.target = &offscreen;
+  s.globals->job.run.mode = RunModeExport;
   s.record.outRect = Rect{};
-  EXPECT_EQ(TargetWidth(&s.record, &s.globals->run), 640);
-  EXPECT_EQ(TargetHeight(&s.record, &s.globals->run), 320);
+  EXPECT_EQ(TargetWidth(&s.record, &s.globals->job.run), 640);
+  EXPECT_EQ(TargetHeight(&s.record, &s.globals->job.run), 320);
 }
 
 TEST(SetupMemoryDotControls, FillsTheIdsAndClearsTheSelection) {

@@ -29,7 +29,7 @@ struct ShellFixtureState {
     globals->filterRecord = &record;
     globals->resultPtr = &result;
     globals->workRecord = work.get();
-    globals->run.bandRectsFollowRow = 1;
+    globals->job.run.bandRectsFollowRow = 1;
     block->previewScale = 1;
   }
   void SetFilter(int16_t top, int16_t left, int16_t bottom, int16_t right) {
