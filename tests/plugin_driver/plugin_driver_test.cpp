@@ -352,8 +352,11 @@ TEST(PluginDialogs, MainDialogLaysOutTakesInputAndEndsWithOkOrCancel) {
         const RobotRect dot = RobotItemClientRect(dialog, 47);
         const RobotShot dotBefore = RobotScreenshot(dialog, &dot);
         RobotMouseClick(dialog, (dot.left + dot.right) / 2, (dot.top + dot.bottom) / 2 + 2);
-        RobotSleep(300);
-        dotRedrawn = RobotScreenshot(dialog, &dot).rgb != dotBefore.rgb;
+        // Redrawn within moments; a busy machine may take a few seconds.
+        for (int waited = 0; waited < 5000 && !dotRedrawn; waited += 100) {
+          RobotSleep(100);
+          dotRedrawn = RobotScreenshot(dialog, &dot).rgb != dotBefore.rgb;
+        }
         if (c.endButton == 3) {
           WriteShotBmp(RobotScreenshot(dialog), ORBALIX_SHOT_FILE);
           // The output list dropped open at its longest name, for a look.
