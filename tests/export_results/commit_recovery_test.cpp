@@ -30,8 +30,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void WriteFile(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
-
 // A recovery as a run makes it that writes into `folders` and opens them
 // for a set (staging folders without a journal go too).
 std::vector<std::string> Recover(const std::vector<std::string>& folders) {
@@ -241,14 +239,6 @@ TEST(ExportFileSets, CommitsIntoOneFolderAreKeptApart) {
   TestFolder folder("apart");
   WriteFile(folder / "a.psd", "old a");
   WriteFile(folder / "s.q2q", "old s");
-  const auto add = [](ExportFileSet* set, const std::string& target, const std::string& text) {
-    FileHandle file = kNoFile;
-    const int16_t opened = OpenExportFile(set, target.c_str(), &file);
-    if (opened != kExportDone) return opened;
-    int32_t count = int32_t(text.size());
-    WriteBlock(file, &count, text.data());
-    return CloseExportFile(set, file, true);
-  };
   static ExportFileSet* gSecond = nullptr;
   static std::string gFolder;
   static int gStep = 0;
@@ -258,10 +248,10 @@ TEST(ExportFileSets, CommitsIntoOneFolderAreKeptApart) {
   ExportFileSet first, second;
   InitExportFileSet(&first, true);
   InitExportFileSet(&second, true);
-  ASSERT_EQ(add(&first, folder / "a.psd", "first a"), kExportDone);
-  ASSERT_EQ(add(&first, folder / "s.q2q", "first s"), kExportDone);
-  ASSERT_EQ(add(&second, folder / "a.psd", "second a"), kExportDone);
-  ASSERT_EQ(add(&second, folder / "s.q2q", "second s"), kExportDone);
+  ASSERT_EQ(AddText(&first, folder / "a.psd", "first a"), kExportDone);
+  ASSERT_EQ(AddText(&first, folder / "s.q2q", "first s"), kExportDone);
+  ASSERT_EQ(AddText(&second, folder / "a.psd", "second a"), kExportDone);
+  ASSERT_EQ(AddText(&second, folder / "s.q2q", "second s"), kExportDone);
   gSecond = &second;
   SetExportFolderWait(100);
   // Once a.psd of the first set is in place: its journal, two targets kept
@@ -370,14 +360,6 @@ struct TwoFolderSet {
     std::vector<std::string> state = DeepListing(a.path);
     for (const std::string& entry : DeepListing(b.path)) state.push_back("b:" + entry);
     return state;
-  }
-  static int16_t AddText(ExportFileSet* set, const std::string& target, const std::string& text) {
-    FileHandle file = kNoFile;
-    const int16_t opened = OpenExportFile(set, target.c_str(), &file);
-    if (opened != kExportDone) return opened;
-    int32_t count = int32_t(text.size());
-    WriteBlock(file, &count, text.data());
-    return CloseExportFile(set, file, true);
   }
 };
 

@@ -24,18 +24,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void WriteFile(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
-
-// A new file of the set holding `text`.
-int16_t AddText(ExportFileSet* set, const std::string& target, const std::string& text) {
-  FileHandle file = kNoFile;
-  const int16_t opened = OpenExportFile(set, target.c_str(), &file);
-  if (opened != kExportDone) return opened;
-  int32_t count = int32_t(text.size());
-  WriteBlock(file, &count, text.data());
-  return CloseExportFile(set, file, true);
-}
-
 // The entries of a folder with their contents ("<folder>" for folders).
 std::vector<std::string> Listing(const fs::path& folder) {
   std::vector<std::string> entries;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "export/export_files.h"
 #include "platform/shell_os.h"
 
 // 5 May 2026, 09:04:03 UTC while a test holds it.
@@ -37,6 +38,20 @@ struct TestFolder {
   }
   std::string operator/(const std::string& name) const { return (path / name).string(); }
 };
+
+inline void WriteFile(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+// A new file of the set holding `text`.
+inline int16_t AddText(ExportFileSet* set, const std::string& target, const std::string& text) {
+  FileHandle file = kNoFile;
+  const int16_t opened = OpenExportFile(set, target.c_str(), &file);
+  if (opened != kExportDone) return opened;
+  int32_t count = int32_t(text.size());
+  WriteBlock(file, &count, text.data());
+  return CloseExportFile(set, file, true);
+}
 
 inline std::string ReadWholeFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
