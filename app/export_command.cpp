@@ -608,9 +608,8 @@ int RunExport(const ProgramCommand& command, const std::string& targetName) {
                    std::to_string(kLargestDocumentSide);
         return false;
       }
-      if (command.run.threads == 0)
-        SetRenderThreadCount(ThreadsForBudget(header, RenderThreadCount(), budget, header.width, header.height));
-      const RunMemory need = EstimateRunMemory(header, RenderThreadCount(), header.width, header.height);
+      const RunMemory need =
+          NeedAtFittedThreads(header, command.run.threads == 0, budget, header.width, header.height);
       if (need.bytes <= budget) return true;
       *refusal = command.inPath + ": " + need.phase + " would need about " + ByteSizeText(need.bytes) +
                  ", more than the memory budget of " + ByteSizeText(budget) + " (raise it with --memory-budget)";
@@ -630,9 +629,7 @@ int RunExport(const ProgramCommand& command, const std::string& targetName) {
   // The exports leave where IN has no picture transparent unless
   // --transparent-gaps is off.
   const WholeAcceptance accept = [&](const ImageHeader& whole, std::string* refusal) {
-    if (command.run.threads == 0)
-      SetRenderThreadCount(ThreadsForBudget(whole, RenderThreadCount(), budget, whole.width, whole.height));
-    const RunMemory need = EstimateRunMemory(whole, RenderThreadCount(), whole.width, whole.height);
+    const RunMemory need = NeedAtFittedThreads(whole, command.run.threads == 0, budget, whole.width, whole.height);
     if (need.bytes <= budget) return true;
     *refusal = command.inPath + ": in its whole panorama of " + std::to_string(whole.width) + " x " +
                std::to_string(whole.height) + " pixels, " + need.phase + " would need about " +

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "render/column_record.h"
+#include "render/worker_pool.h"
 
 int64_t MachineMemoryBytes() {
   const long pages = sysconf(_SC_PHYS_PAGES);
@@ -298,4 +299,12 @@ int32_t ThreadsForBudget(const ImageHeader& source, int32_t threads, int64_t bud
     if (EstimateRunMemory(source, fewer, documentWidth, documentHeight, outputWidth, outputHeight).bytes <= budget)
       return fewer;
   return threads;
+}
+
+RunMemory NeedAtFittedThreads(const ImageHeader& source, bool fitThreads, int64_t budget, int64_t documentWidth,
+                              int64_t documentHeight, int64_t outputWidth, int64_t outputHeight) {
+  if (fitThreads)
+    SetRenderThreadCount(ThreadsForBudget(source, RenderThreadCount(), budget, documentWidth, documentHeight,
+                                          outputWidth, outputHeight));
+  return EstimateRunMemory(source, RenderThreadCount(), documentWidth, documentHeight, outputWidth, outputHeight);
 }

@@ -112,3 +112,9 @@ int64_t RenderThreadBytes(int64_t outputWidth, int64_t outputHeight, int32_t thr
 // need stays within `budget`; `threads` when none does.
 int32_t ThreadsForBudget(const ImageHeader& source, int32_t threads, int64_t budget, int64_t documentWidth,
                          int64_t documentHeight, int64_t outputWidth = 0, int64_t outputHeight = 0);
+
+// The run's need at the render's thread count, which is first lowered to
+// fit `budget` when `fitThreads` (no thread count was asked for): a run
+// renders on fewer threads rather than not at all.
+RunMemory NeedAtFittedThreads(const ImageHeader& source, bool fitThreads, int64_t budget, int64_t documentWidth,
+                              int64_t documentHeight, int64_t outputWidth = 0, int64_t outputHeight = 0);

@@ -339,12 +339,8 @@ bool AcceptSource(const ProgramCommand& command, int64_t budget, const ImageHead
     return false;
   }
   const RunShape shape = ShapeOfRun(command, header.width, header.height);
-  // Without --threads, a run renders on fewer threads rather than not at all.
-  if (command.run.threads == 0)
-    SetRenderThreadCount(ThreadsForBudget(header, RenderThreadCount(), budget, shape.documentWidth,
-                                          shape.documentHeight, shape.outputWidth, shape.outputHeight));
-  const RunMemory need = EstimateRunMemory(header, RenderThreadCount(), shape.documentWidth, shape.documentHeight,
-                                           shape.outputWidth, shape.outputHeight);
+  const RunMemory need = NeedAtFittedThreads(header, command.run.threads == 0, budget, shape.documentWidth,
+                                             shape.documentHeight, shape.outputWidth, shape.outputHeight);
   if (need.bytes <= budget) return true;
   *error = command.inPath + ": the image is " + std::to_string(header.width) + " x " + std::to_string(header.height) +
            " pixels (" + std::to_string(header.channels) + " channels of " + std::to_string(header.bitsPerChannel) +
