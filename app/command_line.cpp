@@ -12,7 +12,7 @@
 #include "app/memory_budget.h"
 #include "app/output_files.h"
 #include "export/metadata_blocks.h"
-#include "host/globals_record.h"
+#include "plugin/globals_record.h"
 #include "ui/export_dialogs.h"
 
 namespace {

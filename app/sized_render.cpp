@@ -6,12 +6,12 @@
 #include "app/terminal_progress.h"
 #include "export/export_files.h"
 #include "export/export_passes.h"
-#include "render/render_job.h"
-#include "host/globals_record.h"
 #include "host/parameter_block.h"
 #include "image/channel_scale.h"
 #include "image/image_record.h"
 #include "image/pixel_access.h"
+#include "plugin/globals_record.h"
+#include "render/render_job.h"
 #include "render/source_acquisition.h"
 
 namespace {

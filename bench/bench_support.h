@@ -12,10 +12,10 @@
 
 #include "host/host_records.h"
 #include "host/parameter_block.h"
-#include "host/plugin_main.h"
 #include "nets/poly_mesh.h"
 #include "platform/testhost/test_document.h"
 #include "platform/testhost/test_host.h"
+#include "plugin/plugin_main.h"
 
 // A zeroed, reset record on the heap (the record is too large for the stack).
 inline std::unique_ptr<PolyMesh> FreshMesh() {

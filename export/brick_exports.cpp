@@ -9,11 +9,11 @@
 #include "export/metadata_blocks.h"
 #include "export/text_output.h"
 #include "geometry/rotation.h"
-#include "host/globals_record.h"
 #include "host/parameter_block.h"
 #include "nets/brick_grid.h"
 #include "nets/brick_palette.h"
 #include "nets/brick_preview.h"
+#include "plugin/globals_record.h"
 #include "render/run_services.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include "export/export_files.h"
 #include "export/export_plan.h"
 #include "export/psd_writer.h"
-#include "host/globals_record.h"
 #include "host/parameter_block.h"
+#include "plugin/globals_record.h"
 #include "render/run_tables.h"
 #include "settings/file_paths.h"
 

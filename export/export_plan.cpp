@@ -3,10 +3,10 @@
 #include <climits>
 #include <cstring>
 
-#include "host/globals_record.h"
 #include "host/parameter_block.h"
 #include "nets/net_build.h"
 #include "nets/net_faces.h"
+#include "plugin/globals_record.h"
 #include "render/run_services.h"
 
 namespace {

@@ -8,12 +8,12 @@
 
 #include "export/export_files.h"
 #include "export/export_plan.h"
-#include "host/globals_record.h"
 #include "host/host_memory.h"
 #include "host/parameter_block.h"
 #include "host/text_utils.h"
 #include "image/image_record.h"
 #include "platform/shell_os.h"
+#include "plugin/globals_record.h"
 #include "projection/names.h"
 #include "render/glue_modes.h"
 #include "settings/jpeg_image.h"

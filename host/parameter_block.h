@@ -111,7 +111,3 @@ constexpr const char* kDefaultSettingsName = "Orbalix 2 settings.q2q";
 // handle's master pointer; null when there is none yet. Do not keep the
 // pointer across a call to the host.
 ParameterBlock* GetParameterBlock(const FilterRecord* filterRecord);
-ParameterBlock* GetParameterBlock(const GlobalsRecord* globals);
-
-// The creation values of a new block (before SetDefaultSettings).
-void SetParameterBlockCreationValues(ParameterBlock* block, GlobalsRecord* globals);

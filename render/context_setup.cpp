@@ -4,10 +4,10 @@
 #include <cstddef>
 
 #include "geometry/rotation.h"
-#include "host/globals_record.h"
 #include "host/parameter_block.h"
 #include "nets/brick_grid.h"
 #include "nets/net_services.h"
+#include "plugin/globals_record.h"
 #include "projection/output_pixel.h"
 #include "projection/output_table.h"
 #include "render/render_job.h"

@@ -1,9 +1,9 @@
 // The six faces of a cube cross, each cut into its own image record so that
 // it is sampled with its own edges.
-#include "host/globals_record.h"
 #include "image/image_copy.h"
 #include "image/image_record.h"
 #include "image/level_building.h"
+#include "plugin/globals_record.h"
 #include "render/level_jobs.h"
 #include "render/source_acquisition.h"
 

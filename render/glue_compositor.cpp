@@ -7,13 +7,13 @@
 #include <emmintrin.h>
 #endif
 
-#include "host/band_rects.h"
-#include "host/globals_record.h"
 #include "host/parameter_block.h"
 #include "image/channel_scale.h"
 #include "image/image_record.h"
 #include "image/pixel_access.h"
 #include "image/sample_edge.h"
+#include "plugin/band_rects.h"
+#include "plugin/globals_record.h"
 #include "render/glue_modes.h"
 #include "render/run_tables.h"
 #include "render/source_acquisition.h"

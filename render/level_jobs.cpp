@@ -1,7 +1,7 @@
 #include "render/level_jobs.h"
 
-#include "host/globals_record.h"
 #include "image/level_building.h"
+#include "plugin/globals_record.h"
 #include "render/worker_pool.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "host/globals_record.h"
+#include "plugin/globals_record.h"
 #include "projection/mapping_context.h"
 #include "render/band_record.h"
 #include "render/column_record.h"

@@ -2,14 +2,14 @@
 
 #include <cstring>
 
-#include "host/band_rects.h"
-#include "host/globals_record.h"
 #include "host/host_memory.h"
 #include "image/filter_tables.h"
 #include "image/image_record.h"
 #include "image/level_building.h"
 #include "nets/brick_grid.h"
 #include "nets/net_services.h"
+#include "plugin/band_rects.h"
+#include "plugin/globals_record.h"
 #include "projection/formula_helpers.h"
 #include "projection/output_table.h"
 #include "render/column_record.h"

@@ -8,10 +8,10 @@
 #include <mutex>
 #include <vector>
 
-#include "host/globals_record.h"
 #include "host/parameter_block.h"
 #include "nets/poly_mesh.h"
 #include "platform/pixel_bytes.h"
+#include "plugin/globals_record.h"
 #include "projection/output_table.h"
 #include "render/context_setup.h"
 #include "render/pixel_renderer.h"

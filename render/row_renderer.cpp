@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include "host/globals_record.h"
 #include "host/host_memory.h"
 #include "host/parameter_block.h"
+#include "plugin/globals_record.h"
 #include "render/column_record.h"
 #include "render/glue_compositor.h"
 #include "render/render_job.h"

@@ -1,7 +1,7 @@
 #include "render/run_tables.h"
 
-#include "host/band_rects.h"
-#include "host/globals_record.h"
+#include "plugin/band_rects.h"
+#include "plugin/globals_record.h"
 #include "render/run_services.h"
 
 namespace {

@@ -9,10 +9,10 @@
 #include <tmmintrin.h>
 #endif
 
-#include "host/band_rects.h"
-#include "host/globals_record.h"
 #include "image/image_record.h"
 #include "image/level_building.h"
+#include "plugin/band_rects.h"
+#include "plugin/globals_record.h"
 #include "render/level_jobs.h"
 #include "render/run_services.h"
 #include "render/worker_pool.h"

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "host/globals_record.h"
 #include "platform/private_files.h"
+#include "plugin/globals_record.h"
 #include "settings/temp_settings_files.h"
 
 namespace {

@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "export/export_files.h"
-#include "host/globals_record.h"
 #include "host/parameter_block.h"
 #include "host/rect_path.h"
 #include "host/text_utils.h"
 #include "platform/settings_os.h"
 #include "platform/shell_os.h"
+#include "plugin/globals_record.h"
 #include "settings/memory_dots.h"
 #include "settings/preset_files.h"
 #include "settings/settings_defaults.h"

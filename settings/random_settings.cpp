@@ -64,13 +64,3 @@ void SetRandomSettingsName(ParameterBlock* block) {
   if (block == nullptr) return;
   std::snprintf(block->settingsName, sizeof block->settingsName, "%s", kRandomSettingsName);
 }
-
-namespace {
-
-ParameterBlock* BlockOf(GlobalsRecord* globals) { return globals != nullptr ? GetParameterBlock(globals) : nullptr; }
-
-}  // namespace
-
-void RandomiseViewAngles(GlobalsRecord* globals) { RandomiseViewAngles(BlockOf(globals)); }
-void RandomiseViewAnglesSquare(GlobalsRecord* globals) { RandomiseViewAnglesSquare(BlockOf(globals)); }
-void SetRandomSettingsName(GlobalsRecord* globals) { SetRandomSettingsName(BlockOf(globals)); }

@@ -4,7 +4,6 @@
 
 #include <cstdint>
 
-struct GlobalsRecord;
 struct ParameterBlock;
 
 // Seeds the generator with the current time in seconds.
@@ -22,11 +21,8 @@ int32_t RandomInt(int32_t a, int32_t b);
 // "&Dice": latitude -90..90; longitude and spin -180..180, each the sum of
 // two draws (a triangular spread about 0). Integer twins take the same value.
 void RandomiseViewAngles(ParameterBlock* block);
-void RandomiseViewAngles(GlobalsRecord* globals);
 // "C&onstrained": latitude -90, 0 or 90; longitude and spin -180, -90, 0 or 90.
 void RandomiseViewAnglesSquare(ParameterBlock* block);
-void RandomiseViewAnglesSquare(GlobalsRecord* globals);
 
 constexpr const char* kRandomSettingsName = "random settings.q2q";
 void SetRandomSettingsName(ParameterBlock* block);
-void SetRandomSettingsName(GlobalsRecord* globals);

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <memory>
 
-#include "host/globals_record.h"
 #include "host/host_suites.h"
 #include "host/scripting_terms.h"
+#include "plugin/globals_record.h"
 #include "settings/enum_codes.h"
 #include "settings/settings_file.h"
 #include "settings/settings_globals.h"

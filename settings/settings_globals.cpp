@@ -2,10 +2,10 @@
 
 #include <memory>
 
-#include "host/globals_record.h"
 #include "host/parameter_block.h"
 #include "image/image_record.h"
 #include "image/pixel_access.h"
+#include "plugin/globals_record.h"
 #include "settings/settings_defaults.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // Defaults and snapshots on the parameter block the globals reach.
 #include "settings/settings_services.h"
 
-#include "host/globals_record.h"
+#include "plugin/globals_record.h"
 
 void SetDefaultSettings(GlobalsRecord* globals) { SetDefaultSettings(GetParameterBlock(globals)); }
 

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <memory>
 
-#include "host/globals_record.h"
 #include "platform/private_files.h"
+#include "plugin/globals_record.h"
 #include "settings/settings_file.h"
 #include "settings/settings_globals.h"
 

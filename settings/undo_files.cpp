@@ -1,6 +1,6 @@
 #include "settings/undo_files.h"
 
-#include "host/globals_record.h"
+#include "plugin/globals_record.h"
 #include "settings/temp_settings_files.h"
 
 void TakeUndoSnapshot(GlobalsRecord* globals, uint8_t toFile) {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "host/plugin_resources.h"
+#include "plugin/plugin_resources.h"
 
 static bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
   FILE* f = std::fopen(path.c_str(), "wb");

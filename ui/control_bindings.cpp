@@ -2,9 +2,9 @@
 
 #include <iterator>
 
-#include "host/globals_record.h"
 #include "host/parameter_block.h"
 #include "nets/net_services.h"
+#include "plugin/globals_record.h"
 #include "projection/output_pixel.h"
 #include "projection/output_shapes.h"
 #include "projection/output_table.h"

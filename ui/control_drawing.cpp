@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "host/globals_record.h"
 #include "host/parameter_block.h"
+#include "plugin/globals_record.h"
 #include "ui/control_values.h"
 #include "ui/dialog_geometry.h"
 #include "ui/ui_texts.h"

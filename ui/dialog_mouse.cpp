@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "host/globals_record.h"
 #include "host/parameter_block.h"
+#include "plugin/globals_record.h"
 #include "ui/control_drawing.h"
 #include "ui/control_table.h"
 #include "ui/control_values.h"

@@ -1,7 +1,7 @@
 #include "ui/dialog_services.h"
 
-#include "host/globals_record.h"
 #include "host/text_utils.h"
+#include "plugin/globals_record.h"
 #include "render/run_services.h"
 #include "ui/control_drawing.h"
 #include "ui/dialog_numbers.h"

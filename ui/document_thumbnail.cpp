@@ -4,13 +4,13 @@
 #include <memory>
 #include <vector>
 
-#include "host/band_rects.h"
-#include "host/globals_record.h"
 #include "host/parameter_block.h"
 #include "host/rect_path.h"
 #include "image/channel_scale.h"
 #include "image/filter_tables.h"
 #include "image/sample_edge.h"
+#include "plugin/band_rects.h"
+#include "plugin/globals_record.h"
 #include "render/run_tables.h"
 #include "settings/settings_globals.h"
 #include "settings/thumbnail.h"

@@ -3,11 +3,11 @@
 #include <algorithm>
 
 #include "export/export_plan.h"
-#include "nets/brick_palette.h"
-#include "host/globals_record.h"
 #include "host/parameter_block.h"
 #include "host/rect_path.h"
 #include "host/text_utils.h"
+#include "nets/brick_palette.h"
+#include "plugin/globals_record.h"
 #include "ui/dialog_geometry.h"
 #include "ui/dialog_numbers.h"
 #include "ui/dialog_services.h"

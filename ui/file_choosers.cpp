@@ -5,9 +5,9 @@
 #include <memory>
 #include <vector>
 
-#include "host/globals_record.h"
 #include "host/parameter_block.h"
 #include "host/rect_path.h"
+#include "plugin/globals_record.h"
 #include "settings/settings_file.h"
 #include "settings/thumbnail.h"
 #include "ui/control_drawing.h"

@@ -3,12 +3,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "host/band_rects.h"
-#include "host/globals_record.h"
-#include "host/parameter_block.h"
 #include "export/thumbnail_pass.h"
+#include "host/parameter_block.h"
 #include "nets/net_build.h"
 #include "nets/net_services.h"
+#include "plugin/band_rects.h"
+#include "plugin/globals_record.h"
 #include "projection/output_table.h"
 #include "settings/preset_conversion.h"
 #include "settings/random_settings.h"
@@ -22,9 +22,9 @@
 #include "ui/dialog_mouse.h"
 #include "ui/dialog_services.h"
 #include "ui/dialog_templates.h"
+#include "ui/document_thumbnail.h"
 #include "ui/export_commands.h"
 #include "ui/export_dialogs.h"
-#include "ui/document_thumbnail.h"
 #include "ui/file_choosers.h"
 #include "ui/memory_dot_controls.h"
 #include "ui/preview_display.h"

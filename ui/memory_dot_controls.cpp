@@ -4,8 +4,8 @@
 #include <memory>
 #include <vector>
 
-#include "host/globals_record.h"
 #include "host/parameter_block.h"
+#include "plugin/globals_record.h"
 #include "settings/memory_dots.h"
 #include "settings/settings_file.h"
 #include "settings/thumbnail.h"
@@ -193,4 +193,19 @@ void HoverMemoryDot(MainDialog* dialog, int32_t index) {
   } else if (ShownDot(dialog) != -1 || dialog->dotThumbnailLoaded) {
     ShowDotThumbnail(dialog, false, index);
   }
+}
+
+void SetupMemoryDotControls(GlobalsRecord* globals, void* dialog) {
+  static constexpr uint16_t kDotControlIds[kMemoryDotCount] = {10, 47, 113, 112, 111, 108, 80, 78, 27,
+                                                                6,  29, 20,  68,  66,  42,  87, 77, 44,
+                                                                24, 88, 95,  89,  19,  14,  16};
+  WorkRecord* work = globals->workRecord;
+  if (!work) return;
+  for (int32_t i = 0; i < kMemoryDotCount; ++i) {
+    work->dotControlIds[i] = kDotControlIds[i];
+    work->dotStates[i] = 0;
+  }
+  work->selectedDots[0] = -1;
+  work->selectedDots[1] = -1;
+  ClearMemoryDotThumbnail(globals, dialog);
 }

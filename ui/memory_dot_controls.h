@@ -10,6 +10,8 @@
 
 #include "ui/main_dialog_state.h"
 
+struct GlobalsRecord;
+
 constexpr int32_t kDotEmpty = 0;
 constexpr int32_t kDotFilled = 1;
 constexpr int32_t kDotCurrent = 2;
@@ -48,3 +50,6 @@ void ShowPressedFeedback(MainDialog* dialog, int32_t id, int32_t x, int32_t y);
 // The pointer over a dot with no button held: a filled dot's thumbnail shows,
 // an empty dot clears it. States and marks are left alone.
 void HoverMemoryDot(MainDialog* dialog, int32_t index);
+
+// The dots' control ids in the work record, no dot selected, the thumbnail cleared.
+void SetupMemoryDotControls(GlobalsRecord* globals, void* dialog);

@@ -4,14 +4,14 @@
 #include <cstring>
 #include <utility>
 
-#include "host/band_rects.h"
-#include "host/globals_record.h"
 #include "host/host_memory.h"
 #include "host/host_suites.h"
 #include "host/parameter_block.h"
 #include "host/rect_path.h"
 #include "image/channel_scale.h"
 #include "image/sample_edge.h"
+#include "plugin/band_rects.h"
+#include "plugin/globals_record.h"
 #include "render/glue_compositor.h"
 #include "ui/control_table.h"
 #include "ui/control_values.h"

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <memory>
 
-#include "host/globals_record.h"
 #include "host/parameter_block.h"
 #include "host/rect_path.h"
+#include "plugin/globals_record.h"
 #include "settings/settings_defaults.h"
 #include "settings/settings_globals.h"
 #include "ui/file_choosers.h"

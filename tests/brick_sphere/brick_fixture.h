@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "geometry/rotation.h"
-#include "host/globals_record.h"
 #include "host/host_records.h"
 #include "host/parameter_block.h"
 #include "image/image_record.h"
 #include "image/pixel_access.h"
 #include "nets/brick_grid.h"
 #include "nets/brick_palette.h"
+#include "plugin/globals_record.h"
 
 // One source pixel as 0..255 values (alpha too).
 struct Rgba8 {

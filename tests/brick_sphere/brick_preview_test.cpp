@@ -11,10 +11,10 @@
 
 #include "export/brick_exports.h"
 #include "host/host_memory.h"
-#include "host/plugin_main.h"
 #include "nets/brick_preview.h"
 #include "nets/net_services.h"
 #include "nets/poly_mesh.h"
+#include "plugin/plugin_main.h"
 #include "projection/mapping_context.h"
 #include "projection/output_pixel.h"
 #include "render/run_services.h"

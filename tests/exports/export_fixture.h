@@ -19,10 +19,10 @@
 #include "export/export_passes.h"
 #include "export/export_plan.h"
 #include "export/psd_writer.h"
-#include "host/globals_record.h"
 #include "host/parameter_block.h"
 #include "image/image_record.h"
 #include "image/pixel_access.h"
+#include "plugin/globals_record.h"
 #include "tests/exports/psd_walker.h"
 #include "tests/render_run/run_fixture.h"
 

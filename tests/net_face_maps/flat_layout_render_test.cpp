@@ -12,7 +12,6 @@
 
 #include "geometry/fast_math.h"
 #include "host/parameter_block.h"
-#include "host/plugin_main.h"
 #include "image/image_record.h"
 #include "nets/net_build.h"
 #include "nets/net_face_maps.h"
@@ -20,10 +19,11 @@
 #include "nets/poly_mesh.h"
 #include "platform/testhost/test_document.h"
 #include "platform/testhost/test_host.h"
-#include "tests/support/direction_panorama.h"
-#include "tests/support/net_render_points.h"
+#include "plugin/plugin_main.h"
 #include "projection/lookup_grid.h"
 #include "projection/mapping_context.h"
+#include "tests/support/direction_panorama.h"
+#include "tests/support/net_render_points.h"
 
 namespace {
 

@@ -14,17 +14,17 @@
 
 #include "geometry/fast_math.h"
 #include "host/parameter_block.h"
-#include "host/plugin_main.h"
 #include "image/image_record.h"
 #include "nets/catalogue_flat_layouts.h"
 #include "nets/net_face_maps.h"
 #include "nets/poly_mesh.h"
 #include "platform/testhost/test_document.h"
 #include "platform/testhost/test_host.h"
-#include "tests/support/direction_panorama.h"
-#include "tests/support/net_directions.h"
+#include "plugin/plugin_main.h"
 #include "projection/lookup_grid.h"
 #include "projection/mapping_context.h"
+#include "tests/support/direction_panorama.h"
+#include "tests/support/net_directions.h"
 
 namespace {
 

@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "host/globals_record.h"
 #include "host/parameter_block.h"
 #include "host/rect_path.h"
 #include "platform/testhost/test_host.h"
 #include "platform/testhost/test_host_descriptor.h"
+#include "plugin/globals_record.h"
 #include "tests/exports/psd_walker.h"
 #include "tests/support/flat_tones.h"
 #include "ui/dialog_geometry.h"

@@ -1,8 +1,8 @@
 // The pixel road entered from a band record, as the renderer enters it.
 #include <gtest/gtest.h>
 
-#include "host/globals_record.h"
 #include "mapping_fixture.h"
+#include "plugin/globals_record.h"
 #include "projection/output_pixel.h"
 #include "render/band_record.h"
 

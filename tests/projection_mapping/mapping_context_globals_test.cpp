@@ -4,8 +4,8 @@
 #include <cstring>
 #include <memory>
 
-#include "host/globals_record.h"
 #include "host/parameter_block.h"
+#include "plugin/globals_record.h"
 #include "projection/mapping_context.h"
 #include "projection/output_pixel.h"
 #include "render/band_record.h"

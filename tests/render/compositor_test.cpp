@@ -8,11 +8,11 @@
 #include <memory>
 #include <vector>
 
-#include "host/globals_record.h"
 #include "host/host_records.h"
 #include "host/parameter_block.h"
 #include "image/image_record.h"
 #include "image/pixel_access.h"
+#include "plugin/globals_record.h"
 #include "render/glue_compositor.h"
 #include "render/run_tables.h"
 

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "host/globals_record.h"
+#include "plugin/globals_record.h"
 #include "projection/names.h"
 #include "projection/output_pixel.h"
 #include "render/render_band.h"

@@ -6,8 +6,8 @@
 
 #include <cmath>
 
-#include "host/globals_record.h"
 #include "image/image_record.h"
+#include "plugin/globals_record.h"
 #include "projection/output_pixel.h"
 #include "render/band_record.h"
 #include "render/pixel_renderer.h"
@@ -15,8 +15,8 @@
 #include "render/render_run.h"
 #include "render/row_pipeline.h"
 #include "render/row_renderer.h"
-#include "render/worker_pool.h"
 #include "render/source_acquisition.h"
+#include "render/worker_pool.h"
 #include "tests/render/render_fixture.h"
 
 namespace {

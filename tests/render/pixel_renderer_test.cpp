@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "host/globals_record.h"
+#include "plugin/globals_record.h"
 #include "render/band_record.h"
 #include "render/column_record.h"
 #include "render/overlay_strokes.h"
@@ -17,8 +17,8 @@
 #include "render/render_run.h"
 #include "render/row_pipeline.h"
 #include "render/row_renderer.h"
-#include "render/worker_pool.h"
 #include "render/source_acquisition.h"
+#include "render/worker_pool.h"
 #include "tests/render/render_fixture.h"
 
 namespace {

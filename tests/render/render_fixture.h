@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "host/band_rects.h"
-#include "host/globals_record.h"
 #include "host/host_records.h"
 #include "host/parameter_block.h"
-#include "host/plugin_main.h"
 #include "platform/testhost/test_document.h"
 #include "platform/testhost/test_host.h"
+#include "plugin/band_rects.h"
+#include "plugin/globals_record.h"
+#include "plugin/plugin_main.h"
 #include "tests/support/preview_rows.h"
 
 struct RenderRun {

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "host/globals_record.h"
 #include "host/host_records.h"
 #include "host/parameter_block.h"
+#include "plugin/globals_record.h"
 #include "render/column_record.h"
 #include "render/overlay_strokes.h"
 

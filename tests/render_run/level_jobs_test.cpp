@@ -4,10 +4,10 @@
 
 #include <memory>
 
-#include "host/globals_record.h"
 #include "image/image_record.h"
 #include "image/level_building.h"
 #include "image/pixel_access.h"
+#include "plugin/globals_record.h"
 #include "render/level_jobs.h"
 #include "render/worker_pool.h"
 

@@ -3,11 +3,11 @@
 #include <string>
 #include <vector>
 
-#include "host/band_rects.h"
-#include "tests/support/preview_rows.h"
+#include "plugin/band_rects.h"
 #include "projection/output_table.h"
 #include "render/render_run.h"
 #include "run_fixture.h"
+#include "tests/support/preview_rows.h"
 
 namespace {
 

@@ -9,12 +9,12 @@
 #include <cstring>
 #include <string>
 
-#include "host/globals_record.h"
-#include "host/plugin_main.h"
 #include "image/image_record.h"
 #include "image/pixel_access.h"
 #include "platform/global_heap.h"
 #include "platform/testhost/test_host.h"
+#include "plugin/globals_record.h"
+#include "plugin/plugin_main.h"
 #include "ui/dialog_services.h"
 #include "ui/standin/dialog_standin.h"
 

@@ -1,7 +1,7 @@
 // The run tables and the state an export pass saves and puts back.
 #include <string>
 
-#include "host/band_rects.h"
+#include "plugin/band_rects.h"
 #include "render/render_run.h"
 #include "run_fixture.h"
 

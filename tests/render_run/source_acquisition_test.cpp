@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "host/band_rects.h"
+#include "plugin/band_rects.h"
 #include "render/render_run.h"
 #include "run_fixture.h"
 

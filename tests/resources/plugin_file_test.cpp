@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "host/plugin_resources.h"
+#include "plugin/plugin_resources.h"
 
 namespace {
 

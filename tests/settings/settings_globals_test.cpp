@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include "host/globals_record.h"
 #include "host/parameter_block.h"
 #include "image/image_record.h"
 #include "image/pixel_access.h"
+#include "plugin/globals_record.h"
 #include "settings/settings_defaults.h"
 #include "settings/settings_globals.h"
 #include "test_files.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "host/plugin_main.h"
 #include "host/scripting_terms.h"
+#include "plugin/plugin_main.h"
 #include "settings/memory_dots.h"
 #include "settings/temp_settings_files.h"
 #include "settings_fixture.h"

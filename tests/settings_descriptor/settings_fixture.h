@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "host/globals_record.h"
 #include "host/parameter_block.h"
 #include "platform/testhost/test_host.h"
+#include "plugin/globals_record.h"
 #include "settings/settings_defaults.h"
 
 class ScopedTempFolder {

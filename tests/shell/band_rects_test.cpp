@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "host/band_rects.h"
+#include "plugin/band_rects.h"
 #include "shell_fixture.h"
 
 namespace {

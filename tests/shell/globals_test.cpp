@@ -2,12 +2,13 @@
 
 #include <cstring>
 
-#include "host/globals_record.h"
 #include "host/host_memory.h"
 #include "platform/global_heap.h"
+#include "plugin/globals_record.h"
 #include "render/source_acquisition.h"
 #include "settings/settings_services.h"
 #include "shell_fixture.h"
+#include "ui/memory_dot_controls.h"
 
 namespace {
 

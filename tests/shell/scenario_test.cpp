@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "host/globals_record.h"
 #include "host/host_memory.h"
-#include "host/plugin_main.h"
 #include "host/scripting_terms.h"
 #include "platform/global_heap.h"
 #include "platform/testhost/test_host.h"
+#include "plugin/globals_record.h"
+#include "plugin/plugin_main.h"
 #include "ui/control_table.h"
 #include "ui/dialog_services.h"
 #include "ui/standin/dialog_standin.h"

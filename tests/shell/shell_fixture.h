@@ -7,9 +7,9 @@
 #include <string>
 #include <memory>
 
-#include "host/globals_record.h"
 #include "host/host_records.h"
 #include "host/parameter_block.h"
+#include "plugin/globals_record.h"
 
 struct ShellFixtureState {
   FilterRecord record{};

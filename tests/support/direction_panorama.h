@@ -8,9 +8,9 @@
 #include <cstdint>
 
 #include "host/parameter_block.h"
-#include "host/plugin_main.h"
 #include "platform/testhost/test_document.h"
 #include "platform/testhost/test_host.h"
+#include "plugin/plugin_main.h"
 #include "tests/support/direction_colours.h"
 
 // Red, green and blue follow x, y and z of the pixel's direction

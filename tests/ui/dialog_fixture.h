@@ -9,8 +9,8 @@
 #include <memory>
 #include <string>
 
-#include "host/globals_record.h"
 #include "host/parameter_block.h"
+#include "plugin/globals_record.h"
 #include "settings/settings_defaults.h"
 #include "ui/control_bindings.h"
 #include "ui/control_table.h"

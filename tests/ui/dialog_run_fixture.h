@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "host/globals_record.h"
 #include "host/parameter_block.h"
-#include "host/plugin_main.h"
 #include "platform/testhost/test_host.h"
+#include "plugin/globals_record.h"
+#include "plugin/plugin_main.h"
 #include "tests/support/preview_rows.h"
 #include "ui/control_table.h"
 #include "ui/dialog_services.h"

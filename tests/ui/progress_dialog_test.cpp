@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "host/globals_record.h"
 #include "host/rect_path.h"
+#include "plugin/globals_record.h"
 #include "ui/dialog_services.h"
 #include "ui/progress_dialog.h"
 #include "ui/standin/dialog_standin.h"

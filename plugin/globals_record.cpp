@@ -1,8 +1,7 @@
-#include "host/globals_record.h"
+#include "plugin/globals_record.h"
 
 #include "host/host_memory.h"
-#include "render/render_run.h"
-#include "ui/dialog_services.h"
+#include "host/text_utils.h"
 
 const BufferProcs* RunBufferProcs(const GlobalsRecord* globals) {
   return globals->filterRecord ? globals->filterRecord->bufferProcs : nullptr;
@@ -61,17 +60,24 @@ void EnsurePixelRecordBuffer(GlobalsRecord* globals, int32_t width) {
   if (!globals->columnRecords) SetResult(globals, kMemFullErr);
 }
 
-void SetupMemoryDotControls(GlobalsRecord* globals, void* dialog) {
-  static constexpr uint16_t kDotControlIds[kMemoryDotCount] = {10, 47, 113, 112, 111, 108, 80, 78, 27,
-                                                                6,  29, 20,  68,  66,  42,  87, 77, 44,
-                                                                24, 88, 95,  89,  19,  14,  16};
-  WorkRecord* work = globals->workRecord;
-  if (!work) return;
-  for (int32_t i = 0; i < kMemoryDotCount; ++i) {
-    work->dotControlIds[i] = kDotControlIds[i];
-    work->dotStates[i] = 0;
-  }
-  work->selectedDots[0] = -1;
-  work->selectedDots[1] = -1;
-  ClearMemoryDotThumbnail(globals, dialog);
+
+ParameterBlock* GetParameterBlock(const GlobalsRecord* globals) {
+  return globals ? GetParameterBlock(globals->filterRecord) : nullptr;
+}
+
+// The run fields and texts of a new block; the persisted settings follow from
+// SetDefaultSettings.
+void SetParameterBlockCreationValues(ParameterBlock* block, GlobalsRecord* globals) {
+  block->canPreview = 0;
+  block->blockMarker = 1;
+  block->previewDisabled = 0;
+  block->globalsRecord = globals;
+  block->previewOffsetMarkers[0] = -1;
+  block->previewOffsetMarkers[1] = -1;
+  block->previewScale = 1;
+  block->runMode = RunModeHost;
+  block->autoPreview = 1;
+  block->glue = 1;
+  for (char* text : block->statusTexts) text[0] = 0;
+  CopyText(block->settingsName, kDefaultSettingsName);
 }

@@ -1,12 +1,12 @@
-#include "host/plugin_main.h"
+#include "plugin/plugin_main.h"
 
 #include <cstring>
 
-#include "host/band_rects.h"
-#include "host/globals_record.h"
 #include "host/host_memory.h"
 #include "host/host_suites.h"
-#include "host/phase_handlers.h"
+#include "plugin/band_rects.h"
+#include "plugin/globals_record.h"
+#include "plugin/phase_handlers.h"
 #include "render/run_services.h"
 #include "settings/settings_services.h"
 #include "ui/dialog_services.h"

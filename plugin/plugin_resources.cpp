@@ -1,4 +1,4 @@
-#include "host/plugin_resources.h"
+#include "plugin/plugin_resources.h"
 
 #include <cstring>
 

@@ -1,8 +1,8 @@
-#include "host/band_rects.h"
+#include "plugin/band_rects.h"
 
-#include "host/globals_record.h"
 #include "host/host_suites.h"
 #include "host/rect_path.h"
+#include "plugin/globals_record.h"
 #include "render/render_run.h"
 #include "render/run_services.h"
 

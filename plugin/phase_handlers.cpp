@@ -1,13 +1,13 @@
-#include "host/phase_handlers.h"
+#include "plugin/phase_handlers.h"
 
 #include <cstring>
 
 #include "export/export_plan.h"
-#include "host/band_rects.h"
-#include "host/globals_record.h"
 #include "host/host_memory.h"
 #include "host/host_suites.h"
-#include "host/plugin_main.h"
+#include "plugin/band_rects.h"
+#include "plugin/globals_record.h"
+#include "plugin/plugin_main.h"
 #include "render/render_run.h"
 #include "settings/settings_services.h"
 #include "ui/dialog_services.h"

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "host/host_suites.h"
-#include "host/plugin_main.h"
+#include "plugin/plugin_main.h"
 #include "ui/win32/win32_view.h"
 
 extern "C" __attribute__((used)) void (*const gOrbalixEntryPoint)(int16_t, FilterRecord*, intptr_t*, int16_t*) =

@@ -116,7 +116,6 @@ void RefreshGlobalsPointers(GlobalsRecord* globals);
 // The column records hold at least `width` + 4 records: the buffer is
 // replaced (its contents not kept) when it is smaller.
 void EnsurePixelRecordBuffer(GlobalsRecord* globals, int32_t width);
-void SetupMemoryDotControls(GlobalsRecord* globals, void* dialog);
 
 // The filter record's bufferProcs and handleProcs of the current call.
 const BufferProcs* RunBufferProcs(const GlobalsRecord* globals);
@@ -127,3 +126,8 @@ BrickSource RunBrickSource(const GlobalsRecord* globals);
 // Writes a code to the host's result word.
 void SetResult(GlobalsRecord* globals, HostError code);
 HostError GetResult(const GlobalsRecord* globals);
+
+// The settings block of this call's filter record (GetParameterBlock of it).
+ParameterBlock* GetParameterBlock(const GlobalsRecord* globals);
+// The creation values of a new block (before SetDefaultSettings).
+void SetParameterBlockCreationValues(ParameterBlock* block, GlobalsRecord* globals);
