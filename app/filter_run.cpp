@@ -233,7 +233,7 @@ std::string BuiltNetRefusal(FilterHost* host) {
   const ParameterBlock* block = GetParameterBlock(&host->record);
   const GlobalsRecord* globals = host->data ? *reinterpret_cast<GlobalsRecord**>(host->data) : nullptr;
   if (block == nullptr || globals == nullptr || !IsNetOutput(block->outputProjection)) return std::string();
-  return NetCapacityMessage(globals->builtNetNumber, block->outputProjection, globals->builtNetError);
+  return NetCapacityMessage(globals->renderer.builtNetNumber, block->outputProjection, globals->renderer.builtNetError);
 }
 
 std::string ResultText(HostError result) {

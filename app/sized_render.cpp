@@ -130,7 +130,7 @@ void RenderAtOwnSize(GlobalsRecord* globals, void* context) {
   globals->exportLayerTotal = 1;
   globals->exportLayersDone = 0;
   ImageRecord image;
-  InitImageRecord(&image, &globals->imageOwner, &work->filterTables);
+  InitImageRecord(&image, &globals->renderer.imageOwner, &work->filterTables);
   // The output's record holds the document's kind of pixel, so that the
   // compositor writes it as it writes the document.
   if (!CreateImage(&image, backdrop.width, backdrop.height, SourcePixelMode(globals), FetchClamp)) {

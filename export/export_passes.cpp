@@ -132,7 +132,7 @@ int16_t RenderExportJob(GlobalsRecord* globals, RenderJob* job, uint8_t* cancel)
   if (prepared) {
     // The document as it stands is what the glue blends over, when the
     // export has its geometry.
-    CopyImageTiles(&globals->images[0], image);
+    CopyImageTiles(&globals->renderer.images[0], image);
     const int32_t rows = image->levelHeight[0];
     for (int32_t s = 0; job->run.moreRows == 1 && *cancel == 0; ++s) {
       if (!StepRow(globals, job, cancel, s, rows)) break;

@@ -287,7 +287,7 @@ int16_t RunTextureExportJob(GlobalsRecord* globals, const char* path, uint8_t* c
                                 int64_t(plan.width) * plan.height > kJpegMaxPixels))
     result = kExportJpegTooLarge;
   ImageRecord image;
-  InitImageRecord(&image, &globals->imageOwner, &work->filterTables);
+  InitImageRecord(&image, &globals->renderer.imageOwner, &work->filterTables);
   if (result == kExportDone && !CreateImage(&image, plan.width, plan.height, PixelRgba8, FetchClamp))
     result = kExportNoMemory;
   FileHandle file = kNoFile;

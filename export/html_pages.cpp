@@ -489,7 +489,7 @@ int16_t RenderPagePicture(int32_t number, GlobalsRecord* globals, PageWrite* wri
   *height = h;
   int16_t result = kExportDone;
   ImageRecord image;
-  InitImageRecord(&image, &globals->imageOwner, &work->filterTables);
+  InitImageRecord(&image, &globals->renderer.imageOwner, &work->filterTables);
   if (w < 1 || h < 1 || !CreateImage(&image, w, h, PixelRgba8, FetchClamp)) result = kExportNoMemory;
   if (result == kExportDone) {
     // The user's settings wait in the scratch dot while the dot's are used.

@@ -586,7 +586,7 @@ int16_t WritePsdDocument(GlobalsRecord* globals, const FileSpec* fileSpec, uint8
   doc.stopOnCancel = files->discardWhenCancelled;
 
   ImageRecord image;
-  InitImageRecord(&image, &globals->imageOwner, &work->filterTables);
+  InitImageRecord(&image, &globals->renderer.imageOwner, &work->filterTables);
   IptcBlock iptc;
   InitIptcBlock(&iptc);
   AddDocumentKeywords(&iptc, plan, int32_t(plan->kind));

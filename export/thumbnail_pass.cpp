@@ -20,7 +20,7 @@ bool RenderSettingsThumbnail(GlobalsRecord* globals, SettingsThumbnail* thumbnai
   BeginSmallPictureRender(globals, kThumbnailSide, &picture);
   const int32_t w = picture.width, h = picture.height;
   ImageRecord image;
-  InitImageRecord(&image, &globals->imageOwner, &work->filterTables);
+  InitImageRecord(&image, &globals->renderer.imageOwner, &work->filterTables);
   bool ok = w >= 1 && h >= 1 && w <= kThumbnailSide && h <= kThumbnailSide &&
             CreateImage(&image, w, h, PixelRgba8, FetchClamp);
   if (ok) {

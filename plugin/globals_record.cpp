@@ -8,7 +8,7 @@ const BufferProcs* RunBufferProcs(const GlobalsRecord* globals) {
 }
 
 BrickSource RunBrickSource(const GlobalsRecord* globals) {
-  return BrickSource{globals->images, globals->inputMesh, GetParameterBlock(globals)};
+  return BrickSource{globals->renderer.images, globals->renderer.inputMesh, GetParameterBlock(globals)};
 }
 
 const HandleProcs* RunHandleProcs(const GlobalsRecord* globals) {
@@ -22,42 +22,42 @@ void SetResult(GlobalsRecord* globals, HostError code) {
 HostError GetResult(const GlobalsRecord* globals) { return globals->resultPtr ? *globals->resultPtr : 0; }
 
 void ResetBufferSlots(GlobalsRecord* globals) {
-  globals->columnRecordSlot = 0;
+  globals->renderer.columnRecordSlot = 0;
   for (BufferId& slot : globals->reserveSlots) slot = 0;
   globals->workRecordSlot = 0;
-  globals->inputMeshSlot = 0;
-  globals->columnRecords = nullptr;
+  globals->renderer.inputMeshSlot = 0;
+  globals->renderer.columnRecords = nullptr;
   for (void*& block : globals->reserveBlocks) block = nullptr;
   globals->workRecord = nullptr;
-  globals->inputMesh = nullptr;
-  globals->imageOwner = ImageOwner{};
-  globals->imageOwner.bufferProcs = RunBufferProcs(globals);
-  InitImageRecord(&globals->thumbnailImage, &globals->imageOwner, nullptr);
-  for (ImageRecord& image : globals->images) InitImageRecord(&image, &globals->imageOwner, nullptr);
+  globals->renderer.inputMesh = nullptr;
+  globals->renderer.imageOwner = ImageOwner{};
+  globals->renderer.imageOwner.bufferProcs = RunBufferProcs(globals);
+  InitImageRecord(&globals->renderer.thumbnailImage, &globals->renderer.imageOwner, nullptr);
+  for (ImageRecord& image : globals->renderer.images) InitImageRecord(&image, &globals->renderer.imageOwner, nullptr);
 }
 
 void RefreshGlobalsPointers(GlobalsRecord* globals) {
   const BufferProcs* procs = RunBufferProcs(globals);
-  globals->imageOwner.bufferProcs = procs;
+  globals->renderer.imageOwner.bufferProcs = procs;
   auto repoint = [&](ImageRecord& image) {
-    image.owner = &globals->imageOwner;
+    image.owner = &globals->renderer.imageOwner;
     image.allocator = procs;
   };
-  repoint(globals->thumbnailImage);
-  for (ImageRecord& image : globals->images) repoint(image);
+  repoint(globals->renderer.thumbnailImage);
+  for (ImageRecord& image : globals->renderer.images) repoint(image);
   if (globals->workRecord) repoint(globals->workRecord->workImage);
   if (ParameterBlock* block = GetParameterBlock(globals)) block->globalsRecord = globals;
 }
 
 void EnsurePixelRecordBuffer(GlobalsRecord* globals, int32_t width) {
-  globals->columnRecordCount = width + 4;
-  int64_t need = int64_t(globals->columnRecordCount) * kColumnRecordBytes;
-  if (need <= globals->columnRecordBufferSize) return;
-  FreeBuffer(&globals->columnRecords, &globals->columnRecordSlot, RunBufferProcs(globals));
-  globals->columnRecordBufferSize = int32_t(need);
-  globals->columnRecords = AllocBuffer(need, &globals->columnRecordSlot, RunBufferProcs(globals));
+  globals->renderer.columnRecordCount = width + 4;
+  int64_t need = int64_t(globals->renderer.columnRecordCount) * kColumnRecordBytes;
+  if (need <= globals->renderer.columnRecordBufferSize) return;
+  FreeBuffer(&globals->renderer.columnRecords, &globals->renderer.columnRecordSlot, RunBufferProcs(globals));
+  globals->renderer.columnRecordBufferSize = int32_t(need);
+  globals->renderer.columnRecords = AllocBuffer(need, &globals->renderer.columnRecordSlot, RunBufferProcs(globals));
   // Out of memory is the host's memory code, not a cancel.
-  if (!globals->columnRecords) SetResult(globals, kMemFullErr);
+  if (!globals->renderer.columnRecords) SetResult(globals, kMemFullErr);
 }
 
 

@@ -17,9 +17,7 @@
 
 struct WorkRecord;
 
-constexpr int32_t kSessionImageCount = 9;
 constexpr int32_t kMemoryDotCount = 25;
-constexpr int32_t kColumnRecordBytes = 296;
 // Blocks the start phase takes from the host beside the run's buffers and
 // gives back with them: one of 32 bytes and four of 16 after the column
 // records, two of 16 after the work record. Nothing reads them; the host
@@ -35,9 +33,6 @@ enum RenderJobState : uint8_t { kNoRenderJob = 0, kRenderJobHeld = 1, kRenderJob
 struct GlobalsRecord {
   HostError* resultPtr;        // the host's result word of the current call
   FilterRecord* filterRecord;  // the host's filter record of the current call
-  // What the image records of the run need of their holder; every record
-  // held here points at it.
-  ImageOwner imageOwner;
   Rect previewRect;
   int32_t previewReduction;
   WorkRecord* workRecord;
@@ -51,50 +46,27 @@ struct GlobalsRecord {
   // The filter rectangle's width and height plus 3 (ComputeRowStrides).
   int32_t strideA;
   int32_t strideC;
-  int32_t columnRecordBufferSize;  // bytes
   int32_t filterWidth;
   int32_t filterHeight;
-  int32_t columnRecordCount;
   uint8_t firstRunFlag;
   // Host-buffer slots (0 when the block came from the fallback heap or none).
-  BufferId columnRecordSlot;
   BufferId reserveSlots[kReserveBlockCount];
   BufferId workRecordSlot;
-  void* columnRecords;  // the column-record buffer
   void* reserveBlocks[kReserveBlockCount];
-  ImageRecord thumbnailImage;
-  ImageRecord images[kSessionImageCount];
   int32_t dialogOutcome;  // 1 after OK, 2 after Cancel
   int32_t undoIndex;
   void* mainDialogWindow;
   uint8_t dialogFlag;
-  PolyMesh* inputMesh;
-  BufferId inputMeshSlot;
-  // The error code and the net number of the last net a render built: a
-  // host program tells from them whether the net outgrew its tables.
-  int32_t builtNetError;
-  int32_t builtNetNumber;
   RenderJobState renderJob;
-  // The row pipeline of the running render and its workers. The globals
+  // What the render keeps across runs: the session's images, meshes, column
+  // records and tables, and the row pipeline and its workers. The globals
   // start cleared, and the pipeline is heap memory: the host may move the
   // record between calls.
   Renderer renderer;
 };
 
-struct WorkRecord {
-  uint32_t abortTick;
-  uint32_t progressTick;
-  int32_t lastProgress;
-  PolyMesh outputMesh;
-  // The one brick grid, shared by the brick preview and the plan export,
-  // behind the counts of its last plan.
-  BrickStatistics brickStatistics;
-  BrickGrid brickGrid;
-  ImageRecord workImage;
-  FilterTables filterTables;
-  float outputCache[401];
-  float mollweideCache[400];
-  int32_t tentTable[256];  // the glue compositor's tent of the underlying 8-bit value
+// The render's tables, then the dialog's part.
+struct WorkRecord : RenderTables {
   uint32_t workImageFlags[2];
   UndoSlots undoSlots;
   uint32_t previewValid;
@@ -102,9 +74,6 @@ struct WorkRecord {
   uint16_t dotStates[kMemoryDotCount];
   int32_t selectedDots[2];
   uint32_t dotWords[kMemoryDotCount];
-  // Where each face of the output net lies at its narrowest turn, measured by
-  // the face-image export's plan and read when one face is drawn alone.
-  FaceExportTables faceExport;
 };
 
 // Clears every buffer slot and pointer and initialises the image records empty.

@@ -62,12 +62,12 @@ void ComputeRowStrides(GlobalsRecord* globals) {
   int32_t longer = w > h ? w : h;
   int32_t a = 2 * (longer + 4);
   int32_t b = 3 * w + 2184;
-  globals->columnRecordCount = a > b ? a : b;
+  globals->renderer.columnRecordCount = a > b ? a : b;
 }
 
 void ComputeBufferSizes(GlobalsRecord* globals) {
-  globals->columnRecordBufferSize = globals->columnRecordCount * kColumnRecordBytes;
-  globals->filterRecord->bufferSpace = globals->columnRecordCount * kColumnRecordBytes + 1112;
+  globals->renderer.columnRecordBufferSize = globals->renderer.columnRecordCount * kColumnRecordBytes;
+  globals->filterRecord->bufferSpace = globals->renderer.columnRecordCount * kColumnRecordBytes + 1112;
 }
 
 bool AllocateRunBuffers(GlobalsRecord* globals) {
@@ -76,7 +76,7 @@ bool AllocateRunBuffers(GlobalsRecord* globals) {
   ResetBufferSlots(globals);
   const BufferProcs* procs = RunBufferProcs(globals);
   GlobalsRecord& g = *globals;
-  bool ok = (g.columnRecords = AllocBuffer(g.columnRecordBufferSize, &g.columnRecordSlot, procs)) != nullptr;
+  bool ok = (g.renderer.columnRecords = AllocBuffer(g.renderer.columnRecordBufferSize, &g.renderer.columnRecordSlot, procs)) != nullptr;
   for (int32_t i = 0; i < 5; ++i) ok = ok && TakeReserveBlock(globals, i, procs);
   if (ok) {
     void* work = AllocBuffer(int64_t(sizeof(WorkRecord)), &g.workRecordSlot, procs);
@@ -97,10 +97,10 @@ bool AllocateRunBuffers(GlobalsRecord* globals) {
 
 void InitStartState(GlobalsRecord* globals) {
   WorkRecord* work = globals->workRecord;
-  for (ImageRecord& image : globals->images) InitImageRecord(&image, &globals->imageOwner, &work->filterTables);
-  InitImageRecord(&globals->thumbnailImage, &globals->imageOwner, &work->filterTables);
-  CreateImageRecord(&globals->thumbnailImage, 128, 128, PixelRgba8, 0, 0);
-  InitImageRecord(&work->workImage, &globals->imageOwner, &work->filterTables);
+  for (ImageRecord& image : globals->renderer.images) InitImageRecord(&image, &globals->renderer.imageOwner, &work->filterTables);
+  InitImageRecord(&globals->renderer.thumbnailImage, &globals->renderer.imageOwner, &work->filterTables);
+  CreateImageRecord(&globals->renderer.thumbnailImage, 128, 128, PixelRgba8, 0, 0);
+  InitImageRecord(&work->workImage, &globals->renderer.imageOwner, &work->filterTables);
   if (!OpenSettingsDescriptor(globals)) LoadCachedSettings(globals);
 
   ParameterBlock* block = GetParameterBlock(globals);
@@ -118,8 +118,8 @@ void InitStartState(GlobalsRecord* globals) {
   block->sourceLoaded = 0;
   work->outputCache[0] = 999.0f;  // the cache is not built
   ResetPolyMesh(&work->outputMesh);
-  globals->builtNetError = kMeshNoError;
-  globals->builtNetNumber = 0;
+  globals->renderer.builtNetError = kMeshNoError;
+  globals->renderer.builtNetNumber = 0;
   for (SettingsSnapshot& slot : work->undoSlots.slots) {
     slot.valid = 0;
     slot.onFile = 0;
@@ -128,7 +128,7 @@ void InitStartState(GlobalsRecord* globals) {
   globals->mainDialogWindow = nullptr;
   globals->dialogFlag = 0;
   LoadMemoryDotMap(globals);
-  CreateImageRecord(&globals->images[1], 50, 50, PixelRgbaFloat, 0, 0);
+  CreateImageRecord(&globals->renderer.images[1], 50, 50, PixelRgbaFloat, 0, 0);
   GetParameterBlock(globals)->exportKind = ExportPlain;
 }
 

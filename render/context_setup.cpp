@@ -34,7 +34,7 @@ void FillViewFields(GlobalsRecord* globals, const RenderJob* job, MappingContext
   context->previewPanX = settings->previewPanX;
   context->previewPanY = settings->previewPanY;
   context->filterTables = globals->workRecord != nullptr ? &globals->workRecord->filterTables : nullptr;
-  context->columnRecords = globals->columnRecords;
+  context->columnRecords = globals->renderer.columnRecords;
 }
 
 }  // namespace
@@ -97,8 +97,8 @@ void AttachContextGeometry(GlobalsRecord* globals, const RenderJob* job, Mapping
   SetMidColours(context);
   SetOutputGeometry(job, context);
   context->outputMesh = globals->workRecord != nullptr ? &globals->workRecord->outputMesh : nullptr;
-  context->inputMesh = globals->inputMesh;
-  context->faceMapGrid = &globals->images[1];
+  context->inputMesh = globals->renderer.inputMesh;
+  context->faceMapGrid = &globals->renderer.images[1];
   context->brickGrid = globals->workRecord != nullptr ? &globals->workRecord->brickGrid : nullptr;
 }
 
@@ -115,14 +115,14 @@ void PrepareMappingContext(GlobalsRecord* globals, RenderJob* job, MappingContex
   sources.imageMode = host != nullptr ? host->imageMode : 0;
   sources.depth = host != nullptr ? host->depth : 0;
   sources.bufferProcs = RunBufferProcs(globals);
-  sources.brickSource = BrickSource{globals->images, globals->inputMesh, settings};
+  sources.brickSource = BrickSource{globals->renderer.images, globals->renderer.inputMesh, settings};
   sources.outputMesh = &work->outputMesh;
-  sources.inputMesh = globals->inputMesh;
+  sources.inputMesh = globals->renderer.inputMesh;
   sources.brickGrid = &work->brickGrid;
   sources.outputCache = work->outputCache;
   sources.mollweideCache = work->mollweideCache;
-  sources.lookupGrid = &globals->images[1];
-  sources.faceMapGrid = &globals->images[1];
+  sources.lookupGrid = &globals->renderer.images[1];
+  sources.faceMapGrid = &globals->renderer.images[1];
   sources.chosenFaceValues = work->faceExport.values;
   sources.chosenFaceShared = work->faceExport.scale;
   JobOutputSize(job, &sources.outputWidth, &sources.outputHeight);
@@ -130,8 +130,8 @@ void PrepareMappingContext(GlobalsRecord* globals, RenderJob* job, MappingContex
   sources.sourceHeight = float(job->sourceHeight);
   SetUpMappingContext(&sources, context);
   if (context->isNet) {
-    globals->builtNetError = work->outputMesh.errorCode;
-    globals->builtNetNumber = work->outputMesh.netNumber;
+    globals->renderer.builtNetError = work->outputMesh.errorCode;
+    globals->renderer.builtNetNumber = work->outputMesh.netNumber;
   }
   // A brick preview without the memory for its grid would show only the
   // backdrop: the run fails for want of memory instead.
@@ -145,8 +145,8 @@ void MakeShiftedMappingContext(const MappingContext* source, MappingContext* tar
     // The owner of the run's images is the globals record's image owner.
     const char* owner = reinterpret_cast<const char*>(shifted->owner);
     GlobalsRecord* globals = reinterpret_cast<GlobalsRecord*>(const_cast<char*>(owner) -
-                                                              offsetof(GlobalsRecord, imageOwner));
-    shifted = &globals->images[2];
+                                                              offsetof(GlobalsRecord, renderer.imageOwner));
+    shifted = &globals->renderer.images[2];
   }
   MakeShiftedMappingContextFor(source, target, index, shifted);
 }

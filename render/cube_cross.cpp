@@ -24,9 +24,9 @@ constexpr FaceCell kHorizontalCells[kFaceCount] = {{5, 1, 0}, {2, 1, 2}, {4, 0, 
 constexpr FaceCell kVerticalCells[kFaceCount] = {{5, 1, 0}, {2, 1, 2}, {4, 0, 1}, {1, 2, 1}, {3, 1, 1}, {0, 1, 3}};
 
 void SplitCubeCross(GlobalsRecord* globals, int32_t columns, int32_t rows, int32_t marker, const FaceCell* cells) {
-  ImageRecord* faces = &globals->images[kFirstFaceImage];
+  ImageRecord* faces = &globals->renderer.images[kFirstFaceImage];
   if (faces[5].layoutMarker == marker) return;
-  const ImageRecord* source = &globals->images[0];
+  const ImageRecord* source = &globals->renderer.images[0];
   if (!ImageHasLevel(source, 0)) return;
   const int32_t w = source->levelWidth[0] / columns;
   const int32_t h = source->levelHeight[0] / rows;

@@ -60,8 +60,8 @@ void RunLevelJob(void* /*context*/, const Rect* rect, int32_t jobCode, void* job
 }
 
 void BuildLevelsOnWorkers(GlobalsRecord* globals, ImageRecord* image) {
-  globals->imageOwner.runLevelBands = RunLevelJob;
-  globals->imageOwner.bandContext = nullptr;
+  globals->renderer.imageOwner.runLevelBands = RunLevelJob;
+  globals->renderer.imageOwner.bandContext = nullptr;
   BuildAllLevels(image);
-  globals->imageOwner.runLevelBands = nullptr;
+  globals->renderer.imageOwner.runLevelBands = nullptr;
 }

@@ -31,7 +31,7 @@ float RunOutputAspect(GlobalsRecord* globals, const RunRecord* run) {
   const ImageRecord* target = RunTargetImage(globals, run);
   int32_t width = run->workWidth;
   int32_t height = run->workHeight;
-  if (target != &globals->images[0] && ImageHasLevel(target, 0)) {
+  if (target != &globals->renderer.images[0] && ImageHasLevel(target, 0)) {
     width = target->levelWidth[0];
     height = target->levelHeight[0];
   }
@@ -41,7 +41,7 @@ float RunOutputAspect(GlobalsRecord* globals, const RunRecord* run) {
 // The source's edge modes follow the input projection; its levels are
 // rebuilt only when they change.
 void MatchSourceEdgeModes(GlobalsRecord* globals, int32_t input) {
-  ImageRecord* source = &globals->images[0];
+  ImageRecord* source = &globals->renderer.images[0];
   const int32_t fetch = InputLayoutClass(input);
   const int32_t sample = InputTileCode(input);
   if (source->fetchEdgeMode == fetch && source->sampleEdgeMode == sample) return;
@@ -53,10 +53,10 @@ void MatchSourceEdgeModes(GlobalsRecord* globals, int32_t input) {
 
 void FreeInputMesh(GlobalsRecord* globals) {
   const BufferProcs* procs = RunBufferProcs(globals);
-  if (globals->inputMesh) FreeMeshTables(globals->inputMesh, procs);
-  void* mesh = globals->inputMesh;
-  FreeBuffer(&mesh, &globals->inputMeshSlot, procs);
-  globals->inputMesh = nullptr;
+  if (globals->renderer.inputMesh) FreeMeshTables(globals->renderer.inputMesh, procs);
+  void* mesh = globals->renderer.inputMesh;
+  FreeBuffer(&mesh, &globals->renderer.inputMeshSlot, procs);
+  globals->renderer.inputMesh = nullptr;
 }
 
 // The soccer input samples through the net of output 30, built per run.
@@ -64,11 +64,11 @@ void BuildSoccerInputMesh(GlobalsRecord* globals, const RunRecord* run) {
   const BufferProcs* procs = RunBufferProcs(globals);
   // A mesh left by a run that never finished goes back first.
   FreeInputMesh(globals);
-  void* block = AllocBuffer(int64_t(sizeof(PolyMesh)), &globals->inputMeshSlot, procs);
+  void* block = AllocBuffer(int64_t(sizeof(PolyMesh)), &globals->renderer.inputMeshSlot, procs);
   if (!block) return;  // the run goes on without the mesh
   std::memset(block, 0, sizeof(PolyMesh));
   auto* mesh = static_cast<PolyMesh*>(block);
-  globals->inputMesh = mesh;
+  globals->renderer.inputMesh = mesh;
   ResetPolyMesh(mesh);
   FitNetToOutput(mesh, RunOutputAspect(globals, run), 0.0f);
   NetDescriptor descriptor{};
@@ -79,12 +79,12 @@ void BuildSoccerInputMesh(GlobalsRecord* globals, const RunRecord* run) {
 
 // Both row parities of every corner record start off the map.
 void ResetColumnRecords(GlobalsRecord* globals, const RunRecord* run) {
-  if (!globals->columnRecords) return;
+  if (!globals->renderer.columnRecords) return;
   int64_t count = int64_t(run->workWidth) + 2;
   // Never past the buffer, whatever size the host's input rectangle gave it.
-  const int64_t capacity = int64_t(globals->columnRecordBufferSize) / int64_t(sizeof(ColumnRecord));
+  const int64_t capacity = int64_t(globals->renderer.columnRecordBufferSize) / int64_t(sizeof(ColumnRecord));
   if (count > capacity) count = capacity;
-  auto* records = static_cast<ColumnRecord*>(globals->columnRecords);
+  auto* records = static_cast<ColumnRecord*>(globals->renderer.columnRecords);
   for (int64_t k = 0; k < count; ++k) {
     for (PixelMapping& mapping : records[k].mapping) {
       std::memset(&mapping, 0, sizeof mapping);
@@ -165,7 +165,7 @@ void PrepareRender(GlobalsRecord* globals, RenderJob* job) {
       SplitCubeCross3x4(globals);
       break;
     default:
-      FreeWorkImages(&globals->images[3], kFaceImageCount);
+      FreeWorkImages(&globals->renderer.images[3], kFaceImageCount);
       MatchSourceEdgeModes(globals, block->inputProjection);
       break;
   }
@@ -252,14 +252,14 @@ void FreeRunBuffers(GlobalsRecord* globals) {
   FreeInputMesh(globals);
   FreeBuffer(&g.reserveBlocks[0], &g.reserveSlots[0], procs);
   FreeBuffer(&g.reserveBlocks[1], &g.reserveSlots[1], procs);
-  FreeBuffer(&g.columnRecords, &g.columnRecordSlot, procs);
-  FreeImageRecord(&g.thumbnailImage);
+  FreeBuffer(&g.renderer.columnRecords, &g.renderer.columnRecordSlot, procs);
+  FreeImageRecord(&g.renderer.thumbnailImage);
   for (int32_t i = 2; i < 5; ++i) FreeBuffer(&g.reserveBlocks[i], &g.reserveSlots[i], procs);
   void* work = g.workRecord;
   FreeBuffer(&work, &g.workRecordSlot, procs);
   g.workRecord = nullptr;
   for (int32_t i = 5; i < kReserveBlockCount; ++i) FreeBuffer(&g.reserveBlocks[i], &g.reserveSlots[i], procs);
-  for (ImageRecord& image : g.images) FreeImageRecord(&image);
+  for (ImageRecord& image : g.renderer.images) FreeImageRecord(&image);
 }
 
 void FailRunAllocation(GlobalsRecord* globals) {

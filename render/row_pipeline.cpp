@@ -128,11 +128,11 @@ void BuildShare(GlobalsRecord* globals, RenderJob* job, RenderShare* share) {
   ImageRecord* target = RunTargetImage(globals, run);
   MappingContext& context = share->context;
   std::memset(static_cast<void*>(&context), 0, sizeof context);
-  context.sourceImage = &globals->images[0];
+  context.sourceImage = &globals->renderer.images[0];
   PrepareMappingContext(globals, job, &context);
   context.contextIndex = 0;
   context.rowParity = 0;
-  for (int32_t k = 0; k < kSessionImageCount; ++k) share->images[k] = globals->images[k];
+  for (int32_t k = 0; k < kSessionImageCount; ++k) share->images[k] = globals->renderer.images[k];
   share->target = *target;
 
   RenderSettings& s = share->settings;

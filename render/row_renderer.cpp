@@ -19,8 +19,8 @@ constexpr HostError kNoHostBuffers = -108;
 
 // Records the column array can hold.
 int32_t ColumnCapacity(const GlobalsRecord* globals) {
-  if (globals->columnRecords == nullptr) return 0;
-  return globals->columnRecordBufferSize / int32_t(sizeof(ColumnRecord));
+  if (globals->renderer.columnRecords == nullptr) return 0;
+  return globals->renderer.columnRecordBufferSize / int32_t(sizeof(ColumnRecord));
 }
 
 // An export target may be wider than the host's rectangle that sized the
@@ -30,13 +30,13 @@ bool EnsureColumnCapacity(GlobalsRecord* globals, int32_t records) {
   const int64_t bytes = int64_t(records) * int64_t(sizeof(ColumnRecord));
   if (bytes > INT32_MAX) return false;
   const BufferProcs* procs = RunBufferProcs(globals);
-  FreeBuffer(&globals->columnRecords, &globals->columnRecordSlot, procs);
-  globals->columnRecordBufferSize = 0;
-  globals->columnRecords = AllocBuffer(bytes, &globals->columnRecordSlot, procs);
-  if (globals->columnRecords == nullptr) return false;
-  std::memset(globals->columnRecords, 0, size_t(bytes));
-  globals->columnRecordBufferSize = int32_t(bytes);
-  globals->columnRecordCount = records;
+  FreeBuffer(&globals->renderer.columnRecords, &globals->renderer.columnRecordSlot, procs);
+  globals->renderer.columnRecordBufferSize = 0;
+  globals->renderer.columnRecords = AllocBuffer(bytes, &globals->renderer.columnRecordSlot, procs);
+  if (globals->renderer.columnRecords == nullptr) return false;
+  std::memset(globals->renderer.columnRecords, 0, size_t(bytes));
+  globals->renderer.columnRecordBufferSize = int32_t(bytes);
+  globals->renderer.columnRecordCount = records;
   return true;
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "host/host_records.h"
+#include "render/renderer.h"
 
 struct GlobalsRecord;
 struct RunRecord;
@@ -25,7 +26,6 @@ struct SavedRunState {
   int32_t runMode;
 };
 
-constexpr int32_t kTentTableSize = 256;
 
 void BuildRunTables(GlobalsRecord* globals);
 void SaveRunState(SavedRunState* state, const GlobalsRecord* globals);

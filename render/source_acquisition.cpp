@@ -237,7 +237,7 @@ void AcquireSourceImage(GlobalsRecord* globals) {
     return;
   }
   const Rect filter = globals->filterRecord->filterRect;
-  if (!CreateSessionImage(&globals->images[0], int32_t(filter.right) - filter.left,
+  if (!CreateSessionImage(&globals->renderer.images[0], int32_t(filter.right) - filter.left,
                           int32_t(filter.bottom) - filter.top, pixelMode)) {
     SetResult(globals, kSourceImageUnavailable);
     return;
@@ -255,7 +255,7 @@ void ReadSourceTiles(GlobalsRecord* globals) {
   const Rect filter = fr->filterRect;
   SetWorkArea(globals, &filter, 1);
 
-  ImageRecord* source = &globals->images[0];
+  ImageRecord* source = &globals->renderer.images[0];
   // One set of helper threads converts every tile and builds the levels.
   ParallelScope helpers(RenderThreadCount());
   PrepareTilePages(source);
@@ -317,7 +317,7 @@ void CopyHostTileToImage(ImageRecord* image, GlobalsRecord* globals, int32_t til
 
 ImageRecord* RunTargetImage(GlobalsRecord* globals, const RunRecord* run) {
   if (run->mode == RunModeExport && run->target != nullptr) return run->target;
-  return &globals->images[0];
+  return &globals->renderer.images[0];
 }
 
 int32_t TargetWidth(const FilterRecord* fr, const RunRecord* run) {

@@ -257,7 +257,7 @@ int16_t WriteSettingsRecord(GlobalsRecord* globals, void* file, int16_t mode, De
   block->version = kSettingsVersion;
   if (mode != 0) {  // the file stream
     std::unique_ptr<SettingsThumbnail> thumbnail(new SettingsThumbnail());
-    ThumbnailFromImage(&globals->thumbnailImage, thumbnail.get());
+    ThumbnailFromImage(&globals->renderer.thumbnailImage, thumbnail.get());
     return WriteSettingsRecord(block, thumbnail.get(), FileHandle(reinterpret_cast<intptr_t>(file)));
   }
   PIDescriptorParameters* dp = DescriptorParametersOf(globals);

@@ -17,7 +17,7 @@ bool IsThumbnailImage(const ImageRecord* image) {
 
 std::unique_ptr<SettingsThumbnail> ThumbnailOf(GlobalsRecord* globals) {
   std::unique_ptr<SettingsThumbnail> thumbnail(new SettingsThumbnail());
-  ThumbnailFromImage(globals != nullptr ? &globals->thumbnailImage : nullptr, thumbnail.get());
+  ThumbnailFromImage(globals != nullptr ? &globals->renderer.thumbnailImage : nullptr, thumbnail.get());
   return thumbnail;
 }
 
@@ -63,7 +63,7 @@ int16_t ReadSettingsFile(GlobalsRecord* globals, const FileSpec* fileSpec, int16
   if (block == nullptr || fileSpec == nullptr) return kFileCannotOpen;
   std::unique_ptr<SettingsThumbnail> thumbnail = ThumbnailOf(globals);
   int16_t status = ReadSettingsFile(block, thumbnail.get(), fileSpec->path, mode, hasPicture);
-  if (status == kFileOk) ThumbnailToImage(thumbnail.get(), &globals->thumbnailImage);
+  if (status == kFileOk) ThumbnailToImage(thumbnail.get(), &globals->renderer.thumbnailImage);
   return status;
 }
 

@@ -19,7 +19,7 @@ int16_t SaveTempSettingsFile(GlobalsRecord* globals, const FileSpec* fileSpec) {
   ParameterBlock* block = globals != nullptr ? GetParameterBlock(globals) : nullptr;
   if (block == nullptr || fileSpec == nullptr || fileSpec->path[0] == '\0') return kFileCannotOpen;
   std::unique_ptr<SettingsThumbnail> thumbnail(new SettingsThumbnail());
-  ThumbnailFromImage(&globals->thumbnailImage, thumbnail.get());
+  ThumbnailFromImage(&globals->renderer.thumbnailImage, thumbnail.get());
   char scratch[kMaxPathBytes + 16];
   FileHandle handle = OsCreatePrivateScratchFile(fileSpec->path, scratch, sizeof scratch);
   if (handle == kNoFile) return kFileCannotOpen;
@@ -38,10 +38,10 @@ int16_t LoadTempSettingsFile(GlobalsRecord* globals, const FileSpec* fileSpec) {
   FileHandle handle = OsOpenPrivateFileForReading(fileSpec->path);
   if (handle == kNoFile) return kFileCannotOpen;
   std::unique_ptr<SettingsThumbnail> thumbnail(new SettingsThumbnail());
-  ThumbnailFromImage(&globals->thumbnailImage, thumbnail.get());
+  ThumbnailFromImage(&globals->renderer.thumbnailImage, thumbnail.get());
   uint8_t hasPicture = 0;
   int16_t status = ReadSettingsFromHandle(block, thumbnail.get(), handle, kReadAllFields, &hasPicture);
-  if (status == kFileOk) ThumbnailToImage(thumbnail.get(), &globals->thumbnailImage);
+  if (status == kFileOk) ThumbnailToImage(thumbnail.get(), &globals->renderer.thumbnailImage);
   return status;
 }
 

@@ -68,7 +68,7 @@ void ConvertHostImageToRgb8(const GlobalsRecord* globals, const Rect& rect, Pixe
 void MakeDocumentThumbnail(GlobalsRecord* globals) {
   if (!globals || !globals->filterRecord || !HostHasAdvanceState(globals)) return;
   std::unique_ptr<SettingsThumbnail> thumbnail(new SettingsThumbnail());
-  ThumbnailFromImage(&globals->thumbnailImage, thumbnail.get());
+  ThumbnailFromImage(&globals->renderer.thumbnailImage, thumbnail.get());
   if (!thumbnail->exists) return;
   ParameterBlock* block = GetParameterBlock(globals);
   if (!block) return;
@@ -123,5 +123,5 @@ void MakeDocumentThumbnail(GlobalsRecord* globals) {
       std::memcpy(fr->outData, keptOutput.data(), keptOutput.size());
     }
   }
-  ThumbnailToImage(thumbnail.get(), &globals->thumbnailImage);
+  ThumbnailToImage(thumbnail.get(), &globals->renderer.thumbnailImage);
 }

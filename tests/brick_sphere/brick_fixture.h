@@ -47,7 +47,7 @@ struct BrickRig {
   }
   ~BrickRig() {
     FreeBrickGrid(&grid, Procs());
-    FreeImageRecord(&globals->images[0]);
+    FreeImageRecord(&globals->renderer.images[0]);
   }
 
   // The run's buffers and what a build of the run samples.
@@ -56,9 +56,9 @@ struct BrickRig {
 
   // A source of the given size and pixel mode whose pixel (x, y) is colour(x, y).
   void Source(int32_t width, int32_t height, int32_t pixelMode, const std::function<Rgba8(int32_t, int32_t)>& colour) {
-    ImageRecord* image = &globals->images[0];
+    ImageRecord* image = &globals->renderer.images[0];
     FreeImageRecord(image);
-    InitImageRecord(image, &globals->imageOwner, nullptr);
+    InitImageRecord(image, &globals->renderer.imageOwner, nullptr);
     ASSERT_TRUE(CreateImageRecord(image, width, height, pixelMode, FetchWrapX, 0));
     for (int32_t y = 0; y < height; ++y) {
       for (int32_t x = 0; x < width; ++x) {

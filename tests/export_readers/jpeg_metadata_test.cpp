@@ -46,7 +46,7 @@ std::vector<std::string> Markers(const std::string& file) {
 int16_t WritePicture(GlobalsRecord* g, const std::string& path, int32_t kind, int32_t width, int32_t height,
                      int32_t claimedWidth = 0, int32_t claimedHeight = 0) {
   ImageRecord image;
-  InitImageRecord(&image, &g->imageOwner, &g->workRecord->filterTables);
+  InitImageRecord(&image, &g->renderer.imageOwner, &g->workRecord->filterTables);
   if (!CreateImage(&image, width, height, PixelRgba8, FetchClamp)) return kExportNoMemory;
   if (claimedWidth > 0) image.levelWidth[0] = claimedWidth;
   if (claimedHeight > 0) image.levelHeight[0] = claimedHeight;

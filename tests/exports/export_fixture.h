@@ -94,7 +94,7 @@ class ExportFixture : public RunFixture {
     GlobalsRecord* g = Direct();
     images_.emplace_back();
     ImageRecord* image = &images_.back();
-    InitImageRecord(image, &g->imageOwner, &g->workRecord->filterTables);
+    InitImageRecord(image, &g->renderer.imageOwner, &g->workRecord->filterTables);
     const int32_t mode = bytesPerChannel == 2 ? PixelRgba16 : (bytesPerChannel == 4 ? PixelRgbaFloat : PixelRgba8);
     EXPECT_TRUE(CreateImage(image, width, height, mode, FetchClamp));
     return image;

@@ -60,7 +60,7 @@ struct RunGlobals {
     g.savedFilterRect = Rect{0, 0, 100, 200};
     ResetPolyMesh(&work->outputMesh);
     work->outputMesh.normalise = 1;
-    InitImageRecord(&g.images[0], &g.imageOwner, nullptr);
+    InitImageRecord(&g.renderer.images[0], &g.renderer.imageOwner, nullptr);
     band.outputFaceList = outputFaces.get();
     band.inputFaceList = inputFaces.get();
   }
@@ -79,8 +79,8 @@ TEST(MappingContextFromGlobals, ReadsTheRunsRecords) {
   EXPECT_EQ(c.sourceWidth, 800.0f);
   EXPECT_EQ(c.sourceHeight, 300.0f);
   EXPECT_EQ(c.outputMesh, &run.work->outputMesh);
-  EXPECT_EQ(c.faceMapGrid, &run.globals->images[1]);
-  EXPECT_EQ(c.lookupGrid, &run.globals->images[1]);
+  EXPECT_EQ(c.faceMapGrid, &run.globals->renderer.images[1]);
+  EXPECT_EQ(c.lookupGrid, &run.globals->renderer.images[1]);
   EXPECT_EQ(c.outputCache, run.work->outputCache);
   EXPECT_EQ(c.mollweideCache, run.work->mollweideCache);
   EXPECT_EQ(c.tabColour[0], 0);
@@ -108,10 +108,10 @@ TEST(MappingContextFromGlobals, ExportRunsDrawIntoTheExportImage) {
 TEST(MappingContextFromGlobals, ShiftedContextSamplesTheThirdImage) {
   RunGlobals run;
   PrepareMappingContext(run.globals.get(), run.Job(), run.context.get());
-  run.context->sourceImage = &run.globals->images[0];
+  run.context->sourceImage = &run.globals->renderer.images[0];
   auto shifted = std::make_unique<MappingContext>();
   MakeShiftedMappingContext(run.context.get(), shifted.get(), 1);
-  EXPECT_EQ(shifted->sourceImage, &run.globals->images[2]);
+  EXPECT_EQ(shifted->sourceImage, &run.globals->renderer.images[2]);
   EXPECT_EQ(shifted->spin, 90.0f);
 }
 

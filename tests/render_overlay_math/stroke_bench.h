@@ -33,8 +33,8 @@ struct StrokeBench {
     record.parameters = &blockMaster;
     globals->filterRecord = &record;
     columns.assign(size_t(width) + 2, ColumnRecord{});
-    globals->columnRecords = columns.data();
-    globals->columnRecordBufferSize = int32_t(columns.size() * sizeof(ColumnRecord));
+    globals->renderer.columnRecords = columns.data();
+    globals->renderer.columnRecordBufferSize = int32_t(columns.size() * sizeof(ColumnRecord));
     block->grid2 = 1;
   }
   // The strokes' view of the records, with the block's graticule setting.

@@ -103,12 +103,12 @@ TEST(LevelJobs, LevelsBuiltOnWorkersEqualThePyramidsOwn) {
     auto globals = std::make_unique<GlobalsRecord>();
     ImageOwner direct;
     // Level 1 is 550 x 300: large enough for parts.
-    PatternImage viaJobs(&globals->imageOwner, 1100, 600), viaLoop(&direct, 1100, 600);
+    PatternImage viaJobs(&globals->renderer.imageOwner, 1100, 600), viaLoop(&direct, 1100, 600);
     SetRenderThreadCount(threads);
     BuildLevelsOnWorkers(globals.get(), &viaJobs.image);
     SetRenderThreadCount(0);
     BuildAllLevels(&viaLoop.image);
-    EXPECT_EQ(globals->imageOwner.runLevelBands, nullptr);
+    EXPECT_EQ(globals->renderer.imageOwner.runLevelBands, nullptr);
     ASSERT_GE(viaJobs.image.lastLevel, 3);
     for (int32_t level = 1; level <= viaJobs.image.lastLevel; ++level) {
       EXPECT_EQ(DifferingPixels(viaJobs.image, viaLoop.image, level), 0) << threads << " threads, level " << level;

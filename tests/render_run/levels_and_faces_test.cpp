@@ -38,7 +38,7 @@ TEST_F(RunPreparation, LevelsAreRebuiltOnlyWhenTheEdgeModesChange) {
     OpenHost();
     ASSERT_EQ(PrepareAndStart(c.from), kNoErr) << label;
     GlobalsRecord* g = Direct();
-    ImageRecord* source = &g->images[0];
+    ImageRecord* source = &g->renderer.images[0];
     MarkLevelOne(source);
     TakeHostJobSettings(g, &g->job);
     PrepareRender(g, &g->job);  // the same input again: nothing to rebuild
@@ -83,7 +83,7 @@ TEST_F(RunPreparation, CubeCrossesAreCutIntoTheirSixFaces) {
     ASSERT_EQ(PrepareAndStart(c.input), kNoErr) << label;
     GlobalsRecord* g = Globals();
     for (const FaceCell& cell : c.cells) {
-      const ImageRecord* face = &g->images[3 + cell.face];
+      const ImageRecord* face = &g->renderer.images[3 + cell.face];
       ASSERT_EQ(face->levelWidth[0], c.faceWidth) << label << " face " << cell.face;
       ASSERT_EQ(face->levelHeight[0], c.faceHeight) << label << " face " << cell.face;
       EXPECT_EQ(face->pixelMode, PixelRgba16) << label;
@@ -107,7 +107,7 @@ TEST_F(RunPreparation, CubeCrossesAreCutIntoTheirSixFaces) {
     Block()->inputProjection = 1;
     TakeHostJobSettings(d, &d->job);
     PrepareRender(d, &d->job);
-    for (int32_t f = 3; f <= 8; ++f) EXPECT_EQ(d->images[f].tileCount, 0) << label;
+    for (int32_t f = 3; f <= 8; ++f) EXPECT_EQ(d->renderer.images[f].tileCount, 0) << label;
     EXPECT_EQ(ContinueToEnd(), kNoErr) << label;
     ExpectCleanEnd(label);
   }
@@ -119,16 +119,16 @@ TEST_F(RunPreparation, ACutCrossIsKeptUntilTheLayoutChanges) {
   OpenHost();
   ASSERT_EQ(PrepareAndStart(27), kNoErr);
   GlobalsRecord* g = Direct();
-  PutPixelRgba8(0, 0, &g->images[3], 0, 1, 2, 3, 4);
+  PutPixelRgba8(0, 0, &g->renderer.images[3], 0, 1, 2, 3, 4);
   TakeHostJobSettings(g, &g->job);
   PrepareRender(g, &g->job);
-  EXPECT_EQ(GetPixelPacked32Clamped(0, 0, &g->images[3], 0), 0x01020304u);
+  EXPECT_EQ(GetPixelPacked32Clamped(0, 0, &g->renderer.images[3], 0), 0x01020304u);
   Block()->inputProjection = 28;
   TakeHostJobSettings(g, &g->job);
   PrepareRender(g, &g->job);
-  EXPECT_EQ(g->images[8].layoutMarker, LayoutVerticalCross);
-  EXPECT_EQ(g->images[3].levelWidth[0], 40 / 3);
-  EXPECT_EQ(g->images[3].levelHeight[0], 30 / 4);
+  EXPECT_EQ(g->renderer.images[8].layoutMarker, LayoutVerticalCross);
+  EXPECT_EQ(g->renderer.images[3].levelWidth[0], 40 / 3);
+  EXPECT_EQ(g->renderer.images[3].levelHeight[0], 30 / 4);
   EXPECT_EQ(ContinueToEnd(), kNoErr);
   ExpectCleanEnd("kept cross");
 }

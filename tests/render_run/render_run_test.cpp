@@ -253,17 +253,17 @@ TEST_F(RenderRun, TheSoccerMeshLivesFromPreparationToFinish) {
   OpenHost();
   ASSERT_EQ(PrepareAndStart(29), kNoErr);
   GlobalsRecord* g = Direct();
-  ASSERT_NE(g->inputMesh, nullptr);
+  ASSERT_NE(g->renderer.inputMesh, nullptr);
   const int32_t live = LiveBufferCount(&host);
   TakeHostJobSettings(g, &g->job);
   PrepareRender(g, &g->job);  // a second preparation replaces the mesh, it does not add one
   EXPECT_EQ(LiveBufferCount(&host), live);
   FinishRender(g, &g->job);
-  EXPECT_EQ(g->inputMesh, nullptr);
+  EXPECT_EQ(g->renderer.inputMesh, nullptr);
   EXPECT_EQ(LiveBufferCount(&host), live - 1);
   TakeHostJobSettings(g, &g->job);
   PrepareRender(g, &g->job);
-  EXPECT_NE(g->inputMesh, nullptr);
+  EXPECT_NE(g->renderer.inputMesh, nullptr);
   EXPECT_EQ(ContinueToEnd(), kNoErr);
   ExpectCleanEnd("soccer");
 }

@@ -58,7 +58,7 @@ TEST_F(SourceRead, ReadsEveryTileOnceForEachDocumentKind) {
     ASSERT_EQ(PrepareAndStart(), kNoErr) << label;
 
     const GlobalsRecord* g = Globals();
-    const ImageRecord* source = &g->images[0];
+    const ImageRecord* source = &g->renderer.images[0];
     ASSERT_EQ(source->pixelMode, c.expectedMode) << label;
     ASSERT_EQ(source->levelWidth[0], right - left) << label;
     ASSERT_EQ(source->levelHeight[0], bottom - top) << label;
@@ -190,7 +190,7 @@ TEST_F(SourceRead, HostRowBytesAndTheTransparencyRuleAreFollowed) {
     OpenHost(options);
     if (c.filterCase) host.record.filterCase = c.filterCase;
     ASSERT_EQ(PrepareAndStart(), kNoErr) << c.label;
-    const ImageRecord* source = &Globals()->images[0];
+    const ImageRecord* source = &Globals()->renderer.images[0];
     int32_t mismatches = 0;
     for (int32_t y = 0; y < 9; ++y) {
       for (int32_t x = 0; x < 21; ++x) {

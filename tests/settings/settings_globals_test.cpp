@@ -26,10 +26,10 @@ struct GlobalsFixture {
     master = reinterpret_cast<char*>(block.get());
     filterRecord.parameters = &master;
     globals->filterRecord = &filterRecord;
-    InitImageRecord(&globals->thumbnailImage, &globals->imageOwner, nullptr);
-    CreateImageRecord(&globals->thumbnailImage, 128, 128, PixelRgba8, 0, 0);
+    InitImageRecord(&globals->renderer.thumbnailImage, &globals->renderer.imageOwner, nullptr);
+    CreateImageRecord(&globals->renderer.thumbnailImage, 128, 128, PixelRgba8, 0, 0);
   }
-  ~GlobalsFixture() { FreeImageRecord(&globals->thumbnailImage); }
+  ~GlobalsFixture() { FreeImageRecord(&globals->renderer.thumbnailImage); }
 };
 
 }  // namespace
@@ -40,9 +40,9 @@ TEST(SettingsGlobals, TheThumbnailImageTravelsWithTheSettings) {
   std::strcpy(spec.path, file.path.c_str());
 
   GlobalsFixture a;
-  ASSERT_TRUE(ImageHasLevel(&a.globals->thumbnailImage, 0));
+  ASSERT_TRUE(ImageHasLevel(&a.globals->renderer.thumbnailImage, 0));
   for (int y = 0; y < 128; ++y)
-    for (int x = 0; x < 128; ++x) PutPixelRgba8(x, y, &a.globals->thumbnailImage, 0, 200, uint32_t(y), 30, 255);
+    for (int x = 0; x < 128; ++x) PutPixelRgba8(x, y, &a.globals->renderer.thumbnailImage, 0, 200, uint32_t(y), 30, 255);
   a.block->outputProjection = 21;
   ASSERT_EQ(SaveSettingsFile(a.globals.get(), &spec), kFileOk);
 
@@ -53,7 +53,7 @@ TEST(SettingsGlobals, TheThumbnailImageTravelsWithTheSettings) {
   EXPECT_EQ(hasPicture, JpegCodecAvailable() ? 1 : 0);
   if (JpegCodecAvailable()) {
     uint32_t r, g, bl, al;
-    GetPixelRgba8(10, 100, &b.globals->thumbnailImage, 0, &r, &g, &bl, &al);
+    GetPixelRgba8(10, 100, &b.globals->renderer.thumbnailImage, 0, &r, &g, &bl, &al);
     EXPECT_NEAR(int(r), 200, 8);
     EXPECT_NEAR(int(g), 100, 8);
     EXPECT_EQ(al, 255u);

@@ -22,31 +22,31 @@ TEST(EnsurePixelRecordBuffer, KeepsALargeEnoughBufferAndReplacesASmallOne) {
   for (const Case& c : cases) {
     ShellFixtureState s;
     s.record.inRect = Rect{0, 10, 1, int16_t(10 + c.inWidth)};
-    s.globals->columnRecordBufferSize = c.haveRecords * 296;
-    s.globals->columnRecords = AllocBuffer(int64_t(c.haveRecords) * 296 + 1, &s.globals->columnRecordSlot, nullptr);
-    void* before = s.globals->columnRecords;
+    s.globals->renderer.columnRecordBufferSize = c.haveRecords * 296;
+    s.globals->renderer.columnRecords = AllocBuffer(int64_t(c.haveRecords) * 296 + 1, &s.globals->renderer.columnRecordSlot, nullptr);
+    void* before = s.globals->renderer.columnRecords;
     EnsurePixelRecordBuffer(s.globals.get(), s.record.inRect.right - s.record.inRect.left);
-    EXPECT_EQ(s.globals->columnRecordCount, c.inWidth + 4);
-    EXPECT_EQ(s.globals->columnRecordBufferSize, c.replaced ? (c.inWidth + 4) * 296 : c.haveRecords * 296);
+    EXPECT_EQ(s.globals->renderer.columnRecordCount, c.inWidth + 4);
+    EXPECT_EQ(s.globals->renderer.columnRecordBufferSize, c.replaced ? (c.inWidth + 4) * 296 : c.haveRecords * 296);
     if (!c.replaced) {
-      EXPECT_EQ(s.globals->columnRecords, before);
+      EXPECT_EQ(s.globals->renderer.columnRecords, before);
     }
-    EXPECT_NE(s.globals->columnRecords, nullptr);
+    EXPECT_NE(s.globals->renderer.columnRecords, nullptr);
     EXPECT_EQ(s.result, 0);
-    FreeBuffer(&s.globals->columnRecords, &s.globals->columnRecordSlot, nullptr);
+    FreeBuffer(&s.globals->renderer.columnRecords, &s.globals->renderer.columnRecordSlot, nullptr);
   }
 }
 
 TEST(EnsurePixelRecordBuffer, AFailedBufferIsOutOfMemoryNotACancel) {
   ShellFixtureState s;
   s.record.inRect = Rect{0, 0, 1, 500};
-  s.globals->columnRecordBufferSize = 0;
+  s.globals->renderer.columnRecordBufferSize = 0;
   GlobalHeapFailAllocationAt(1);
   EnsurePixelRecordBuffer(s.globals.get(), s.record.inRect.right - s.record.inRect.left);
   GlobalHeapFailAllocationAt(0);
   EXPECT_EQ(s.result, kMemFullErr);
-  EXPECT_EQ(s.globals->columnRecords, nullptr);
-  EXPECT_EQ(s.globals->columnRecordBufferSize, 504 * 296);
+  EXPECT_EQ(s.globals->renderer.columnRecords, nullptr);
+  EXPECT_EQ(s.globals->renderer.columnRecordBufferSize, 504 * 296);
 }
 
 TEST(TargetSize, OutRectOrTheOffscreenImageOfAnExport) {

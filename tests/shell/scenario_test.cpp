@@ -116,8 +116,8 @@ TEST_F(ShellRun, PrepareSizesTheColumnRecordsAndBufferSpace) {
     ShutdownTestHost(&host);
     Start(c.width, c.height);
     ASSERT_EQ(Call(kSelectorPrepare), kNoErr);
-    EXPECT_EQ(Globals()->columnRecordCount, c.count) << c.width;
-    EXPECT_EQ(Globals()->columnRecordBufferSize, c.count * 296) << c.width;
+    EXPECT_EQ(Globals()->renderer.columnRecordCount, c.count) << c.width;
+    EXPECT_EQ(Globals()->renderer.columnRecordBufferSize, c.count * 296) << c.width;
     EXPECT_EQ(host.record.bufferSpace, c.count * 296 + 1112) << c.width;
     EXPECT_EQ(Globals()->strideA, c.width + 3);
     EXPECT_EQ(Globals()->strideC, c.height + 3);
@@ -334,8 +334,8 @@ TEST_F(ShellRun, FirstRunValuesApplyOnlyToTheRunThatCreatedTheGlobals) {
   EXPECT_EQ(Block()->psdWidth, 555);
   // The records inside the globals follow the handle wherever it moved.
   EXPECT_EQ(Block()->globalsRecord, Globals());
-  EXPECT_EQ(Globals()->images[0].owner, &Globals()->imageOwner);
-  EXPECT_EQ(Globals()->thumbnailImage.owner, &Globals()->imageOwner);
+  EXPECT_EQ(Globals()->renderer.images[0].owner, &Globals()->renderer.imageOwner);
+  EXPECT_EQ(Globals()->renderer.thumbnailImage.owner, &Globals()->renderer.imageOwner);
   ExpectCleanEnd("second run");
 }
 

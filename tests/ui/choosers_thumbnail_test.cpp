@@ -140,7 +140,7 @@ TEST(DocumentThumbnail, HostSamplesBecomeBytesAndTheHostsRectanglesAreRestored) 
       EXPECT_EQ(fr.inRect.bottom, in.bottom);
       EXPECT_EQ(fr.inputRate, rate);
       uint32_t px[4];
-      GetPixelRgba8(64, 64, &g->thumbnailImage, 0, &px[0], &px[1], &px[2], &px[3]);
+      GetPixelRgba8(64, 64, &g->renderer.thumbnailImage, 0, &px[0], &px[1], &px[2], &px[3]);
       const double centre = GetDocumentSample(r.doc, 150, 50, 0);
       double want = centre;
       if (c.depth == 16) want = std::min(((int32_t(centre) + 1) >> 7) & 511, 255);
