@@ -133,7 +133,7 @@ void RenderAtOwnSize(GlobalsRecord* globals, void* context) {
   InitImageRecord(&image, &globals->renderer.imageOwner, &work->filterTables);
   // The output's record holds the document's kind of pixel, so that the
   // compositor writes it as it writes the document.
-  if (!CreateImage(&image, backdrop.width, backdrop.height, SourcePixelMode(globals), FetchClamp)) {
+  if (!CreateImage(&image, backdrop.width, backdrop.height, SourcePixelMode(globals->filterRecord), FetchClamp)) {
     job->failed = job->outOfMemory = true;
   } else {
     ForEachRecordRun(&image, [&](uint8_t* run, int32_t x, int32_t y, int32_t count) {

@@ -5,7 +5,7 @@
 #include "export/psd_writer.h"
 #include "host/parameter_block.h"
 #include "plugin/globals_record.h"
-#include "render/run_tables.h"
+#include "plugin/run_state.h"
 #include "settings/file_paths.h"
 
 namespace {

@@ -16,6 +16,7 @@
 #include "render/render_job.h"
 #include "render/render_run.h"
 #include "render/run_services.h"
+#include "render/run_tables.h"
 #include "settings/settings_defaults.h"
 
 namespace {
@@ -41,8 +42,8 @@ HostError ClearResultForPass(GlobalsRecord* globals) {
 // The pass's job set up. False when the render cannot start (no source, no
 // memory for its records).
 bool PreparePass(GlobalsRecord* globals, RenderJob* job) {
-  BuildRunTables(globals);
-  PrepareRender(globals, job);
+  BuildRunTables(&globals->renderer);
+  PrepareRender(&globals->renderer, job);
   return GetResult(globals) == kNoErr;
 }
 
@@ -50,7 +51,7 @@ bool PreparePass(GlobalsRecord* globals, RenderJob* job) {
 // word is as it was.
 int16_t EndPass(GlobalsRecord* globals, const RenderJob* job, HostError runResult, bool prepared) {
   const HostError passResult = GetResult(globals);
-  FinishRender(globals, job);
+  FinishRender(&globals->renderer, job);
   SetResult(globals, runResult);
   // Memory that ran out is told as such; an abort is the cancel byte's
   // business; any other result is a failure.
@@ -68,7 +69,7 @@ void Cancel(GlobalsRecord* globals, uint8_t* cancel) {
 // saw counts as a cancel too; any other failure ends the pass.
 bool StepRow(GlobalsRecord* globals, RenderJob* job, uint8_t* cancel, int32_t row, int32_t rows) {
   if (*cancel != 0) return true;
-  StepRenderRow(globals, job);
+  StepRenderRow(&globals->renderer, job);
   const HostError result = GetResult(globals);
   if (result == kUserCanceledErr) {
     SetResult(globals, kNoErr);

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "render/run_tables.h"
+#include "plugin/run_state.h"
 
 struct ExportPlan;
 struct GlobalsRecord;

@@ -18,9 +18,9 @@
 #include "nets/net_build.h"
 #include "nets/poly_mesh.h"
 #include "plugin/globals_record.h"
+#include "plugin/run_state.h"
 #include "projection/output_table.h"
 #include "render/render_job.h"
-#include "render/run_tables.h"
 #include "settings/jpeg_memory.h"
 
 namespace {

@@ -3,6 +3,8 @@
 #include "host/host_suites.h"
 #include "host/rect_path.h"
 #include "plugin/globals_record.h"
+#include "plugin/host_render.h"
+#include "render/glue_compositor.h"
 #include "render/render_run.h"
 #include "render/run_services.h"
 
@@ -243,44 +245,7 @@ void RenderPreviewImage(GlobalsRecord* globals) {
 }
 
 uint8_t GetMaskValue(int32_t x, int32_t y, const GlobalsRecord* globals) {
-  const RunRecord& run = globals->job.run;
-  if (x < 0 || x > run.clipLastColumn || y < run.clipFirstRow || y > run.clipLastRow) return 0;
-  const FilterRecord* fr = globals->filterRecord;
-  if (!fr->haveMask || !fr->maskData) return 255;
-  if (y < run.maskFirstRow || y > run.maskLastRow) return 0;
-  const uint8_t* mask = static_cast<const uint8_t*>(fr->maskData);
-  return mask[int64_t(y - run.maskFirstRow) * fr->maskRowBytes + x];
-}
-
-int32_t InputLayoutClass(int32_t input) {
-  switch (input) {
-    case 1:
-    case 24:
-    case 5:
-    case 12:
-    case 20:
-    case 25:
-      return FetchWrapX;
-    case 11:
-      return FetchWrapXY;
-    default:
-      return FetchClamp;
-  }
-}
-
-int32_t InputTileCode(int32_t input) {
-  switch (input) {
-    case 1:
-    case 24:
-      return 7;  // pole flip
-    case 5:
-    case 12:
-    case 20:
-    case 25:
-      return 4;  // wrap u, clamp v
-    default:
-      return 3;  // clamp
-  }
+  return HostMaskValue(globals->filterRecord, &globals->job.run, x, y);
 }
 
 // The host hears every 32nd call, the first (done 0) and every call whose

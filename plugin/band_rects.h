@@ -40,8 +40,6 @@ void RenderPreviewImage(GlobalsRecord* globals);
 
 uint8_t GetMaskValue(int32_t x, int32_t y, const GlobalsRecord* globals);
 
-int32_t InputLayoutClass(int32_t input);
-int32_t InputTileCode(int32_t input);
 
 // Progress of a run of mode `runMode`: the host's (throttled) in a final
 // render, the progress dialog's in an export.

@@ -34,6 +34,7 @@ void ResetBufferSlots(GlobalsRecord* globals) {
   globals->renderer.imageOwner.bufferProcs = RunBufferProcs(globals);
   InitImageRecord(&globals->renderer.thumbnailImage, &globals->renderer.imageOwner, nullptr);
   for (ImageRecord& image : globals->renderer.images) InitImageRecord(&image, &globals->renderer.imageOwner, nullptr);
+  globals->renderer.tables = nullptr;
 }
 
 void RefreshGlobalsPointers(GlobalsRecord* globals) {
@@ -48,18 +49,6 @@ void RefreshGlobalsPointers(GlobalsRecord* globals) {
   if (globals->workRecord) repoint(globals->workRecord->workImage);
   if (ParameterBlock* block = GetParameterBlock(globals)) block->globalsRecord = globals;
 }
-
-void EnsurePixelRecordBuffer(GlobalsRecord* globals, int32_t width) {
-  globals->renderer.columnRecordCount = width + 4;
-  int64_t need = int64_t(globals->renderer.columnRecordCount) * kColumnRecordBytes;
-  if (need <= globals->renderer.columnRecordBufferSize) return;
-  FreeBuffer(&globals->renderer.columnRecords, &globals->renderer.columnRecordSlot, RunBufferProcs(globals));
-  globals->renderer.columnRecordBufferSize = int32_t(need);
-  globals->renderer.columnRecords = AllocBuffer(need, &globals->renderer.columnRecordSlot, RunBufferProcs(globals));
-  // Out of memory is the host's memory code, not a cancel.
-  if (!globals->renderer.columnRecords) SetResult(globals, kMemFullErr);
-}
-
 
 ParameterBlock* GetParameterBlock(const GlobalsRecord* globals) {
   return globals ? GetParameterBlock(globals->filterRecord) : nullptr;

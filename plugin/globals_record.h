@@ -80,11 +80,8 @@ struct WorkRecord : RenderTables {
 void ResetBufferSlots(GlobalsRecord* globals);
 // Re-points the records inside the globals at the globals' present address
 // and at this call's filter record; the host may move the globals handle
-// while it is unlocked between calls.
+// while it is unlocked between calls. BindRendererHost follows it.
 void RefreshGlobalsPointers(GlobalsRecord* globals);
-// The column records hold at least `width` + 4 records: the buffer is
-// replaced (its contents not kept) when it is smaller.
-void EnsurePixelRecordBuffer(GlobalsRecord* globals, int32_t width);
 
 // The filter record's bufferProcs and handleProcs of the current call.
 const BufferProcs* RunBufferProcs(const GlobalsRecord* globals);

@@ -7,6 +7,7 @@
 #include "host/host_suites.h"
 #include "plugin/band_rects.h"
 #include "plugin/globals_record.h"
+#include "plugin/host_render.h"
 #include "plugin/plugin_main.h"
 #include "render/render_run.h"
 #include "settings/settings_services.h"
@@ -81,6 +82,7 @@ bool AllocateRunBuffers(GlobalsRecord* globals) {
   if (ok) {
     void* work = AllocBuffer(int64_t(sizeof(WorkRecord)), &g.workRecordSlot, procs);
     g.workRecord = static_cast<WorkRecord*>(work);
+    g.renderer.tables = g.workRecord;
     ok = work != nullptr;
   }
   for (int32_t i = 5; i < kReserveBlockCount; ++i) ok = ok && TakeReserveBlock(globals, i, procs);
@@ -205,11 +207,11 @@ void HandleContinueSelector(GlobalsRecord* globals) {
   const bool hasAdvanceState = HostHasAdvanceState(globals);
   RunRecord* run = &globals->job.run;
   for (;;) {
-    StepRenderRow(globals, &globals->job);
+    StepRenderRow(&globals->renderer, &globals->job);
     if (GetResult(globals) != kNoErr) run->moreRows = 0;
     if (GetResult(globals) == kNoErr) SetNextBandRects(globals);
     if (run->moreRows != 1) {
-      FinishRender(globals, &globals->job);
+      FinishRender(&globals->renderer, &globals->job);
       AbandonRun(globals);
       return;
     }
@@ -218,7 +220,7 @@ void HandleContinueSelector(GlobalsRecord* globals) {
     SetResult(globals, result);
     if (result != kNoErr) {
       // The host's code stands; the run's buffers still go back.
-      FinishRender(globals, &globals->job);
+      FinishRender(&globals->renderer, &globals->job);
       AbandonRun(globals);
       return;
     }

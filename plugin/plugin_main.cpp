@@ -6,6 +6,7 @@
 #include "host/host_suites.h"
 #include "plugin/band_rects.h"
 #include "plugin/globals_record.h"
+#include "plugin/host_render.h"
 #include "plugin/phase_handlers.h"
 #include "render/run_services.h"
 #include "settings/settings_services.h"
@@ -49,6 +50,7 @@ void DispatchSelector(int16_t selector, FilterRecord* filterRecord, intptr_t* da
   EnsureParameterBlock(globals);
   if (*result == kNoErr) {
     RefreshGlobalsPointers(globals);
+    BindRendererHost(globals);
     switch (selector) {
       case kSelectorParameters:
         HandleParametersSelector(globals);
@@ -99,6 +101,7 @@ bool RunInPlaceOfRender(FilterRecord* filterRecord, intptr_t* data, int16_t* res
   globals->renderJob = kNoRenderJob;
   if (ready) {
     RefreshGlobalsPointers(globals);
+    BindRendererHost(globals);
     HandleReplacedRender(globals, job, context);
   }
   *result = kNoErr;

@@ -7,10 +7,10 @@
 #include "host/parameter_block.h"
 #include "nets/brick_grid.h"
 #include "nets/net_services.h"
-#include "plugin/globals_record.h"
 #include "projection/output_pixel.h"
 #include "projection/output_table.h"
 #include "render/render_job.h"
+#include "render/renderer.h"
 
 namespace {
 
@@ -28,13 +28,13 @@ int32_t ViewsNetOutput(int32_t output) {
 
 // The renderer's view fields: preview scale and pan, filter tables and the
 // column records.
-void FillViewFields(GlobalsRecord* globals, const RenderJob* job, MappingContext* context) {
+void FillViewFields(Renderer* renderer, const RenderJob* job, MappingContext* context) {
   const ParameterBlock* settings = &job->settings;
   context->previewScale = settings->previewScale;
   context->previewPanX = settings->previewPanX;
   context->previewPanY = settings->previewPanY;
-  context->filterTables = globals->workRecord != nullptr ? &globals->workRecord->filterTables : nullptr;
-  context->columnRecords = globals->renderer.columnRecords;
+  context->filterTables = renderer->tables != nullptr ? &renderer->tables->filterTables : nullptr;
+  context->columnRecords = renderer->columnRecords;
 }
 
 }  // namespace
@@ -80,73 +80,65 @@ void SetUpMappingContext(const MappingContextSources* sources, MappingContext* c
   if (sources->settings->outputProjection == kOutputShiftLens) sources->settings->latitude = 0;
 }
 
-void GetOutputSize(GlobalsRecord* globals, float* w, float* h, float* aspect) {
-  const Rect& r = globals->savedFilterRect;
-  *w = float(r.right - r.left);
-  *h = float(r.bottom - r.top);
-  *aspect = *h / *w;
-}
-
 void SetOutputGeometry(const RenderJob* job, MappingContext* context) {
   float outputWidth, outputHeight;
   JobOutputSize(job, &outputWidth, &outputHeight);
   SetContextSizes(context, outputWidth, outputHeight, float(job->sourceWidth), float(job->sourceHeight));
 }
 
-void AttachContextGeometry(GlobalsRecord* globals, const RenderJob* job, MappingContext* context) {
+void AttachContextGeometry(Renderer* renderer, const RenderJob* job, MappingContext* context) {
   SetMidColours(context);
   SetOutputGeometry(job, context);
-  context->outputMesh = globals->workRecord != nullptr ? &globals->workRecord->outputMesh : nullptr;
-  context->inputMesh = globals->renderer.inputMesh;
-  context->faceMapGrid = &globals->renderer.images[1];
-  context->brickGrid = globals->workRecord != nullptr ? &globals->workRecord->brickGrid : nullptr;
+  context->outputMesh = renderer->tables != nullptr ? &renderer->tables->outputMesh : nullptr;
+  context->inputMesh = renderer->inputMesh;
+  context->faceMapGrid = &renderer->images[1];
+  context->brickGrid = renderer->tables != nullptr ? &renderer->tables->brickGrid : nullptr;
 }
 
-void PrepareMappingContext(GlobalsRecord* globals, RenderJob* job, MappingContext* context) {
-  FillViewFields(globals, job, context);
+void PrepareMappingContext(Renderer* renderer, RenderJob* job, MappingContext* context) {
+  FillViewFields(renderer, job, context);
   ParameterBlock* settings = &job->settings;
-  WorkRecord* work = globals->workRecord;
-  if (work == nullptr) return;
-  const FilterRecord* host = globals->filterRecord;
+  RenderTables* tables = renderer->tables;
+  if (tables == nullptr) return;
+  const FilterRecord* host = RenderDocument(renderer);
 
   MappingContextSources sources{};
   sources.settings = settings;
   sources.filterCase = host != nullptr ? host->filterCase : 0;
   sources.imageMode = host != nullptr ? host->imageMode : 0;
   sources.depth = host != nullptr ? host->depth : 0;
-  sources.bufferProcs = RunBufferProcs(globals);
-  sources.brickSource = BrickSource{globals->renderer.images, globals->renderer.inputMesh, settings};
-  sources.outputMesh = &work->outputMesh;
-  sources.inputMesh = globals->renderer.inputMesh;
-  sources.brickGrid = &work->brickGrid;
-  sources.outputCache = work->outputCache;
-  sources.mollweideCache = work->mollweideCache;
-  sources.lookupGrid = &globals->renderer.images[1];
-  sources.faceMapGrid = &globals->renderer.images[1];
-  sources.chosenFaceValues = work->faceExport.values;
-  sources.chosenFaceShared = work->faceExport.scale;
+  sources.bufferProcs = RenderBufferProcs(renderer);
+  sources.brickSource = BrickSource{renderer->images, renderer->inputMesh, settings};
+  sources.outputMesh = &tables->outputMesh;
+  sources.inputMesh = renderer->inputMesh;
+  sources.brickGrid = &tables->brickGrid;
+  sources.outputCache = tables->outputCache;
+  sources.mollweideCache = tables->mollweideCache;
+  sources.lookupGrid = &renderer->images[1];
+  sources.faceMapGrid = &renderer->images[1];
+  sources.chosenFaceValues = tables->faceExport.values;
+  sources.chosenFaceShared = tables->faceExport.scale;
   JobOutputSize(job, &sources.outputWidth, &sources.outputHeight);
   sources.sourceWidth = float(job->sourceWidth);
   sources.sourceHeight = float(job->sourceHeight);
   SetUpMappingContext(&sources, context);
   if (context->isNet) {
-    globals->renderer.builtNetError = work->outputMesh.errorCode;
-    globals->renderer.builtNetNumber = work->outputMesh.netNumber;
+    renderer->builtNetError = tables->outputMesh.errorCode;
+    renderer->builtNetNumber = tables->outputMesh.netNumber;
   }
   // A brick preview without the memory for its grid would show only the
   // backdrop: the run fails for want of memory instead.
   if (context->contextMode == kContextBrickPreview && BrickGridRefused(context->brickGrid))
-    SetResult(globals, kMemFullErr);
+    SetRenderResult(renderer, kMemFullErr);
 }
 
 void MakeShiftedMappingContext(const MappingContext* source, MappingContext* target, int32_t index) {
   ImageRecord* shifted = source->sourceImage;
   if (shifted != nullptr && shifted->owner != nullptr) {
-    // The owner of the run's images is the globals record's image owner.
+    // The owner of the run's images is the renderer's image owner.
     const char* owner = reinterpret_cast<const char*>(shifted->owner);
-    GlobalsRecord* globals = reinterpret_cast<GlobalsRecord*>(const_cast<char*>(owner) -
-                                                              offsetof(GlobalsRecord, renderer.imageOwner));
-    shifted = &globals->renderer.images[2];
+    Renderer* renderer = reinterpret_cast<Renderer*>(const_cast<char*>(owner) - offsetof(Renderer, imageOwner));
+    shifted = &renderer->images[2];
   }
   MakeShiftedMappingContextFor(source, target, index, shifted);
 }

@@ -1,6 +1,5 @@
-// The mapping context taken from the run's globals record: the set-up that
-// the renderer calls once per render and the calls that read the output
-// size. The per-pixel code of projection/ and nets/ reads only the context
+// The mapping context of a job on the renderer: the set-up that the render
+// calls once per run and the calls that read the output size. The per-pixel code of projection/ and nets/ reads only the context
 // that these fill.
 #pragma once
 
@@ -8,13 +7,13 @@
 
 #include "projection/mapping_context.h"
 
-struct GlobalsRecord;
 struct RenderJob;
+struct Renderer;
 
 // The context of the job's render: its settings (into whose copy the set-up
-// writes what it works out), its sizes, and the globals' meshes, caches and
+// writes what it works out), its sizes, and the renderer's meshes, caches and
 // images.
-void PrepareMappingContext(GlobalsRecord* globals, RenderJob* job, MappingContext* context);
+void PrepareMappingContext(Renderer* renderer, RenderJob* job, MappingContext* context);
 // The run's meshes for the sources, before a context takes them: the brick
 // preview's grid (built and its rays prepared) and the net of a net output or
 // of a multi-view output, at the output's aspect. A chosen face is clamped and
@@ -25,9 +24,9 @@ void BuildContextMeshes(const MappingContextSources* sources);
 // context took as the lens shift, is cleared in the sources' settings (a
 // job's copy).
 void SetUpMappingContext(const MappingContextSources* sources, MappingContext* context);
-void AttachContextGeometry(GlobalsRecord* globals, const RenderJob* job, MappingContext* context);
-// MakeShiftedMappingContextFor with the globals' image 2, the shifted source.
+void AttachContextGeometry(Renderer* renderer, const RenderJob* job, MappingContext* context);
+// MakeShiftedMappingContextFor with the renderer's image 2, the shifted
+// source.
 void MakeShiftedMappingContext(const MappingContext* source, MappingContext* target, int32_t index);
-void GetOutputSize(GlobalsRecord* globals, float* w, float* h, float* aspect);
 // The job's output and source sizes in the context.
 void SetOutputGeometry(const RenderJob* job, MappingContext* context);

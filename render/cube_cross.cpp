@@ -3,8 +3,8 @@
 #include "image/image_copy.h"
 #include "image/image_record.h"
 #include "image/level_building.h"
-#include "plugin/globals_record.h"
 #include "render/level_jobs.h"
+#include "render/renderer.h"
 #include "render/source_acquisition.h"
 
 namespace {
@@ -23,10 +23,10 @@ struct FaceCell {
 constexpr FaceCell kHorizontalCells[kFaceCount] = {{5, 1, 0}, {2, 1, 2}, {4, 0, 1}, {1, 2, 1}, {3, 1, 1}, {0, 3, 1}};
 constexpr FaceCell kVerticalCells[kFaceCount] = {{5, 1, 0}, {2, 1, 2}, {4, 0, 1}, {1, 2, 1}, {3, 1, 1}, {0, 1, 3}};
 
-void SplitCubeCross(GlobalsRecord* globals, int32_t columns, int32_t rows, int32_t marker, const FaceCell* cells) {
-  ImageRecord* faces = &globals->renderer.images[kFirstFaceImage];
+void SplitCubeCross(Renderer* renderer, int32_t columns, int32_t rows, int32_t marker, const FaceCell* cells) {
+  ImageRecord* faces = &renderer->images[kFirstFaceImage];
   if (faces[5].layoutMarker == marker) return;
-  const ImageRecord* source = &globals->renderer.images[0];
+  const ImageRecord* source = &renderer->images[0];
   if (!ImageHasLevel(source, 0)) return;
   const int32_t w = source->levelWidth[0] / columns;
   const int32_t h = source->levelHeight[0] / rows;
@@ -46,7 +46,7 @@ void SplitCubeCross(GlobalsRecord* globals, int32_t columns, int32_t rows, int32
     CopyImageRect(source, &rect, face, 0, 0, 0);
     face->sampleEdgeMode = EdgeClamp;
     face->layoutMarker = marker;
-    BuildLevelsOnWorkers(globals, face);
+    BuildLevelsOnWorkers(renderer, face);
   }
 }
 
@@ -63,10 +63,10 @@ bool CubeCrossCell(int32_t input, int32_t face, int32_t* column, int32_t* row) {
   return false;
 }
 
-void SplitCubeCross4x3(GlobalsRecord* globals) {
-  SplitCubeCross(globals, 4, 3, LayoutHorizontalCross, kHorizontalCells);
+void SplitCubeCross4x3(Renderer* renderer) {
+  SplitCubeCross(renderer, 4, 3, LayoutHorizontalCross, kHorizontalCells);
 }
 
-void SplitCubeCross3x4(GlobalsRecord* globals) {
-  SplitCubeCross(globals, 3, 4, LayoutVerticalCross, kVerticalCells);
+void SplitCubeCross3x4(Renderer* renderer) {
+  SplitCubeCross(renderer, 3, 4, LayoutVerticalCross, kVerticalCells);
 }

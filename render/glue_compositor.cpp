@@ -12,10 +12,10 @@
 #include "image/image_record.h"
 #include "image/pixel_access.h"
 #include "image/sample_edge.h"
-#include "plugin/band_rects.h"
-#include "plugin/globals_record.h"
 #include "render/glue_modes.h"
-#include "render/run_tables.h"
+#include "render/render_job.h"
+#include "render/renderer.h"
+#include "render/run_record.h"
 #include "render/source_acquisition.h"
 
 namespace {
@@ -145,7 +145,7 @@ void WriteHostRow(const CompositeTarget* t, int32_t x, const int32_t n[3], int32
 void WritePreview(const CompositeTarget* t, int32_t x, int32_t y, const int32_t n[3], int32_t alpha, const float f[3],
                   float floatAlpha) {
   const int32_t channels = t->rgb ? 3 : 1;
-  const int32_t m = GetMaskValue(x, y, t->globals);
+  const int32_t m = HostMaskValue(t->document, t->run, x, y);
   switch (t->kind) {
     case PixelKind8: {
       uint8_t* out = t->outData + int64_t(t->outRowBytes) * y + int64_t(t->planes) * x;
@@ -271,15 +271,17 @@ void ApplyGlue16(int32_t glue, int32_t n[3], const int32_t o[3]) {
   GlueBlend16(glue, n, o);
 }
 
-void PrepareCompositeTarget(const GlobalsRecord* globals, const RenderJob* job, CompositeTarget* target) {
-  PrepareCompositeTargetFor(globals, &job->run, job->settings.glue, target);
+void PrepareCompositeTarget(const Renderer* renderer, const RenderJob* job, CompositeTarget* target) {
+  const int32_t* tent = renderer->tables != nullptr ? renderer->tables->tentTable : nullptr;
+  PrepareCompositeTargetFor(RenderDocument(renderer), &job->run, job->settings.glue, tent, target);
 }
 
-void PrepareCompositeTargetFor(const GlobalsRecord* globals, const RunRecord* run, int32_t glue,
-                               CompositeTarget* target) {
+void PrepareCompositeTargetFor(const FilterRecord* document, const RunRecord* run, int32_t glue,
+                               const int32_t* tent, CompositeTarget* target) {
   *target = CompositeTarget{};
-  target->globals = globals;
-  const FilterRecord* fr = globals->filterRecord;
+  target->document = document;
+  target->run = run;
+  const FilterRecord* fr = document;
   if (fr == nullptr) return;
   const int32_t runMode = run->mode;
   const int32_t width = TargetWidth(fr, run);
@@ -293,7 +295,7 @@ void PrepareCompositeTargetFor(const GlobalsRecord* globals, const RunRecord* ru
   target->editable = FilterCaseEditsTransparency(fr->filterCase);
   target->planes = fr->planes;
   target->inStride = int32_t(fr->inHiPlane) - fr->inLoPlane + 1;
-  target->tent = globals->workRecord != nullptr ? globals->workRecord->tentTable : nullptr;
+  target->tent = tent;
   // A document whose samples the compositor does not know gets nothing.
   if (target->kind == PixelKindUnknown) return;
 
@@ -502,14 +504,11 @@ void CompositeTargetRow(const CompositeTarget* t, int32_t y, const float* pixels
   for (; x < width; ++x) CompositeTargetPixel(t, x, y, pixels + 4 * int64_t(x));
 }
 
-void CompositeGluePixel(int32_t x, int32_t y, const float colour[4], GlobalsRecord* globals) {
-  CompositeTarget target;
-  const ParameterBlock* block = GetParameterBlock(globals);
-  if (block == nullptr) return;
-  PrepareCompositeTargetFor(globals, &globals->job.run, block->glue, &target);
-  CompositeTargetPixel(&target, x, y, colour);
-}
-
-void CompositePixel(int32_t x, int32_t y, const float colour[4], GlobalsRecord* globals) {
-  CompositeGluePixel(x, y, colour, globals);
+uint8_t HostMaskValue(const FilterRecord* document, const RunRecord* run, int32_t x, int32_t y) {
+  if (x < 0 || x > run->clipLastColumn || y < run->clipFirstRow || y > run->clipLastRow) return 0;
+  const FilterRecord* fr = document;
+  if (!fr->haveMask || !fr->maskData) return 255;
+  if (y < run->maskFirstRow || y > run->maskLastRow) return 0;
+  const uint8_t* mask = static_cast<const uint8_t*>(fr->maskData);
+  return mask[int64_t(y - run->maskFirstRow) * fr->maskRowBytes + x];
 }

@@ -8,9 +8,11 @@
 
 #include <cstdint>
 
-struct GlobalsRecord;
+#include "host/host_records.h"
+
 struct ImageRecord;
 struct RenderJob;
+struct Renderer;
 struct RunRecord;
 
 // The document's pixel kind.
@@ -46,7 +48,9 @@ struct CompositeTarget {
   ImageRecord* exportImage = nullptr;
   bool export8 = false;           // the export image holds 8-bit pixels
   const int32_t* tent = nullptr;  // the tent table of glue 2
-  const GlobalsRecord* globals = nullptr;
+  // The preview's selection mask: the host's record and the run's rows.
+  const FilterRecord* document = nullptr;
+  const RunRecord* run = nullptr;
 };
 
 // The pixel kind of a document by its image mode and depth (the rule the
@@ -54,22 +58,23 @@ struct CompositeTarget {
 int32_t CompositePixelKind(int16_t imageMode, int32_t depth);
 
 // Reads the row-invariant part of a composite of the job's rows, in the
-// job's glue mode. Leaves the target unusable (width 0) when there is
-// nothing the compositor may write.
-void PrepareCompositeTarget(const GlobalsRecord* globals, const RenderJob* job, CompositeTarget* target);
-// The same for a run record and a glue mode.
-void PrepareCompositeTargetFor(const GlobalsRecord* globals, const RunRecord* run, int32_t glue,
-                               CompositeTarget* target);
+// job's glue mode, into the renderer's host document or the job's target.
+// Leaves the target unusable (width 0) when there is nothing the compositor
+// may write.
+void PrepareCompositeTarget(const Renderer* renderer, const RenderJob* job, CompositeTarget* target);
+// The same for a host record, a run record, a glue mode and the tent table
+// of glue 2.
+void PrepareCompositeTargetFor(const FilterRecord* document, const RunRecord* run, int32_t glue,
+                               const int32_t* tent, CompositeTarget* target);
 // One pixel through a prepared target.
 void CompositeTargetPixel(const CompositeTarget* target, int32_t x, int32_t y, const float colour[4]);
 // CompositeTargetPixel for the pixels of row y, columns 0..width-1 (four
 // floats each).
 void CompositeTargetRow(const CompositeTarget* target, int32_t y, const float* pixels, int32_t width);
 
-// One pixel of the globals' run, in the glue mode of the settings as they
-// stand.
-void CompositePixel(int32_t x, int32_t y, const float colour[4], GlobalsRecord* globals);
-void CompositeGluePixel(int32_t x, int32_t y, const float colour[4], GlobalsRecord* globals);
+// The selection mask at (x, y) of the run: 0 outside its clip box and the
+// host's mask rows, 255 where the host gave no mask.
+uint8_t HostMaskValue(const FilterRecord* document, const RunRecord* run, int32_t x, int32_t y);
 
 // The integer stages of a composite, exposed for their own tests.
 // Over-range spill of three channels at full scale m.

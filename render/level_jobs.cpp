@@ -1,7 +1,7 @@
 #include "render/level_jobs.h"
 
 #include "image/level_building.h"
-#include "plugin/globals_record.h"
+#include "render/renderer.h"
 #include "render/worker_pool.h"
 
 namespace {
@@ -59,9 +59,9 @@ void RunLevelJob(void* /*context*/, const Rect* rect, int32_t jobCode, void* job
   RunPyramidJob(&whole, jobCode, jobArgs);
 }
 
-void BuildLevelsOnWorkers(GlobalsRecord* globals, ImageRecord* image) {
-  globals->renderer.imageOwner.runLevelBands = RunLevelJob;
-  globals->renderer.imageOwner.bandContext = nullptr;
+void BuildLevelsOnWorkers(Renderer* renderer, ImageRecord* image) {
+  renderer->imageOwner.runLevelBands = RunLevelJob;
+  renderer->imageOwner.bandContext = nullptr;
   BuildAllLevels(image);
-  globals->renderer.imageOwner.runLevelBands = nullptr;
+  renderer->imageOwner.runLevelBands = nullptr;
 }

@@ -8,12 +8,12 @@
 
 #include "host/host_records.h"
 
-struct GlobalsRecord;
 struct ImageRecord;
+struct Renderer;
 
 // The level-job runner of the run's image owner; it needs no context.
 void RunLevelJob(void* context, const Rect* rect, int32_t jobCode, void* jobArgs);
 // Builds the levels of one of the run's images with RunLevelJob. The runner
 // is attached to the owner for the build only: the levels of the other
 // images are built on the calling thread, as before.
-void BuildLevelsOnWorkers(GlobalsRecord* globals, ImageRecord* image);
+void BuildLevelsOnWorkers(Renderer* renderer, ImageRecord* image);

@@ -4,19 +4,19 @@
 // RenderShare that the bands only read; each band keeps its own copy of the
 // context, its own column records (the rolling window of two corner rows
 // and the stroke coverage), its own face lists and dot cursor, its own
-// lookup grid and projection caches. A band never touches the globals
-// record, the settings block or the host: both may move between the host's
+// lookup grid and projection caches. A band never touches the renderer,
+// the settings block or the host: both may move between the host's
 // calls while bands run. Net outputs keep their per-band state here too.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
-#include "plugin/globals_record.h"
 #include "projection/mapping_context.h"
 #include "render/band_record.h"
 #include "render/column_record.h"
 #include "render/overlay_strokes.h"
+#include "render/renderer.h"
 
 // The settings a row's road reads, taken once per run.
 struct RenderSettings {
@@ -40,7 +40,7 @@ struct RenderSettings {
 
 // What every band of a run reads: the settings, the prepared context and
 // copies of the image records it samples (the records themselves live in
-// the globals, which may move; their pixels do not).
+// the renderer, inside the globals, which may move; their pixels do not).
 struct RenderShare {
   RenderSettings settings;
   MappingContext context;

@@ -11,8 +11,6 @@
 #include "host/parameter_block.h"
 #include "render/run_record.h"
 
-struct GlobalsRecord;
-
 struct RenderJob {
   ParameterBlock settings;
   RunRecord run;
@@ -24,10 +22,5 @@ struct RenderJob {
   int32_t sourceHeight = 0;
 };
 
-// The settings and sizes of a job whose rows go to the host (the final
-// render, the preview): the settings as they stand, the output as large as
-// the filter rectangle the render started with, the source as the host's
-// filter rectangle. The job's run record is left as it is.
-void TakeHostJobSettings(const GlobalsRecord* globals, RenderJob* job);
 // The output's width and height: the target's in an export run.
 void JobOutputSize(const RenderJob* job, float* width, float* height);

@@ -8,15 +8,12 @@
 #include "image/level_building.h"
 #include "nets/brick_grid.h"
 #include "nets/net_services.h"
-#include "plugin/band_rects.h"
-#include "plugin/globals_record.h"
 #include "projection/formula_helpers.h"
 #include "projection/output_table.h"
 #include "render/column_record.h"
 #include "render/level_jobs.h"
 #include "render/row_pipeline.h"
 #include "render/row_renderer.h"
-#include "render/run_services.h"
 
 namespace {
 
@@ -27,11 +24,11 @@ constexpr int32_t kFaceImageCount = 6;
 constexpr float kEmptyCacheKey = 999.0f;
 
 // Aspect (height / width) of the run's output.
-float RunOutputAspect(GlobalsRecord* globals, const RunRecord* run) {
-  const ImageRecord* target = RunTargetImage(globals, run);
+float RunOutputAspect(Renderer* renderer, const RunRecord* run) {
+  const ImageRecord* target = RunTargetImage(renderer, run);
   int32_t width = run->workWidth;
   int32_t height = run->workHeight;
-  if (target != &globals->renderer.images[0] && ImageHasLevel(target, 0)) {
+  if (target != &renderer->images[0] && ImageHasLevel(target, 0)) {
     width = target->levelWidth[0];
     height = target->levelHeight[0];
   }
@@ -40,37 +37,37 @@ float RunOutputAspect(GlobalsRecord* globals, const RunRecord* run) {
 
 // The source's edge modes follow the input projection; its levels are
 // rebuilt only when they change.
-void MatchSourceEdgeModes(GlobalsRecord* globals, int32_t input) {
-  ImageRecord* source = &globals->renderer.images[0];
+void MatchSourceEdgeModes(Renderer* renderer, int32_t input) {
+  ImageRecord* source = &renderer->images[0];
   const int32_t fetch = InputLayoutClass(input);
   const int32_t sample = InputTileCode(input);
   if (source->fetchEdgeMode == fetch && source->sampleEdgeMode == sample) return;
   source->fetchEdgeMode = fetch;
   source->sampleEdgeMode = sample;
   if (!ImageHasLevel(source, 0)) return;
-  BuildLevelsOnWorkers(globals, source);
+  BuildLevelsOnWorkers(renderer, source);
 }
 
-void FreeInputMesh(GlobalsRecord* globals) {
-  const BufferProcs* procs = RunBufferProcs(globals);
-  if (globals->renderer.inputMesh) FreeMeshTables(globals->renderer.inputMesh, procs);
-  void* mesh = globals->renderer.inputMesh;
-  FreeBuffer(&mesh, &globals->renderer.inputMeshSlot, procs);
-  globals->renderer.inputMesh = nullptr;
+void FreeInputMesh(Renderer* renderer) {
+  const BufferProcs* procs = RenderBufferProcs(renderer);
+  if (renderer->inputMesh) FreeMeshTables(renderer->inputMesh, procs);
+  void* mesh = renderer->inputMesh;
+  FreeBuffer(&mesh, &renderer->inputMeshSlot, procs);
+  renderer->inputMesh = nullptr;
 }
 
 // The soccer input samples through the net of output 30, built per run.
-void BuildSoccerInputMesh(GlobalsRecord* globals, const RunRecord* run) {
-  const BufferProcs* procs = RunBufferProcs(globals);
+void BuildSoccerInputMesh(Renderer* renderer, const RunRecord* run) {
+  const BufferProcs* procs = RenderBufferProcs(renderer);
   // A mesh left by a run that never finished goes back first.
-  FreeInputMesh(globals);
-  void* block = AllocBuffer(int64_t(sizeof(PolyMesh)), &globals->renderer.inputMeshSlot, procs);
+  FreeInputMesh(renderer);
+  void* block = AllocBuffer(int64_t(sizeof(PolyMesh)), &renderer->inputMeshSlot, procs);
   if (!block) return;  // the run goes on without the mesh
   std::memset(block, 0, sizeof(PolyMesh));
   auto* mesh = static_cast<PolyMesh*>(block);
-  globals->renderer.inputMesh = mesh;
+  renderer->inputMesh = mesh;
   ResetPolyMesh(mesh);
-  FitNetToOutput(mesh, RunOutputAspect(globals, run), 0.0f);
+  FitNetToOutput(mesh, RunOutputAspect(renderer, run), 0.0f);
   NetDescriptor descriptor{};
   NetDescriptorForOutput(kOutputSoccerBall, &descriptor);
   const uint8_t notPreview = run->mode != RunModePreview ? 1 : 0;
@@ -78,13 +75,13 @@ void BuildSoccerInputMesh(GlobalsRecord* globals, const RunRecord* run) {
 }
 
 // Both row parities of every corner record start off the map.
-void ResetColumnRecords(GlobalsRecord* globals, const RunRecord* run) {
-  if (!globals->renderer.columnRecords) return;
+void ResetColumnRecords(Renderer* renderer, const RunRecord* run) {
+  if (!renderer->columnRecords) return;
   int64_t count = int64_t(run->workWidth) + 2;
   // Never past the buffer, whatever size the host's input rectangle gave it.
-  const int64_t capacity = int64_t(globals->renderer.columnRecordBufferSize) / int64_t(sizeof(ColumnRecord));
+  const int64_t capacity = int64_t(renderer->columnRecordBufferSize) / int64_t(sizeof(ColumnRecord));
   if (count > capacity) count = capacity;
-  auto* records = static_cast<ColumnRecord*>(globals->renderer.columnRecords);
+  auto* records = static_cast<ColumnRecord*>(renderer->columnRecords);
   for (int64_t k = 0; k < count; ++k) {
     for (PixelMapping& mapping : records[k].mapping) {
       std::memset(&mapping, 0, sizeof mapping);
@@ -105,36 +102,6 @@ void ResetRunCounters(RunRecord* run) {
 
 }  // namespace
 
-void StartRender(GlobalsRecord* globals) {
-  FilterRecord* fr = globals->filterRecord;
-  RunRecord* run = &globals->job.run;
-  *run = RunRecord{};
-  run->mode = RunModeHost;
-  ClearPreviewPan(globals);
-  BuildRunTables(globals);
-  AcquireSourceImage(globals);
-  // Nothing is prepared or rendered from a source that could not be read.
-  if (GetResult(globals) != kNoErr) return;
-  globals->savedFilterRect = fr->filterRect;
-  const Rect filter = fr->filterRect;
-  SetWorkArea(globals, &filter, 1);
-  TakeHostJobSettings(globals, &globals->job);
-  PrepareRender(globals, &globals->job);
-  if (GetResult(globals) != kNoErr) return;
-  run->bandRectsFollowRow = 1;
-  SetNextBandRects(globals);
-}
-
-void TakeHostJobSettings(const GlobalsRecord* globals, RenderJob* job) {
-  job->settings = *GetParameterBlock(globals);
-  const Rect& output = globals->savedFilterRect;
-  job->outputWidth = int32_t(output.right) - output.left;
-  job->outputHeight = int32_t(output.bottom) - output.top;
-  const Rect& source = globals->filterRecord != nullptr ? globals->filterRecord->filterRect : output;
-  job->sourceWidth = int32_t(source.right) - source.left;
-  job->sourceHeight = int32_t(source.bottom) - source.top;
-}
-
 void JobOutputSize(const RenderJob* job, float* width, float* height) {
   const RunRecord& run = job->run;
   if (run.mode == RunModeExport && run.target != nullptr) {
@@ -146,50 +113,52 @@ void JobOutputSize(const RenderJob* job, float* width, float* height) {
   *height = float(job->outputHeight);
 }
 
-void PrepareRender(GlobalsRecord* globals, RenderJob* job) {
+void PrepareRender(Renderer* renderer, RenderJob* job) {
   // Workers left by a run that never finished stop before anything they
   // read is rebuilt.
-  StopRowPipeline(&globals->renderer);
+  StopRowPipeline(renderer);
   RunRecord* run = &job->run;
   const ParameterBlock* block = &job->settings;
-  WorkRecord* work = globals->workRecord;
+  RenderTables* tables = renderer->tables;
   // The run's rows are as wide as its work area.
-  EnsurePixelRecordBuffer(globals, run->workWidth);
+  EnsurePixelRecordBuffer(renderer, run->workWidth);
   // Either kernel fills every entry of the tables.
-  if (work) BuildFilterTables(&work->filterTables, block->dehalo != 0 ? FilterGaussian : FilterLanczos);
+  if (tables) BuildFilterTables(&tables->filterTables, block->dehalo != 0 ? FilterGaussian : FilterLanczos);
   switch (block->inputProjection) {
     case kHorizontalCrossInput:
-      SplitCubeCross4x3(globals);
+      SplitCubeCross4x3(renderer);
       break;
     case kVerticalCrossInput:
-      SplitCubeCross3x4(globals);
+      SplitCubeCross3x4(renderer);
       break;
     default:
-      FreeWorkImages(&globals->renderer.images[3], kFaceImageCount);
-      MatchSourceEdgeModes(globals, block->inputProjection);
+      FreeWorkImages(&renderer->images[3], kFaceImageCount);
+      MatchSourceEdgeModes(renderer, block->inputProjection);
       break;
   }
-  if (IsSoccerInput(block->inputProjection)) BuildSoccerInputMesh(globals, run);
-  ResetColumnRecords(globals, run);
-  if (work) {
-    work->outputCache[0] = kEmptyCacheKey;
-    work->mollweideCache[0] = kEmptyCacheKey;
+  if (IsSoccerInput(block->inputProjection)) BuildSoccerInputMesh(renderer, run);
+  ResetColumnRecords(renderer, run);
+  if (tables) {
+    tables->outputCache[0] = kEmptyCacheKey;
+    tables->mollweideCache[0] = kEmptyCacheKey;
   }
   ResetRunCounters(run);
   // A run renders only from a source that was read.
-  if (!block->sourceLoaded && GetResult(globals) == kNoErr) SetResult(globals, kSourceImageUnavailable);
-  if (GetResult(globals) != kNoErr) run->moreRows = 0;
+  if (!block->sourceLoaded && RenderResult(renderer) == kNoErr) SetRenderResult(renderer, kSourceImageUnavailable);
+  if (RenderResult(renderer) != kNoErr) run->moreRows = 0;
 }
 
-void StepRenderRow(GlobalsRecord* globals, RenderJob* job) {
+void StepRenderRow(Renderer* renderer, RenderJob* job) {
   RunRecord* run = &job->run;
-  GetRunServices().reportProgress(globals, run->mode, run->rowsDone, run->rowTotal, globals->exportLayerTotal);
+  const RenderHost& host = renderer->host;
+  if (host.reportProgress != nullptr) host.reportProgress(host.context, run->mode, run->rowsDone, run->rowTotal);
   run->rowsDone += 1;
   const int32_t row = run->currentRow;
   // A target without rows has nothing to render.
   if (row < run->rowTotal) {
-    RenderOutputRow(globals, job);
-    TickRenderProgress(globals, run, row);
+    RenderOutputRow(renderer, job);
+    // The preview shows its rows as they come.
+    if (run->mode == RunModePreview && host.showRows != nullptr) host.showRows(host.context, row);
   }
   if (row >= run->rowTotal - 1) {
     run->moreRows = 0;
@@ -197,73 +166,37 @@ void StepRenderRow(GlobalsRecord* globals, RenderJob* job) {
   } else {
     run->currentRow = row + 1;
   }
-  if (GetRunServices().testAbort(globals)) SetResult(globals, kUserCanceledErr);
+  if (host.testAbort != nullptr && host.testAbort(host.context)) SetRenderResult(renderer, kUserCanceledErr);
 }
 
-void RenderAllRows(GlobalsRecord* globals, RenderJob* job) {
+void RenderAllRows(Renderer* renderer, RenderJob* job) {
   do {
-    if (GetResult(globals) != kNoErr) {
+    if (RenderResult(renderer) != kNoErr) {
       job->run.moreRows = 0;
       return;
     }
-    StepRenderRow(globals, job);
-  } while (job->run.moreRows == 1 && GetResult(globals) == kNoErr);
+    StepRenderRow(renderer, job);
+  } while (job->run.moreRows == 1 && RenderResult(renderer) == kNoErr);
 }
 
-void RenderWholeImage(GlobalsRecord* globals) {
-  AcquireSourceImage(globals);
-  if (GetResult(globals) != kNoErr) return;
-  // The work area is what the host delivered last (RequestScaledInput).
-  RunRecord* run = &globals->job.run;
-  run->mode = RunModePreview;
-  run->target = nullptr;
-  run->maskFirstRow = run->inFirstRow = run->clipFirstRow;
-  run->maskLastRow = run->inLastRow = run->clipLastRow;
-  BuildRunTables(globals);
-  TakeHostJobSettings(globals, &globals->job);
-  PrepareRender(globals, &globals->job);
-  if (GetResult(globals) == kNoErr && HostCanPreview(globals) && globals->filterRecord->inData) {
-    RenderAllRows(globals, &globals->job);
+void FinishRender(Renderer* renderer, const RenderJob* job) {
+  StopRowPipeline(renderer);
+  if (renderer->tables && job->settings.outputProjection == kOutputBrickPreview) {
+    FreeBrickGrid(&renderer->tables->brickGrid, RenderBufferProcs(renderer));
   }
-  // What the preparation built goes back whether or not rows were rendered.
-  FinishRender(globals, &globals->job);
+  if (renderer->tables) FreeMeshTables(&renderer->tables->outputMesh, RenderBufferProcs(renderer));
+  FreeInputMesh(renderer);
 }
 
-void FinishRender(GlobalsRecord* globals, const RenderJob* job) {
-  StopRowPipeline(&globals->renderer);
-  if (globals->workRecord && job->settings.outputProjection == kOutputBrickPreview) {
-    FreeBrickGrid(&globals->workRecord->brickGrid, RunBufferProcs(globals));
-  }
-  if (globals->workRecord) FreeMeshTables(&globals->workRecord->outputMesh, RunBufferProcs(globals));
-  FreeInputMesh(globals);
-}
-
-void FreeRunBuffers(GlobalsRecord* globals) {
-  StopRowPipeline(&globals->renderer);
-  const BufferProcs* procs = RunBufferProcs(globals);
-  GlobalsRecord& g = *globals;
-  if (g.workRecord) {
+void ReleaseRunTables(Renderer* renderer) {
+  StopRowPipeline(renderer);
+  const BufferProcs* procs = RenderBufferProcs(renderer);
+  if (RenderTables* tables = renderer->tables) {
     // The brick grid of a run that ended before FinishRender.
-    FreeBrickGrid(&g.workRecord->brickGrid, procs);
-    FreeMeshTables(&g.workRecord->outputMesh, procs);
-    FreeImageRecord(&g.workRecord->workImage);
+    FreeBrickGrid(&tables->brickGrid, procs);
+    FreeMeshTables(&tables->outputMesh, procs);
+    FreeImageRecord(&tables->workImage);
   }
   // The soccer mesh of a run that ended before FinishRender.
-  FreeInputMesh(globals);
-  FreeBuffer(&g.reserveBlocks[0], &g.reserveSlots[0], procs);
-  FreeBuffer(&g.reserveBlocks[1], &g.reserveSlots[1], procs);
-  FreeBuffer(&g.renderer.columnRecords, &g.renderer.columnRecordSlot, procs);
-  FreeImageRecord(&g.renderer.thumbnailImage);
-  for (int32_t i = 2; i < 5; ++i) FreeBuffer(&g.reserveBlocks[i], &g.reserveSlots[i], procs);
-  void* work = g.workRecord;
-  FreeBuffer(&work, &g.workRecordSlot, procs);
-  g.workRecord = nullptr;
-  for (int32_t i = 5; i < kReserveBlockCount; ++i) FreeBuffer(&g.reserveBlocks[i], &g.reserveSlots[i], procs);
-  for (ImageRecord& image : g.renderer.images) FreeImageRecord(&image);
+  FreeInputMesh(renderer);
 }
-
-void FailRunAllocation(GlobalsRecord* globals) {
-  SetResult(globals, kRunAllocationFailed);
-  EmptyHostRects(globals);
-}
-

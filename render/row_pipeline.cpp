@@ -11,7 +11,6 @@
 #include "host/parameter_block.h"
 #include "nets/poly_mesh.h"
 #include "platform/pixel_bytes.h"
-#include "plugin/globals_record.h"
 #include "projection/output_table.h"
 #include "render/context_setup.h"
 #include "render/pixel_renderer.h"
@@ -122,21 +121,21 @@ int32_t BlockOfRow(const RowPipeline* p, int32_t row) {
   return int32_t(it - p->blocks.begin());
 }
 
-void BuildShare(GlobalsRecord* globals, RenderJob* job, RenderShare* share) {
+void BuildShare(Renderer* renderer, RenderJob* job, RenderShare* share) {
   const RunRecord* run = &job->run;
   const ParameterBlock* block = &job->settings;
-  ImageRecord* target = RunTargetImage(globals, run);
+  ImageRecord* target = RunTargetImage(renderer, run);
   MappingContext& context = share->context;
   std::memset(static_cast<void*>(&context), 0, sizeof context);
-  context.sourceImage = &globals->renderer.images[0];
-  PrepareMappingContext(globals, job, &context);
+  context.sourceImage = &renderer->images[0];
+  PrepareMappingContext(renderer, job, &context);
   context.contextIndex = 0;
   context.rowParity = 0;
-  for (int32_t k = 0; k < kSessionImageCount; ++k) share->images[k] = globals->renderer.images[k];
+  for (int32_t k = 0; k < kSessionImageCount; ++k) share->images[k] = renderer->images[k];
   share->target = *target;
 
   RenderSettings& s = share->settings;
-  s.width = TargetWidth(globals->filterRecord, run);
+  s.width = TargetWidth(RenderDocument(renderer), run);
   s.height = run->rowTotal;
   s.zoom = block->previewScale;
   s.panX = block->previewPanX;
@@ -287,8 +286,8 @@ void FreePipeline(RowPipeline* p) {
 
 namespace {
 
-bool StartPipeline(RowPipeline* p, GlobalsRecord* globals, RenderJob* job) {
-  BuildShare(globals, job, &p->share);
+bool StartPipeline(RowPipeline* p, Renderer* renderer, RenderJob* job) {
+  BuildShare(renderer, job, &p->share);
   const RenderSettings& s = p->share.settings;
   if (s.width < 1 || s.height < 1) return false;
   p->threads = RenderThreadCount();
@@ -324,12 +323,12 @@ bool StartPipeline(RowPipeline* p, GlobalsRecord* globals, RenderJob* job) {
 
 }  // namespace
 
-bool StartRowPipeline(Renderer* renderer, GlobalsRecord* globals, RenderJob* job) {
+bool StartRowPipeline(Renderer* renderer, RenderJob* job) {
   StopRowPipeline(renderer);
   RowPipeline* p = nullptr;
   try {
     p = new RowPipeline();
-    if (StartPipeline(p, globals, job)) {
+    if (StartPipeline(p, renderer, job)) {
       renderer->pipeline = p;
       return true;
     }

@@ -25,15 +25,14 @@
 
 #include "render/renderer.h"
 
-struct GlobalsRecord;
 struct RenderJob;
 struct RenderShare;
 
-// Sets up the run's share from the globals and the job (on the calling
+// Sets up the run's share from the renderer and the job (on the calling
 // thread, at row 0) and starts the renderer's workers; stops a pipeline the
 // renderer kept from an earlier run first. False when the share cannot be
 // made.
-bool StartRowPipeline(Renderer* renderer, GlobalsRecord* globals, RenderJob* job);
+bool StartRowPipeline(Renderer* renderer, RenderJob* job);
 // The rendered row `row` (4 floats a pixel, width of the run), or null when
 // the renderer runs no pipeline. Rows are asked for in order from 0.
 const float* PipelineRow(Renderer* renderer, int32_t row);

@@ -5,16 +5,19 @@
 // window of two rows of pixel corners in its column records, so that every
 // corner is mapped through the projection once; from the four corners of a
 // pixel it renders the pixel, lays the overlay strokes over it and flattens
-// it onto the backdrop. This file hands the finished row to the compositor
-// on the calling thread.
+// it onto the backdrop. This file hands the finished row, on the calling
+// thread, to the compositor (an export's target) or to the host's sink.
 #pragma once
 
 #include <cstdint>
 
-struct GlobalsRecord;
 struct RenderJob;
+struct Renderer;
 
-// Renders output row `currentRow` of the job's run and hands its pixels to
-// the compositor; -108 in the result word when the host's inData or outData
-// is missing. Row 0 starts the job's pipeline, the last row stops it.
-void RenderOutputRow(GlobalsRecord* globals, RenderJob* job);
+// Renders output row `currentRow` of the job's run and hands its pixels on;
+// -108 in the result word when the host has no buffers for a row that goes
+// to it. Row 0 starts the renderer's pipeline, the last row stops it.
+void RenderOutputRow(Renderer* renderer, RenderJob* job);
+// The column records hold at least `width` + 4 records: the buffer is
+// replaced (its contents not kept) when it is smaller.
+void EnsurePixelRecordBuffer(Renderer* renderer, int32_t width);

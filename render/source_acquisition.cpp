@@ -9,12 +9,12 @@
 #include <tmmintrin.h>
 #endif
 
+#include "host/parameter_block.h"
 #include "image/image_record.h"
 #include "image/level_building.h"
-#include "plugin/band_rects.h"
-#include "plugin/globals_record.h"
 #include "render/level_jobs.h"
-#include "render/run_services.h"
+#include "render/renderer.h"
+#include "render/run_record.h"
 #include "render/worker_pool.h"
 
 namespace {
@@ -220,69 +220,32 @@ int32_t DocumentPixelKind(int16_t imageMode, int32_t depth) {
   }
 }
 
-int32_t SourcePixelMode(const GlobalsRecord* globals) {
-  const FilterRecord* fr = globals->filterRecord;
-  return DocumentPixelKind(fr->imageMode, fr->depth);
+int32_t SourcePixelMode(const FilterRecord* document) {
+  return DocumentPixelKind(document->imageMode, document->depth);
 }
 
-void AcquireSourceImage(GlobalsRecord* globals) {
-  ParameterBlock* block = GetParameterBlock(globals);
-  if (block->sourceLoaded) return;
-  const int32_t pixelMode = SourcePixelMode(globals);
-  if (pixelMode == kUnknownPixelKind) {
-    // A document we cannot read in a known pixel kind is refused, never read
-    // into buffers of another size.
-    GetRunServices().refuseDocumentMode();
-    SetResult(globals, kRefusedByAlert);
-    return;
-  }
-  const Rect filter = globals->filterRecord->filterRect;
-  if (!CreateSessionImage(&globals->renderer.images[0], int32_t(filter.right) - filter.left,
-                          int32_t(filter.bottom) - filter.top, pixelMode)) {
-    SetResult(globals, kSourceImageUnavailable);
-    return;
-  }
-  ReadSourceTiles(globals);
-}
-
-void ReadSourceTiles(GlobalsRecord* globals) {
-  FilterRecord* fr = globals->filterRecord;
-  ParameterBlock* block = GetParameterBlock(globals);
-  const Rect savedIn = fr->inRect;
-  const Rect savedOut = fr->outRect;
-  const Rect savedMask = fr->maskRect;
-  const int32_t savedScale = block->previewScale;
-  const Rect filter = fr->filterRect;
-  SetWorkArea(globals, &filter, 1);
-
-  ImageRecord* source = &globals->renderer.images[0];
+HostError ReadSourceImage(Renderer* renderer, int32_t inputProjection) {
+  const RenderHost& host = renderer->host;
+  ImageRecord* source = &renderer->images[0];
   // One set of helper threads converts every tile and builds the levels.
   ParallelScope helpers(RenderThreadCount());
   PrepareTilePages(source);
   for (int32_t t = source->firstTile[0]; source->tileCount > 0 && t <= source->lastTile[0]; ++t) {
     Rect tile{};
     GetTileRect(source, t, &tile);
-    RequestSourceRect(globals, &tile);
-    const HostError result = CallAdvanceState(fr->advanceState);
-    SetResult(globals, result);
-    if (result != kNoErr) return;
-    CopyHostTileToImage(source, globals, t);
+    const HostError result = host.readTile != nullptr ? host.readTile(host.context, &tile) : kNoErr;
+    if (result != kNoErr) return result;
+    CopyHostTileToImage(source, RenderDocument(renderer), t);
   }
-  source->fetchEdgeMode = InputLayoutClass(block->inputProjection);
-  source->sampleEdgeMode = InputTileCode(block->inputProjection);
-  BuildLevelsOnWorkers(globals, source);
-  ReportProgressSource(globals, 1, 100);
-  block->sourceLoaded = 1;
-  fr->inRect = savedIn;
-  fr->outRect = savedOut;
-  fr->maskRect = savedMask;
-  block->previewScale = savedScale;
-  RequestScaledInput(globals, savedScale);
+  source->fetchEdgeMode = InputLayoutClass(inputProjection);
+  source->sampleEdgeMode = InputTileCode(inputProjection);
+  BuildLevelsOnWorkers(renderer, source);
+  return kNoErr;
 }
 
-void CopyHostTileToImage(ImageRecord* image, GlobalsRecord* globals, int32_t tileIndex) {
-  const FilterRecord* fr = globals->filterRecord;
-  if (!image || image->pixelMode != SourcePixelMode(globals)) return;
+void CopyHostTileToImage(ImageRecord* image, const FilterRecord* document, int32_t tileIndex) {
+  const FilterRecord* fr = document;
+  if (!image || !fr || image->pixelMode != SourcePixelMode(fr)) return;
   if (tileIndex < 0 || tileIndex >= image->tileCount || !image->tiles) return;
   const ImageTile& tile = image->tiles[tileIndex];
   if (!tile.pixels || !fr->inData) return;
@@ -315,9 +278,9 @@ void CopyHostTileToImage(ImageRecord* image, GlobalsRecord* globals, int32_t til
   RunParallel(parts, RenderThreadCount(), ConvertTilePart, &c);
 }
 
-ImageRecord* RunTargetImage(GlobalsRecord* globals, const RunRecord* run) {
+ImageRecord* RunTargetImage(Renderer* renderer, const RunRecord* run) {
   if (run->mode == RunModeExport && run->target != nullptr) return run->target;
-  return &globals->renderer.images[0];
+  return &renderer->images[0];
 }
 
 int32_t TargetWidth(const FilterRecord* fr, const RunRecord* run) {
@@ -328,4 +291,35 @@ int32_t TargetWidth(const FilterRecord* fr, const RunRecord* run) {
 int32_t TargetHeight(const FilterRecord* fr, const RunRecord* run) {
   if (run->mode == RunModeExport && run->target != nullptr) return run->target->levelHeight[0];
   return int32_t(fr->outRect.bottom) - fr->outRect.top;
+}
+
+int32_t InputLayoutClass(int32_t input) {
+  switch (input) {
+    case 1:
+    case 24:
+    case 5:
+    case 12:
+    case 20:
+    case 25:
+      return FetchWrapX;
+    case 11:
+      return FetchWrapXY;
+    default:
+      return FetchClamp;
+  }
+}
+
+int32_t InputTileCode(int32_t input) {
+  switch (input) {
+    case 1:
+    case 24:
+      return 7;  // pole flip
+    case 5:
+    case 12:
+    case 20:
+    case 25:
+      return 4;  // wrap u, clamp v
+    default:
+      return 3;  // clamp
+  }
 }

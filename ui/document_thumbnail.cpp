@@ -11,7 +11,7 @@
 #include "image/sample_edge.h"
 #include "plugin/band_rects.h"
 #include "plugin/globals_record.h"
-#include "render/run_tables.h"
+#include "plugin/run_state.h"
 #include "settings/settings_globals.h"
 #include "settings/thumbnail.h"
 

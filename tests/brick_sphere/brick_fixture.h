@@ -18,6 +18,7 @@
 #include "nets/brick_grid.h"
 #include "nets/brick_palette.h"
 #include "plugin/globals_record.h"
+#include "plugin/host_render.h"
 
 // One source pixel as 0..255 values (alpha too).
 struct Rgba8 {
@@ -39,6 +40,7 @@ struct BrickRig {
     globals->filterRecord = &record;
     ResetBufferSlots(globals.get());
     globals->workRecord = work.get();
+    BindRendererHost(globals.get());
     block.inputProjection = 1;
     block.outputProjection = 45;
     block.brickLayers = 20;

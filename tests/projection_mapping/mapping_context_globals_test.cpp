@@ -6,6 +6,7 @@
 
 #include "host/parameter_block.h"
 #include "plugin/globals_record.h"
+#include "plugin/host_render.h"
 #include "projection/mapping_context.h"
 #include "projection/output_pixel.h"
 #include "render/band_record.h"
@@ -57,6 +58,7 @@ struct RunGlobals {
     GlobalsRecord& g = *globals;
     g.filterRecord = host.get();
     g.workRecord = work.get();
+    BindRendererHost(&g);
     g.savedFilterRect = Rect{0, 0, 100, 200};
     ResetPolyMesh(&work->outputMesh);
     work->outputMesh.normalise = 1;
@@ -69,7 +71,7 @@ struct RunGlobals {
 TEST(MappingContextFromGlobals, ReadsTheRunsRecords) {
   RunGlobals run;
   MappingContext& c = *run.context;
-  PrepareMappingContext(run.globals.get(), run.Job(), &c);
+  PrepareMappingContext(&run.globals->renderer, run.Job(), &c);
   EXPECT_EQ(c.previewScale, 2);
   EXPECT_EQ(c.previewPanX, 6);
   EXPECT_EQ(c.previewPanY, 4);
@@ -107,7 +109,7 @@ TEST(MappingContextFromGlobals, ExportRunsDrawIntoTheExportImage) {
 
 TEST(MappingContextFromGlobals, ShiftedContextSamplesTheThirdImage) {
   RunGlobals run;
-  PrepareMappingContext(run.globals.get(), run.Job(), run.context.get());
+  PrepareMappingContext(&run.globals->renderer, run.Job(), run.context.get());
   run.context->sourceImage = &run.globals->renderer.images[0];
   auto shifted = std::make_unique<MappingContext>();
   MakeShiftedMappingContext(run.context.get(), shifted.get(), 1);
@@ -117,7 +119,7 @@ TEST(MappingContextFromGlobals, ShiftedContextSamplesTheThirdImage) {
 
 TEST(MappingContextFromGlobals, RowListsOfAPlainOutputStayAsTheyWere) {
   RunGlobals run;
-  PrepareMappingContext(run.globals.get(), run.Job(), run.context.get());
+  PrepareMappingContext(&run.globals->renderer, run.Job(), run.context.get());
   run.outputFaces->faceCount = 3;
   PrepareRowFaceListsForBands(run.context.get(), 5, 2, 6, 4, &run.band, 1);
   EXPECT_EQ(run.outputFaces->faceCount, 3);  // not a net: nothing to list

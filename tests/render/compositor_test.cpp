@@ -13,6 +13,7 @@
 #include "image/image_record.h"
 #include "image/pixel_access.h"
 #include "plugin/globals_record.h"
+#include "plugin/host_render.h"
 #include "render/glue_compositor.h"
 #include "render/run_tables.h"
 
@@ -58,6 +59,7 @@ struct CompositorBench {
     globals->filterRecord = &record;
     globals->resultPtr = &result;
     globals->workRecord = work.get();
+    BindRendererHost(globals.get());
     block->runMode = runMode;
     globals->job.run.mode = runMode;
     block->glue = 1;
@@ -81,7 +83,7 @@ struct CompositorBench {
     globals->job.run.clipLastRow = height - 1;
     globals->job.run.clipLastColumn = width - 1;
     globals->job.run.maskLastRow = height - 1;
-    BuildRunTables(globals.get());
+    BuildRunTables(&globals->renderer);
   }
   bool GuardsIntact() const {
     for (size_t i = 0; i < kGuard; ++i) {
@@ -304,13 +306,13 @@ TEST(Compositor, RowsWriteWhatTheirPixelsWrite) {
         for (CompositorBench* b : {&single, &whole}) {
           b->block->glue = glue;
           for (size_t k = 0; k < b->in.size(); ++k) b->in[k] = uint8_t(k * 37);
-          BuildRunTables(b->globals.get());
+          BuildRunTables(&b->globals->renderer);
         }
         for (int32_t x = 0; x < width + 3; ++x) {
           single.Put(x, 0, pixels[4 * x], pixels[4 * x + 1], pixels[4 * x + 2], pixels[4 * x + 3]);
         }
         CompositeTarget target;
-        PrepareCompositeTargetFor(whole.globals.get(), &whole.globals->job.run, whole.block->glue, &target);
+        PrepareCompositeTargetFor(whole.globals->filterRecord, &whole.globals->job.run, whole.block->glue, whole.globals->workRecord->tentTable, &target);
         CompositeTargetRow(&target, 0, pixels.data(), width + 3);
         EXPECT_EQ(single.out, whole.out) << "mode " << doc.mode << " planes " << doc.planes << " run " << mode
                                          << " glue " << glue;
@@ -342,7 +344,7 @@ TEST(Compositor, InRangeRowsWriteWhatTheirPixelsWrite) {
           single.Put(x, 0, pixels[4 * x], pixels[4 * x + 1], pixels[4 * x + 2], pixels[4 * x + 3]);
         }
         CompositeTarget target;
-        PrepareCompositeTargetFor(whole.globals.get(), &whole.globals->job.run, whole.block->glue, &target);
+        PrepareCompositeTargetFor(whole.globals->filterRecord, &whole.globals->job.run, whole.block->glue, whole.globals->workRecord->tentTable, &target);
         CompositeTargetRow(&target, 0, pixels.data(), width);
         EXPECT_TRUE(whole.GuardsIntact()) << "width " << width << " every " << every;
         EXPECT_EQ(single.out, whole.out) << "planes " << doc.planes << " depth " << doc.depth << " width " << width

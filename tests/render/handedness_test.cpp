@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "plugin/globals_record.h"
+#include "plugin/host_render.h"
 #include "projection/names.h"
 #include "projection/output_pixel.h"
 #include "render/render_band.h"
@@ -54,9 +55,9 @@ Handedness Measure(int32_t output, float fov) {
     block->fovInteger = int32_t(fov);
   }
   TakeHostJobSettings(g, &g->job);
-  PrepareRender(g, &g->job);
+  PrepareRender(&g->renderer, &g->job);
   g->job.run.currentRow = 0;
-  RenderOutputRow(g, &g->job);
+  RenderOutputRow(&g->renderer, &g->job);
   RenderBand* band = SequentialPipelineBand(&g->renderer);
   std::vector<Vec3f> d(size_t(kWidth) * kHeight);
   std::vector<uint8_t> shown(size_t(kWidth) * kHeight, 0);

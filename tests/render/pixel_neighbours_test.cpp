@@ -8,6 +8,7 @@
 
 #include "image/image_record.h"
 #include "plugin/globals_record.h"
+#include "plugin/host_render.h"
 #include "projection/output_pixel.h"
 #include "render/band_record.h"
 #include "render/pixel_renderer.h"
@@ -39,9 +40,9 @@ struct NeighbourRun {
     block->longitude = longitude;
     block->longitudeInteger = int32_t(longitude);
     TakeHostJobSettings(g, &g->job);
-    PrepareRender(g, &g->job);
+    PrepareRender(&g->renderer, &g->job);
     g->job.run.currentRow = 0;
-    RenderOutputRow(g, &g->job);
+    RenderOutputRow(&g->renderer, &g->job);
     band = SequentialPipelineBand(&g->renderer);
     InitImageRecord(&source, nullptr, nullptr);
     source.fetchEdgeMode = fetchEdgeMode;

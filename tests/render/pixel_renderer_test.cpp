@@ -1,6 +1,7 @@
 // The pixel renderer on the corners a real row leaves in the column
 // records: which pixels are sampled once and which are supersampled across
 // a boundary, in which corner mode, and where the regions end.
+#include "plugin/host_render.h"
 #include "render/pixel_renderer.h"
 
 #include <gtest/gtest.h>
@@ -46,9 +47,9 @@ struct FirstRow {
     preview.Open(&doc, 1, 3);
     g = preview.Globals();
     TakeHostJobSettings(g, &g->job);
-    PrepareRender(g, &g->job);
+    PrepareRender(&g->renderer, &g->job);
     g->job.run.currentRow = 0;
-    RenderOutputRow(g, &g->job);
+    RenderOutputRow(&g->renderer, &g->job);
     band = SequentialPipelineBand(&g->renderer);
   }
   ~FirstRow() {

@@ -105,7 +105,7 @@ TEST(LevelJobs, LevelsBuiltOnWorkersEqualThePyramidsOwn) {
     // Level 1 is 550 x 300: large enough for parts.
     PatternImage viaJobs(&globals->renderer.imageOwner, 1100, 600), viaLoop(&direct, 1100, 600);
     SetRenderThreadCount(threads);
-    BuildLevelsOnWorkers(globals.get(), &viaJobs.image);
+    BuildLevelsOnWorkers(&globals->renderer, &viaJobs.image);
     SetRenderThreadCount(0);
     BuildAllLevels(&viaLoop.image);
     EXPECT_EQ(globals->renderer.imageOwner.runLevelBands, nullptr);

@@ -3,6 +3,7 @@
 // crosses are cut into their six faces.
 #include <string>
 
+#include "plugin/host_render.h"
 #include "render/render_run.h"
 #include "run_fixture.h"
 
@@ -41,11 +42,11 @@ TEST_F(RunPreparation, LevelsAreRebuiltOnlyWhenTheEdgeModesChange) {
     ImageRecord* source = &g->renderer.images[0];
     MarkLevelOne(source);
     TakeHostJobSettings(g, &g->job);
-    PrepareRender(g, &g->job);  // the same input again: nothing to rebuild
+    PrepareRender(&g->renderer, &g->job);  // the same input again: nothing to rebuild
     ASSERT_TRUE(LevelOneMarked(source)) << label;
     Block()->inputProjection = c.to;
     TakeHostJobSettings(g, &g->job);
-    PrepareRender(g, &g->job);
+    PrepareRender(&g->renderer, &g->job);
     EXPECT_EQ(directResult, kNoErr) << label;
     EXPECT_EQ(source->fetchEdgeMode, c.fetch) << label;
     EXPECT_EQ(source->sampleEdgeMode, c.sample) << label;
@@ -106,7 +107,7 @@ TEST_F(RunPreparation, CubeCrossesAreCutIntoTheirSixFaces) {
     GlobalsRecord* d = Direct();
     Block()->inputProjection = 1;
     TakeHostJobSettings(d, &d->job);
-    PrepareRender(d, &d->job);
+    PrepareRender(&d->renderer, &d->job);
     for (int32_t f = 3; f <= 8; ++f) EXPECT_EQ(d->renderer.images[f].tileCount, 0) << label;
     EXPECT_EQ(ContinueToEnd(), kNoErr) << label;
     ExpectCleanEnd(label);
@@ -121,11 +122,11 @@ TEST_F(RunPreparation, ACutCrossIsKeptUntilTheLayoutChanges) {
   GlobalsRecord* g = Direct();
   PutPixelRgba8(0, 0, &g->renderer.images[3], 0, 1, 2, 3, 4);
   TakeHostJobSettings(g, &g->job);
-  PrepareRender(g, &g->job);
+  PrepareRender(&g->renderer, &g->job);
   EXPECT_EQ(GetPixelPacked32Clamped(0, 0, &g->renderer.images[3], 0), 0x01020304u);
   Block()->inputProjection = 28;
   TakeHostJobSettings(g, &g->job);
-  PrepareRender(g, &g->job);
+  PrepareRender(&g->renderer, &g->job);
   EXPECT_EQ(g->renderer.images[8].layoutMarker, LayoutVerticalCross);
   EXPECT_EQ(g->renderer.images[3].levelWidth[0], 40 / 3);
   EXPECT_EQ(g->renderer.images[3].levelHeight[0], 30 / 4);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "plugin/band_rects.h"
+#include "plugin/host_render.h"
 #include "projection/output_table.h"
 #include "render/render_run.h"
 #include "run_fixture.h"
@@ -256,13 +257,13 @@ TEST_F(RenderRun, TheSoccerMeshLivesFromPreparationToFinish) {
   ASSERT_NE(g->renderer.inputMesh, nullptr);
   const int32_t live = LiveBufferCount(&host);
   TakeHostJobSettings(g, &g->job);
-  PrepareRender(g, &g->job);  // a second preparation replaces the mesh, it does not add one
+  PrepareRender(&g->renderer, &g->job);  // a second preparation replaces the mesh, it does not add one
   EXPECT_EQ(LiveBufferCount(&host), live);
-  FinishRender(g, &g->job);
+  FinishRender(&g->renderer, &g->job);
   EXPECT_EQ(g->renderer.inputMesh, nullptr);
   EXPECT_EQ(LiveBufferCount(&host), live - 1);
   TakeHostJobSettings(g, &g->job);
-  PrepareRender(g, &g->job);
+  PrepareRender(&g->renderer, &g->job);
   EXPECT_NE(g->renderer.inputMesh, nullptr);
   EXPECT_EQ(ContinueToEnd(), kNoErr);
   ExpectCleanEnd("soccer");

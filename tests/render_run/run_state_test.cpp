@@ -2,6 +2,8 @@
 #include <string>
 
 #include "plugin/band_rects.h"
+#include "plugin/host_render.h"
+#include "plugin/run_state.h"
 #include "render/render_run.h"
 #include "run_fixture.h"
 
@@ -133,17 +135,17 @@ TEST_F(RunState, AnExportPassRendersTheTargetsRowsAndPutsTheRunBack) {
     pass.run.target = &target;
     const Rect area{0, 0, int16_t(c.targetHeight), int16_t(c.targetWidth)};
     SetRunArea(&pass.run, &area);
-    BuildRunTables(g);
-    PrepareRender(g, &pass);
+    BuildRunTables(&g->renderer);
+    PrepareRender(&g->renderer, &pass);
     ASSERT_EQ(directResult, kNoErr) << label;
     EXPECT_EQ(pass.run.rowTotal, c.targetHeight) << label;
     int32_t steps = 0;
     while (pass.run.moreRows == 1 && directResult == kNoErr) {
       EXPECT_EQ(pass.run.currentRow, steps) << label;
-      StepRenderRow(g, &pass);
+      StepRenderRow(&g->renderer, &pass);
       ++steps;
     }
-    FinishRender(g, &pass);
+    FinishRender(&g->renderer, &pass);
     RestoreRunState(&state, g);
     EXPECT_EQ(steps, c.steps) << label;
     EXPECT_EQ(directResult, c.result) << label;
@@ -165,7 +167,7 @@ TEST_F(RunState, AnExportPassRendersTheTargetsRowsAndPutsTheRunBack) {
     g->job.run.currentRow = 0;
     Block()->runMode = RunModeHost;
     TakeHostJobSettings(g, &g->job);
-    PrepareRender(g, &g->job);
+    PrepareRender(&g->renderer, &g->job);
     SetNextBandRects(g);
     EXPECT_EQ(ContinueToEnd(), kNoErr) << label;
     ExpectCleanEnd(label);

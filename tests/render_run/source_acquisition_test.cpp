@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "plugin/band_rects.h"
+#include "plugin/host_render.h"
 #include "render/render_run.h"
 #include "run_fixture.h"
 
@@ -231,9 +232,9 @@ TEST_F(SourceRead, ATileCopyKeepsWithinTheRecordAndTheDelivery) {
   const Rect corner{0, 0, 4, 10};
   RequestSourceRect(g, &corner);
   ASSERT_EQ(TestHostAdvanceState(), kNoErr);
-  CopyHostTileToImage(&other, g, 0);  // a 16-bit record for an 8-bit host
-  CopyHostTileToImage(&same, g, 1);   // no such tile
-  CopyHostTileToImage(&same, g, -1);
+  CopyHostTileToImage(&other, g->filterRecord, 0);  // a 16-bit record for an 8-bit host
+  CopyHostTileToImage(&same, g->filterRecord, 1);   // no such tile
+  CopyHostTileToImage(&same, g->filterRecord, -1);
   int32_t changed = 0;
   for (int32_t y = 0; y < 30; ++y) {
     for (int32_t x = 0; x < 40; ++x) {
@@ -244,7 +245,7 @@ TEST_F(SourceRead, ATileCopyKeepsWithinTheRecordAndTheDelivery) {
     }
   }
   EXPECT_EQ(changed, 0);
-  CopyHostTileToImage(&same, g, 0);
+  CopyHostTileToImage(&same, g->filterRecord, 0);
   for (int32_t y = 0; y < 30; ++y) {
     for (int32_t x = 0; x < 40; ++x) {
       const bool delivered = x < 10 && y < 4;

@@ -16,6 +16,7 @@
 #include "host/parameter_block.h"
 #include "platform/testhost/test_host.h"
 #include "plugin/globals_record.h"
+#include "plugin/host_render.h"
 #include "settings/settings_defaults.h"
 
 class ScopedTempFolder {
@@ -108,6 +109,7 @@ struct SettingsGlobals {
     globals->filterRecord = &host.record;
     globals->resultPtr = &result;
     globals->workRecord = work.get();
+    BindRendererHost(globals.get());
     SetDefaultSettings(Block());
   }
   ~SettingsGlobals() { ShutdownTestHost(&host); }

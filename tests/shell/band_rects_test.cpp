@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "plugin/band_rects.h"
+#include "render/source_acquisition.h"
 #include "shell_fixture.h"
 
 namespace {

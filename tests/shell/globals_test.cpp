@@ -5,6 +5,7 @@
 #include "host/host_memory.h"
 #include "platform/global_heap.h"
 #include "plugin/globals_record.h"
+#include "render/row_renderer.h"
 #include "render/source_acquisition.h"
 #include "settings/settings_services.h"
 #include "shell_fixture.h"
@@ -25,7 +26,7 @@ TEST(EnsurePixelRecordBuffer, KeepsALargeEnoughBufferAndReplacesASmallOne) {
     s.globals->renderer.columnRecordBufferSize = c.haveRecords * 296;
     s.globals->renderer.columnRecords = AllocBuffer(int64_t(c.haveRecords) * 296 + 1, &s.globals->renderer.columnRecordSlot, nullptr);
     void* before = s.globals->renderer.columnRecords;
-    EnsurePixelRecordBuffer(s.globals.get(), s.record.inRect.right - s.record.inRect.left);
+    EnsurePixelRecordBuffer(&s.globals->renderer, s.record.inRect.right - s.record.inRect.left);
     EXPECT_EQ(s.globals->renderer.columnRecordCount, c.inWidth + 4);
     EXPECT_EQ(s.globals->renderer.columnRecordBufferSize, c.replaced ? (c.inWidth + 4) * 296 : c.haveRecords * 296);
     if (!c.replaced) {
@@ -42,7 +43,7 @@ TEST(EnsurePixelRecordBuffer, AFailedBufferIsOutOfMemoryNotACancel) {
   s.record.inRect = Rect{0, 0, 1, 500};
   s.globals->renderer.columnRecordBufferSize = 0;
   GlobalHeapFailAllocationAt(1);
-  EnsurePixelRecordBuffer(s.globals.get(), s.record.inRect.right - s.record.inRect.left);
+  EnsurePixelRecordBuffer(&s.globals->renderer, s.record.inRect.right - s.record.inRect.left);
   GlobalHeapFailAllocationAt(0);
   EXPECT_EQ(s.result, kMemFullErr);
   EXPECT_EQ(s.globals->renderer.columnRecords, nullptr);

@@ -10,6 +10,7 @@
 #include "host/host_records.h"
 #include "host/parameter_block.h"
 #include "plugin/globals_record.h"
+#include "plugin/host_render.h"
 
 struct ShellFixtureState {
   FilterRecord record{};
@@ -29,6 +30,7 @@ struct ShellFixtureState {
     globals->filterRecord = &record;
     globals->resultPtr = &result;
     globals->workRecord = work.get();
+    BindRendererHost(globals.get());
     globals->job.run.bandRectsFollowRow = 1;
     block->previewScale = 1;
   }

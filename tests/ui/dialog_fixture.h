@@ -11,6 +11,7 @@
 
 #include "host/parameter_block.h"
 #include "plugin/globals_record.h"
+#include "plugin/host_render.h"
 #include "settings/settings_defaults.h"
 #include "ui/control_bindings.h"
 #include "ui/control_table.h"
@@ -43,6 +44,7 @@ struct DialogSession {
     globals.filterRecord = &record;
     globals.resultPtr = &result;
     globals.workRecord = work.get();
+    BindRendererHost(&globals);
     dialog = std::make_unique<MainDialog>();
     ResetMainDialog(dialog.get(), &globals);
   }
