@@ -20,6 +20,7 @@
 #include "projection/formula_helpers.h"
 #include "projection/input_projections.h"
 #include "projection/lookup_grid.h"
+#include "projection/net_pixel.h"
 #include "projection/output_table.h"
 #include "projection/quincuncial.h"
 
@@ -45,6 +46,8 @@ int32_t NetFaceStatus(const PolyMesh* mesh, int32_t face, const NetFaceList* lis
   return status;
 }
 
+static_assert(kBrickRayMiss == kPixelOffMap);
+
 void MapBrickPreviewPoint(float nx, float ny, MappingContext* context, PixelMapping* out) {
   const PolyMesh* mesh = context->outputMesh;
   const float s = mesh->layoutScale;
@@ -53,7 +56,7 @@ void MapBrickPreviewPoint(float nx, float ny, MappingContext* context, PixelMapp
   const int32_t quadrant = (x > 0 ? 1 : 0) + (y > 0 ? 2 : 0);
   const float a = x > 0 ? x : x + 1;
   const float b = y > 0 ? y : y + 1;
-  RayMarchBrickGrid(context->brickGrid, BrickRay{quadrant, 2 * a - 1, 2 * b - 1}, out);
+  RayMarchBrickGrid(context->brickGrid, BrickRay{quadrant, 2 * a - 1, 2 * b - 1}, &out->status);
 }
 
 // Outputs whose points a family's closed-form inverse maps.

@@ -9,6 +9,7 @@
 #include "projection/output_table.h"
 #include "projection/quincuncial.h"
 #include "projection/mapping_context.h"
+#include "projection/net_pixel.h"
 #include "geometry/power_squares.h"
 #include "geometry/rotation.h"
 #include "projection/output_pixel.h"
@@ -732,46 +733,5 @@ void KeepAspectRatio(int32_t refWidth, int32_t refHeight, int32_t* width, int32_
     if (refHeight != 0) *width = int32_t(int64_t(*height) * refWidth / refHeight);
   } else {
     if (refWidth != 0) *height = int32_t(int64_t(*width) * refHeight / refWidth);
-  }
-}
-
-void QuickSortFloatKeys(float* keys, uint64_t* payload, int32_t first, int32_t last) {
-  while (first < last) {
-    if (last - first == 1) {
-      if (keys[last] < keys[first]) {
-        std::swap(keys[first], keys[last]);
-        std::swap(payload[first], payload[last]);
-      }
-      return;
-    }
-    const int32_t middle = first + (last - first) / 2;
-    std::swap(keys[middle], keys[last]);
-    std::swap(payload[middle], payload[last]);
-    const float pivot = keys[last];
-    // Keys not above the pivot go left, keys not below it right; equal keys
-    // stop both scans, so a run of equal keys splits in the middle.
-    int32_t i = first;
-    int32_t j = last - 1;
-    for (;;) {
-      while (i <= j && keys[i] < pivot) ++i;
-      while (j >= i && keys[j] > pivot) --j;
-      if (i >= j) break;
-      std::swap(keys[i], keys[j]);
-      std::swap(payload[i], payload[j]);
-      ++i;
-      --j;
-    }
-    const int32_t store = i;
-    std::swap(keys[store], keys[last]);
-    std::swap(payload[store], payload[last]);
-    // The smaller part by recursion and the larger by iteration keeps the
-    // recursion depth logarithmic whatever the keys.
-    if (store - first < last - store) {
-      QuickSortFloatKeys(keys, payload, first, store - 1);
-      first = store + 1;
-    } else {
-      QuickSortFloatKeys(keys, payload, store + 1, last);
-      last = store - 1;
-    }
   }
 }

@@ -112,4 +112,3 @@ void SetPlaneBox(PlaneBox* box, double aspect, double xmin, double ymin, double 
 void NormalizedToPlane(float nx, float ny, Complex* out, const PlaneBox* box);
 void FitSizeToLongest(int32_t* width, int32_t* height, int32_t n);
 void KeepAspectRatio(int32_t refWidth, int32_t refHeight, int32_t* width, int32_t* height, uint8_t fromWidth);
-void QuickSortFloatKeys(float* keys, uint64_t* payload, int32_t first, int32_t last);

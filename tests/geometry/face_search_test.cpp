@@ -6,7 +6,7 @@
 
 #include "geometry/plane_geometry.h"
 #include "geometry_test_util.h"
-#include "nets/face_search.h"
+#include "projection/face_search.h"
 #include "nets/net_services.h"
 #include "projection/mapping_context.h"
 

@@ -14,7 +14,7 @@
 #include "host/parameter_block.h"
 #include "image/image_record.h"
 #include "nets/net_build.h"
-#include "nets/net_face_maps.h"
+#include "projection/net_face_maps.h"
 #include "nets/net_layout.h"
 #include "nets/poly_mesh.h"
 #include "platform/testhost/test_document.h"

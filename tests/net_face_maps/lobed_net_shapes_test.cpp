@@ -16,7 +16,7 @@
 #include <numbers>
 #include <vector>
 
-#include "nets/net_pixel.h"
+#include "projection/net_pixel.h"
 #include "tests/support/direction_panorama.h"
 #include "tests/support/net_directions.h"
 #include "projection/output_shapes.h"

@@ -16,7 +16,7 @@
 #include "host/parameter_block.h"
 #include "image/image_record.h"
 #include "nets/catalogue_flat_layouts.h"
-#include "nets/net_face_maps.h"
+#include "projection/net_face_maps.h"
 #include "nets/poly_mesh.h"
 #include "platform/testhost/test_document.h"
 #include "platform/testhost/test_host.h"

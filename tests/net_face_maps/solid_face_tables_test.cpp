@@ -16,7 +16,7 @@
 
 #include "image/image_record.h"
 #include "nets/net_build.h"
-#include "nets/net_face_maps.h"
+#include "projection/net_face_maps.h"
 #include "nets/poly_mesh.h"
 #include "projection/lookup_grid.h"
 #include "projection/mapping_context.h"

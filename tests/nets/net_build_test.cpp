@@ -16,7 +16,7 @@
 #include "nets/net_build.h"
 #include "nets/net_faces.h"
 #include "nets/net_layout.h"
-#include "nets/net_pixel.h"
+#include "projection/net_pixel.h"
 #include "projection/mapping_context.h"
 #include "projection/output_shapes.h"
 #include "tests/nets/net_fixtures.h"

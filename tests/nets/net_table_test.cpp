@@ -15,7 +15,7 @@
 #include "nets/catalogue_flat_layouts.h"
 #include "nets/net_build.h"
 #include "nets/net_catalogue.h"
-#include "nets/net_face_maps.h"
+#include "projection/net_face_maps.h"
 #include "nets/net_table.h"
 #include "projection/lookup_grid.h"
 #include "projection/mapping_context.h"

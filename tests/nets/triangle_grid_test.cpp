@@ -15,7 +15,7 @@
 #include "nets/net_build.h"
 #include "nets/net_faces.h"
 #include "nets/net_layout.h"
-#include "nets/net_pixel.h"
+#include "projection/net_pixel.h"
 #include "nets/poly_mesh.h"
 #include "nets/triangle_grid.h"
 #include "projection/mapping_context.h"

@@ -11,6 +11,7 @@
 
 #include "image/image_record.h"
 #include "mapping_fixture.h"
+#include "nets/point_lists.h"
 #include "projection/output_pixel.h"
 #include "projection/output_shapes.h"
 
