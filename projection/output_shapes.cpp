@@ -4,15 +4,15 @@
 #include <cmath>
 #include <utility>
 
-#include "nets/net_services.h"
-#include "projection/lookup_grid.h"
-#include "projection/output_table.h"
-#include "projection/quincuncial.h"
-#include "projection/mapping_context.h"
-#include "projection/net_pixel.h"
 #include "geometry/power_squares.h"
 #include "geometry/rotation.h"
+#include "nets/net_services.h"
+#include "projection/lookup_grid.h"
+#include "projection/mapping_context.h"
+#include "projection/net_pixel.h"
 #include "projection/output_pixel.h"
+#include "projection/output_table.h"
+#include "projection/quincuncial.h"
 
 namespace {
 
@@ -77,53 +77,21 @@ constexpr ShapeRow kShapeRows[] = {
     {1042, kShapeNetLobe49, 5, 0, 1.005, 0, 0, 0, 0, 0, 1000, 1000},                         // (internal)
 };
 
-// The net fields that each shape kind brings.
+// The power divisor and lobe twist that each shape kind brings.
 void ApplyKindFields(OutputShape* out) {
   switch (out->shapeKind) {
-    case kShapeIsleOfMan:
-    case kShapeNetLobe49:
-    case kShapeNetLobe50:
-      out->netNumber = 48 + (out->shapeKind - kShapeIsleOfMan);
-      out->netOption = 2;
-      break;
-    case kShapeNetLobe51: out->netNumber = 51; break;
-    case kShapeShuriken:
-      out->netNumber = 61;
-      out->powerDivisor = 2;
-      break;
+    case kShapeShuriken: out->powerDivisor = 2; break;
     case kShapeTrident:
-      out->netNumber = 62;
       out->lobeTwist = 2;
       out->powerDivisor = 2;
       break;
-    case kShapeAstercurve:
-      out->netNumber = 63;
-      out->powerDivisor = 3;
-      break;
-    case kShapeTrizag: out->netNumber = 64; break;
-    case kShapeShark:
-      out->netNumber = 65;
-      out->netOption = 6;
-      break;
+    case kShapeAstercurve: out->powerDivisor = 3; break;
     case kShapeSunburst:
-      out->netNumber = 66;
-      out->netOption = 6;
       out->powerDivisor = 2.5;
       out->lobeTwist = 1;
       break;
-    case kShapeShard:
-      out->netNumber = 67;
-      out->netOption = 6;
-      break;
-    case kShapePhenylCross:
-      out->netNumber = 68;
-      out->powerDivisor = 1.5;
-      break;
-    case kShapeQuatretat:
-      out->netNumber = 150;
-      out->netOption = 6;
-      out->powerDivisor = 1;
-      break;
+    case kShapePhenylCross: out->powerDivisor = 1.5; break;
+    case kShapeQuatretat: out->powerDivisor = 1; break;
     case kShapeSprocket: out->powerDivisor = 1.5; break;
     default: break;
   }
@@ -250,8 +218,6 @@ void GetOutputShape(int32_t output, OutputShape* out) {
   out->boxMax = Complex{1000, 1000};
   out->lobeTwist = 1.0;
   out->powerDivisor = 1.0;
-  out->netNumber = -1;
-  out->netOption = 0;
   for (const ShapeRow& row : kShapeRows) {
     if (row.output != output) continue;
     out->shapeKind = row.kind;
@@ -276,11 +242,7 @@ bool HasOutputShape(int32_t output) {
   return shape.shapeKind != kShapeNone;
 }
 
-bool OutputShapeHasNet(int32_t output) {
-  OutputShape shape;
-  GetOutputShape(output, &shape);
-  return shape.netNumber != -1;
-}
+bool OutputShapeHasNet(int32_t output) { return OutputDrawnOnNet(output) && HasOutputShape(output); }
 
 namespace {
 

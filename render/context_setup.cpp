@@ -8,6 +8,8 @@
 #include "nets/brick_grid.h"
 #include "nets/net_services.h"
 #include "plugin/globals_record.h"
+#include "projection/brick_source.h"
+#include "projection/output_nets.h"
 #include "projection/output_pixel.h"
 #include "projection/output_table.h"
 #include "render/render_job.h"

@@ -11,6 +11,7 @@
 #include "plugin/band_rects.h"
 #include "plugin/globals_record.h"
 #include "projection/formula_helpers.h"
+#include "projection/output_nets.h"
 #include "projection/output_table.h"
 #include "render/column_record.h"
 #include "render/level_jobs.h"

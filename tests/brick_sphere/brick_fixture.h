@@ -18,6 +18,7 @@
 #include "nets/brick_grid.h"
 #include "nets/brick_palette.h"
 #include "plugin/globals_record.h"
+#include "projection/brick_source.h"
 
 // One source pixel as 0..255 values (alpha too).
 struct Rgba8 {

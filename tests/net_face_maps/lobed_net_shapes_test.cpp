@@ -17,10 +17,10 @@
 #include <vector>
 
 #include "projection/net_pixel.h"
-#include "tests/support/direction_panorama.h"
-#include "tests/support/net_directions.h"
 #include "projection/output_shapes.h"
 #include "tests/projection_output/output_test_support.h"
+#include "tests/support/direction_panorama.h"
+#include "tests/support/net_directions.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include <numbers>
 
 #include "geometry/fast_math.h"
+#include "image/image_copy.h"
 #include "image/image_record.h"
 #include "mapping_fixture.h"
 #include "projection/net_pixel.h"
