@@ -9,7 +9,7 @@
 
 #include "app/app_settings.h"
 #include "app/settings_file_io.h"
-#include "nets/net_build.h"
+#include "projection/output_nets.h"
 #include "projection/output_table.h"
 #include "settings/settings_defaults.h"
 #include "settings/settings_file.h"

@@ -12,8 +12,8 @@
 
 #include "bench/bench_support.h"
 #include "nets/curve_nets.h"
-#include "nets/net_build.h"
 #include "nets/poly_mesh.h"
+#include "projection/output_nets.h"
 
 namespace {
 

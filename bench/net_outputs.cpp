@@ -13,9 +13,9 @@
 #include <cstdint>
 
 #include "bench/bench_support.h"
-#include "nets/net_build.h"
 #include "nets/net_generators.h"
 #include "nets/poly_mesh.h"
+#include "projection/output_nets.h"
 #include "render/worker_pool.h"
 
 namespace {

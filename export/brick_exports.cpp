@@ -14,6 +14,7 @@
 #include "nets/brick_palette.h"
 #include "nets/brick_preview.h"
 #include "plugin/globals_record.h"
+#include "projection/brick_source.h"
 #include "render/run_services.h"
 
 namespace {

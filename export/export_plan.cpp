@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "host/parameter_block.h"
-#include "nets/net_build.h"
 #include "nets/net_faces.h"
 #include "plugin/globals_record.h"
+#include "projection/output_nets.h"
 #include "render/run_services.h"
 
 namespace {

@@ -8,7 +8,6 @@
 #include "image/channel_scale.h"
 #include "image/level_building.h"
 #include "image/pixel_access.h"
-#include "projection/output_pixel.h"
 
 void CopyImageTiles(const ImageRecord* source, ImageRecord* destination) {
   if (!source || !destination || source == destination) return;
@@ -98,6 +97,11 @@ void CopyImageScaled(const ImageRecord* source, ImageRecord* destination) {
   const Rect sourceRect{0, 0, int16_t(source->levelHeight[0]), int16_t(source->levelWidth[0])};
   const Rect destinationRect{0, 0, int16_t(destination->levelHeight[0]), int16_t(destination->levelWidth[0])};
   DownsampleImageTrilinear(source, destination, &sourceRect, &destinationRect, 0.5f);
+}
+
+void PixelCentreToUnit(int32_t x, int32_t y, float* u, float* v, float w, float h) {
+  *u = float(2 * x + 1) / (2 * w);
+  *v = float(2 * y + 1) / (2 * h);
 }
 
 void DownsampleImageTrilinear(const ImageRecord* source, ImageRecord* destination, const Rect* sourceRect,

@@ -23,3 +23,5 @@ void CopyImageScaled(const ImageRecord* source, ImageRecord* destination);
 void DownsampleImageTrilinear(const ImageRecord* source, ImageRecord* destination, const Rect* sourceRect,
                               const Rect* destinationRect, float bias);
 void FillTestPattern(ImageRecord* image);
+// The centre of pixel (x, y) of a w x h picture in 0..1 coordinates.
+void PixelCentreToUnit(int32_t x, int32_t y, float* u, float* v, float w, float h);

@@ -4,19 +4,10 @@
 #include <cstring>
 #include <limits>
 
-#include "geometry/rotation.h"
 #include "host/host_memory.h"
-#include "host/parameter_block.h"
-#include "image/image_record.h"
-#include "image/pixel_access.h"
-#include "projection/formula_helpers.h"
-#include "projection/input_projections.h"
-#include "projection/mapping_context.h"
-#include "projection/output_table.h"
 
 namespace {
 
-constexpr int32_t kCubeFaceImageFirst = 3;  // the run's images 3..8 hold the cube faces
 constexpr float kPlatesPerLayer = 0.4f;
 constexpr float kBricksPerLayer = 1.2f;
 constexpr int32_t kNoVoteColour = kBrickFallbackColour;
@@ -111,107 +102,27 @@ int32_t MajorityColour(const int32_t votes[kBrickPaletteSize], int32_t none) {
   return best;
 }
 
-// What one build needs to sample the source; kept for the whole build so
-// that the input mapping's scratch is set up once.
-struct BrickSampler {
-  const ImageRecord* images = nullptr;
-  PolyMesh* inputMesh = nullptr;
-  const ParameterBlock* settings = nullptr;
-  float mollweideCache[kMollweideCacheSize];
-  NetFaceList inputFaces;
-};
-
-void OpenSampler(BrickSampler* sampler, const BrickSource* source) {
-  if (source != nullptr) {
-    sampler->images = source->images;
-    sampler->inputMesh = source->inputMesh;
-    sampler->settings = source->settings;
-  }
-  sampler->mollweideCache[0] = kCacheNotBuilt;
-  std::memset(&sampler->inputFaces, 0, sizeof sampler->inputFaces);
-  InitDirectSampleRecord(&sampler->inputFaces);
-}
-
-// A source sample as 0..255 values. 16-bit samples (full scale 32768) take
-// the rounded top bits; float samples are clamped to 0..1 and rounded.
-uint32_t ToByte(uint32_t v, int32_t pixelMode) {
-  switch (pixelMode) {
-    case PixelGray16:
-    case PixelRgba16: {
-      const uint32_t byte = ((v + 1) >> 7) & 511;
-      return byte < 255 ? byte : 255;
-    }
-    case PixelGrayFloat:
-    case PixelRgbaFloat: {
-      float f;
-      std::memcpy(&f, &v, sizeof f);
-      if (!(f > 0.0f)) return 0;  // NaN too
-      if (f >= 1.0f) return 255;
-      return uint32_t(std::lround(f * 255.0f));
-    }
-    default:
-      return v;
-  }
-}
-
-// The source image a mapped point lies in: the cube face that the input
-// mapping chose for the cross inputs, else the whole source.
-const ImageRecord* SourceImageFor(const ImageRecord* images, int32_t inputFace) {
-  if (inputFace >= 0) {
-    const ImageRecord* face = &images[kCubeFaceImageFirst + (inputFace > 5 ? 5 : inputFace)];
-    if (ImageHasPixels(face)) return face;
-  }
-  return &images[0];
-}
-
-int32_t PixelIndex(float s, int32_t size) {
-  if (!(s > 0.0f)) return 0;  // NaN too
-  if (s > 1.0f) s = 1.0f;
-  return int32_t(s * float(size - 1));
-}
-
 struct BrickSample {
   int32_t colour;
   bool hadSource;
 };
 
-BrickSample SampleWith(BrickSampler* sampler, BrickGrid* grid, float px, float py, float pz,
-                       const RotationRecord* rotation) {
-  const ImageRecord* images = sampler->images;
-  const ParameterBlock* settings = sampler->settings;
-  if (images == nullptr || settings == nullptr || !ImageHasPixels(&images[0])) {
-    return BrickSample{kBrickFallbackColour, false};
-  }
+// One sample at a point relative to the grid centre (unit grid coordinates,
+// pz along the layers): its RGBA goes to the grid's sample field.
+BrickSample SampleWith(const BrickColourSource* source, BrickGrid* grid, float px, float py, float pz) {
+  if (source == nullptr) return BrickSample{kBrickFallbackColour, false};
   // Grid y becomes the direction's first component, the layers' axis the
   // second (up), grid x the third.
   Vec3f d{py, pz, px};
   NormalizeVec3fDouble(&d);
-  InitDirectSampleRecord(&sampler->inputFaces);
-  if (settings->anamorphosis == 1) HalveAngleFromForward(&d);
-  if (rotation != nullptr) ApplyRotation(rotation, kOutputBrickPreview, &d);
-
-  const ImageRecord* source = &images[0];
-  const float sourceAspect = float(source->levelHeight[0]) / float(source->levelWidth[0]);
-  float sx = 0, sy = 0, edgeWeight = 1;
-  uint8_t noSource = 0;
-  int32_t inputFace = -1, subImage = 0;
-  MapDirectionToSource(settings->inputProjection, settings->flip, sourceAspect, &d, &sx, &sy, &noSource,
-                       sampler->mollweideCache, &inputFace, &subImage, &edgeWeight, sampler->inputMesh,
-                       &sampler->inputFaces);
-  if (noSource) return BrickSample{kBrickFallbackColour, false};
-
-  const ImageRecord* image = SourceImageFor(images, inputFace);
-  const int32_t x = PixelIndex(sx, image->levelWidth[0]);
-  const int32_t y = PixelIndex(sy, image->levelHeight[0]);
-  uint32_t rgba[4];
-  GetPixelRgba(x, y, image, 0, &rgba[0], &rgba[1], &rgba[2], &rgba[3]);
-  for (int32_t i = 0; i < 4; ++i) grid->sample[i] = int32_t(ToByte(rgba[i], image->pixelMode));
+  int32_t rgba[4];
+  if (!source->sample(source->state, &d, rgba)) return BrickSample{kBrickFallbackColour, false};
+  for (int32_t i = 0; i < 4; ++i) grid->sample[i] = rgba[i];
   if (grid->sample[3] == 0) return BrickSample{kBrickFallbackColour, true};
   return BrickSample{NearestBrickColour(grid->sample[0], grid->sample[1], grid->sample[2], grid->colourMask), true};
 }
 
-int32_t ColourCellWith(BrickSampler* sampler, BrickGrid* grid, int32_t x, int32_t y, int32_t z,
-                       const RotationRecord* rotation) {
+int32_t ColourCellWith(const BrickColourSource* source, BrickGrid* grid, int32_t x, int32_t y, int32_t z) {
   int32_t votes[kBrickPaletteSize] = {};
   int32_t sum[3] = {0, 0, 0};
   int32_t count = 0;
@@ -222,7 +133,7 @@ int32_t ColourCellWith(BrickSampler* sampler, BrickGrid* grid, int32_t x, int32_
         const float px = (float(x) + float(a + 1) / 6.0f) / float(grid->sizeX) - 0.5f;
         const float py = (float(y) + float(b + 1) / 6.0f) / float(grid->sizeY) - 0.5f;
         const float pz = (float(z) + float(c + 1) / 6.0f) / float(grid->sizeZ) - 0.5f;
-        const BrickSample s = SampleWith(sampler, grid, px, py, pz, rotation);
+        const BrickSample s = SampleWith(source, grid, px, py, pz);
         votes[s.colour < 0 ? 0 : (s.colour > kBrickColourCount ? kBrickColourCount : s.colour)] += 1;
         // A sample without source has no colour of its own to average.
         if (s.hadSource && grid->sample[3] != 0) {
@@ -240,11 +151,10 @@ int32_t ColourCellWith(BrickSampler* sampler, BrickGrid* grid, int32_t x, int32_
   return MajorityColour(votes, kNoVoteColour);
 }
 
-void DitherCellWith(BrickSampler* sampler, BrickGrid* grid, int32_t x, int32_t y, int32_t z,
-                    const RotationRecord* rotation) {
+void DitherCellWith(const BrickColourSource* source, BrickGrid* grid, int32_t x, int32_t y, int32_t z) {
   BrickCell* cell = MutableCell(grid, x, y, z);
   if (cell == nullptr || (cell->bits & kBrickColourBits) == 0 || IsBrickCellEnclosed(grid, x, y, z)) return;
-  ColourCellWith(sampler, grid, x, y, z, rotation);
+  ColourCellWith(source, grid, x, y, z);
   int32_t corrected[3];
   for (int32_t i = 0; i < 3; ++i) corrected[i] = Clamp255(grid->sample[i] + cell->error[i]);
   const int32_t colour = NearestBrickColour(corrected[0], corrected[1], corrected[2], grid->colourMask);
@@ -289,7 +199,7 @@ void ForEachCell(const BrickGrid* grid, Visit visit) {
 
 // The diffusion's serpentine scan of layer z, its orientation turning with
 // z mod 4.
-void DitherLayer(BrickSampler* sampler, BrickGrid* grid, int32_t z, const RotationRecord* rotation) {
+void DitherLayer(const BrickColourSource* source, BrickGrid* grid, int32_t z) {
   const int32_t nx = grid->sizeX;
   const int32_t ny = grid->sizeY;
   for (int32_t r = 0; r < ny; ++r) {
@@ -312,7 +222,7 @@ void DitherLayer(BrickSampler* sampler, BrickGrid* grid, int32_t z, const Rotati
         default:
           break;
       }
-      DitherCellWith(sampler, grid, x, y, z, rotation);
+      DitherCellWith(source, grid, x, y, z);
     }
   }
 }
@@ -385,7 +295,7 @@ void SetBrickViewFrame(BrickGrid* grid, int32_t view, float x, float y, float z)
   grid->viewUp[view] = Vec3f{u.x * s, u.y * s, u.z * s};
 }
 
-void BuildBrickGrid(BrickGrid* grid, const BrickSource* source, const RotationRecord* rotation) {
+void BuildBrickGridFrom(BrickGrid* grid, const BrickColourSource* source) {
   if (grid == nullptr || grid->cells == nullptr) return;
   BrickCell* cells = grid->cells;
   const bool diffuse = grid->diffuse != 0;
@@ -435,17 +345,15 @@ void BuildBrickGrid(BrickGrid* grid, const BrickSource* source, const RotationRe
     }
   });
 
-  BrickSampler sampler;
-  OpenSampler(&sampler, source);
   if (!diffuse) {
     // 7. Majority vote of every visible cell.
     ForEachCell(grid, [&](int32_t x, int32_t y, int32_t z) {
       BrickCell& cell = cells[CellIndex(grid, x, y, z)];
-      if ((cell.bits & kBrickVisible) != 0) SetColour(&cell, ColourCellWith(&sampler, grid, x, y, z, rotation));
+      if ((cell.bits & kBrickVisible) != 0) SetColour(&cell, ColourCellWith(source, grid, x, y, z));
     });
   } else {
     // 8. Error diffusion, layer by layer.
-    for (int32_t z = 0; z < grid->sizeZ; ++z) DitherLayer(&sampler, grid, z, rotation);
+    for (int32_t z = 0; z < grid->sizeZ; ++z) DitherLayer(source, grid, z);
   }
   // 9. Hidden cells take the colour of the visible cells around them.
   ForEachCell(grid, [&](int32_t x, int32_t y, int32_t z) {
@@ -527,28 +435,19 @@ void CountBrickCells(const BrickGrid* grid, BrickStatistics* statistics) {
   }
 }
 
-int32_t ColourBrickCell(BrickGrid* grid, const BrickSource* source, int32_t x, int32_t y, int32_t z,
-                        const RotationRecord* rotation) {
+int32_t ColourBrickCellFrom(BrickGrid* grid, const BrickColourSource* source, int32_t x, int32_t y, int32_t z) {
   if (grid == nullptr) return kBrickFallbackColour;
-  BrickSampler sampler;
-  OpenSampler(&sampler, source);
-  return ColourCellWith(&sampler, grid, x, y, z, rotation);
+  return ColourCellWith(source, grid, x, y, z);
 }
 
-int32_t SampleBrickColour(BrickGrid* grid, const BrickSource* source, float px, float py, float pz,
-                          const RotationRecord* rotation) {
+int32_t SampleBrickColourFrom(BrickGrid* grid, const BrickColourSource* source, float px, float py, float pz) {
   if (grid == nullptr) return kBrickFallbackColour;
-  BrickSampler sampler;
-  OpenSampler(&sampler, source);
-  return SampleWith(&sampler, grid, px, py, pz, rotation).colour;
+  return SampleWith(source, grid, px, py, pz).colour;
 }
 
-void DitherBrickCell(BrickGrid* grid, const BrickSource* source, int32_t x, int32_t y, int32_t z,
-                     const RotationRecord* rotation) {
+void DitherBrickCellFrom(BrickGrid* grid, const BrickColourSource* source, int32_t x, int32_t y, int32_t z) {
   if (grid == nullptr) return;
-  BrickSampler sampler;
-  OpenSampler(&sampler, source);
-  DitherCellWith(&sampler, grid, x, y, z, rotation);
+  DitherCellWith(source, grid, x, y, z);
 }
 
 int32_t VoteHiddenCellColour(const BrickGrid* grid, int32_t x, int32_t y, int32_t z) {

@@ -14,10 +14,6 @@
 #include "host/host_records.h"
 #include "nets/brick_palette.h"
 
-struct ImageRecord;
-struct ParameterBlock;
-struct PolyMesh;
-struct RotationRecord;
 
 // The layers a grid may have; other requests are clamped into this range.
 constexpr int32_t kBrickLayersMin = 3;
@@ -72,14 +68,15 @@ struct BrickStatistics {
   uint32_t visible[kBrickPaletteSize];
 };
 
-// What a build samples: the run's source image and, for the cross inputs,
-// its cube faces; the input mesh of input 29 and the settings that the
-// input mapping reads. Without images or settings every cell takes the
-// fallback colour.
-struct BrickSource {
-  const ImageRecord* images;  // the run's image records: 0 the source, 3..8 the cube faces
-  PolyMesh* inputMesh;
-  const ParameterBlock* settings;
+// Where a build's colours come from: what the panorama shows in a
+// direction from the grid centre (unit length; grid y, the layers' axis up,
+// grid x). `sample` writes its RGBA (0..255) and answers true, or answers
+// false with nothing written where the direction has no source. The
+// projection's source sampler (projection/brick_source.h) is the one the
+// runs give. A null source: every cell takes the fallback colour.
+struct BrickColourSource {
+  bool (*sample)(void* state, const Vec3f* direction, int32_t rgba[4]);
+  void* state;
 };
 
 int32_t ClampBrickLayers(int32_t layers);
@@ -99,9 +96,8 @@ void InitBrickGrid(BrickGrid* grid, const BufferProcs* procs, int32_t layers, ui
 // True when the grid needs cells but could not have them.
 bool BrickGridRefused(const BrickGrid* grid);
 void SetBrickViewFrame(BrickGrid* grid, int32_t view, float x, float y, float z);
-// Fills colours and flags from the run's source seen through the rotation
-// (a null source: no source).
-void BuildBrickGrid(BrickGrid* grid, const BrickSource* source, const RotationRecord* rotation);
+// Fills colours and flags from the source.
+void BuildBrickGridFrom(BrickGrid* grid, const BrickColourSource* source);
 // Fills the clearance of a built grid for the preview's rays (through the
 // host's buffers; without the memory the rays take every step).
 void PrepareBrickRays(BrickGrid* grid, const BufferProcs* procs);
@@ -112,15 +108,12 @@ void CountBrickCells(const BrickGrid* grid, BrickStatistics* statistics);
 
 // The majority colour of 27 samples of the cell; the average colour of the
 // samples is left in the grid's sample field.
-int32_t ColourBrickCell(BrickGrid* grid, const BrickSource* source, int32_t x, int32_t y, int32_t z,
-                        const RotationRecord* rotation);
+int32_t ColourBrickCellFrom(BrickGrid* grid, const BrickColourSource* source, int32_t x, int32_t y, int32_t z);
 // One source sample at a point relative to the grid centre (unit grid
 // coordinates, pz along the layers): its RGBA goes to the sample field and
 // the nearest allowed colour is returned; 7 without source or alpha.
-int32_t SampleBrickColour(BrickGrid* grid, const BrickSource* source, float px, float py, float pz,
-                          const RotationRecord* rotation);
-void DitherBrickCell(BrickGrid* grid, const BrickSource* source, int32_t x, int32_t y, int32_t z,
-                     const RotationRecord* rotation);
+int32_t SampleBrickColourFrom(BrickGrid* grid, const BrickColourSource* source, float px, float py, float pz);
+void DitherBrickCellFrom(BrickGrid* grid, const BrickColourSource* source, int32_t x, int32_t y, int32_t z);
 int32_t VoteHiddenCellColour(const BrickGrid* grid, int32_t x, int32_t y, int32_t z);
 
 // Cell reads. A cell outside the grid reads as empty; with no cell array

@@ -6,7 +6,6 @@
 #include "image/image_record.h"
 #include "image/pixel_access.h"
 #include "nets/brick_palette.h"
-#include "projection/output_pixel.h"
 
 namespace {
 
@@ -111,8 +110,8 @@ void PutPlanPixel(ImageRecord* image, int32_t x, int32_t y, BrickRgb c) {
 
 }  // namespace
 
-bool RayMarchBrickGrid(const BrickGrid* grid, BrickRay ray, PixelMapping* mapping) {
-  mapping->status = kPixelOffMap;
+bool RayMarchBrickGrid(const BrickGrid* grid, BrickRay ray, int32_t* status) {
+  *status = kBrickRayMiss;
   if (grid == nullptr || grid->cells == nullptr) return true;
   const int32_t k = ray.view < 0 ? 0 : (ray.view > kBrickViewCount - 1 ? kBrickViewCount - 1 : ray.view);
   const Vec3f& e = grid->viewEye[k];
@@ -164,7 +163,7 @@ bool RayMarchBrickGrid(const BrickGrid* grid, BrickRay ray, PixelMapping* mappin
     if (wasInside && !inside) return true;  // through the grid without a hit
     const int32_t colour = inside ? BitsInside(grid, cell) & kBrickColourBits : 0;
     if (colour != 0) {
-      mapping->status = colour * 6 + CrossedSide(previous, cell);
+      *status = colour * 6 + CrossedSide(previous, cell);
       return false;
     }
     if (t >= limit) return true;

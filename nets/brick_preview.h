@@ -10,7 +10,6 @@
 #include "nets/brick_grid.h"
 
 struct ImageRecord;
-struct PixelMapping;
 
 // A preview ray: the view 0..3 and a point (px, py) in -1..1 of that view.
 struct BrickRay {
@@ -19,10 +18,13 @@ struct BrickRay {
   float py;
 };
 
-// Sets the mapping's status: colour x 6 + the side crossed (0..5) on a hit,
-// -5 otherwise. Answers false on a hit, true otherwise (also without a grid
-// or cells). Reads the grid only.
-bool RayMarchBrickGrid(const BrickGrid* grid, BrickRay ray, PixelMapping* mapping);
+// The status of a ray that meets no brick: the output's "off the map".
+constexpr int32_t kBrickRayMiss = -5;
+
+// Sets the status: colour x 6 + the side crossed (0..5) on a hit,
+// kBrickRayMiss otherwise. Answers false on a hit, true otherwise (also
+// without a grid or cells). Reads the grid only.
+bool RayMarchBrickGrid(const BrickGrid* grid, BrickRay ray, int32_t* status);
 
 // For status >= 0 writes the shaded display colour; a negative status
 // writes nothing.

@@ -7,16 +7,14 @@
 
 #include "geometry/vector.h"
 #include "host/host_memory.h"
-#include "nets/mesh_adjacency.h"
-#include "nets/mesh_pools.h"
 #include "nets/catalogue_plain_layouts.h"
 #include "nets/lobed_net_placement.h"
+#include "nets/mesh_adjacency.h"
+#include "nets/mesh_pools.h"
 #include "nets/mesh_triangles.h"
 #include "nets/net_catalogue.h"
 #include "nets/net_layout.h"
 #include "nets/net_table.h"
-#include "projection/output_shapes.h"
-#include "projection/output_table.h"
 
 namespace {
 
@@ -81,11 +79,9 @@ void BuildNestedNet(PolyMesh* mesh, int32_t mode, float angle, const BufferProcs
   auto* nested = static_cast<PolyMesh*>(block);
   ResetPolyMesh(nested);
   FitNetToOutput(nested, mesh->aspect, mesh->tabWidth);
-  NetDescriptor descriptor;
-  NetDescriptorForOutput(mesh->nestedOutput, &descriptor);
   // A nested net never names itself again.
-  if (descriptor.net != mesh->netNumber) {
-    BuildNet(nested, descriptor.net, mode, kFitKeep, angle, bufferProcs, fullQuality);
+  if (mesh->nestedNet != mesh->netNumber) {
+    BuildNet(nested, mesh->nestedNet, mode, kFitKeep, angle, bufferProcs, fullQuality);
     MergeNestedNet(mesh, nested);
   }
   FreeMeshTables(nested, bufferProcs);
@@ -158,27 +154,7 @@ void SetCentres(PolyMesh* mesh, int32_t mode) {
 
 }  // namespace
 
-// --- descriptors ------------------------------------------------------------------------
-
-void NetDescriptorForOutput(int32_t output, NetDescriptor* descriptor) {
-  *descriptor = DescriptorOf(OutputEntryFor(output).net);
-}
-
-bool IsNetOutput(int32_t output) { return OutputDrawnOnNet(output); }
-
-bool IsNetOfSolid(int32_t output) {
-  const NetColumns& net = OutputEntryFor(output).net;
-  if (net.net == -1 || OutputShapeHasNet(output)) return false;
-  const bool laidFlat =
-      net.source == kNetOwnParameters && (net.buildMode == kBuildFlatLayout || net.buildMode == kBuildTetraTile);
-  return !laidFlat;
-}
-
 bool IsSphericonNet(int32_t net) { return NetEntryFor(net).model == kModelSphericon; }
-
-bool IsSphericonOutput(int32_t output) { return IsSphericonNet(OutputEntryFor(output).net.net); }
-
-bool IsCurveNetOutput(int32_t output) { return NetEntryFor(OutputEntryFor(output).net.net).model == kModelCurveNet; }
 
 // --- the model ---------------------------------------------------------------------------
 
@@ -271,11 +247,9 @@ void BuildNetModel(PolyMesh* mesh, int32_t net, const BufferProcs* bufferProcs, 
 
 // --- the pipeline ----------------------------------------------------------------------------
 
-void BuildNetForOutput(int32_t output, PolyMesh* mesh, float aspect, float tabWidth, int32_t fitMode, float angle,
-                       int32_t mode, const BufferProcs* bufferProcs, bool fullQuality) {
+void BuildDescribedNet(const NetDescriptor& descriptor, PolyMesh* mesh, float aspect, float tabWidth,
+                       int32_t fitMode, float angle, int32_t mode, const BufferProcs* bufferProcs, bool fullQuality) {
   if (mesh == nullptr) return;
-  NetDescriptor descriptor;
-  NetDescriptorForOutput(output, &descriptor);
   if (descriptor.source == kNetOwnParameters) {
     // A net that comes as it is still frames one face drawn alone where its
     // measure found it.
@@ -316,7 +290,7 @@ void BuildNetShape(PolyMesh* mesh, int32_t net, int32_t mode, const BufferProcs*
     MarkUsedNetPoints(mesh);
   }
 
-  if (mesh->nestedOutput == -1 && (mode == kBuildNet || mode == kBuildFaceExport)) {
+  if (mesh->nestedNet == -1 && (mode == kBuildNet || mode == kBuildFaceExport)) {
     const int32_t faces = Clamp(mesh->netFaceCount, kMaxMeshFaces);
     if (mesh->tabWidth > 0) {
       for (int32_t f = 0; f < faces; ++f) {
@@ -345,7 +319,7 @@ int32_t LayOutNet(PolyMesh* mesh, int32_t mode, int32_t fitMode, float angle, co
   for (int32_t f = 0; f < faces; ++f) TriangulateNetFace(f, mesh);
 
   if (mode == kBuildNet || mode == kBuildFaceExport) {
-    if (mesh->nestedOutput != -1) {
+    if (mesh->nestedNet != -1) {
       BuildNestedNet(mesh, mode, angle, bufferProcs, fullQuality);
     } else {
       AddTabTriangles(mesh);
@@ -436,25 +410,24 @@ void FreeShapeSnapshot(ShapeSnapshot* snapshot, const BufferProcs* bufferProcs) 
 
 }  // namespace
 
-float BuildExportNet(FaceExportTables* tables, int32_t output, int32_t faceCount, const BufferProcs* bufferProcs,
-                     PolyMesh* mesh, float tabWidth, bool fullQuality, const ExportNetStop* stop,
-                     bool* stopped) {
+float MeasureExportNet(FaceExportTables* tables, const NetDescriptor& described, int32_t faceCount,
+                       const BufferProcs* bufferProcs, PolyMesh* mesh, float tabWidth, bool fullQuality,
+                       const ExportNetStop* stop, bool* stopped) {
   if (stopped != nullptr) *stopped = false;
   if (tables == nullptr || mesh == nullptr) return 0.0f;
   PolyMesh* work = mesh;
   BufferId slot{};
   void* block = nullptr;
-  int32_t target = output;
-  if (mesh->nestedOutput != -1) {
+  NetDescriptor descriptor = described;
+  if (mesh->nestedNet != -1) {
     block = AllocBuffer(int64_t(sizeof(PolyMesh)), &slot, bufferProcs);
     if (block == nullptr) return 0.0f;
     std::memset(block, 0, sizeof(PolyMesh));
     work = static_cast<PolyMesh*>(block);
     ResetPolyMesh(work);
-    target = mesh->nestedOutput;
+    // The nested net is a solid's: the caller's parameters build it.
+    descriptor = NetDescriptor{mesh->nestedNet};
   }
-  NetDescriptor descriptor;
-  NetDescriptorForOutput(target, &descriptor);
   // A net that comes as it is keeps its own turn and build: its first layout
   // is the only one to measure.
   const bool ownTurn = descriptor.source == kNetOwnParameters;

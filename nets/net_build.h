@@ -1,6 +1,6 @@
-// Net outputs: which net an output projection draws and how (its
-// descriptor, from the table of outputs), and the one build pipeline from a
-// net number to the render triangles the per-pixel mapping searches.
+// The one build pipeline from a net (its number, or an output's descriptor)
+// to the render triangles the per-pixel mapping searches. Which net an
+// output draws is the table of outputs' (projection/output_nets.h).
 #pragma once
 
 #include <cstdint>
@@ -9,22 +9,12 @@
 #include "nets/net_descriptor.h"
 #include "nets/poly_mesh.h"
 
-// The output's net columns in the table of outputs (net -1 for an output not
-// drawn on a net).
-void NetDescriptorForOutput(int32_t output, NetDescriptor* descriptor);
-bool IsNetOutput(int32_t output);
-// A net output that folds into a solid: not a flat layout, the tetra tile or
-// a shaped output's lobe net.
-bool IsNetOfSolid(int32_t output);
-bool IsSphericonOutput(int32_t output);
-bool IsCurveNetOutput(int32_t output);
 bool IsSphericonNet(int32_t net);
 
-// Fits the record to the output and builds the output's net with the
-// parameters its descriptor says win. An output without a net leaves the
-// record as it was.
-void BuildNetForOutput(int32_t output, PolyMesh* mesh, float aspect, float tabWidth, int32_t fitMode, float angle,
-                       int32_t mode, const BufferProcs* bufferProcs, bool fullQuality);
+// Fits the record to the output and builds the descriptor's net with the
+// parameters the descriptor says win. Net -1 leaves the record as it was.
+void BuildDescribedNet(const NetDescriptor& descriptor, PolyMesh* mesh, float aspect, float tabWidth,
+                       int32_t fitMode, float angle, int32_t mode, const BufferProcs* bufferProcs, bool fullQuality);
 // The build pipeline; returns the number of render triangles (0 and the
 // record untouched for net -1). Its two halves: the shape (the model, its
 // unfolding and the tab marks), which no turn or fit changes, then the
@@ -46,9 +36,10 @@ struct ExportNetStop {
   bool (*test)(void* context);
   void* context;
 };
-// Measures faces 0..faceCount-1 of the output's net; returns the largest
-// height over the largest width (0 when nothing was measured). A stop test
-// that answers true ends it early: *stopped is set and 0 returned.
-float BuildExportNet(FaceExportTables* tables, int32_t output, int32_t faceCount, const BufferProcs* bufferProcs,
-                     PolyMesh* mesh, float tabWidth, bool fullQuality, const ExportNetStop* stop = nullptr,
-                     bool* stopped = nullptr);
+// Measures faces 0..faceCount-1 of the descriptor's net (of the net nested
+// in the record's, when it has one); returns the largest height over the
+// largest width (0 when nothing was measured). A stop test that answers true
+// ends it early: *stopped is set and 0 returned.
+float MeasureExportNet(FaceExportTables* tables, const NetDescriptor& descriptor, int32_t faceCount,
+                       const BufferProcs* bufferProcs, PolyMesh* mesh, float tabWidth, bool fullQuality,
+                       const ExportNetStop* stop = nullptr, bool* stopped = nullptr);

@@ -1,13 +1,13 @@
 #include "nets/net_catalogue_tables.h"
 
 #include "nets/net_catalogue.h"
-#include "projection/output_table.h"
 
 namespace {
 
-// The output whose net is drawn into net 70's record as well.
 constexpr int32_t kCubeCentreFace = 4;
 constexpr int32_t kTetrahedronNetNumber = 16;
+// The net drawn into net 70's record as well.
+constexpr int32_t kNetDodecahedron = 9;
 
 }  // namespace
 
@@ -74,7 +74,7 @@ void SetCatalogueNetOptions(PolyMesh* mesh, int32_t net) {
       mesh->attachOption = 1;
       mesh->regionFromTriangle = 1;
       mesh->noCornerTriangles = 1;
-      mesh->nestedOutput = kOutputDodecahedron;
+      mesh->nestedNet = kNetDodecahedron;
       break;
     default:
       break;

@@ -1,9 +1,9 @@
 #include "nets/point_lists.h"
 
 #include <cstdint>
+#include <utility>
 
 #include "host/host_memory.h"
-#include "projection/output_shapes.h"
 
 namespace {
 
@@ -216,4 +216,45 @@ bool SortPointList(PointNode* list) {
 void FreePointList(PointNode* list) {
   PointNode* h = ListHead(list);
   while (h->next != h) UnlinkPointNode(h->next);
+}
+
+void QuickSortFloatKeys(float* keys, uint64_t* payload, int32_t first, int32_t last) {
+  while (first < last) {
+    if (last - first == 1) {
+      if (keys[last] < keys[first]) {
+        std::swap(keys[first], keys[last]);
+        std::swap(payload[first], payload[last]);
+      }
+      return;
+    }
+    const int32_t middle = first + (last - first) / 2;
+    std::swap(keys[middle], keys[last]);
+    std::swap(payload[middle], payload[last]);
+    const float pivot = keys[last];
+    // Keys not above the pivot go left, keys not below it right; equal keys
+    // stop both scans, so a run of equal keys splits in the middle.
+    int32_t i = first;
+    int32_t j = last - 1;
+    for (;;) {
+      while (i <= j && keys[i] < pivot) ++i;
+      while (j >= i && keys[j] > pivot) --j;
+      if (i >= j) break;
+      std::swap(keys[i], keys[j]);
+      std::swap(payload[i], payload[j]);
+      ++i;
+      --j;
+    }
+    const int32_t store = i;
+    std::swap(keys[store], keys[last]);
+    std::swap(payload[store], payload[last]);
+    // The smaller part by recursion and the larger by iteration keeps the
+    // recursion depth logarithmic whatever the keys.
+    if (store - first < last - store) {
+      QuickSortFloatKeys(keys, payload, first, store - 1);
+      first = store + 1;
+    } else {
+      QuickSortFloatKeys(keys, payload, store + 1, last);
+      last = store - 1;
+    }
+  }
 }

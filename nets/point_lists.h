@@ -81,3 +81,5 @@ void SnapshotPointLinks(PointNode* list);
 // the working arrays cannot be allocated.
 bool SortPointList(PointNode* list);
 void FreePointList(PointNode* list);
+// Sorts keys[first..last] ascending and moves each payload with its key.
+void QuickSortFloatKeys(float* keys, uint64_t* payload, int32_t first, int32_t last);

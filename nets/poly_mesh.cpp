@@ -55,7 +55,7 @@ void SetOptionDefaults(PolyMesh* mesh) {
   mesh->storedMaxX = kEmptyBoxMax;
   mesh->storedMinY = kEmptyBoxMin;
   mesh->storedMaxY = kEmptyBoxMax;
-  mesh->nestedOutput = -1;
+  mesh->nestedNet = -1;
   mesh->maxPieceFaces = kDefaultMaxPieceFaces;
   // Nothing of an earlier net's seam or fold steps carries over.
   mesh->seamPairs[0] = -1;

@@ -260,7 +260,9 @@ struct PolyMesh {
   float storedMinY;
   float storedMaxY;
   int32_t netPointVertex[kMaxNetPoints];
-  int32_t nestedOutput;  // -1 none
+  // The net of a solid drawn inside this one, with the caller's build mode,
+  // fit and turn; -1 none.
+  int32_t nestedNet;
   int32_t seamPairs[kSeamPairEntries];
   FoldStep foldSteps[kMaxFoldSteps + 1];
   int32_t foldStepCount;

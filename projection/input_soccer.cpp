@@ -2,8 +2,8 @@
 // the input mesh. The direction (reversed) is searched among the net's
 // triangles on the sphere; the point where it crosses the hit triangle is
 // carried to the same weights of that triangle in the net plane.
-#include "nets/face_search.h"
 #include "nets/net_services.h"
+#include "projection/face_search.h"
 #include "projection/input_families.h"
 #include "projection/mapping_context.h"
 

@@ -13,6 +13,7 @@
 #include "nets/brick_grid.h"
 #include "nets/net_services.h"
 #include "nets/triangle_grid.h"
+#include "projection/output_nets.h"
 #include "projection/output_pixel.h"
 #include "projection/output_shapes.h"
 #include "projection/output_table.h"

@@ -7,10 +7,10 @@
 
 #include <cstdint>
 
-#include "projection/output_shapes.h"
 #include "geometry/rotation.h"
 #include "geometry/vector.h"
-#include "nets/brick_grid.h"
+#include "projection/brick_source.h"
+#include "projection/output_shapes.h"
 
 struct BufferProcs;
 struct ParameterBlock;

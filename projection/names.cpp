@@ -4,6 +4,7 @@
 
 #include <cstddef>
 
+#include "projection/output_nets.h"
 #include "projection/output_table.h"
 #include "render/glue_modes.h"
 

@@ -9,17 +9,18 @@
 #include <xmmintrin.h>
 #endif
 
+#include "geometry/fast_math.h"
+#include "geometry/rotation.h"
+#include "image/image_record.h"
 #include "nets/brick_preview.h"
 #include "nets/net_services.h"
-#include "projection/mapping_context.h"
-#include "projection/output_projections.h"
-#include "projection/output_shapes.h"
-#include "geometry/fast_math.h"
-#include "image/image_record.h"
-#include "geometry/rotation.h"
 #include "projection/formula_helpers.h"
 #include "projection/input_projections.h"
 #include "projection/lookup_grid.h"
+#include "projection/mapping_context.h"
+#include "projection/net_pixel.h"
+#include "projection/output_projections.h"
+#include "projection/output_shapes.h"
 #include "projection/output_table.h"
 #include "projection/quincuncial.h"
 
@@ -45,6 +46,8 @@ int32_t NetFaceStatus(const PolyMesh* mesh, int32_t face, const NetFaceList* lis
   return status;
 }
 
+static_assert(kBrickRayMiss == kPixelOffMap);
+
 void MapBrickPreviewPoint(float nx, float ny, MappingContext* context, PixelMapping* out) {
   const PolyMesh* mesh = context->outputMesh;
   const float s = mesh->layoutScale;
@@ -53,7 +56,7 @@ void MapBrickPreviewPoint(float nx, float ny, MappingContext* context, PixelMapp
   const int32_t quadrant = (x > 0 ? 1 : 0) + (y > 0 ? 2 : 0);
   const float a = x > 0 ? x : x + 1;
   const float b = y > 0 ? y : y + 1;
-  RayMarchBrickGrid(context->brickGrid, BrickRay{quadrant, 2 * a - 1, 2 * b - 1}, out);
+  RayMarchBrickGrid(context->brickGrid, BrickRay{quadrant, 2 * a - 1, 2 * b - 1}, &out->status);
 }
 
 // Outputs whose points a family's closed-form inverse maps.
@@ -67,11 +70,6 @@ void PixelToNormalizedCentre(float px, float py, float zoom, float offX, float o
                              float* nx, float* ny, float* cx, float* cy, const float* origin) {
   PixelToNormalized(float(double(px) + 0.5), float(double(py) + 0.5), zoom, offX, offY, image, nx, ny, cx, cy,
                     origin);
-}
-
-void PixelCentreToUnit(int32_t x, int32_t y, float* u, float* v, float w, float h) {
-  *u = float(2 * x + 1) / (2 * w);
-  *v = float(2 * y + 1) / (2 * h);
 }
 
 void MapViewsGridPoint(float planeX, float planeY, const MappingContext* context, Vec3f* d, uint8_t* outside,

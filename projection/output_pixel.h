@@ -78,7 +78,6 @@ inline void PixelToNormalized(float px, float py, float zoom, float offX, float 
 }
 void PixelToNormalizedCentre(float px, float py, float zoom, float offX, float offY, const ImageRecord* image,
                              float* nx, float* ny, float* cx, float* cy, const float* origin);
-void PixelCentreToUnit(int32_t x, int32_t y, float* u, float* v, float w, float h);
 void MapOutputPoint(float nx, float ny, MappingContext* context, PixelMapping* out, BandRecord* band);
 void FindNearestDot(MappingContext* context, const Vec3f* dir, PixelMapping* out, BandRecord* band);
 void FindNearestFaceCentre(MappingContext* context, const Vec3* point, PixelMapping* out);

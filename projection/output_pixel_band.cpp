@@ -6,6 +6,7 @@
 #include "nets/net_services.h"
 #include "projection/formula_helpers.h"
 #include "projection/mapping_context.h"
+#include "projection/net_pixel.h"
 #include "projection/output_pixel.h"
 #include "projection/output_table.h"
 #include "render/band_record.h"

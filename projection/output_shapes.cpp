@@ -4,14 +4,15 @@
 #include <cmath>
 #include <utility>
 
-#include "nets/net_services.h"
-#include "projection/lookup_grid.h"
-#include "projection/output_table.h"
-#include "projection/quincuncial.h"
-#include "projection/mapping_context.h"
 #include "geometry/power_squares.h"
 #include "geometry/rotation.h"
+#include "nets/net_services.h"
+#include "projection/lookup_grid.h"
+#include "projection/mapping_context.h"
+#include "projection/net_pixel.h"
 #include "projection/output_pixel.h"
+#include "projection/output_table.h"
+#include "projection/quincuncial.h"
 
 namespace {
 
@@ -76,53 +77,21 @@ constexpr ShapeRow kShapeRows[] = {
     {1042, kShapeNetLobe49, 5, 0, 1.005, 0, 0, 0, 0, 0, 1000, 1000},                         // (internal)
 };
 
-// The net fields that each shape kind brings.
+// The power divisor and lobe twist that each shape kind brings.
 void ApplyKindFields(OutputShape* out) {
   switch (out->shapeKind) {
-    case kShapeIsleOfMan:
-    case kShapeNetLobe49:
-    case kShapeNetLobe50:
-      out->netNumber = 48 + (out->shapeKind - kShapeIsleOfMan);
-      out->netOption = 2;
-      break;
-    case kShapeNetLobe51: out->netNumber = 51; break;
-    case kShapeShuriken:
-      out->netNumber = 61;
-      out->powerDivisor = 2;
-      break;
+    case kShapeShuriken: out->powerDivisor = 2; break;
     case kShapeTrident:
-      out->netNumber = 62;
       out->lobeTwist = 2;
       out->powerDivisor = 2;
       break;
-    case kShapeAstercurve:
-      out->netNumber = 63;
-      out->powerDivisor = 3;
-      break;
-    case kShapeTrizag: out->netNumber = 64; break;
-    case kShapeShark:
-      out->netNumber = 65;
-      out->netOption = 6;
-      break;
+    case kShapeAstercurve: out->powerDivisor = 3; break;
     case kShapeSunburst:
-      out->netNumber = 66;
-      out->netOption = 6;
       out->powerDivisor = 2.5;
       out->lobeTwist = 1;
       break;
-    case kShapeShard:
-      out->netNumber = 67;
-      out->netOption = 6;
-      break;
-    case kShapePhenylCross:
-      out->netNumber = 68;
-      out->powerDivisor = 1.5;
-      break;
-    case kShapeQuatretat:
-      out->netNumber = 150;
-      out->netOption = 6;
-      out->powerDivisor = 1;
-      break;
+    case kShapePhenylCross: out->powerDivisor = 1.5; break;
+    case kShapeQuatretat: out->powerDivisor = 1; break;
     case kShapeSprocket: out->powerDivisor = 1.5; break;
     default: break;
   }
@@ -249,8 +218,6 @@ void GetOutputShape(int32_t output, OutputShape* out) {
   out->boxMax = Complex{1000, 1000};
   out->lobeTwist = 1.0;
   out->powerDivisor = 1.0;
-  out->netNumber = -1;
-  out->netOption = 0;
   for (const ShapeRow& row : kShapeRows) {
     if (row.output != output) continue;
     out->shapeKind = row.kind;
@@ -275,11 +242,7 @@ bool HasOutputShape(int32_t output) {
   return shape.shapeKind != kShapeNone;
 }
 
-bool OutputShapeHasNet(int32_t output) {
-  OutputShape shape;
-  GetOutputShape(output, &shape);
-  return shape.netNumber != -1;
-}
+bool OutputShapeHasNet(int32_t output) { return OutputDrawnOnNet(output) && HasOutputShape(output); }
 
 namespace {
 
@@ -732,46 +695,5 @@ void KeepAspectRatio(int32_t refWidth, int32_t refHeight, int32_t* width, int32_
     if (refHeight != 0) *width = int32_t(int64_t(*height) * refWidth / refHeight);
   } else {
     if (refWidth != 0) *height = int32_t(int64_t(*width) * refHeight / refWidth);
-  }
-}
-
-void QuickSortFloatKeys(float* keys, uint64_t* payload, int32_t first, int32_t last) {
-  while (first < last) {
-    if (last - first == 1) {
-      if (keys[last] < keys[first]) {
-        std::swap(keys[first], keys[last]);
-        std::swap(payload[first], payload[last]);
-      }
-      return;
-    }
-    const int32_t middle = first + (last - first) / 2;
-    std::swap(keys[middle], keys[last]);
-    std::swap(payload[middle], payload[last]);
-    const float pivot = keys[last];
-    // Keys not above the pivot go left, keys not below it right; equal keys
-    // stop both scans, so a run of equal keys splits in the middle.
-    int32_t i = first;
-    int32_t j = last - 1;
-    for (;;) {
-      while (i <= j && keys[i] < pivot) ++i;
-      while (j >= i && keys[j] > pivot) --j;
-      if (i >= j) break;
-      std::swap(keys[i], keys[j]);
-      std::swap(payload[i], payload[j]);
-      ++i;
-      --j;
-    }
-    const int32_t store = i;
-    std::swap(keys[store], keys[last]);
-    std::swap(payload[store], payload[last]);
-    // The smaller part by recursion and the larger by iteration keeps the
-    // recursion depth logarithmic whatever the keys.
-    if (store - first < last - store) {
-      QuickSortFloatKeys(keys, payload, first, store - 1);
-      first = store + 1;
-    } else {
-      QuickSortFloatKeys(keys, payload, store + 1, last);
-      last = store - 1;
-    }
   }
 }

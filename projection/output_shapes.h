@@ -18,7 +18,8 @@ constexpr int32_t kMaxShapeLobes = 8;
 // output that has it. The stereographic and powered-stereographic lobes,
 // the ellipse map's petals and lobes, the Guyou and thorn lobes, and the
 // kinds whose lobe is looked up on a net of their own (kShapeIsleOfMan and
-// on); kShapeEmpty leaves every point outside.
+// on: the net in their output's row of the table of outputs); kShapeEmpty
+// leaves every point outside.
 constexpr int32_t kShapeNone = -1;
 constexpr int32_t kShapeClover = 0;  // the clovers and the maltas
 constexpr int32_t kShapeCalyx = 1;
@@ -26,7 +27,7 @@ constexpr int32_t kShapeFloret = 2;
 constexpr int32_t kShapeIncurvate = 3;
 constexpr int32_t kShapeEllipseLobe = 4;
 constexpr int32_t kShapeSprocket = 5;
-constexpr int32_t kShapeIsleOfMan = 6;  // nets 48, 49 and 50 for kinds 6, 7 and 8
+constexpr int32_t kShapeIsleOfMan = 6;
 constexpr int32_t kShapeNetLobe49 = 7;
 constexpr int32_t kShapeNetLobe50 = 8;
 constexpr int32_t kShapeNetLobe51 = 9;
@@ -53,8 +54,6 @@ struct OutputShape {
   Complex boxMax;  // thousandths
   double lobeTwist;
   double powerDivisor;
-  int32_t netNumber;  // -1 none
-  int32_t netOption;
   // cos and sin of the turns that depend only on the lobe, worked out once
   // per shape with the same arithmetic as at each point: lobeTurns[k] of
   // the fold 2 pi k / c, twistTurns[k] of the turn back
@@ -82,6 +81,7 @@ struct PlaneBox {
 
 void GetOutputShape(int32_t output, OutputShape* out);
 bool HasOutputShape(int32_t output);
+// A shaped output drawn on a net (its net columns in the table of outputs).
 bool OutputShapeHasNet(int32_t output);
 // The context's face-map grid serves the net lookups of the net-based shape
 // kinds (null: the nets blend their corners).
@@ -112,4 +112,3 @@ void SetPlaneBox(PlaneBox* box, double aspect, double xmin, double ymin, double 
 void NormalizedToPlane(float nx, float ny, Complex* out, const PlaneBox* box);
 void FitSizeToLongest(int32_t* width, int32_t* height, int32_t n);
 void KeepAspectRatio(int32_t refWidth, int32_t refHeight, int32_t* width, int32_t* height, uint8_t fromWidth);
-void QuickSortFloatKeys(float* keys, uint64_t* payload, int32_t first, int32_t last);

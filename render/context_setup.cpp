@@ -7,6 +7,8 @@
 #include "host/parameter_block.h"
 #include "nets/brick_grid.h"
 #include "nets/net_services.h"
+#include "projection/brick_source.h"
+#include "projection/output_nets.h"
 #include "projection/output_pixel.h"
 #include "projection/output_table.h"
 #include "render/render_job.h"

@@ -9,6 +9,7 @@
 #include "nets/brick_grid.h"
 #include "nets/net_services.h"
 #include "projection/formula_helpers.h"
+#include "projection/output_nets.h"
 #include "projection/output_table.h"
 #include "render/column_record.h"
 #include "render/level_jobs.h"

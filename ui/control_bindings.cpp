@@ -5,6 +5,7 @@
 #include "host/parameter_block.h"
 #include "nets/net_services.h"
 #include "plugin/globals_record.h"
+#include "projection/output_nets.h"
 #include "projection/output_pixel.h"
 #include "projection/output_shapes.h"
 #include "projection/output_table.h"

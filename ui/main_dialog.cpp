@@ -5,10 +5,10 @@
 
 #include "export/thumbnail_pass.h"
 #include "host/parameter_block.h"
-#include "nets/net_build.h"
 #include "nets/net_services.h"
 #include "plugin/band_rects.h"
 #include "plugin/globals_record.h"
+#include "projection/output_nets.h"
 #include "projection/output_table.h"
 #include "settings/preset_conversion.h"
 #include "settings/random_settings.h"

@@ -16,8 +16,8 @@
 #include "app/app_settings.h"
 #include "app/image_files.h"
 #include "app/projection_words.h"
-#include "nets/net_build.h"
 #include "projection/names.h"
+#include "projection/output_nets.h"
 #include "projection/output_table.h"
 #include "tests/app/program_runner.h"
 

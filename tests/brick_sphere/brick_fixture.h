@@ -19,6 +19,7 @@
 #include "nets/brick_palette.h"
 #include "plugin/globals_record.h"
 #include "plugin/host_render.h"
+#include "projection/brick_source.h"
 
 // One source pixel as 0..255 values (alpha too).
 struct Rgba8 {

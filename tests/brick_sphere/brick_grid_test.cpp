@@ -3,6 +3,7 @@
 // the memory of the cell array.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -14,6 +15,7 @@
 #include "platform/global_heap.h"
 #include "platform/testhost/test_document.h"
 #include "platform/testhost/test_host.h"
+#include "projection/brick_source.h"
 #include "tests/brick_sphere/brick_fixture.h"
 
 namespace {
@@ -385,6 +387,63 @@ TEST(BrickGridColours, RotationTurnsTheSourceUnderTheGrid) {
   EXPECT_TRUE((colourAt[0][0] == 2 || colourAt[0][0] == 4) && (colourAt[0][1] == 2 || colourAt[0][1] == 4));
   EXPECT_EQ(colourAt[1][0], colourAt[0][1]);
   EXPECT_EQ(colourAt[1][1], colourAt[0][0]);
+}
+
+// The grid asks its colour source for unit directions from its centre, grid
+// y as the first component, the layers' axis (up) as the second and grid x
+// as the third; a direction without source leaves light grey. A source that
+// answers by the direction's dominant axis, without any panorama or input
+// projection, shows it on the outermost cell of each side.
+struct AxisSource {
+  std::vector<float> lengths;
+
+  static bool Sample(void* state, const Vec3f* d, int32_t rgba[4]) {
+    auto* self = static_cast<AxisSource*>(state);
+    self->lengths.push_back(float(std::sqrt(double(d->x) * d->x + double(d->y) * d->y + double(d->z) * d->z)));
+    const float ax = std::fabs(d->x), ay = std::fabs(d->y), az = std::fabs(d->z);
+    int32_t colour = 5;
+    if (ax >= ay && ax >= az) {
+      if (d->x > 0) return false;  // grid +y: no source
+    } else if (ay >= az) {
+      if (d->y > 0) colour = 4;  // up the layers
+    } else if (d->z > 0) {
+      colour = 2;  // grid +x
+    }
+    const BrickRgb m = BrickMatchRgb(colour);
+    rgba[0] = m.r;
+    rgba[1] = m.g;
+    rgba[2] = m.b;
+    rgba[3] = 255;
+    return true;
+  }
+};
+
+// The colour of the first filled cell met walking from (x, y, z) by (dx, dy, dz).
+int32_t OutermostColour(const BrickGrid* grid, int32_t x, int32_t y, int32_t z, int32_t dx, int32_t dy, int32_t dz) {
+  for (; x >= 0 && y >= 0 && z >= 0 && x < grid->sizeX && y < grid->sizeY && z < grid->sizeZ;
+       x += dx, y += dy, z += dz) {
+    if (GetBrickCellColour(grid, x, y, z) != 0) return GetBrickCellColour(grid, x, y, z);
+  }
+  return -1;
+}
+
+TEST(BrickGridColours, TheColourSourceSeesUnitDirectionsAlongTheGridsAxes) {
+  BrickGrid grid{};
+  InitBrickGrid(&grid, nullptr, 10, 0, 0, kBrickAllColours);
+  ASSERT_NE(grid.cells, nullptr);
+  AxisSource axes;
+  const BrickColourSource source{AxisSource::Sample, &axes};
+  BuildBrickGridFrom(&grid, &source);
+  const int32_t mx = grid.sizeX / 2, my = grid.sizeY / 2, mz = grid.sizeZ / 2;
+  EXPECT_EQ(OutermostColour(&grid, mx, my, grid.sizeZ - 1, 0, 0, -1), 4);  // top
+  EXPECT_EQ(OutermostColour(&grid, mx, my, 0, 0, 0, 1), 5);                // bottom
+  EXPECT_EQ(OutermostColour(&grid, grid.sizeX - 1, my, mz, -1, 0, 0), 2);  // +x
+  EXPECT_EQ(OutermostColour(&grid, 0, my, mz, 1, 0, 0), 5);                // -x
+  EXPECT_EQ(OutermostColour(&grid, mx, grid.sizeY - 1, mz, 0, -1, 0), kBrickFallbackColour);  // +y
+  EXPECT_EQ(OutermostColour(&grid, mx, 0, mz, 0, 1, 0), 5);                                     // -y
+  ASSERT_FALSE(axes.lengths.empty());
+  for (float length : axes.lengths) ASSERT_NEAR(length, 1.0f, 1e-5f);
+  FreeBrickGrid(&grid, nullptr);
 }
 
 // --- hidden cells ---------------------------------------------------------------------

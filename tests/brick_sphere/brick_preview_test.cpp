@@ -27,7 +27,7 @@ namespace {
 PixelMapping March(const BrickGrid* grid, int32_t view, float px, float py, bool* missed = nullptr) {
   PixelMapping m{};
   m.status = 12345;
-  const bool miss = RayMarchBrickGrid(grid, BrickRay{view, px, py}, &m);
+  const bool miss = RayMarchBrickGrid(grid, BrickRay{view, px, py}, &m.status);
   if (missed) *missed = miss;
   return m;
 }

@@ -13,11 +13,11 @@
 #include <set>
 #include <vector>
 
-#include "nets/net_build.h"
 #include "nets/net_layout.h"
-#include "nets/net_pixel.h"
 #include "nets/poly_mesh.h"
 #include "projection/mapping_context.h"
+#include "projection/net_pixel.h"
+#include "projection/output_nets.h"
 
 namespace {
 

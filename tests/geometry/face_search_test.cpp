@@ -6,8 +6,8 @@
 
 #include "geometry/plane_geometry.h"
 #include "geometry_test_util.h"
-#include "nets/face_search.h"
 #include "nets/net_services.h"
+#include "projection/face_search.h"
 #include "projection/mapping_context.h"
 
 namespace {

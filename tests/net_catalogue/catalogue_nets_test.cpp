@@ -160,7 +160,7 @@ TEST(CatalogueNetOptions, EachNetGetsItsOptions) {
   struct Options {
     int32_t net;
     uint8_t turnHalf, mirrorX, attachOption;
-    int32_t regionFromTriangle, noCornerTriangles, centreFace, nestedOutput;
+    int32_t regionFromTriangle, noCornerTriangles, centreFace, nestedNet;
   };
   const Options table[] = {
       {0, 0, 0, 1, 0, 0, -1, -1},  {1, 1, 0, 0, 0, 0, -1, -1},  {2, 1, 0, 0, 0, 0, -1, -1},
@@ -182,7 +182,7 @@ TEST(CatalogueNetOptions, EachNetGetsItsOptions) {
     EXPECT_EQ(m->regionFromTriangle, o.regionFromTriangle) << o.net;
     EXPECT_EQ(m->noCornerTriangles, o.noCornerTriangles) << o.net;
     EXPECT_EQ(m->centreFace, o.centreFace) << o.net;
-    EXPECT_EQ(m->nestedOutput, o.nestedOutput) << o.net;
+    EXPECT_EQ(m->nestedNet, o.nestedNet) << o.net;
     EXPECT_EQ(m->flatVertexMap != nullptr, o.net == 70) << o.net;
     EXPECT_EQ(m->regionTable != nullptr, o.net == 70) << o.net;
     EXPECT_EQ(m->generatedNet, 0) << o.net;

@@ -11,9 +11,9 @@
 #include <memory>
 
 #include "geometry/fast_math.h"
-#include "nets/net_build.h"
 #include "nets/net_faces.h"
 #include "nets/net_layout.h"
+#include "projection/output_nets.h"
 #include "tests/nets_geometry/net_oracle.h"
 #include "tests/render/render_fixture.h"
 #include "tests/support/net_directions.h"

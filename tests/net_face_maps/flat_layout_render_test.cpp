@@ -14,7 +14,6 @@
 #include "host/parameter_block.h"
 #include "image/image_record.h"
 #include "nets/net_build.h"
-#include "nets/net_face_maps.h"
 #include "nets/net_layout.h"
 #include "nets/poly_mesh.h"
 #include "platform/testhost/test_document.h"
@@ -22,6 +21,7 @@
 #include "plugin/plugin_main.h"
 #include "projection/lookup_grid.h"
 #include "projection/mapping_context.h"
+#include "projection/net_face_maps.h"
 #include "tests/support/direction_panorama.h"
 #include "tests/support/net_render_points.h"
 

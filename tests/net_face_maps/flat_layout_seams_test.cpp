@@ -13,11 +13,11 @@
 
 #include "image/image_record.h"
 #include "nets/catalogue_flat_layouts.h"
-#include "nets/net_face_maps.h"
-#include "nets/net_pixel.h"
 #include "nets/poly_mesh.h"
 #include "projection/lookup_grid.h"
 #include "projection/mapping_context.h"
+#include "projection/net_face_maps.h"
+#include "projection/net_pixel.h"
 
 namespace {
 

@@ -16,11 +16,11 @@
 #include <numbers>
 #include <vector>
 
-#include "nets/net_pixel.h"
-#include "tests/support/direction_panorama.h"
-#include "tests/support/net_directions.h"
+#include "projection/net_pixel.h"
 #include "projection/output_shapes.h"
 #include "tests/projection_output/output_test_support.h"
+#include "tests/support/direction_panorama.h"
+#include "tests/support/net_directions.h"
 
 namespace {
 

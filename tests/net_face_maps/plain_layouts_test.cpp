@@ -18,12 +18,12 @@
 #include "geometry/fast_math.h"
 #include "host/parameter_block.h"
 #include "nets/catalogue_plain_layouts.h"
-#include "nets/net_build.h"
 #include "nets/net_layout.h"
 #include "nets/poly_mesh.h"
 #include "platform/testhost/test_document.h"
 #include "platform/testhost/test_host.h"
 #include "plugin/plugin_main.h"
+#include "projection/output_nets.h"
 #include "tests/support/direction_panorama.h"
 #include "tests/support/net_directions.h"
 

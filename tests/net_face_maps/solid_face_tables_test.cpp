@@ -15,11 +15,11 @@
 #include <memory>
 
 #include "image/image_record.h"
-#include "nets/net_build.h"
-#include "nets/net_face_maps.h"
 #include "nets/poly_mesh.h"
 #include "projection/lookup_grid.h"
 #include "projection/mapping_context.h"
+#include "projection/net_face_maps.h"
+#include "projection/output_nets.h"
 #include "projection/tables/lookup_tables.h"
 
 namespace {

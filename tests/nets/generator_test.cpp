@@ -14,8 +14,8 @@
 
 #include "geometry/fast_math.h"
 #include "geometry/vector.h"
-#include "nets/net_build.h"
 #include "nets/net_generators.h"
+#include "projection/output_nets.h"
 #include "tests/nets/net_fixtures.h"
 
 namespace {

@@ -100,11 +100,11 @@ TEST_F(MeshOnTestHost, GlobalHeapWithoutHostProcs) {
 TEST_F(MeshOnTestHost, InitFreesOwnedTables) {
   ASSERT_TRUE(AllocMeshTables(mesh, &host.bufferProcs, kMaxNetPoints, kMaxMeshFaces));
   mesh->mirrorX = 0;
-  mesh->nestedOutput = 9;
+  mesh->nestedNet = 9;
   InitPolyMesh(mesh, &host.bufferProcs);
   EXPECT_EQ(LiveBufferCount(&host), 0);
   EXPECT_EQ(mesh->mirrorX, 1);
-  EXPECT_EQ(mesh->nestedOutput, -1);
+  EXPECT_EQ(mesh->nestedNet, -1);
   // Catalogue tables are not the record's: nothing is freed.
   static const double catalogue[3] = {0, 0, 1};
   mesh->vertices = catalogue;

@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "geometry/fast_math.h"
-#include "nets/net_build.h"
 #include "nets/net_faces.h"
 #include "nets/net_layout.h"
-#include "nets/net_pixel.h"
 #include "projection/mapping_context.h"
+#include "projection/net_pixel.h"
+#include "projection/output_nets.h"
 #include "projection/output_shapes.h"
 #include "tests/nets/net_fixtures.h"
 #include "tests/support/net_directions.h"
@@ -94,10 +94,8 @@ TEST(NetDescriptors, EveryOutputNumberAgainstTheListOfNetOutputs) {
         EXPECT_EQ(d.buildMode, found->second.buildMode) << output;
       }
     } else if (OutputShapeHasNet(output)) {
-      OutputShape shape;
-      GetOutputShape(output, &shape);
-      EXPECT_EQ(d.net, shape.netNumber) << output;
-      EXPECT_EQ(d.buildMode, uint32_t(shape.netOption)) << output;
+      // The shapes' nets and build modes: OutputShapes.TableRowsAndKindNets.
+      EXPECT_NE(d.net, -1) << output;
       EXPECT_EQ(d.source, 1u) << output;
     } else {
       EXPECT_EQ(d.net, -1) << output;
@@ -409,7 +407,7 @@ TEST(FaceExport, OneShapeForEveryTurnMeasuresAsAFullBuildForEach) {
     if (descriptor.net < 0) continue;
     MeshBox probe;
     BuildNetForOutput(output, probe.mesh, 1.0f, 0.0f, kFitToBox, 0.0f, kBuildNet, nullptr, true);
-    if (probe.mesh->nestedOutput != -1 || MeshGroupCount(probe.mesh) > 40) continue;
+    if (probe.mesh->nestedNet != -1 || MeshGroupCount(probe.mesh) > 40) continue;
     if (descriptor.source == 1 && ownTurn < 3) {
       ++ownTurn;
       outputs.push_back(output);

@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "nets/mesh_triangles.h"
 #include "net_fixtures.h"
+#include "nets/mesh_triangles.h"
 
 namespace {
 
@@ -350,7 +350,7 @@ TEST(PolyMeshRecord, ResetGivesEveryFieldItsDefault) {
   EXPECT_EQ(m.viewCentre.x, 0);
   EXPECT_EQ(m.layoutScale, 1);
   EXPECT_EQ(m.unitFactorX, 1);
-  EXPECT_EQ(m.nestedOutput, -1);
+  EXPECT_EQ(m.nestedNet, -1);
   EXPECT_EQ(m.seamPairs[0], -1);
   EXPECT_EQ(m.storedMinX, 1000);
   EXPECT_EQ(m.storedMaxX, -999);

@@ -4,8 +4,8 @@
 #include <random>
 
 #include "nets/mesh_triangles.h"
-#include "nets/net_build.h"
 #include "nets/net_layout.h"
+#include "projection/output_nets.h"
 #include "tests/nets/net_fixtures.h"
 #include "tests/nets_geometry/net_oracle.h"
 

@@ -233,7 +233,7 @@ TEST(MappingContextSetUp, ShapedNetOutputsGetTheirPlaneBox) {
   s.sources.outputHeight = 300;
   const MappingContext& c = s.Prepare();
   EXPECT_EQ(c.isNet, 1);
-  EXPECT_EQ(c.outputShape.netNumber, 48);
+  EXPECT_EQ(c.outputShape.shapeKind, kShapeIsleOfMan);
   EXPECT_DOUBLE_EQ(c.planeBox.xmin, 63 * 0.001 - 0.5);
   EXPECT_DOUBLE_EQ(c.planeBox.ymax, 816 * 0.001 - 0.5);
   EXPECT_DOUBLE_EQ(c.planeBox.y1, 1.0);

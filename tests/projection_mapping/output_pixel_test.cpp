@@ -7,8 +7,10 @@
 #include <numbers>
 
 #include "geometry/fast_math.h"
+#include "image/image_copy.h"
 #include "image/image_record.h"
 #include "mapping_fixture.h"
+#include "projection/net_pixel.h"
 #include "projection/output_pixel.h"
 
 ImageRecord* NewTargetImage(int32_t width, int32_t height) {

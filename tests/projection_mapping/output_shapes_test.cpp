@@ -11,8 +11,10 @@
 
 #include "image/image_record.h"
 #include "mapping_fixture.h"
+#include "nets/point_lists.h"
 #include "projection/output_pixel.h"
 #include "projection/output_shapes.h"
+#include "projection/output_table.h"
 
 namespace {
 
@@ -162,8 +164,8 @@ TEST(OutputShapes, TableRowsAndKindNets) {
     GetOutputShape(c.output, &s);
     EXPECT_EQ(s.shapeKind, c.kind) << c.output;
     EXPECT_EQ(s.lobeCount, c.lobes) << c.output;
-    EXPECT_EQ(s.netNumber, c.net) << c.output;
-    EXPECT_EQ(s.netOption, c.option) << c.output;
+    EXPECT_EQ(OutputEntryFor(c.output).net.net, c.net) << c.output;
+    EXPECT_EQ(OutputEntryFor(c.output).net.buildMode, c.option) << c.output;
     EXPECT_EQ(s.powerDivisor, c.divisor) << c.output;
     EXPECT_EQ(s.lobeTwist, c.twist) << c.output;
     EXPECT_TRUE(HasOutputShape(c.output));
@@ -174,7 +176,6 @@ TEST(OutputShapes, TableRowsAndKindNets) {
     OutputShape s;
     GetOutputShape(plain, &s);
     EXPECT_EQ(s.shapeKind, -1);
-    EXPECT_EQ(s.netNumber, -1);
     EXPECT_EQ(s.shapeScale, 1.0);
     EXPECT_EQ(s.boxMax.re, 1000.0);
     EXPECT_FALSE(HasOutputShape(plain));

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "nets/net_build.h"
 #include "projection/names.h"
+#include "projection/output_nets.h"
 #include "projection/output_table.h"
 
 namespace {

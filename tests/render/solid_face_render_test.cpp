@@ -7,7 +7,7 @@
 #include <cstring>
 #include <memory>
 
-#include "nets/net_build.h"
+#include "projection/output_nets.h"
 #include "tests/render/render_fixture.h"
 #include "tests/support/smooth_sphere.h"
 

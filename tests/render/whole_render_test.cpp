@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "nets/net_services.h"
+#include "projection/output_nets.h"
 #include "projection/output_pixel.h"
 #include "projection/output_shapes.h"
 #include "tests/render/render_fixture.h"

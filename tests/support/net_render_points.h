@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <cstring>
 
-#include "nets/net_build.h"
 #include "nets/net_layout.h"
 #include "nets/poly_mesh.h"
 #include "platform/testhost/test_document.h"
+#include "projection/output_nets.h"
 
 struct NetPoint2 {
   double x, y;

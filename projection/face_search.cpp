@@ -1,4 +1,4 @@
-#include "nets/face_search.h"
+#include "projection/face_search.h"
 
 #include <algorithm>
 #include <cmath>

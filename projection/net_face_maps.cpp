@@ -1,7 +1,7 @@
 // Per-face maps of the flat layouts. The angle tables give each face's turn
 // in the stereographic plane of its hemisphere; faces of a mirrored pair share
 // an angle and differ in the sign of the table's second value.
-#include "nets/net_face_maps.h"
+#include "projection/net_face_maps.h"
 
 #include <cmath>
 
@@ -12,6 +12,7 @@
 #include "nets/net_table.h"
 #include "projection/lookup_grid.h"
 #include "projection/mapping_context.h"
+#include "projection/net_pixel.h"
 
 namespace {
 

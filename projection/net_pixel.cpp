@@ -1,16 +1,16 @@
-#include "nets/net_pixel.h"
+#include "projection/net_pixel.h"
 
 #include <cmath>
 
 #include "geometry/fast_math.h"
 #include "geometry/plane_geometry.h"
-#include "nets/net_face_maps.h"
 #include "nets/net_faces.h"
 #include "nets/net_layout.h"
 #include "nets/net_services.h"
 #include "nets/triangle_grid.h"
 #include "projection/formula_helpers.h"
 #include "projection/mapping_context.h"
+#include "projection/net_face_maps.h"
 #include "projection/output_pixel.h"
 #include "projection/output_table.h"
 
