@@ -13,12 +13,12 @@
 #include "render/render_job.h"
 #include "render/renderer.h"
 #include "render/run_record.h"
-#include "settings/settings_services.h"
+#include "settings/memory_dots.h"
+#include "settings/undo_files.h"
 
 struct WorkRecord;
 
 constexpr int32_t kSessionImageCount = 9;
-constexpr int32_t kMemoryDotCount = 25;
 constexpr int32_t kColumnRecordBytes = 296;
 // Blocks the start phase takes from the host beside the run's buffers and
 // gives back with them: one of 32 bytes and four of 16 after the column

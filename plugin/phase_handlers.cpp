@@ -8,8 +8,8 @@
 #include "plugin/band_rects.h"
 #include "plugin/globals_record.h"
 #include "plugin/plugin_main.h"
+#include "plugin/settings_services.h"
 #include "render/render_run.h"
-#include "settings/settings_services.h"
 #include "ui/dialog_services.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include "plugin/band_rects.h"
 #include "plugin/globals_record.h"
 #include "plugin/phase_handlers.h"
+#include "plugin/settings_services.h"
 #include "render/run_services.h"
-#include "settings/settings_services.h"
 #include "ui/dialog_services.h"
 
 extern "C" void PluginMain(int16_t selector, FilterRecord* filterRecord, intptr_t* data, int16_t* result) {

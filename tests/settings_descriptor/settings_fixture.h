@@ -16,6 +16,7 @@
 #include "host/parameter_block.h"
 #include "platform/testhost/test_host.h"
 #include "plugin/globals_record.h"
+#include "plugin/settings_services.h"
 #include "settings/settings_defaults.h"
 
 class ScopedTempFolder {

@@ -5,8 +5,8 @@
 #include "host/host_memory.h"
 #include "platform/global_heap.h"
 #include "plugin/globals_record.h"
+#include "plugin/settings_services.h"
 #include "render/source_acquisition.h"
-#include "settings/settings_services.h"
 #include "shell_fixture.h"
 #include "ui/memory_dot_controls.h"
 
