@@ -323,7 +323,7 @@ int16_t FillMemoryDots(GlobalsRecord* globals, ExportJobContext* job) {
       result = kExportCannotOpen;
       break;
     }
-    SaveMemoryDotSettings(globals, int32_t(k));
+    SaveMemoryDotSettings({block, &globals->renderer.thumbnailImage}, int32_t(k));
     globals->workRecord->dotStates[k] = 1;
   }
   *block = kept;
@@ -353,8 +353,8 @@ std::string Plural(int32_t count, const char* word) {
   return std::to_string(count) + " " + word + (count == 1 ? "" : "s");
 }
 
-bool ThumbnailOfProgram(void* /*context*/, GlobalsRecord* globals, SettingsThumbnail* thumbnail) {
-  return !StopRequested() && RenderSettingsThumbnail(globals, thumbnail);
+bool ThumbnailOfProgram(void* globals, SettingsThumbnail* thumbnail) {
+  return !StopRequested() && RenderSettingsThumbnail(static_cast<GlobalsRecord*>(globals), thumbnail);
 }
 
 int16_t RunExportTarget(GlobalsRecord* globals, ExportJobContext* job) {
@@ -383,7 +383,8 @@ int16_t RunExportTarget(GlobalsRecord* globals, ExportJobContext* job) {
       return RunDotsJob(globals, job);
     case ExportTarget::ConvertPresets: {
       PresetConversionReport report{};
-      ConvertPresetFolder(globals, job->folder.c_str(), ThumbnailOfProgram, job, &report);
+      ConvertPresetFolder(globals->filterRecord, &globals->renderer.thumbnailImage, job->folder.c_str(), ThumbnailOfProgram,
+                          globals, &report);
       if (!report.listed) {
         job->refusal = "cannot list the folder " + job->folder;
         return kExportCannotOpen;

@@ -493,9 +493,9 @@ int16_t RenderPagePicture(int32_t number, GlobalsRecord* globals, PageWrite* wri
   if (w < 1 || h < 1 || !CreateImage(&image, w, h, PixelRgba8, FetchClamp)) result = kExportNoMemory;
   if (result == kExportDone) {
     // The user's settings wait in the scratch dot while the dot's are used.
-    result = SaveMemoryDotSettings(globals, kScratchMemoryDot);
+    result = SaveMemoryDotSettings({GetParameterBlock(globals), &globals->renderer.thumbnailImage}, kScratchMemoryDot);
     if (result == kExportDone) {
-      result = LoadMemoryDotSettings(globals, number);
+      result = LoadMemoryDotSettings({GetParameterBlock(globals), &globals->renderer.thumbnailImage}, number);
       ParameterBlock* block = GetParameterBlock(globals);
       block->runMode = RunModeExport;
       block->exportKind = ExportPlain;
@@ -507,7 +507,8 @@ int16_t RenderPagePicture(int32_t number, GlobalsRecord* globals, PageWrite* wri
           return SaveImageAsJpegFile(globals, &image, file, -1, false);
         });
       }
-      const int16_t restored = LoadMemoryDotSettings(globals, kScratchMemoryDot);
+      const int16_t restored =
+          LoadMemoryDotSettings({GetParameterBlock(globals), &globals->renderer.thumbnailImage}, kScratchMemoryDot);
       if (result == kExportDone) result = restored;
     }
   }

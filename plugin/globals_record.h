@@ -13,11 +13,11 @@
 #include "render/render_job.h"
 #include "render/renderer.h"
 #include "render/run_record.h"
-#include "settings/settings_services.h"
+#include "settings/memory_dots.h"
+#include "settings/undo_files.h"
 
 struct WorkRecord;
 
-constexpr int32_t kMemoryDotCount = 25;
 // Blocks the start phase takes from the host beside the run's buffers and
 // gives back with them: one of 32 bytes and four of 16 after the column
 // records, two of 16 after the work record. Nothing reads them; the host

@@ -9,8 +9,8 @@
 #include "plugin/globals_record.h"
 #include "plugin/host_render.h"
 #include "plugin/plugin_main.h"
+#include "plugin/settings_services.h"
 #include "render/render_run.h"
-#include "settings/settings_services.h"
 #include "ui/dialog_services.h"
 
 namespace {

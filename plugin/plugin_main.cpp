@@ -8,8 +8,8 @@
 #include "plugin/globals_record.h"
 #include "plugin/host_render.h"
 #include "plugin/phase_handlers.h"
+#include "plugin/settings_services.h"
 #include "render/run_services.h"
-#include "settings/settings_services.h"
 #include "ui/dialog_services.h"
 
 extern "C" void PluginMain(int16_t selector, FilterRecord* filterRecord, intptr_t* data, int16_t* result) {

@@ -3,13 +3,12 @@
 #include <cstdio>
 
 #include "platform/private_files.h"
-#include "plugin/globals_record.h"
 #include "settings/temp_settings_files.h"
 
 namespace {
 
-// The work record whose marks came from the map (or found none) in this run.
-const WorkRecord* gMarksLoadedInto = nullptr;
+// The marks that came from the map (or found none) in this run.
+const uint32_t* gMarksLoadedInto = nullptr;
 
 }  // namespace
 
@@ -19,44 +18,41 @@ void MemoryDotFilePath(FileSpec* fileSpec, int32_t dot, bool /*forWriting*/) {
   TempFileSpec(fileSpec, name);
 }
 
-int16_t SaveMemoryDotSettings(GlobalsRecord* globals, int32_t dot) {
+int16_t SaveMemoryDotSettings(SettingsWithThumbnail settings, int32_t dot) {
   FileSpec spec;
   MemoryDotFilePath(&spec, dot, true);
-  SaveTempSettingsFile(globals, &spec);
+  SaveTempSettingsFile(settings, &spec);
   return 0;
 }
 
-int16_t LoadMemoryDotSettings(GlobalsRecord* globals, int32_t dot) {
+int16_t LoadMemoryDotSettings(SettingsWithThumbnail settings, int32_t dot) {
   FileSpec spec;
   MemoryDotFilePath(&spec, dot, false);
-  LoadTempSettingsFile(globals, &spec);
+  LoadTempSettingsFile(settings, &spec);
   return 0;
 }
 
-int16_t WriteMemoryDotStates(GlobalsRecord* globals, FileHandle handle) {
-  const WorkRecord* work = globals != nullptr ? globals->workRecord : nullptr;
-  if (work == nullptr) return kFileWriteFailed;
+int16_t WriteMemoryDotStates(const uint32_t* dotWords, FileHandle handle) {
+  if (dotWords == nullptr) return kFileWriteFailed;
   int16_t status = kFileOk;
-  for (uint32_t mark : work->dotWords) {
-    if (WriteInt32BE(int32_t(mark), handle) != kFileOk) status = kFileWriteFailed;
+  for (int32_t i = 0; i < kMemoryDotCount; ++i) {
+    if (WriteInt32BE(int32_t(dotWords[i]), handle) != kFileOk) status = kFileWriteFailed;
   }
   return status;
 }
 
-int16_t ReadMemoryDotStates(GlobalsRecord* globals, FileHandle handle) {
-  WorkRecord* work = globals != nullptr ? globals->workRecord : nullptr;
-  if (work == nullptr) return kFileReadFailed;
+int16_t ReadMemoryDotStates(uint32_t* dotWords, FileHandle handle) {
+  if (dotWords == nullptr) return kFileReadFailed;
   int32_t marks[kMemoryDotCount] = {};
   for (int32_t& mark : marks) {
     if (ReadInt32BE(&mark, handle) != kFileOk) return kFileReadFailed;
   }
-  for (int32_t i = 0; i < kMemoryDotCount; ++i) work->dotWords[i] = uint32_t(marks[i]);
+  for (int32_t i = 0; i < kMemoryDotCount; ++i) dotWords[i] = uint32_t(marks[i]);
   return kFileOk;
 }
 
-void SaveMemoryDotMap(GlobalsRecord* globals) {
-  const WorkRecord* work = globals != nullptr ? globals->workRecord : nullptr;
-  const bool loaded = work != nullptr && work == gMarksLoadedInto;
+void SaveMemoryDotMap(const uint32_t* dotWords) {
+  const bool loaded = dotWords != nullptr && dotWords == gMarksLoadedInto;
   gMarksLoadedInto = nullptr;
   if (!loaded) return;
   FileSpec spec;
@@ -65,7 +61,7 @@ void SaveMemoryDotMap(GlobalsRecord* globals) {
   FileHandle handle = OsCreatePrivateScratchFile(spec.path, scratch, sizeof scratch);
   if (handle == kNoFile) return;
   int16_t status = WriteInt32BE(kMemoryDotMapVersion, handle);
-  if (WriteMemoryDotStates(globals, handle) != kFileOk) status = kFileWriteFailed;
+  if (WriteMemoryDotStates(dotWords, handle) != kFileOk) status = kFileWriteFailed;
   CloseFileHandle(handle);
   if (status == kFileOk) {
     OsCommitPrivateScratchFile(scratch, spec.path);
@@ -74,17 +70,16 @@ void SaveMemoryDotMap(GlobalsRecord* globals) {
   }
 }
 
-int16_t LoadMemoryDotMap(GlobalsRecord* globals) {
-  WorkRecord* work = globals != nullptr ? globals->workRecord : nullptr;
-  if (work == nullptr) return kFileCannotOpen;
-  gMarksLoadedInto = work;
+int16_t LoadMemoryDotMap(uint32_t* dotWords) {
+  if (dotWords == nullptr) return kFileCannotOpen;
+  gMarksLoadedInto = dotWords;
   FileSpec spec;
   TempFileSpec(&spec, kMemoryDotMapName);
   FileHandle handle = OsOpenPrivateFileForReading(spec.path);
   if (handle == kNoFile) return kFileCannotOpen;
   int32_t version = 0;
   int16_t status = ReadInt32BE(&version, handle);
-  if (status == kFileOk) status = ReadMemoryDotStates(globals, handle);
+  if (status == kFileOk) status = ReadMemoryDotStates(dotWords, handle);
   CloseFileHandle(handle);
   return status;
 }

@@ -6,9 +6,9 @@
 
 #include "host/rect_path.h"
 #include "settings/file_primitives.h"
+#include "settings/settings_with_thumbnail.h"
 
-struct GlobalsRecord;
-
+constexpr int32_t kMemoryDotCount = 25;
 constexpr const char* kMemoryDotMapName = "Orbalix 2 memdot map 2";
 constexpr int32_t kMemoryDotMapVersion = 47;
 // Dot 25 is a scratch slot beyond the 25 dots of the dialog.
@@ -16,16 +16,17 @@ constexpr int32_t kScratchMemoryDot = 25;
 
 // The temporary-folder path of dot `dot`, the same for reading and writing.
 void MemoryDotFilePath(FileSpec* fileSpec, int32_t dot, bool forWriting);
-int16_t SaveMemoryDotSettings(GlobalsRecord* globals, int32_t dot);
-int16_t LoadMemoryDotSettings(GlobalsRecord* globals, int32_t dot);
+int16_t SaveMemoryDotSettings(SettingsWithThumbnail settings, int32_t dot);
+int16_t LoadMemoryDotSettings(SettingsWithThumbnail settings, int32_t dot);
 
-// The 25 marks as big-endian int32, dot 0 first. The read takes the marks
-// over only when all 25 were read.
-int16_t WriteMemoryDotStates(GlobalsRecord* globals, FileHandle handle);
-int16_t ReadMemoryDotStates(GlobalsRecord* globals, FileHandle handle);
+// The marks are the 25 words of `dotWords`, dot 0 first; without them (null)
+// the calls below fail or do nothing. In a file they are big-endian int32;
+// the read takes them over only when all 25 were read.
+int16_t WriteMemoryDotStates(const uint32_t* dotWords, FileHandle handle);
+int16_t ReadMemoryDotStates(uint32_t* dotWords, FileHandle handle);
 
 // The map: version 47, then the marks. Saved when a run ends, but only by a
-// run that loaded it (a run refused before that holds no marks to save);
-// loading answers 99 and keeps the marks when there is no map.
-void SaveMemoryDotMap(GlobalsRecord* globals);
-int16_t LoadMemoryDotMap(GlobalsRecord* globals);
+// run that loaded it into the same words (a run refused before that holds no
+// marks to save); loading answers 99 and keeps the marks when there is no map.
+void SaveMemoryDotMap(const uint32_t* dotWords);
+int16_t LoadMemoryDotMap(uint32_t* dotWords);

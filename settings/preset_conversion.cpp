@@ -12,7 +12,6 @@
 #include "host/text_utils.h"
 #include "platform/settings_os.h"
 #include "platform/shell_os.h"
-#include "plugin/globals_record.h"
 #include "settings/memory_dots.h"
 #include "settings/preset_files.h"
 #include "settings/settings_defaults.h"
@@ -114,7 +113,7 @@ void CheckPresets(const Listing& listing, const std::string& base, PresetConvers
 // One preset re-saved into the set: loaded, its thumbnail rendered, the
 // settings written under its new name (a .q9q file also leaves its old
 // name at the commit). False, with the reason, when any step failed.
-bool ConvertOne(GlobalsRecord* globals, const std::string& base, const std::string& name,
+bool ConvertOne(const FilterRecord* filterRecord, const std::string& base, const std::string& name,
                 PresetThumbnailProc makeThumbnail, void* context, SettingsThumbnail* thumbnail, ExportFileSet* set,
                 std::string* reason) {
   const std::string path = base + name;
@@ -126,17 +125,17 @@ bool ConvertOne(GlobalsRecord* globals, const std::string& base, const std::stri
   InitSettingsThumbnail(thumbnail);
   thumbnail->exists = true;
   PaintThumbnailBackground(thumbnail);
-  ParameterBlock* block = GetParameterBlock(globals);
+  ParameterBlock* block = GetParameterBlock(filterRecord);
   SetDefaultSettings(block);
   uint8_t hasPicture = 0;
   if (ReadPresetFile(path.c_str(), block, thumbnail, kReadAllFields, &hasPicture, reason) != kFileOk) return false;
   CopyText(block->settingsName, sizeof block->settingsName, name.c_str());
   thumbnail->exists = true;
-  if (makeThumbnail != nullptr && !makeThumbnail(context, globals, thumbnail)) {
+  if (makeThumbnail != nullptr && !makeThumbnail(context, thumbnail)) {
     *reason = "its thumbnail could not be rendered";
     return false;
   }
-  block = GetParameterBlock(globals);
+  block = GetParameterBlock(filterRecord);
   *reason = "could not be written";
   FileHandle file = kNoFile;
   const int16_t opened = target == path ? OpenExportFile(set, target.c_str(), &file)
@@ -149,16 +148,16 @@ bool ConvertOne(GlobalsRecord* globals, const std::string& base, const std::stri
 
 }  // namespace
 
-int32_t ConvertPresetFolder(GlobalsRecord* globals, const char* folder, PresetThumbnailProc makeThumbnail,
-                            void* context, PresetConversionReport* report) {
+int32_t ConvertPresetFolder(const FilterRecord* filterRecord, ImageRecord* thumbnailImage, const char* folder,
+                            PresetThumbnailProc makeThumbnail, void* context, PresetConversionReport* report) {
   PresetConversionReport local{};
   PresetConversionReport* r = report != nullptr ? report : &local;
   *r = PresetConversionReport{};
-  if (gConverting || globals == nullptr || folder == nullptr) return 0;
+  ParameterBlock* block = GetParameterBlock(filterRecord);
+  if (gConverting || block == nullptr || folder == nullptr) return 0;
   gConverting = true;
-  ParameterBlock* block = GetParameterBlock(globals);
   // The user's settings wait in the scratch dot.
-  const bool saved = SaveMemoryDotSettings(globals, kScratchMemoryDot) == kFileOk;
+  const bool saved = SaveMemoryDotSettings({block, thumbnailImage}, kScratchMemoryDot) == kFileOk;
   const int32_t autoPreview = block->autoPreview;
   block->autoPreview = 1;
 
@@ -177,7 +176,7 @@ int32_t ConvertPresetFolder(GlobalsRecord* globals, const char* folder, PresetTh
   if (r->listed && r->failed == 0) {
     for (const std::string& name : listing.names) {
       std::string reason;
-      if (!ConvertOne(globals, base, name, makeThumbnail, context, thumbnail.get(), set.get(), &reason)) {
+      if (!ConvertOne(filterRecord, base, name, makeThumbnail, context, thumbnail.get(), set.get(), &reason)) {
         NoteFailure(r, name, reason);
         break;
       }
@@ -198,9 +197,9 @@ int32_t ConvertPresetFolder(GlobalsRecord* globals, const char* folder, PresetTh
   } else {
     DiscardExportFiles(set.get());
   }
-  block = GetParameterBlock(globals);
-  if (saved) LoadMemoryDotSettings(globals, kScratchMemoryDot);
-  block = GetParameterBlock(globals);
+  block = GetParameterBlock(filterRecord);
+  if (saved) LoadMemoryDotSettings({block, thumbnailImage}, kScratchMemoryDot);
+  block = GetParameterBlock(filterRecord);
   block->autoPreview = autoPreview;
   gConverting = false;
   return r->converted;

@@ -11,7 +11,8 @@
 #include "host/rect_path.h"
 #include "settings/preset_files.h"
 
-struct GlobalsRecord;
+struct FilterRecord;
+struct ImageRecord;
 struct SettingsThumbnail;
 
 // True when `name` ends in ".q9q" or ".q5q" (any case) and has a base name;
@@ -20,7 +21,7 @@ bool IsConvertiblePresetName(const char* name, bool* isQ9q);
 
 // Renders the current settings into the thumbnail (the dialog: its preview;
 // the orbalix program: a render of its source). False when it could not.
-using PresetThumbnailProc = bool (*)(void* context, GlobalsRecord* globals, SettingsThumbnail* thumbnail);
+using PresetThumbnailProc = bool (*)(void* context, SettingsThumbnail* thumbnail);
 
 struct PresetConversionReport {
   int32_t converted;  // files re-saved
@@ -42,5 +43,8 @@ struct PresetConversionReport {
 // is taken, no file changes (converted and renamed stay 0). The user's settings and `autoPreview` are
 // as before afterwards. A second call while one runs returns at once with
 // `listed` false. Answers the number of files converted.
-int32_t ConvertPresetFolder(GlobalsRecord* globals, const char* folder, PresetThumbnailProc makeThumbnail,
-                            void* context, PresetConversionReport* report);
+// The settings are the block in the filter record's parameters handle,
+// looked up again after each thumbnail (a render may move the handle); the
+// thumbnail image is saved and restored with them.
+int32_t ConvertPresetFolder(const FilterRecord* filterRecord, ImageRecord* thumbnailImage, const char* folder,
+                            PresetThumbnailProc makeThumbnail, void* context, PresetConversionReport* report);

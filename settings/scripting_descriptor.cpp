@@ -6,10 +6,11 @@
 
 #include "host/host_suites.h"
 #include "host/scripting_terms.h"
-#include "plugin/globals_record.h"
+#include "host/parameter_block.h"
 #include "settings/enum_codes.h"
 #include "settings/settings_file.h"
-#include "settings/settings_globals.h"
+#include "settings/settings_defaults.h"
+#include "settings/settings_with_thumbnail.h"
 
 namespace {
 
@@ -105,9 +106,8 @@ const DescriptorKey* FindDescriptorKey(FourCC key) {
   return nullptr;
 }
 
-PIDescriptorParameters* DescriptorParametersOf(GlobalsRecord* globals) {
-  FilterRecord* fr = globals != nullptr ? globals->filterRecord : nullptr;
-  return fr != nullptr ? fr->descriptorParameters : nullptr;
+PIDescriptorParameters* DescriptorParametersOf(const FilterRecord* filterRecord) {
+  return filterRecord != nullptr ? filterRecord->descriptorParameters : nullptr;
 }
 
 // An integer-like value as the host recorded it: a boolean gives its byte,
@@ -125,7 +125,7 @@ bool GetIntegerValue(const ReadDescriptorProcs* read, DescriptorToken token, Des
 // One value read from the host, then stored: the host call may move the
 // unlocked parameters handle, so the block is looked up afterwards.
 void ReadOneKey(const ReadDescriptorProcs* read, DescriptorToken token, DescriptorKeyId key, DescriptorTypeId type,
-                GlobalsRecord* globals) {
+                const FilterRecord* filterRecord) {
   const DescriptorKey* k = FindDescriptorKey(key);
   if (k == nullptr) return;
   switch (k->kind) {
@@ -134,7 +134,7 @@ void ReadOneKey(const ReadDescriptorProcs* read, DescriptorToken token, Descript
     case KeyKind::Integer:
     case KeyKind::Boolean: {
       int32_t value = 0;
-      if (GetIntegerValue(read, token, type, &value)) GetParameterBlock(globals)->*(k->integer) = value;
+      if (GetIntegerValue(read, token, type, &value)) GetParameterBlock(filterRecord)->*(k->integer) = value;
       return;
     }
     case KeyKind::Colour: {
@@ -143,14 +143,14 @@ void ReadOneKey(const ReadDescriptorProcs* read, DescriptorToken token, Descript
       // The high byte comes back spread over the whole 16-bit range, so
       // that 255 is white again.
       value = value < 0 ? 0 : value > 255 ? 255 : value;
-      GetParameterBlock(globals)->*(k->colour) = uint16_t(value * 257);
+      GetParameterBlock(filterRecord)->*(k->colour) = uint16_t(value * 257);
       return;
     }
     case KeyKind::Float: {
       double value = 0;
       if (read->getFloatProc(token, &value) != kNoErr || !std::isfinite(value)) return;
       value = value < -double(FLT_MAX) ? -double(FLT_MAX) : value > double(FLT_MAX) ? double(FLT_MAX) : value;
-      GetParameterBlock(globals)->*(k->real) = float(value);
+      GetParameterBlock(filterRecord)->*(k->real) = float(value);
       return;
     }
     case KeyKind::Enumerated: {
@@ -158,16 +158,16 @@ void ReadOneKey(const ReadDescriptorProcs* read, DescriptorToken token, Descript
       if (read->getEnumeratedProc(token, &code) != kNoErr) return;
       int32_t index = 0;
       EnumKeyToIndex(k->enumType, code, &index);
-      GetParameterBlock(globals)->*(k->integer) = index;
+      GetParameterBlock(filterRecord)->*(k->integer) = index;
       return;
     }
   }
 }
 
 void PutOneKey(const WriteDescriptorProcs* write, DescriptorToken token, const DescriptorKey& k,
-               GlobalsRecord* globals) {
+               const FilterRecord* filterRecord) {
   // Read afresh for every key: a host call may move the unlocked block.
-  const ParameterBlock* b = GetParameterBlock(globals);
+  const ParameterBlock* b = GetParameterBlock(filterRecord);
   switch (k.kind) {
     case KeyKind::Integer:
     case KeyKind::WriteOnly:
@@ -206,22 +206,21 @@ DescriptorKeyId* DescriptorKeyList() {
   return keys;
 }
 
-bool HostLacksDescriptors(const GlobalsRecord* globals) {
-  const FilterRecord* fr = globals != nullptr ? globals->filterRecord : nullptr;
-  return fr != nullptr && (fr->hostSig == kHostSigPsp8 || fr->hostSig == kHostSigPsp9);
+bool HostLacksDescriptors(const FilterRecord* filterRecord) {
+  return filterRecord != nullptr && (filterRecord->hostSig == kHostSigPsp8 || filterRecord->hostSig == kHostSigPsp9);
 }
 
-DescriptorToken OpenReadDescriptorWithKeys(GlobalsRecord* globals, DescriptorKeyId* keyList) {
-  PIDescriptorParameters* dp = DescriptorParametersOf(globals);
+DescriptorToken OpenReadDescriptorWithKeys(const FilterRecord* filterRecord, DescriptorKeyId* keyList) {
+  PIDescriptorParameters* dp = DescriptorParametersOf(filterRecord);
   if (dp == nullptr || dp->readDescriptorProcs == nullptr) return nullptr;
   return dp->readDescriptorProcs->openReadDescriptorProc(dp->descriptor, keyList);
 }
 
-bool OpenSettingsDescriptor(GlobalsRecord* globals) {
-  if (globals == nullptr || globals->filterRecord == nullptr || HostLacksDescriptors(globals)) return false;
-  PIDescriptorParameters* dp = DescriptorParametersOf(globals);
+bool OpenSettingsDescriptor(const FilterRecord* filterRecord) {
+  if (filterRecord == nullptr || HostLacksDescriptors(filterRecord)) return false;
+  PIDescriptorParameters* dp = DescriptorParametersOf(filterRecord);
   if (!DescriptorParametersAvailable(dp, nullptr)) return false;
-  DescriptorToken token = OpenReadDescriptorWithKeys(globals, DescriptorKeyList());
+  DescriptorToken token = OpenReadDescriptorWithKeys(filterRecord, DescriptorKeyList());
   if (token == nullptr) return false;
   // Only the answer is wanted: the probe's token goes back to the host, the
   // descriptor stays for the read that follows.
@@ -229,39 +228,39 @@ bool OpenSettingsDescriptor(GlobalsRecord* globals) {
   return true;
 }
 
-int32_t ReadSettingsDescriptor(GlobalsRecord* globals) {
-  if (globals == nullptr || globals->filterRecord == nullptr || HostLacksDescriptors(globals)) return 0;
-  FilterRecord* fr = globals->filterRecord;
-  PIDescriptorParameters* dp = fr->descriptorParameters;
+int32_t ReadSettingsDescriptor(const FilterRecord* filterRecord, HostError* result) {
+  if (filterRecord == nullptr || HostLacksDescriptors(filterRecord)) return 0;
+  PIDescriptorParameters* dp = filterRecord->descriptorParameters;
   if (!DescriptorParametersAvailable(dp, nullptr)) return 1;
   const ReadDescriptorProcs* read = dp->readDescriptorProcs;
-  DescriptorToken token = OpenReadDescriptorWithKeys(globals, DescriptorKeyList());
+  DescriptorToken token = OpenReadDescriptorWithKeys(filterRecord, DescriptorKeyList());
   if (token != nullptr) {
-    SetDefaultSettings(GetParameterBlock(globals));
+    SetDefaultSettings(GetParameterBlock(filterRecord));
     DescriptorKeyId key = 0;
     DescriptorTypeId type = 0;
     int32_t flags = 0;
-    while (read->getKeyProc(token, &key, &type, &flags)) ReadOneKey(read, token, key, type, globals);
-    HostError closed = CloseReadDescriptor(dp, fr->handleProcs, &token);
-    if (closed != kNoErr && closed != kErrMissingParameter) SetResult(globals, closed);
+    while (read->getKeyProc(token, &key, &type, &flags)) ReadOneKey(read, token, key, type, filterRecord);
+    HostError closed = CloseReadDescriptor(dp, filterRecord->handleProcs, &token);
+    if (closed != kNoErr && closed != kErrMissingParameter && result != nullptr) *result = closed;
   }
-  ParameterBlock* block = GetParameterBlock(globals);
+  ParameterBlock* block = GetParameterBlock(filterRecord);
   UpgradeSettingsFloats(block);
   block->showDialog = PlayInfoShowsDialog(dp) ? 1 : 0;
   return int32_t(block->showDialog);
 }
 
-int16_t WriteSettingsRecord(GlobalsRecord* globals, void* file, int16_t mode, DescriptorToken writeToken) {
-  ParameterBlock* block = globals != nullptr ? GetParameterBlock(globals) : nullptr;
+int16_t WriteSettingsRecord(const FilterRecord* filterRecord, const ImageRecord* thumbnailImage, void* file,
+                            int16_t mode, DescriptorToken writeToken) {
+  ParameterBlock* block = GetParameterBlock(filterRecord);
   if (block == nullptr) return kFileWriteFailed;
   block->version = kSettingsVersion;
   if (mode != 0) {  // the file stream
     std::unique_ptr<SettingsThumbnail> thumbnail(new SettingsThumbnail());
-    ThumbnailFromImage(&globals->renderer.thumbnailImage, thumbnail.get());
+    ThumbnailFromImage(thumbnailImage, thumbnail.get());
     return WriteSettingsRecord(block, thumbnail.get(), FileHandle(reinterpret_cast<intptr_t>(file)));
   }
-  PIDescriptorParameters* dp = DescriptorParametersOf(globals);
+  PIDescriptorParameters* dp = DescriptorParametersOf(filterRecord);
   if (writeToken == nullptr || dp == nullptr || dp->writeDescriptorProcs == nullptr) return kNoErr;
-  for (const DescriptorKey& k : kDescriptorKeys) PutOneKey(dp->writeDescriptorProcs, writeToken, k, globals);
+  for (const DescriptorKey& k : kDescriptorKeys) PutOneKey(dp->writeDescriptorProcs, writeToken, k, filterRecord);
   return kNoErr;
 }

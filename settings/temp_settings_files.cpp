@@ -4,9 +4,7 @@
 #include <memory>
 
 #include "platform/private_files.h"
-#include "plugin/globals_record.h"
 #include "settings/settings_file.h"
-#include "settings/settings_globals.h"
 
 void TempFileSpec(FileSpec* fileSpec, const char* name) {
   std::memset(fileSpec, 0, sizeof(FileSpec));
@@ -15,15 +13,14 @@ void TempFileSpec(FileSpec* fileSpec, const char* name) {
   SetFileSpecName(fileSpec, path, kMaxPathBytes - 1);
 }
 
-int16_t SaveTempSettingsFile(GlobalsRecord* globals, const FileSpec* fileSpec) {
-  ParameterBlock* block = globals != nullptr ? GetParameterBlock(globals) : nullptr;
-  if (block == nullptr || fileSpec == nullptr || fileSpec->path[0] == '\0') return kFileCannotOpen;
+int16_t SaveTempSettingsFile(SettingsWithThumbnail settings, const FileSpec* fileSpec) {
+  if (settings.block == nullptr || fileSpec == nullptr || fileSpec->path[0] == '\0') return kFileCannotOpen;
   std::unique_ptr<SettingsThumbnail> thumbnail(new SettingsThumbnail());
-  ThumbnailFromImage(&globals->renderer.thumbnailImage, thumbnail.get());
+  ThumbnailFromImage(settings.thumbnailImage, thumbnail.get());
   char scratch[kMaxPathBytes + 16];
   FileHandle handle = OsCreatePrivateScratchFile(fileSpec->path, scratch, sizeof scratch);
   if (handle == kNoFile) return kFileCannotOpen;
-  int16_t result = WriteSettingsRecord(block, thumbnail.get(), handle);
+  int16_t result = WriteSettingsRecord(settings.block, thumbnail.get(), handle);
   CloseFileHandle(handle);
   if (result != kFileOk) {
     OsRemoveFile(scratch);
@@ -32,27 +29,26 @@ int16_t SaveTempSettingsFile(GlobalsRecord* globals, const FileSpec* fileSpec) {
   return OsCommitPrivateScratchFile(scratch, fileSpec->path) ? kFileOk : kFileCannotOpen;
 }
 
-int16_t LoadTempSettingsFile(GlobalsRecord* globals, const FileSpec* fileSpec) {
-  ParameterBlock* block = globals != nullptr ? GetParameterBlock(globals) : nullptr;
-  if (block == nullptr || fileSpec == nullptr) return kFileCannotOpen;
+int16_t LoadTempSettingsFile(SettingsWithThumbnail settings, const FileSpec* fileSpec) {
+  if (settings.block == nullptr || fileSpec == nullptr) return kFileCannotOpen;
   FileHandle handle = OsOpenPrivateFileForReading(fileSpec->path);
   if (handle == kNoFile) return kFileCannotOpen;
   std::unique_ptr<SettingsThumbnail> thumbnail(new SettingsThumbnail());
-  ThumbnailFromImage(&globals->renderer.thumbnailImage, thumbnail.get());
+  ThumbnailFromImage(settings.thumbnailImage, thumbnail.get());
   uint8_t hasPicture = 0;
-  int16_t status = ReadSettingsFromHandle(block, thumbnail.get(), handle, kReadAllFields, &hasPicture);
-  if (status == kFileOk) ThumbnailToImage(thumbnail.get(), &globals->renderer.thumbnailImage);
+  int16_t status = ReadSettingsFromHandle(settings.block, thumbnail.get(), handle, kReadAllFields, &hasPicture);
+  if (status == kFileOk) ThumbnailToImage(thumbnail.get(), settings.thumbnailImage);
   return status;
 }
 
-void SaveCachedSettings(GlobalsRecord* globals) {
+void SaveCachedSettings(SettingsWithThumbnail settings) {
   FileSpec spec;
   TempFileSpec(&spec, kCachedSettingsName);
-  SaveTempSettingsFile(globals, &spec);
+  SaveTempSettingsFile(settings, &spec);
 }
 
-void LoadCachedSettings(GlobalsRecord* globals) {
+void LoadCachedSettings(SettingsWithThumbnail settings) {
   FileSpec spec;
   TempFileSpec(&spec, kCachedSettingsName);
-  LoadTempSettingsFile(globals, &spec);
+  LoadTempSettingsFile(settings, &spec);
 }

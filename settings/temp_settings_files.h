@@ -8,23 +8,22 @@
 #include <cstdint>
 
 #include "host/rect_path.h"
-
-struct GlobalsRecord;
+#include "settings/settings_with_thumbnail.h"
 
 constexpr const char* kCachedSettingsName = "Orbalix 2 cached settings C";
 
 // The temporary-folder path of `name` as a file specification.
 void TempFileSpec(FileSpec* fileSpec, const char* name);
 
-// The settings of the globals (with the thumbnail image) into the file, which
-// is replaced as a whole. 0, 99 (cannot be made) or -20.
-int16_t SaveTempSettingsFile(GlobalsRecord* globals, const FileSpec* fileSpec);
+// The settings (with the thumbnail image) into the file, which is replaced
+// as a whole. 0, 99 (cannot be made) or -20.
+int16_t SaveTempSettingsFile(SettingsWithThumbnail settings, const FileSpec* fileSpec);
 // Every field of the file into the settings (and its picture into the
 // thumbnail image). A missing file, or one that is not the user's own plain
 // file, answers 99 and changes nothing.
-int16_t LoadTempSettingsFile(GlobalsRecord* globals, const FileSpec* fileSpec);
+int16_t LoadTempSettingsFile(SettingsWithThumbnail settings, const FileSpec* fileSpec);
 
 // The cached settings: saved after a dialog that ended with OK, loaded at
 // start when the host supplies no descriptor.
-void SaveCachedSettings(GlobalsRecord* globals);
-void LoadCachedSettings(GlobalsRecord* globals);
+void SaveCachedSettings(SettingsWithThumbnail settings);
+void LoadCachedSettings(SettingsWithThumbnail settings);

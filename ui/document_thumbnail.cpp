@@ -12,7 +12,7 @@
 #include "plugin/band_rects.h"
 #include "plugin/globals_record.h"
 #include "plugin/run_state.h"
-#include "settings/settings_globals.h"
+#include "settings/settings_with_thumbnail.h"
 #include "settings/thumbnail.h"
 
 namespace {

@@ -9,11 +9,10 @@
 #include "plugin/band_rects.h"
 #include "plugin/globals_record.h"
 #include "projection/output_nets.h"
+#include "plugin/settings_services.h"
 #include "projection/output_table.h"
 #include "settings/preset_conversion.h"
 #include "settings/random_settings.h"
-#include "settings/settings_globals.h"
-#include "settings/undo_files.h"
 #include "ui/choice_popups.h"
 #include "ui/control_bindings.h"
 #include "ui/control_drawing.h"
@@ -102,8 +101,8 @@ void ApplyRandomSettings(MainDialog* dialog) {
   RedrawStatusLine(dialog);
 }
 
-bool ThumbnailOfDialog(void* /*context*/, GlobalsRecord* globals, SettingsThumbnail* thumbnail) {
-  return RenderSettingsThumbnail(globals, thumbnail);
+bool ThumbnailOfDialog(void* context, SettingsThumbnail* thumbnail) {
+  return RenderSettingsThumbnail(static_cast<MainDialog*>(context)->globals, thumbnail);
 }
 
 // Re-saves the old-style presets of a folder that the user picks, each with
@@ -113,7 +112,8 @@ bool ConvertPresetsCommand(MainDialog* dialog) {
   if (!ChooseSourceFolderFile(dialog->globals) || Ended(dialog)) return false;
   PresetConversionReport report{};
   ShowBusyCursor();
-  ConvertPresetFolder(dialog->globals, BlockOf(dialog)->presetFolder, ThumbnailOfDialog, dialog, &report);
+  ConvertPresetFolder(dialog->globals->filterRecord, &dialog->globals->renderer.thumbnailImage, BlockOf(dialog)->presetFolder,
+                      ThumbnailOfDialog, dialog, &report);
   RestoreArrowCursor();
   WriteSettingsToControls(dialog);
   RedrawStatusLine(dialog);

@@ -6,6 +6,7 @@
 
 #include "host/parameter_block.h"
 #include "plugin/globals_record.h"
+#include "plugin/settings_services.h"
 #include "settings/memory_dots.h"
 #include "settings/settings_file.h"
 #include "settings/thumbnail.h"

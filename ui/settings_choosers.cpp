@@ -7,8 +7,8 @@
 #include "host/parameter_block.h"
 #include "host/rect_path.h"
 #include "plugin/globals_record.h"
+#include "plugin/settings_services.h"
 #include "settings/settings_defaults.h"
-#include "settings/settings_globals.h"
 #include "ui/file_choosers.h"
 
 namespace {

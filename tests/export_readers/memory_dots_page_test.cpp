@@ -18,7 +18,7 @@ TEST_F(DotsPage, SixDotsMakeAFullRowAndAHalfFilledOne) {
   const int32_t filled[] = {0, 2, 3, 7, 11, 24};
   for (int32_t dot : filled) {
     Block()->longitude = float(dot * 10);
-    ASSERT_EQ(SaveMemoryDotSettings(g, dot), 0);
+    ASSERT_EQ(SaveMemoryDotSettings({Block(), &g->renderer.thumbnailImage}, dot), 0);
     g->workRecord->dotStates[dot] = 1;
   }
   Block()->longitude = 33.0f;

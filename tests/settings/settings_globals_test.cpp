@@ -7,8 +7,8 @@
 #include "image/image_record.h"
 #include "image/pixel_access.h"
 #include "plugin/globals_record.h"
+#include "plugin/settings_services.h"
 #include "settings/settings_defaults.h"
-#include "settings/settings_globals.h"
 #include "test_files.h"
 
 namespace {

@@ -16,6 +16,8 @@
 
 namespace {
 
+CloseReadDescriptorProc gHostCloseRead = nullptr;
+
 FourCC C(const char* t) { return MakeFourCC(t[0], t[1], t[2], t[3]); }
 std::string Text(FourCC code) {
   return std::string{char(code >> 24), char(code >> 16), char(code >> 8), char(code)};
@@ -270,6 +272,43 @@ TEST_F(Descriptor, TheProbeClosesItsTokenAndLeavesTheDescriptor) {
   EXPECT_EQ(s.Block()->fovInteger, 80);
   EXPECT_EQ(s.host.descriptorTokens.size(), 2u);
   OpenAndCloseAllTokensExpected();
+}
+
+// What the host's close of the read descriptor answers, for the next close.
+HostError gCloseAnswer = kNoErr;
+HostError CloseAnswering(DescriptorToken token) {
+  gHostCloseRead(token);
+  return gCloseAnswer;
+}
+
+TEST(DescriptorClose, AFailedCloseReachesTheResultWordButAMissingParameterDoesNot) {
+  struct Case {
+    HostError answer;
+    HostError result;
+  };
+  const Case cases[] = {{kNoErr, kNoErr}, {-1715, kNoErr}, {-1700, -1700}, {-108, -108}};
+  for (const Case& c : cases) {
+    SettingsGlobals s;
+    SetTestHostDescriptor(&s.host, {DescriptorInteger(C("0014"), 80)}, 1);
+    gHostCloseRead = s.host.readProcs.closeReadDescriptorProc;
+    s.host.readProcs.closeReadDescriptorProc = CloseAnswering;
+    gCloseAnswer = c.answer;
+    HostError result = kNoErr;
+    // The settings are read whatever the close answers.
+    EXPECT_EQ(ReadSettingsDescriptor(&s.host.record, &result), 1) << c.answer;
+    EXPECT_EQ(s.Block()->fovInteger, 80) << c.answer;
+    EXPECT_EQ(result, c.result) << c.answer;
+    EXPECT_EQ(s.result, kNoErr) << "only the word handed over is written";
+    // Without a result word the failure goes nowhere.
+    SetTestHostDescriptor(&s.host, {DescriptorInteger(C("0014"), 81)}, 1);
+    EXPECT_EQ(ReadSettingsDescriptor(&s.host.record, nullptr), 1) << c.answer;
+    EXPECT_EQ(s.Block()->fovInteger, 81) << c.answer;
+    // The shell's call hands over the globals' result word.
+    SetTestHostDescriptor(&s.host, {DescriptorInteger(C("0014"), 82)}, 1);
+    ReadSettingsDescriptor(s.G());
+    EXPECT_EQ(s.result, c.result) << c.answer;
+  }
+  gCloseAnswer = kNoErr;
 }
 
 TEST(DescriptorHosts, HostsWithoutScriptingGetNoDescriptorTraffic) {

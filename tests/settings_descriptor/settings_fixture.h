@@ -17,6 +17,7 @@
 #include "platform/testhost/test_host.h"
 #include "plugin/globals_record.h"
 #include "plugin/host_render.h"
+#include "plugin/settings_services.h"
 #include "settings/settings_defaults.h"
 
 class ScopedTempFolder {

@@ -6,8 +6,8 @@
 #include "platform/global_heap.h"
 #include "plugin/globals_record.h"
 #include "render/row_renderer.h"
+#include "plugin/settings_services.h"
 #include "render/source_acquisition.h"
-#include "settings/settings_services.h"
 #include "shell_fixture.h"
 #include "ui/memory_dot_controls.h"
 
