@@ -86,7 +86,7 @@ void RenderSpecialPassRows(GlobalsRecord* globals, RenderJob* job, const ImageRe
   const int32_t height = image->levelHeight[0];
   for (int32_t r = 0; r < height; ++r) {
     if (!StepRow(globals, job, cancel, r, height)) return;
-    if (r % 4 != 0 && *cancel == 0 && GetRunServices().testAbort(globals)) Cancel(globals, cancel);
+    if (r % 4 != 0 && *cancel == 0 && GetRunServices().testAbort(globals, job->run.mode)) Cancel(globals, cancel);
   }
 }
 
@@ -137,7 +137,7 @@ int16_t RenderExportJob(GlobalsRecord* globals, RenderJob* job, uint8_t* cancel)
     for (int32_t s = 0; job->run.moreRows == 1 && *cancel == 0; ++s) {
       if (!StepRow(globals, job, cancel, s, rows)) break;
       // The progress dialog's own cancel is the byte itself.
-      if (s % 8 != 0 && *cancel == 0 && GetRunServices().testAbort(globals)) Cancel(globals, cancel);
+      if (s % 8 != 0 && *cancel == 0 && GetRunServices().testAbort(globals, job->run.mode)) Cancel(globals, cancel);
     }
   }
   return EndPass(globals, job, runResult, prepared);

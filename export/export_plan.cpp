@@ -30,8 +30,8 @@ void PlanFaceImages(GlobalsRecord* globals, const ParameterBlock* block, ExportP
   const int32_t groups = MeshGroupCount(mesh);
   // Measuring every face of a large net takes a while: the abort test is
   // asked before each face.
-  const ExportNetStop stop{[](void* g) { return GetRunServices().testAbort(static_cast<GlobalsRecord*>(g)); },
-                           globals};
+  const ExportNetStop stop{
+      [](void* g) { return GetRunServices().testAbort(static_cast<GlobalsRecord*>(g), RunModeExport); }, globals};
   bool stopped = false;
   const float aspect =
       BuildExportNet(&work->faceExport, output, groups, procs, mesh, tabWidth, fullQuality, &stop, &stopped);

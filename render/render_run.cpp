@@ -197,7 +197,7 @@ void StepRenderRow(GlobalsRecord* globals, RenderJob* job) {
   } else {
     run->currentRow = row + 1;
   }
-  if (GetRunServices().testAbort(globals)) SetResult(globals, kUserCanceledErr);
+  if (GetRunServices().testAbort(globals, run->mode)) SetResult(globals, kUserCanceledErr);
 }
 
 void RenderAllRows(GlobalsRecord* globals, RenderJob* job) {
