@@ -16,6 +16,7 @@
 #include "render/render_job.h"
 #include "render/render_run.h"
 #include "render/run_services.h"
+#include "render/run_tables.h"
 #include "settings/settings_defaults.h"
 
 namespace {
@@ -226,20 +227,12 @@ int16_t RenderExportLayer(GlobalsRecord* globals, ImageRecord* image, int32_t pa
   }
 }
 
-void BeginSmallPictureRender(GlobalsRecord* globals, int32_t side, SmallPictureRender* render) {
-  SaveRunState(&render->runState, globals);
-  ParameterBlock* block = GetParameterBlock(globals);
-  render->exportKind = block->exportKind;
-  block->runMode = RunModeExport;
-  block->exportKind = ExportPlain;
+void SmallPictureSize(GlobalsRecord* globals, int32_t side, int32_t* width, int32_t* height) {
+  ParameterBlock settings = *GetParameterBlock(globals);
+  settings.exportKind = ExportPlain;
   ExportPlan plan;
-  PlanExport(globals, &plan);
-  render->width = plan.width;
-  render->height = plan.height;
-  FitSizeToLongest(&render->width, &render->height, side);
-}
-
-void EndSmallPictureRender(GlobalsRecord* globals, const SmallPictureRender* render) {
-  GetParameterBlock(globals)->exportKind = render->exportKind;
-  RestoreRunState(&render->runState, globals);
+  PlanExport(globals, &settings, &plan);
+  *width = plan.width;
+  *height = plan.height;
+  FitSizeToLongest(width, height, side);
 }

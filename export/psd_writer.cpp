@@ -616,7 +616,6 @@ int16_t WritePsdDocument(GlobalsRecord* globals, const FileSpec* fileSpec, uint8
   }
   if (result == kExportDone) {
     doc.image = &image;
-    GetParameterBlock(globals)->runMode = RunModeExport;
     staging = AllocBuffer(kStagingBytes, &stagingSlot, RunBufferProcs(globals));
     if (staging == nullptr) result = kExportNoMemory;
   }
