@@ -163,7 +163,7 @@ void RenderBrickPlanLayer(GlobalsRecord* globals, ImageRecord* image, int32_t la
       }
     }
   }
-  if (globals != nullptr && GetRunServices().testAbort(globals)) {
+  if (globals != nullptr && GetRunServices().testAbort(globals, RunModeExport)) {
     if (cancelled != nullptr) *cancelled = 1;
     GetRunServices().showCancelling(globals);
     // No later layer will come to free the grid.

@@ -5,7 +5,6 @@
 #include "export/psd_writer.h"
 #include "host/parameter_block.h"
 #include "plugin/globals_record.h"
-#include "plugin/run_state.h"
 #include "settings/file_paths.h"
 
 namespace {
@@ -31,11 +30,8 @@ int16_t RunPsdJob(GlobalsRecord* globals, const FileSpec* fileSpec, uint8_t* can
 int16_t WritePsdExportDocuments(GlobalsRecord* globals, const FileSpec* fileSpec, uint8_t* cancel,
                                 ExportFileSet* files) {
   if (globals->workRecord == nullptr || fileSpec == nullptr) return kExportNoMemory;
-  SavedRunState runState;
-  SaveRunState(&runState, globals);
-  GetParameterBlock(globals)->runMode = RunModeExport;
   ExportPlan plan;
-  PlanExport(globals, &plan);
+  PlanExport(globals, GetParameterBlock(globals), &plan);
   globals->exportLayerTotal = plan.layerCount;
   globals->exportLayersDone = 0;
 
@@ -58,7 +54,6 @@ int16_t WritePsdExportDocuments(GlobalsRecord* globals, const FileSpec* fileSpec
   }
   // A brick plan that did not reach its last layer still holds its grid.
   if (plan.brickGrid.cells != nullptr) FreeBrickGrid(&plan.brickGrid, RunBufferProcs(globals));
-  RestoreRunState(&runState, globals);
   return result;
 }
 

@@ -10,10 +10,11 @@ struct GlobalsRecord;
 
 // Progress job 2: plans the document of the current exportKind and writes it
 // (cube maps: one document per face, named with the face's suffix before the
-// extension of fileSpec's path). Every setting and the run state are as they
-// were afterwards. A cancel (the host's abort, or the cancel byte set by the
-// progress dialog) stops the rendering; the documents are still completed
-// with what was rendered. Answers the last document's result (see
+// extension of fileSpec's path). Each layer renders a job of its own: the
+// settings, the host's rectangles and the globals' job are not touched. A
+// cancel (the host's abort, or the cancel byte set by the progress dialog)
+// stops the rendering; the documents are still completed with what was
+// rendered. Answers the last document's result (see
 // export/export_files.h); the documents replace their targets only when all
 // of them were written.
 int16_t RunPsdExportJob(GlobalsRecord* globals, const FileSpec* fileSpec, uint8_t* cancel);

@@ -87,7 +87,7 @@ void RenderSpecialPassRows(GlobalsRecord* globals, RenderJob* job, const ImageRe
   const int32_t height = image->levelHeight[0];
   for (int32_t r = 0; r < height; ++r) {
     if (!StepRow(globals, job, cancel, r, height)) return;
-    if (r % 4 != 0 && *cancel == 0 && GetRunServices().testAbort(globals)) Cancel(globals, cancel);
+    if (r % 4 != 0 && *cancel == 0 && GetRunServices().testAbort(globals, job->run.mode)) Cancel(globals, cancel);
   }
 }
 
@@ -138,7 +138,7 @@ int16_t RenderExportJob(GlobalsRecord* globals, RenderJob* job, uint8_t* cancel)
     for (int32_t s = 0; job->run.moreRows == 1 && *cancel == 0; ++s) {
       if (!StepRow(globals, job, cancel, s, rows)) break;
       // The progress dialog's own cancel is the byte itself.
-      if (s % 8 != 0 && *cancel == 0 && GetRunServices().testAbort(globals)) Cancel(globals, cancel);
+      if (s % 8 != 0 && *cancel == 0 && GetRunServices().testAbort(globals, job->run.mode)) Cancel(globals, cancel);
     }
   }
   return EndPass(globals, job, runResult, prepared);
@@ -227,20 +227,12 @@ int16_t RenderExportLayer(GlobalsRecord* globals, ImageRecord* image, int32_t pa
   }
 }
 
-void BeginSmallPictureRender(GlobalsRecord* globals, int32_t side, SmallPictureRender* render) {
-  SaveRunState(&render->runState, globals);
-  ParameterBlock* block = GetParameterBlock(globals);
-  render->exportKind = block->exportKind;
-  block->runMode = RunModeExport;
-  block->exportKind = ExportPlain;
+void SmallPictureSize(GlobalsRecord* globals, int32_t side, int32_t* width, int32_t* height) {
+  ParameterBlock settings = *GetParameterBlock(globals);
+  settings.exportKind = ExportPlain;
   ExportPlan plan;
-  PlanExport(globals, &plan);
-  render->width = plan.width;
-  render->height = plan.height;
-  FitSizeToLongest(&render->width, &render->height, side);
-}
-
-void EndSmallPictureRender(GlobalsRecord* globals, const SmallPictureRender* render) {
-  GetParameterBlock(globals)->exportKind = render->exportKind;
-  RestoreRunState(&render->runState, globals);
+  PlanExport(globals, &settings, &plan);
+  *width = plan.width;
+  *height = plan.height;
+  FitSizeToLongest(width, height, side);
 }

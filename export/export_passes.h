@@ -9,8 +9,6 @@
 
 #include <cstdint>
 
-#include "plugin/run_state.h"
-
 struct ExportPlan;
 struct GlobalsRecord;
 struct ImageRecord;
@@ -33,19 +31,11 @@ void MakeExportJob(const GlobalsRecord* globals, ImageRecord* image, RenderJob* 
 // the caller needs.
 int16_t RenderExportJob(GlobalsRecord* globals, RenderJob* job, uint8_t* cancel);
 
-// A small picture of the settings rendered in the middle of other work (a
-// picture of the presets page, a settings file's thumbnail): the run state is
-// saved, the block switched to a plain export and planned, and the planned
-// size fitted to `side` on its longer edge. The end puts the block's export
-// kind and the run state back.
-struct SmallPictureRender {
-  SavedRunState runState;
-  int32_t exportKind;  // the block's own
-  int32_t width;
-  int32_t height;
-};
-void BeginSmallPictureRender(GlobalsRecord* globals, int32_t side, SmallPictureRender* render);
-void EndSmallPictureRender(GlobalsRecord* globals, const SmallPictureRender* render);
+// The size of a small picture of the settings rendered in the middle of other
+// work (a picture of the presets page, a settings file's thumbnail): a plain
+// export's, planned on a copy of the settings, fitted to `side` on its longer
+// edge. The picture itself is a RenderExportImage at that size.
+void SmallPictureSize(GlobalsRecord* globals, int32_t side, int32_t* width, int32_t* height);
 // Cube face faceNumber (clamped to 1..6): a 90-degree rectilinear view.
 int16_t RenderCubeFacePass(GlobalsRecord* globals, ImageRecord* image, int32_t faceNumber, uint8_t* cancel);
 // Face group faceNumber (1-based) of the output net alone, centred and

@@ -22,16 +22,16 @@ void PlanFaceImages(GlobalsRecord* globals, const ParameterBlock* block, ExportP
   PolyMesh* mesh = &work->outputMesh;
   const BufferProcs* procs = RunBufferProcs(globals);
   const float tabWidth = block->tabs * 0.005f;
-  const bool fullQuality = block->runMode != RunModePreview;
-  // The groups are counted on the net as the export draws it, not as the
-  // last preview (at its own quality) left it.
+  // The groups are counted on the net as the export draws it, at full
+  // quality, not as the last preview (at its own quality) left it.
+  const bool fullQuality = true;
   mesh->selectedFace = -1;
   BuildNetForOutput(output, mesh, 1.0f, tabWidth, kFitToBox, 0.0f, kBuildNet, procs, fullQuality);
   const int32_t groups = MeshGroupCount(mesh);
   // Measuring every face of a large net takes a while: the abort test is
   // asked before each face.
-  const ExportNetStop stop{[](void* g) { return GetRunServices().testAbort(static_cast<GlobalsRecord*>(g)); },
-                           globals};
+  const ExportNetStop stop{
+      [](void* g) { return GetRunServices().testAbort(static_cast<GlobalsRecord*>(g), RunModeExport); }, globals};
   bool stopped = false;
   const float aspect =
       BuildExportNet(&work->faceExport, output, groups, procs, mesh, tabWidth, fullQuality, &stop, &stopped);
@@ -59,9 +59,8 @@ uint32_t ExportBytesPerChannel(int16_t imageMode, int32_t depth) {
   return 1;
 }
 
-void PlanExport(GlobalsRecord* globals, ExportPlan* plan) {
+void PlanExport(GlobalsRecord* globals, const ParameterBlock* block, ExportPlan* plan) {
   std::memset(plan, 0, sizeof *plan);
-  const ParameterBlock* block = GetParameterBlock(globals);
   const FilterRecord* fr = globals->filterRecord;
   plan->kind = uint32_t(block->exportKind);
   plan->separateFiles = 0;

@@ -17,7 +17,6 @@
 #include "nets/mesh_pools.h"
 #include "nets/poly_mesh.h"
 #include "plugin/globals_record.h"
-#include "plugin/run_state.h"
 #include "projection/output_nets.h"
 #include "projection/output_table.h"
 #include "render/render_job.h"
@@ -273,12 +272,9 @@ int16_t WriteGeometryFiles(const PolyMesh* mesh, const GeometryNames* names) {
 int16_t RunTextureExportJob(GlobalsRecord* globals, const char* path, uint8_t* cancel, ExportFileSet* set) {
   WorkRecord* work = globals->workRecord;
   if (work == nullptr) return kExportNoMemory;
-  SavedRunState runState;
-  SaveRunState(&runState, globals);
-  ParameterBlock* block = GetParameterBlock(globals);
-  block->runMode = RunModeExport;
+  const int32_t exportKind = GetParameterBlock(globals)->exportKind;
   ExportPlan plan;
-  PlanExport(globals, &plan);
+  PlanExport(globals, GetParameterBlock(globals), &plan);
   globals->exportLayerTotal = 1;
   globals->exportLayersDone = 0;
   int16_t result = kExportDone;
@@ -293,7 +289,7 @@ int16_t RunTextureExportJob(GlobalsRecord* globals, const char* path, uint8_t* c
   FileHandle file = kNoFile;
   if (result == kExportDone) result = OpenExportFile(set, path, &file);
   if (result == kExportDone) {
-    const bool texture = block->exportKind == ExportFaceTextures;
+    const bool texture = exportKind == ExportFaceTextures;
     RenderJob job;
     MakeExportJob(globals, &image, &job);
     // A texture keeps where the sphere has no source transparent, and fills
@@ -302,12 +298,11 @@ int16_t RunTextureExportJob(GlobalsRecord* globals, const char* path, uint8_t* c
     result = RenderExportJob(globals, &job, cancel);
     if (texture) FillTransparentHoles(&image);
     globals->exportLayersDone = 1;
-    if (result == kExportDone) result = SaveImageAsJpegFile(globals, &image, file, block->exportKind, false);
+    if (result == kExportDone) result = SaveImageAsJpegFile(globals, &image, file, exportKind, false);
     const int16_t closed = CloseExportFile(set, file, result == kExportDone);
     if (result == kExportDone) result = closed;
   }
   FreeImageRecord(&image);
-  RestoreRunState(&runState, globals);
   return result;
 }
 

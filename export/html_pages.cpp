@@ -19,7 +19,6 @@
 #include "platform/shell_os.h"
 #include "plugin/globals_record.h"
 #include "projection/output_shapes.h"
-#include "render/run_tables.h"
 #include "settings/memory_dots.h"
 #include "settings/preset_files.h"
 #include "settings/settings_file.h"
@@ -482,9 +481,8 @@ int16_t RenderPagePicture(int32_t number, GlobalsRecord* globals, PageWrite* wri
                           uint8_t* cancel, int32_t* width, int32_t* height) {
   WorkRecord* work = globals->workRecord;
   if (work == nullptr) return kExportNoMemory;
-  SmallPictureRender picture;
-  BeginSmallPictureRender(globals, kDotPictureSide, &picture);
-  const int32_t w = picture.width, h = picture.height;
+  int32_t w = 0, h = 0;
+  SmallPictureSize(globals, kDotPictureSide, &w, &h);
   *width = w;
   *height = h;
   int16_t result = kExportDone;
@@ -496,24 +494,25 @@ int16_t RenderPagePicture(int32_t number, GlobalsRecord* globals, PageWrite* wri
     result = SaveMemoryDotSettings({GetParameterBlock(globals), &globals->renderer.thumbnailImage}, kScratchMemoryDot);
     if (result == kExportDone) {
       result = LoadMemoryDotSettings({GetParameterBlock(globals), &globals->renderer.thumbnailImage}, number);
-      ParameterBlock* block = GetParameterBlock(globals);
-      block->runMode = RunModeExport;
-      block->exportKind = ExportPlain;
       if (result == kExportDone) {
         result = RenderExportImage(globals, &image, cancel);
       }
       if (result == kExportDone) {
+        // The picture's keywords are those of a plain export of the dot's
+        // settings. The export kind is no setting of a dot: the user's comes
+        // back by hand.
+        const int32_t exportKind = GetParameterBlock(globals)->exportKind;
+        GetParameterBlock(globals)->exportKind = ExportPlain;
         result = WritePictureFile(write, fileName, [&](FileHandle file) {
           return SaveImageAsJpegFile(globals, &image, file, -1, false);
         });
+        GetParameterBlock(globals)->exportKind = exportKind;
       }
-      const int16_t restored =
-          LoadMemoryDotSettings({GetParameterBlock(globals), &globals->renderer.thumbnailImage}, kScratchMemoryDot);
+      const int16_t restored = LoadMemoryDotSettings({GetParameterBlock(globals), &globals->renderer.thumbnailImage}, kScratchMemoryDot);
       if (result == kExportDone) result = restored;
     }
   }
   FreeImageRecord(&image);
-  EndSmallPictureRender(globals, &picture);
   return result;
 }
 

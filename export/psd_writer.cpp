@@ -137,7 +137,7 @@ bool StopWriting(const PsdDocument* doc, const PsdOutput* out) {
 // is to stop the writing.
 void PollCancel(PsdDocument* doc) {
   if (!doc->stopOnCancel || *doc->cancel != 0) return;
-  if (GetRunServices().testAbort(doc->globals)) {
+  if (GetRunServices().testAbort(doc->globals, RunModeExport)) {
     *doc->cancel = 1;
     GetRunServices().showCancelling(doc->globals);
   }
@@ -616,7 +616,6 @@ int16_t WritePsdDocument(GlobalsRecord* globals, const FileSpec* fileSpec, uint8
   }
   if (result == kExportDone) {
     doc.image = &image;
-    GetParameterBlock(globals)->runMode = RunModeExport;
     staging = AllocBuffer(kStagingBytes, &stagingSlot, RunBufferProcs(globals));
     if (staging == nullptr) result = kExportNoMemory;
   }

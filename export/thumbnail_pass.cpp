@@ -10,15 +10,13 @@
 #include "image/pixel_access.h"
 #include "plugin/globals_record.h"
 #include "projection/output_shapes.h"
-#include "render/run_tables.h"
 #include "settings/thumbnail.h"
 
 bool RenderSettingsThumbnail(GlobalsRecord* globals, SettingsThumbnail* thumbnail) {
   WorkRecord* work = globals != nullptr ? globals->workRecord : nullptr;
   if (work == nullptr || thumbnail == nullptr) return false;
-  SmallPictureRender picture;
-  BeginSmallPictureRender(globals, kThumbnailSide, &picture);
-  const int32_t w = picture.width, h = picture.height;
+  int32_t w = 0, h = 0;
+  SmallPictureSize(globals, kThumbnailSide, &w, &h);
   ImageRecord image;
   InitImageRecord(&image, &globals->renderer.imageOwner, &work->filterTables);
   bool ok = w >= 1 && h >= 1 && w <= kThumbnailSide && h <= kThumbnailSide &&
@@ -45,6 +43,5 @@ bool RenderSettingsThumbnail(GlobalsRecord* globals, SettingsThumbnail* thumbnai
     thumbnail->exists = true;
   }
   FreeImageRecord(&image);
-  EndSmallPictureRender(globals, &picture);
   return ok;
 }

@@ -7,6 +7,7 @@ struct GlobalsRecord;
 struct SettingsThumbnail;
 
 // Renders the current settings (the longer side 128 pixels) and puts the
-// picture into the thumbnail. The run state and every setting are as they
-// were afterwards. False when it could not be rendered.
+// picture into the thumbnail. The render is a job of its own: the settings,
+// the host's rectangles and the globals' job are not touched. False when it
+// could not be rendered.
 bool RenderSettingsThumbnail(GlobalsRecord* globals, SettingsThumbnail* thumbnail);

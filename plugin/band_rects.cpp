@@ -271,8 +271,8 @@ void ReportProgressSource(GlobalsRecord* globals, int32_t done, int32_t total) {
   if (RunModeOf(globals) == RunModeHost) ReportThrottled(globals, done, total);
 }
 
-bool TestAbort(GlobalsRecord* globals) {
-  if (RunModeOf(globals) == RunModePreview) return false;
+bool TestAbort(GlobalsRecord* globals, int32_t runMode) {
+  if (runMode == RunModePreview) return false;
   WorkRecord* work = globals->workRecord;
   if (!work) return false;
   work->abortTick = (work->abortTick + 1) & 31;

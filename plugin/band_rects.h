@@ -45,4 +45,6 @@ uint8_t GetMaskValue(int32_t x, int32_t y, const GlobalsRecord* globals);
 // render, the progress dialog's in an export.
 void ReportProgress(GlobalsRecord* globals, int32_t runMode, int32_t done, int32_t total, int32_t passes);
 void ReportProgressSource(GlobalsRecord* globals, int32_t done, int32_t total);
-bool TestAbort(GlobalsRecord* globals);
+// Whether a run of mode `runMode` is to stop: the host's abort, asked every
+// 32nd call; a preview never asks.
+bool TestAbort(GlobalsRecord* globals, int32_t runMode);

@@ -3,7 +3,6 @@
 #include "host/host_memory.h"
 #include "plugin/band_rects.h"
 #include "plugin/globals_record.h"
-#include "plugin/run_state.h"
 #include "render/glue_compositor.h"
 #include "render/render_run.h"
 #include "render/run_services.h"
@@ -42,7 +41,7 @@ void ReportHostProgress(void* context, int32_t runMode, int32_t done, int32_t to
   GetRunServices().reportProgress(globals, runMode, done, total, globals->exportLayerTotal);
 }
 
-bool TestHostAbort(void* context) { return GetRunServices().testAbort(Shell(context)); }
+bool TestHostAbort(void* context, int32_t runMode) { return GetRunServices().testAbort(Shell(context), runMode); }
 
 // Hosts that redraw their own window slowly see the preview every 100 rows.
 bool HostShowsRowsSlowly(FourCC hostSig) {
@@ -204,4 +203,10 @@ void FreeRunBuffers(GlobalsRecord* globals) {
 void FailRunAllocation(GlobalsRecord* globals) {
   SetResult(globals, kRunAllocationFailed);
   EmptyHostRects(globals);
+}
+
+void ClearPreviewPan(GlobalsRecord* globals) {
+  ParameterBlock* block = GetParameterBlock(globals);
+  block->previewPanX = 0;
+  block->previewPanY = 0;
 }

@@ -43,6 +43,8 @@ void CompositePixel(int32_t x, int32_t y, const float colour[4], GlobalsRecord* 
 void CompositeGluePixel(int32_t x, int32_t y, const float colour[4], GlobalsRecord* globals);
 
 // Teardown used by the shell's clean-up and its buffer allocation.
+// The preview is shown from its centre again.
+void ClearPreviewPan(GlobalsRecord* globals);
 void FreeRunBuffers(GlobalsRecord* globals);
 void FailRunAllocation(GlobalsRecord* globals);
 

@@ -167,7 +167,7 @@ void StepRenderRow(Renderer* renderer, RenderJob* job) {
   } else {
     run->currentRow = row + 1;
   }
-  if (host.testAbort != nullptr && host.testAbort(host.context)) SetRenderResult(renderer, kUserCanceledErr);
+  if (host.testAbort != nullptr && host.testAbort(host.context, run->mode)) SetRenderResult(renderer, kUserCanceledErr);
 }
 
 void RenderAllRows(Renderer* renderer, RenderJob* job) {

@@ -68,7 +68,7 @@ struct RenderHost {
   // Progress of a run of the given run mode, done of total, and the abort
   // test (true: the run is to stop).
   void (*reportProgress)(void* context, int32_t runMode, int32_t done, int32_t total) = nullptr;
-  bool (*testAbort)(void* context) = nullptr;
+  bool (*testAbort)(void* context, int32_t runMode) = nullptr;
   // The preview's rows so far, after row `row`.
   void (*showRows)(void* context, int32_t row) = nullptr;
 };

@@ -5,7 +5,7 @@ namespace {
 void NoReport(GlobalsRecord* /*globals*/, int32_t /*runMode*/, int32_t /*done*/, int32_t /*total*/,
               int32_t /*passes*/) {}
 void NoProgress(GlobalsRecord* /*globals*/, int32_t /*done*/, int32_t /*total*/, int32_t /*passes*/) {}
-bool NoAbort(GlobalsRecord* /*globals*/) { return false; }
+bool NoAbort(GlobalsRecord* /*globals*/, int32_t /*runMode*/) { return false; }
 void NoRows(GlobalsRecord* /*globals*/, int32_t /*row*/) {}
 void NoNotice(GlobalsRecord* /*globals*/) {}
 void NoDialog() {}

@@ -17,8 +17,10 @@ struct RunServices {
   // The progress of a run of the given run mode: done of total, in a job of
   // `passes` layers.
   void (*reportProgress)(GlobalsRecord* globals, int32_t runMode, int32_t done, int32_t total, int32_t passes);
-  // True when the run is to stop (asked every so often, not every call).
-  bool (*testAbort)(GlobalsRecord* globals);
+  // True when a run of the given run mode is to stop (asked every so often,
+  // not every call). The mode is the job's: an export asked from the
+  // dialog is not the preview.
+  bool (*testAbort)(GlobalsRecord* globals, int32_t runMode);
   // The dialog's.
   // The rows of the preview rendered so far, after row `row`.
   void (*showRows)(GlobalsRecord* globals, int32_t row);

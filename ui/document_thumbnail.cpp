@@ -11,7 +11,6 @@
 #include "image/sample_edge.h"
 #include "plugin/band_rects.h"
 #include "plugin/globals_record.h"
-#include "plugin/run_state.h"
 #include "settings/settings_with_thumbnail.h"
 #include "settings/thumbnail.h"
 
@@ -70,8 +69,7 @@ void MakeDocumentThumbnail(GlobalsRecord* globals) {
   std::unique_ptr<SettingsThumbnail> thumbnail(new SettingsThumbnail());
   ThumbnailFromImage(&globals->renderer.thumbnailImage, thumbnail.get());
   if (!thumbnail->exists) return;
-  ParameterBlock* block = GetParameterBlock(globals);
-  if (!block) return;
+  if (!GetParameterBlock(globals)) return;
   FilterRecord* fr = globals->filterRecord;
   if (globals->workRecord) BuildLanczosFilterTable(&globals->workRecord->filterTables);
   PaintThumbnailBackground(thumbnail.get());
@@ -81,8 +79,10 @@ void MakeDocumentThumbnail(GlobalsRecord* globals) {
   const int32_t height = int32_t(filter.bottom) - filter.top;
   const int32_t side = width < height ? width : height;
   if (side > 0) {
-    SavedRunState saved{};
-    SaveRunState(&saved, globals);
+    // The host delivers the square in place of what it delivered last: the
+    // rectangles go back afterwards.
+    const Rect inBefore = fr->inRect;
+    const Rect maskBefore = fr->maskRect;
     // The output buffer holds the preview: kept, to be put back once the
     // host delivers the same rectangle again.
     const Rect outBefore = fr->outRect;
@@ -116,8 +116,12 @@ void MakeDocumentThumbnail(GlobalsRecord* globals) {
       ConvertHostImageToRgb8(globals, all, &picture);
       CopyImageToThumbnail(thumbnail.get(), &picture);
     }
-    // The host's rectangles as they were (a preview's input asked for again).
-    RestoreRunState(&saved, globals);
+    fr->inRect = inBefore;
+    fr->outRect = outBefore;
+    fr->maskRect = maskBefore;
+    // The dialog's preview goes on from its own input, asked for again.
+    const ParameterBlock* settings = GetParameterBlock(globals);
+    if (settings->runMode == RunModePreview) RequestScaledInput(globals, settings->previewScale);
     if (!keptOutput.empty() && fr->outData && fr->outRowBytes == outRowBytes &&
         std::memcmp(&fr->outRect, &outBefore, sizeof(Rect)) == 0) {
       std::memcpy(fr->outData, keptOutput.data(), keptOutput.size());

@@ -17,6 +17,6 @@ struct GlobalsRecord;
 void ConvertHostImageToRgb8(const GlobalsRecord* globals, const Rect& rect, PixelRaster* image);
 
 // Makes the thumbnail from the host's image; nothing without a thumbnail
-// image or advanceState. The host's rectangles (and so a preview's input)
-// are asked for again as they were.
+// image or advanceState. The host's rectangles are put back as they were,
+// and in the dialog the preview's input is asked for again.
 void MakeDocumentThumbnail(GlobalsRecord* globals);

@@ -3,10 +3,17 @@
 // format's limits, layer names and the memory a multi-document export holds.
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "export/geometry_export.h"
+#include "export/thumbnail_pass.h"
 #include "export_fixture.h"
+#include "plugin/band_rects.h"
+#include "plugin/host_render.h"
+#include "render/render_run.h"
+#include "settings/thumbnail.h"
 #include "ui/dialog_services.h"
 #include "ui/standin/dialog_standin.h"
 
@@ -213,6 +220,91 @@ TEST_F(ExportPasses, EverySettingAndTheRunStateAreAsTheyWereAfterEveryPassKind) 
       std::filesystem::create_directories(folder);
     }
   }
+}
+
+std::vector<uint8_t> BytesOf(const void* record, size_t size) {
+  const uint8_t* bytes = static_cast<const uint8_t*>(record);
+  return std::vector<uint8_t>(bytes, bytes + size);
+}
+
+// In the dialog an export, a texture and a settings thumbnail each render a
+// job of their own while the preview is showing: the settings block and the
+// globals' job stay byte for byte as they were, the host is asked for
+// nothing (its rectangles and what it delivered stay), and the preview
+// renders from that input again as it did before.
+TEST_F(ExportPasses, ExportsFromThePreviewChangeNothingSharedAndThePreviewRendersOn) {
+  StartOn(24, 12);
+  GlobalsRecord* g = Direct();
+  ParameterBlock* block = Block();
+  block->outputProjection = 60;  // the shift lens: its set-up works on the latitude
+  block->latitude = 12.5f;
+  block->glue = 7;
+  block->previewPanX = 5;
+  block->previewPanY = -3;
+  block->faceSize = 13;
+  block->cubeSide = 9;
+  block->runMode = RunModePreview;
+  SetWholeFilterRects(g);
+  ASSERT_EQ(TestHostAdvanceState(), kNoErr);
+  // Where the shift lens sees nothing the preview keeps what was delivered.
+  const std::vector<uint8_t> delivered(host.outBuffer.begin(), host.outBuffer.end());
+  RenderWholeImage(g);
+  ASSERT_EQ(directResult, kNoErr);
+  const std::vector<uint8_t> preview(host.outBuffer.begin(), host.outBuffer.end());
+  ASSERT_FALSE(preview == delivered);
+
+  struct Case {
+    const char* label;
+    int32_t exportKind;
+    std::function<bool()> run;
+  };
+  const Case cases[] = {
+      {"plain document", ExportPlain, [&] { return Export(ExportPlain, "plain.psd") == kExportDone; }},
+      {"cube faces", ExportCubeFaces, [&] { return Export(ExportCubeFaces, "cube.psd") == kExportDone; }},
+      {"texture", ExportFaceTextures,
+       [&] {
+         ExportFileSet set;
+         InitExportFileSet(&set, true);
+         uint8_t cancel = 0;
+         const int16_t result = RunTextureExportJob(g, PathOf("texture.jpg").c_str(), &cancel, &set);
+         DiscardExportFiles(&set);
+         return result == kExportDone;
+       }},
+      {"settings thumbnail", ExportCubeFaces,
+       [&] {
+         SettingsThumbnail thumbnail{};
+         return RenderSettingsThumbnail(g, &thumbnail) && thumbnail.exists;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Block()->exportKind = c.exportKind;  // as the dialog chooses it
+    const std::vector<uint8_t> settings = BytesOf(Block(), sizeof(ParameterBlock));
+    const std::vector<uint8_t> job = BytesOf(&g->job, sizeof g->job);
+    const FilterRecord record = host.record;
+    const int32_t advances = host.advanceStateCalls;
+    const size_t requests = host.requests.size();
+    EXPECT_TRUE(c.run());
+    EXPECT_TRUE(BytesOf(Block(), sizeof(ParameterBlock)) == settings);
+    EXPECT_TRUE(BytesOf(&g->job, sizeof g->job) == job);
+    EXPECT_TRUE(SameRect(host.record.inRect, record.inRect) && SameRect(host.record.outRect, record.outRect) &&
+                SameRect(host.record.maskRect, record.maskRect));
+    EXPECT_EQ(host.record.inData, record.inData);
+    EXPECT_EQ(host.record.outData, record.outData);
+    EXPECT_EQ(host.record.inputRate, record.inputRate);
+    EXPECT_EQ(host.advanceStateCalls, advances);
+    EXPECT_EQ(host.requests.size(), requests);
+    EXPECT_EQ(directResult, kNoErr);
+  }
+
+  // The preview draws again over what the host delivered before the exports.
+  std::copy(delivered.begin(), delivered.end(), host.outBuffer.begin());
+  RenderWholeImage(g);
+  EXPECT_EQ(directResult, kNoErr);
+  EXPECT_TRUE(std::vector<uint8_t>(host.outBuffer.begin(), host.outBuffer.end()) == preview);
+  Block()->runMode = RunModeHost;
+  SetNextBandRects(g);
+  FinishRun();
 }
 
 // With the dialog's job a cancel stops the rendering but every document is
@@ -439,7 +531,7 @@ TEST_F(ExportPasses, ThePlanOfEachKind) {
     block->exportKind = c.kind;
     block->outputProjection = c.output;
     ExportPlan plan;
-    PlanExport(Direct(), &plan);
+    PlanExport(Direct(), block, &plan);
     EXPECT_EQ(plan.kind, uint32_t(c.kind));
     EXPECT_EQ(plan.layerCount, c.layers) << c.kind << " " << c.output;
     EXPECT_EQ(plan.width, c.width) << c.kind << " " << c.output;

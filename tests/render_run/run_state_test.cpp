@@ -1,15 +1,23 @@
-// The run tables and the state an export pass saves and puts back.
+// The run tables, and the run state that an export pass and the document's
+// thumbnail leave as they found it.
 #include <string>
+#include <vector>
 
 #include "plugin/band_rects.h"
 #include "plugin/host_render.h"
-#include "plugin/run_state.h"
 #include "render/render_run.h"
+#include "ui/document_thumbnail.h"
 #include "run_fixture.h"
 
 namespace {
 
-using RunState = RunFixture;
+class RunState : public RunFixture {
+ protected:
+  std::vector<uint8_t> SettingsBytes() {
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(Block());
+    return std::vector<uint8_t>(bytes, bytes + sizeof(ParameterBlock));
+  }
+};
 
 bool SameRect(const Rect& a, const Rect& b) {
   return a.top == b.top && a.left == b.left && a.bottom == b.bottom && a.right == b.right;
@@ -33,10 +41,28 @@ TEST_F(RunState, TheTentTableRisesByTwoAndFallsByTwo) {
   EXPECT_EQ(ContinueToEnd(), kNoErr);
 }
 
-// Everything saved comes back; the filter rectangle's corner is only
-// recorded. Restoring a preview state asks the host for the scaled input
-// again; restoring a final render's state does not.
-TEST_F(RunState, SaveAndRestoreRoundTrip) {
+TEST_F(RunState, ClearingThePreviewPanTouchesNothingElse) {
+  NewDocument(30, 20);
+  OpenHost();
+  ASSERT_EQ(PrepareAndStart(), kNoErr);
+  GlobalsRecord* g = Direct();
+  Block()->previewScale = 3;
+  Block()->previewPanX = -6;
+  Block()->previewPanY = 9;
+  ClearPreviewPan(g);
+  EXPECT_EQ(Block()->previewPanX, 0);
+  EXPECT_EQ(Block()->previewPanY, 0);
+  EXPECT_EQ(Block()->previewScale, 3);
+  EXPECT_EQ(ContinueToEnd(), kNoErr);
+  ExpectCleanEnd("pan");
+}
+
+// The document's thumbnail is read from the host in the middle of a run:
+// the host's rectangles come back and the settings' run state is left as it
+// was. In the dialog's preview the preview's scaled input is asked for
+// again (its own request after the thumbnail's); otherwise the host is asked
+// for the thumbnail's square alone.
+TEST_F(RunState, TheDocumentThumbnailPutsTheHostsRectanglesBack) {
   for (int32_t runMode : {RunModeHost, RunModePreview}) {
     const std::string label = "run mode " + std::to_string(runMode);
     ShutdownTestHost(&host);
@@ -53,34 +79,20 @@ TEST_F(RunState, SaveAndRestoreRoundTrip) {
     Block()->previewPanY = 9;
     Block()->runMode = runMode;
     g->job.run.currentRow = 11;
-
-    SavedRunState state{};
-    SaveRunState(&state, g);
-    EXPECT_EQ(state.filterTop, 2);
-    EXPECT_EQ(state.filterLeft, 3);
-    EXPECT_EQ(state.nextRow, 11);
-
-    ClearPreviewPan(g);
-    EXPECT_EQ(Block()->previewPanX, 0);
-    EXPECT_EQ(Block()->previewPanY, 0);
-    host.record.inRect = host.record.outRect = host.record.maskRect = Rect{};
-    Block()->previewScale = 1;
-    Block()->runMode = RunModeExport;
-    g->job.run.currentRow = 0;
     const int32_t advancesBefore = host.advanceStateCalls;
     const size_t requestsBefore = host.requests.size();
 
-    RestoreRunState(&state, g);
+    MakeDocumentThumbnail(g);
     EXPECT_EQ(Block()->previewPanX, -6) << label;
     EXPECT_EQ(Block()->previewPanY, 9) << label;
     EXPECT_EQ(Block()->runMode, runMode) << label;
     EXPECT_EQ(g->job.run.currentRow, 11) << label;
     if (runMode == RunModePreview) {
-      EXPECT_EQ(host.advanceStateCalls, advancesBefore + 1) << label;
-      ASSERT_EQ(host.requests.size(), requestsBefore + 1) << label;
+      EXPECT_EQ(host.advanceStateCalls, advancesBefore + 2) << label;
+      ASSERT_EQ(host.requests.size(), requestsBefore + 2) << label;
       EXPECT_EQ(host.requests.back().inputRate, Fixed16(3 << 16)) << label;
     } else {
-      EXPECT_EQ(host.advanceStateCalls, advancesBefore) << label;
+      EXPECT_EQ(host.advanceStateCalls, advancesBefore + 1) << label;
       EXPECT_TRUE(SameRect(host.record.inRect, Rect{2, 3, 5, 27})) << label;
       EXPECT_TRUE(SameRect(host.record.outRect, Rect{4, 3, 5, 27})) << label;
       EXPECT_TRUE(SameRect(host.record.maskRect, Rect{2, 3, 7, 27})) << label;
@@ -95,8 +107,9 @@ TEST_F(RunState, SaveAndRestoreRoundTrip) {
 }
 
 // An export pass renders exactly the target's rows, one per step, in
-// order from row 0, and leaves the run as it found it, even when aborted.
-TEST_F(RunState, AnExportPassRendersTheTargetsRowsAndPutsTheRunBack) {
+// order from row 0, and changes nothing of the run it is made beside, even
+// when aborted: its job is its own.
+TEST_F(RunState, AnExportPassRendersTheTargetsRowsAndLeavesTheRunAlone) {
   struct Case {
     int32_t targetWidth, targetHeight;
     int32_t abortAtCall;
@@ -124,10 +137,7 @@ TEST_F(RunState, AnExportPassRendersTheTargetsRowsAndPutsTheRunBack) {
       for (int32_t x = 0; x < c.targetWidth; ++x) PutPixelRgba8(x, y, &target, 0, 1, 1, 1, 1);
     }
 
-    SavedRunState state{};
-    SaveRunState(&state, g);
-    ClearPreviewPan(g);
-    Block()->runMode = RunModeExport;
+    const std::vector<uint8_t> settings = SettingsBytes();
     // The pass's job is its own.
     RenderJob pass;
     TakeHostJobSettings(g, &pass);
@@ -146,7 +156,6 @@ TEST_F(RunState, AnExportPassRendersTheTargetsRowsAndPutsTheRunBack) {
       ++steps;
     }
     FinishRender(&g->renderer, &pass);
-    RestoreRunState(&state, g);
     EXPECT_EQ(steps, c.steps) << label;
     EXPECT_EQ(directResult, c.result) << label;
     // Rows rendered hold the mirrored source; rows not reached are untouched.
@@ -161,6 +170,7 @@ TEST_F(RunState, AnExportPassRendersTheTargetsRowsAndPutsTheRunBack) {
     EXPECT_EQ(Block()->previewPanY, -2) << label;
     EXPECT_EQ(Block()->runMode, RunModeHost) << label;
     EXPECT_EQ(g->job.run.currentRow, 3) << label;
+    EXPECT_TRUE(SettingsBytes() == settings) << label;
     FreeImageRecord(&target);
 
     host.abortAtCall = 0;

@@ -353,11 +353,13 @@ TEST(AbortThrottle, TheHostIsAskedEvery32ndCallExceptInPreview) {
   for (const Case& c : cases) {
     ShellFixtureState s;
     s.record.abortProc = CountingAbort;
-    s.block->runMode = c.runMode;
+    // The mode is the run's, whatever the settings block says: an export
+    // started from the dialog asks the host although the block is in preview.
+    s.block->runMode = c.runMode == RunModePreview ? RunModeHost : RunModePreview;
     gAbortCalls = 0;
     gAbortAnswer = c.answer;
     int32_t trueAnswers = 0;
-    for (int32_t i = 0; i < c.calls; ++i) trueAnswers += TestAbort(s.globals.get()) ? 1 : 0;
+    for (int32_t i = 0; i < c.calls; ++i) trueAnswers += TestAbort(s.globals.get(), c.runMode) ? 1 : 0;
     EXPECT_EQ(gAbortCalls, c.hostCalls) << c.runMode << " " << c.calls;
     EXPECT_EQ(trueAnswers, c.trueAnswers) << c.runMode << " " << c.calls;
   }
