@@ -1,8 +1,7 @@
 // Everything the plug-in writes into the host's rectangles before it calls
 // advanceState: the row bands of the final render, whole-image, tile and
 // reduced-scale requests, with their planes, rates and paddings; the mask
-// look-up; the throttled progress report and abort test; and the two layout
-// codes that tie the source image's edge modes to the input projection.
+// look-up; and the throttled progress report and abort test.
 #pragma once
 
 #include <cstdint>
@@ -39,7 +38,6 @@ void CentreRectOn(Rect* rect, const Rect* on);
 void RenderPreviewImage(GlobalsRecord* globals);
 
 uint8_t GetMaskValue(int32_t x, int32_t y, const GlobalsRecord* globals);
-
 
 // Progress of a run of mode `runMode`: the host's (throttled) in a final
 // render, the progress dialog's in an export.
