@@ -289,9 +289,10 @@ TEST_F(ExportPasses, ExportsFromThePreviewChangeNothingSharedAndThePreviewRender
     EXPECT_TRUE(BytesOf(&g->job, sizeof g->job) == job);
     EXPECT_TRUE(SameRect(host.record.inRect, record.inRect) && SameRect(host.record.outRect, record.outRect) &&
                 SameRect(host.record.maskRect, record.maskRect));
-    EXPECT_EQ(host.record.inData, record.inData);
-    EXPECT_EQ(host.record.outData, record.outData);
-    EXPECT_EQ(host.record.inputRate, record.inputRate);
+    // The host's record is packed: its fields are compared as values.
+    EXPECT_TRUE(host.record.inData == record.inData);
+    EXPECT_TRUE(host.record.outData == record.outData);
+    EXPECT_TRUE(host.record.inputRate == record.inputRate);
     EXPECT_EQ(host.advanceStateCalls, advances);
     EXPECT_EQ(host.requests.size(), requests);
     EXPECT_EQ(directResult, kNoErr);
