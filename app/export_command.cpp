@@ -42,6 +42,7 @@
 #include "host/parameter_block.h"
 #include "host/rect_path.h"
 #include "plugin/globals_record.h"
+#include "plugin/settings_services.h"
 #include "projection/output_nets.h"
 #include "projection/output_table.h"
 #include "render/worker_pool.h"
@@ -323,7 +324,7 @@ int16_t FillMemoryDots(GlobalsRecord* globals, ExportJobContext* job) {
       result = kExportCannotOpen;
       break;
     }
-    SaveMemoryDotSettings({block, &globals->renderer.thumbnailImage}, int32_t(k));
+    SaveMemoryDotSettings(globals, int32_t(k));
     globals->workRecord->dotStates[k] = 1;
   }
   *block = kept;

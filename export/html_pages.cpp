@@ -18,6 +18,7 @@
 #include "platform/settings_os.h"
 #include "platform/shell_os.h"
 #include "plugin/globals_record.h"
+#include "plugin/settings_services.h"
 #include "projection/output_shapes.h"
 #include "settings/memory_dots.h"
 #include "settings/preset_files.h"
@@ -491,9 +492,9 @@ int16_t RenderPagePicture(int32_t number, GlobalsRecord* globals, PageWrite* wri
   if (w < 1 || h < 1 || !CreateImage(&image, w, h, PixelRgba8, FetchClamp)) result = kExportNoMemory;
   if (result == kExportDone) {
     // The user's settings wait in the scratch dot while the dot's are used.
-    result = SaveMemoryDotSettings({GetParameterBlock(globals), &globals->renderer.thumbnailImage}, kScratchMemoryDot);
+    result = SaveMemoryDotSettings(globals, kScratchMemoryDot);
     if (result == kExportDone) {
-      result = LoadMemoryDotSettings({GetParameterBlock(globals), &globals->renderer.thumbnailImage}, number);
+      result = LoadMemoryDotSettings(globals, number);
       if (result == kExportDone) {
         result = RenderExportImage(globals, &image, cancel);
       }
@@ -508,7 +509,7 @@ int16_t RenderPagePicture(int32_t number, GlobalsRecord* globals, PageWrite* wri
         });
         GetParameterBlock(globals)->exportKind = exportKind;
       }
-      const int16_t restored = LoadMemoryDotSettings({GetParameterBlock(globals), &globals->renderer.thumbnailImage}, kScratchMemoryDot);
+      const int16_t restored = LoadMemoryDotSettings(globals, kScratchMemoryDot);
       if (result == kExportDone) result = restored;
     }
   }
