@@ -263,19 +263,19 @@ bool AbortTestOfProgram() {
   return StopCheckpoint(RunPhase::Render);
 }
 
-void ShowExportProgress(void* /*context*/, const GlobalsRecord* globals, int32_t rowsDone, int32_t rows) {
-  const int64_t total = int64_t(globals->exportLayerTotal) * rows;
-  const int64_t done = int64_t(globals->exportLayersDone) * rows + rowsDone;
+void ShowExportProgress(void* /*listener*/, const ExportProgress* progress, int32_t rowsDone, int32_t rows) {
+  const int64_t total = int64_t(progress->layerTotal) * rows;
+  const int64_t done = int64_t(progress->layersDone) * rows + rowsDone;
   if (total <= 0) return;
   // The bar counts in thousandths of the job.
   ShowProgress(int32_t(done * 1000 / total), 1000);
 }
 
 // A JPEG of the current settings at the plan's size.
-int16_t RunJpegJob(GlobalsRecord* globals, ExportJobContext* job) {
+int16_t RunJpegJob(const ExportContext* context, ExportJobContext* job) {
   ExportFileSet files;
   InitExportFileSet(&files, true);
-  int16_t result = RunTextureExportJob(globals, job->fileSpec.path, &job->cancel, &files);
+  int16_t result = RunTextureExportJob(context, job->fileSpec.path, &job->cancel, &files);
   if (result == kExportDone && job->cancel != 0) result = kExportCancelled;
   if (result == kExportDone) {
     result = CommitExportFiles(&files);
@@ -285,8 +285,8 @@ int16_t RunJpegJob(GlobalsRecord* globals, ExportJobContext* job) {
   return result;
 }
 
-int16_t RunBrickJob(GlobalsRecord* globals, ExportJobContext* job) {
-  const ParameterBlock* block = GetParameterBlock(globals);
+int16_t RunBrickJob(const ExportContext* context, ExportJobContext* job) {
+  const ParameterBlock* block = context->settings.block;
   if (block->spherePlan == 0 && block->sphereStats == 0 && block->ldraw == 0) {
     job->refusal = "nothing to export: set --sphere-plan, --sphere-stats or --ldraw";
     return kExportKindUnavailable;
@@ -300,7 +300,7 @@ int16_t RunBrickJob(GlobalsRecord* globals, ExportJobContext* job) {
   for (const FileSpec* f : {files.plan, files.statistics, files.ldraw}) {
     if (f != nullptr) job->written += (job->written.empty() ? "" : ", ") + std::string(f->path);
   }
-  return ExportBrickSphereFiles(globals, &files, &job->cancel, true);
+  return ExportBrickSphereFiles(context, &files, &job->cancel, true);
 }
 
 // The exports drawn from the faces of a net ask for an output that is the
@@ -335,7 +335,8 @@ int16_t RunDotsJob(GlobalsRecord* globals, ExportJobContext* job) {
   int16_t result = FillMemoryDots(globals, job);
   if (result != kExportDone) return result;
   int32_t pictures = 0;
-  result = WriteMemoryDotsPage(globals, job->fileSpec.path, &job->cancel, &pictures);
+  const ExportContext context = ExportContextOf(globals);
+  result = WriteMemoryDotsPage(&context, job->fileSpec.path, &job->cancel, &pictures);
   job->written = job->fileSpec.path + std::string(" with ") + std::to_string(pictures) + " memory dot" +
                  (pictures == 1 ? "" : "s");
   return job->cancel != 0 ? kExportCancelled : result;
@@ -355,31 +356,33 @@ std::string Plural(int32_t count, const char* word) {
 }
 
 bool ThumbnailOfProgram(void* globals, SettingsThumbnail* thumbnail) {
-  return !StopRequested() && RenderSettingsThumbnail(static_cast<GlobalsRecord*>(globals), thumbnail);
+  const ExportContext context = ExportContextOf(static_cast<GlobalsRecord*>(globals));
+  return !StopRequested() && RenderSettingsThumbnail(&context, thumbnail);
 }
 
 int16_t RunExportTarget(GlobalsRecord* globals, ExportJobContext* job) {
+  const ExportContext context = ExportContextOf(globals);
   switch (job->target) {
     case ExportTarget::Psd:
     case ExportTarget::Cube:
-      return RunPsdExportJobDiscardingCancelled(globals, &job->fileSpec, &job->cancel);
+      return RunPsdExportJobDiscardingCancelled(&context, &job->fileSpec, &job->cancel);
     case ExportTarget::Faces:
     case ExportTarget::FaceMap:
       if (RefusedUnlessNetOfSolid(globals, job, job->target == ExportTarget::Faces ? "faces" : "facemap"))
         return kExportKindUnavailable;
-      return RunPsdExportJobDiscardingCancelled(globals, &job->fileSpec, &job->cancel);
+      return RunPsdExportJobDiscardingCancelled(&context, &job->fileSpec, &job->cancel);
     case ExportTarget::Jpeg:
-      return RunJpegJob(globals, job);
+      return RunJpegJob(&context, job);
     case ExportTarget::Obj: {
       const int32_t output = GetParameterBlock(globals)->outputProjection;
       if (RefusedUnlessNetOfSolid(globals, job, "obj")) return kExportKindUnavailable;
-      const int16_t result = ExportPolyhedronGeometry(globals, &job->fileSpec, &job->cancel, true);
+      const int16_t result = ExportPolyhedronGeometry(&context, &job->fileSpec, &job->cancel, true);
       if (result == kExportKindUnavailable)
         job->refusal = "the net of " + ChoiceInWords(SettingKind::Output, output) + " cannot be built in this build";
       return result;
     }
     case ExportTarget::Brick:
-      return RunBrickJob(globals, job);
+      return RunBrickJob(&context, job);
     case ExportTarget::Dots:
       return RunDotsJob(globals, job);
     case ExportTarget::ConvertPresets: {

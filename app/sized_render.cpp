@@ -112,7 +112,7 @@ void ForEachRecordRun(const ImageRecord* image, Step step) {
   }
 }
 
-void ShowRowProgress(void* /*context*/, const GlobalsRecord* /*globals*/, int32_t rowsDone, int32_t rows) {
+void ShowRowProgress(void* /*listener*/, const ExportProgress* /*progress*/, int32_t rowsDone, int32_t rows) {
   ShowProgress(rowsDone, rows);
 }
 
@@ -127,8 +127,9 @@ void RenderAtOwnSize(GlobalsRecord* globals, void* context) {
     job->failed = true;
     return;
   }
-  globals->exportLayerTotal = 1;
-  globals->exportLayersDone = 0;
+  const ExportContext exportContext = ExportContextOf(globals);
+  exportContext.progress->layerTotal = 1;
+  exportContext.progress->layersDone = 0;
   ImageRecord image;
   InitImageRecord(&image, &globals->renderer.imageOwner, &work->filterTables);
   // The output's record holds the document's kind of pixel, so that the
@@ -140,15 +141,15 @@ void RenderAtOwnSize(GlobalsRecord* globals, void* context) {
       FileRunToRecord(backdrop, x, y, count, run);
     });
     RenderJob render;
-    MakeExportJob(globals, &image, &render);
+    MakeExportJob(&exportContext, &image, &render);
     // A document without transparency is drawn flat, as its own render
     // draws it: no pixel is left transparent, gaps take the backdrop.
     if (!HasAlpha(backdrop)) render.settings.keepTransparency = render.settings.transparentGaps = 0;
     SetExportProgressListener(ShowRowProgress, nullptr);
     uint8_t cancel = 0;
-    const int16_t result = RenderExportJob(globals, &render, &cancel);
+    const int16_t result = RenderExportJob(&exportContext, &render, &cancel);
     SetExportProgressListener(nullptr, nullptr);
-    globals->exportLayersDone = 1;
+    exportContext.progress->layersDone = 1;
     job->cancelled = cancel != 0;
     job->failed = result != kExportDone;
     job->outOfMemory = result == kExportNoMemory;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "export/export_context.h"
 #include "export/export_files.h"
 #include "export/export_jobs.h"
 #include "export/export_plan.h"
@@ -13,36 +14,43 @@
 #include "nets/brick_grid.h"
 #include "nets/brick_palette.h"
 #include "nets/brick_preview.h"
-#include "plugin/globals_record.h"
 #include "projection/brick_source.h"
+#include "render/renderer.h"
 #include "render/run_services.h"
 
 namespace {
 
 constexpr char kCrLf[] = "\r\n";
 
-const BufferProcs* BufferProcsOf(const GlobalsRecord* globals) {
-  return globals != nullptr ? RunBufferProcs(globals) : nullptr;
+const BufferProcs* BufferProcsOf(const ExportContext* context) {
+  return context != nullptr ? RenderBufferProcs(context->renderer) : nullptr;
 }
 
-void InitGridFromSettings(BrickGrid* grid, GlobalsRecord* globals) {
-  const ParameterBlock* p = GetParameterBlock(globals);
-  InitBrickGrid(grid, RunBufferProcs(globals), p->brickLayers, uint8_t(p->brickPlates != 0),
+// What the grid samples: the renderer's images and input mesh, and the
+// export's settings.
+BrickSource BrickSourceOf(const ExportContext* context) {
+  const Renderer* renderer = context->renderer;
+  return BrickSource{renderer->images, renderer->inputMesh, context->settings.block};
+}
+
+void InitGridFromSettings(BrickGrid* grid, const ExportContext* context) {
+  const ParameterBlock* p = context->settings.block;
+  InitBrickGrid(grid, BufferProcsOf(context), p->brickLayers, uint8_t(p->brickPlates != 0),
                 uint8_t(p->brickDiffusion != 0), uint32_t(p->brickColorset));
 }
 
-void BuildGridFromSettings(BrickGrid* grid, GlobalsRecord* globals) {
-  const ParameterBlock* p = GetParameterBlock(globals);
+void BuildGridFromSettings(BrickGrid* grid, const ExportContext* context) {
+  const ParameterBlock* p = context->settings.block;
   RotationRecord rotation;
   SetRotationFromAngles(p->longitude, p->latitude, p->spin, &rotation);
-  const BrickSource source = RunBrickSource(globals);
+  const BrickSource source = BrickSourceOf(context);
   BuildBrickGrid(grid, &source, &rotation);
 }
 
 void WriteLDrawInto(void* context, TextOutput* out) { WriteLDrawFile(static_cast<const BrickGrid*>(context), out); }
 
 void WriteStatisticsInto(void* context, TextOutput* out) {
-  WriteSphereStatisticsPage(static_cast<GlobalsRecord*>(context), out);
+  WriteSphereStatisticsPage(static_cast<const ExportContext*>(context), out);
 }
 
 void WritePageLine(TextOutput* out, const char* text, int32_t breaks) {
@@ -103,9 +111,9 @@ void WriteLDrawFile(const BrickGrid* grid, TextOutput* out) {
   WriteText(out, kCrLf);
 }
 
-void WriteSphereStatisticsPage(GlobalsRecord* globals, TextOutput* out) {
-  const ParameterBlock* p = GetParameterBlock(globals);
-  const BrickStatistics& stats = globals->workRecord->brickStatistics;
+void WriteSphereStatisticsPage(const ExportContext* context, TextOutput* out) {
+  const ParameterBlock* p = context->settings.block;
+  const BrickStatistics& stats = context->renderer->tables->brickStatistics;
   WriteText(out, "<!DOCTYPE html PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\">\r");
   WriteText(out, "<html><head><title>Sphere statistics</title></head><body><pre>");
   char line[128];
@@ -122,35 +130,36 @@ void WriteSphereStatisticsPage(GlobalsRecord* globals, TextOutput* out) {
   WriteText(out, "</pre></body></html>\r");
 }
 
-bool CountBrickSphere(GlobalsRecord* globals) {
+bool CountBrickSphere(const ExportContext* context) {
   BrickGrid grid{};
-  InitGridFromSettings(&grid, globals);
+  InitGridFromSettings(&grid, context);
   if (grid.cells == nullptr) return false;
-  BuildGridFromSettings(&grid, globals);
-  CountBrickStatistics(&grid, globals);
-  FreeBrickGrid(&grid, RunBufferProcs(globals));
+  BuildGridFromSettings(&grid, context);
+  CountBrickStatistics(&grid, context);
+  FreeBrickGrid(&grid, BufferProcsOf(context));
   return true;
 }
 
-void CountBrickStatistics(const BrickGrid* grid, GlobalsRecord* globals) {
-  if (globals == nullptr || globals->workRecord == nullptr) return;
-  CountBrickCells(grid, &globals->workRecord->brickStatistics);
+void CountBrickStatistics(const BrickGrid* grid, const ExportContext* context) {
+  if (context == nullptr || context->renderer == nullptr || context->renderer->tables == nullptr) return;
+  CountBrickCells(grid, &context->renderer->tables->brickStatistics);
 }
 
-void RenderBrickPlanLayer(GlobalsRecord* globals, ImageRecord* image, int32_t layer, uint8_t* cancelled,
+void RenderBrickPlanLayer(const ExportContext* context, ImageRecord* image, int32_t layer, uint8_t* cancelled,
                           BrickGrid* holder) {
-  GetRunServices().showProgressPercent(globals, 0, 100, globals != nullptr ? globals->exportLayerTotal : 0);
+  GetRunServices().showProgressPercent(context != nullptr ? context->shell : nullptr, 0, 100,
+                                       context != nullptr ? context->progress->layerTotal : 0);
   if (image == nullptr || holder == nullptr) return;
-  const ParameterBlock* settings = GetParameterBlock(globals);
+  const ParameterBlock* settings = context != nullptr ? context->settings.block : nullptr;
   if (layer == 1 && settings != nullptr) {
-    InitBrickGrid(holder, RunBufferProcs(globals), settings->brickLayers, uint8_t(settings->brickPlates),
+    InitBrickGrid(holder, BufferProcsOf(context), settings->brickLayers, uint8_t(settings->brickPlates),
                   uint8_t(settings->brickDiffusion), uint32_t(settings->brickColorset));
   }
   if (holder->cells != nullptr) {
     if (layer == 1 && settings != nullptr) {
       RotationRecord rotation;
       SetRotationFromAngles(settings->longitude, settings->latitude, settings->spin, &rotation);
-      const BrickSource source = RunBrickSource(globals);
+      const BrickSource source = BrickSourceOf(context);
       BuildBrickGrid(holder, &source, &rotation);
     }
     const int32_t z = layer - 1;
@@ -163,16 +172,16 @@ void RenderBrickPlanLayer(GlobalsRecord* globals, ImageRecord* image, int32_t la
       }
     }
   }
-  if (globals != nullptr && GetRunServices().testAbort(globals, RunModeExport)) {
+  if (context != nullptr && GetRunServices().testAbort(context->shell, RunModeExport)) {
     if (cancelled != nullptr) *cancelled = 1;
-    GetRunServices().showCancelling(globals);
+    GetRunServices().showCancelling(context->shell);
     // No later layer will come to free the grid.
-    FreeBrickGrid(holder, RunBufferProcs(globals));
+    FreeBrickGrid(holder, BufferProcsOf(context));
     return;
   }
   if (layer == holder->layers) {
-    CountBrickStatistics(holder, globals);
-    FreeBrickGrid(holder, BufferProcsOf(globals));
+    CountBrickStatistics(holder, context);
+    FreeBrickGrid(holder, BufferProcsOf(context));
   }
 }
 
@@ -180,13 +189,13 @@ namespace {
 
 // The model of the current settings written into `set`; 1 without memory
 // for the cells (nothing written).
-int16_t WriteLDrawExport(GlobalsRecord* globals, ExportFileSet* set, const char* path) {
+int16_t WriteLDrawExport(const ExportContext* context, ExportFileSet* set, const char* path) {
   BrickGrid grid{};
-  InitGridFromSettings(&grid, globals);
+  InitGridFromSettings(&grid, context);
   if (grid.cells == nullptr) return 1;
-  BuildGridFromSettings(&grid, globals);
+  BuildGridFromSettings(&grid, context);
   const int16_t result = WriteExportTextFile(set, path, WriteLDrawInto, &grid);
-  FreeBrickGrid(&grid, RunBufferProcs(globals));
+  FreeBrickGrid(&grid, BufferProcsOf(context));
   return result;
 }
 
@@ -197,27 +206,30 @@ int16_t Discarded(ExportFileSet* set, int16_t result) {
 
 }  // namespace
 
-int16_t ExportLDraw(GlobalsRecord* globals, const FileSpec* path) {
+int16_t ExportLDraw(const ExportContext* context, const FileSpec* path) {
   ExportFileSet set;
   InitExportFileSet(&set, true);
-  const int16_t result = WriteLDrawExport(globals, &set, path->path);
+  const int16_t result = WriteLDrawExport(context, &set, path->path);
   return result == kExportDone ? CommitExportFiles(&set) : Discarded(&set, result);
 }
 
-int16_t ExportSphereStatisticsPage(GlobalsRecord* globals, const FileSpec* path) {
-  return WriteTextFileAtomically(path->path, WriteStatisticsInto, globals);
+int16_t ExportSphereStatisticsPage(const ExportContext* context, const FileSpec* path) {
+  return WriteTextFileAtomically(path->path, WriteStatisticsInto, const_cast<ExportContext*>(context));
 }
 
-int16_t ExportBrickSphereFiles(GlobalsRecord* globals, const BrickSphereFiles* files, uint8_t* cancel,
+int16_t ExportBrickSphereFiles(const ExportContext* context, const BrickSphereFiles* files, uint8_t* cancel,
                                bool discardWhenCancelled) {
-  ParameterBlock* p = GetParameterBlock(globals);
-  p->exportKind = ExportBrickPlan;
+  // The plan is a brick plan whatever export the settings name.
+  ParameterBlock settings = *context->settings.block;
+  settings.exportKind = ExportBrickPlan;
+  ExportContext brick = *context;
+  brick.settings.block = &settings;
   // The three files are one export: committed together, or none of them.
   ExportFileSet set;
   InitExportFileSet(&set, discardWhenCancelled);
   bool planned = false;
   if (files->plan != nullptr) {
-    const int16_t result = WritePsdExportDocuments(globals, files->plan, cancel, &set);
+    const int16_t result = WritePsdExportDocuments(&brick, files->plan, cancel, &set);
     if (result != kExportDone) return Discarded(&set, result);
     if (cancel != nullptr && *cancel != 0) {
       // The dialog keeps the plan completed with what was rendered; nothing
@@ -229,12 +241,12 @@ int16_t ExportBrickSphereFiles(GlobalsRecord* globals, const BrickSphereFiles* f
     planned = true;
   }
   if (files->statistics != nullptr) {
-    if (!planned && !CountBrickSphere(globals)) return Discarded(&set, kExportNoMemory);
-    const int16_t result = WriteExportTextFile(&set, files->statistics->path, WriteStatisticsInto, globals);
+    if (!planned && !CountBrickSphere(&brick)) return Discarded(&set, kExportNoMemory);
+    const int16_t result = WriteExportTextFile(&set, files->statistics->path, WriteStatisticsInto, &brick);
     if (result != kExportDone) return Discarded(&set, result);
   }
   if (files->ldraw != nullptr) {
-    const int16_t result = WriteLDrawExport(globals, &set, files->ldraw->path);
+    const int16_t result = WriteLDrawExport(&brick, &set, files->ldraw->path);
     if (result != kExportDone) return Discarded(&set, result == 1 ? kExportNoMemory : result);
   }
   return CommitExportFiles(&set);

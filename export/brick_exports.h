@@ -10,7 +10,7 @@
 #include "host/rect_path.h"
 
 struct BrickGrid;
-struct GlobalsRecord;
+struct ExportContext;
 struct ImageRecord;
 struct TextOutput;
 
@@ -25,26 +25,26 @@ void WriteLDrawFile(const BrickGrid* grid, TextOutput* out);
 void WriteLDrawLayer(const BrickGrid* grid, int32_t layer, TextOutput* out);  // layer 1-based
 void WriteLDrawCellLine(const BrickGrid* grid, int32_t i, int32_t j, int32_t z, TextOutput* out);
 
-// The page of cell counts per colour, from the work record's statistics.
-void WriteSphereStatisticsPage(GlobalsRecord* globals, TextOutput* out);
+// The page of cell counts per colour, from the renderer's statistics.
+void WriteSphereStatisticsPage(const ExportContext* context, TextOutput* out);
 
 // Builds the brick sphere of the current settings and writes its model to
 // `path`. 1 without memory for the cells (nothing written); else the
 // export result (export/export_files.h).
-int16_t ExportLDraw(GlobalsRecord* globals, const FileSpec* path);
+int16_t ExportLDraw(const ExportContext* context, const FileSpec* path);
 // Writes the statistics page to `path` from the counts of the last grid.
-int16_t ExportSphereStatisticsPage(GlobalsRecord* globals, const FileSpec* path);
+int16_t ExportSphereStatisticsPage(const ExportContext* context, const FileSpec* path);
 // Builds a grid of the current settings only to count its cells into the
-// work record's statistics. False without memory for the cells.
-bool CountBrickSphere(GlobalsRecord* globals);
-// Counts the grid's cells into the work record's statistics (nothing
-// without a work record).
-void CountBrickStatistics(const BrickGrid* grid, GlobalsRecord* globals);
+// renderer's statistics. False without memory for the cells.
+bool CountBrickSphere(const ExportContext* context);
+// Counts the grid's cells into the renderer's statistics (nothing without
+// a context or the renderer's tables).
+void CountBrickStatistics(const BrickGrid* grid, const ExportContext* context);
 
 // Renders plan layer k (from 1) into the image. Layer 1 sets up and builds
 // the grid held at `holder`; the last layer counts the statistics and frees
 // it. An abort sets *cancelled to 1 (and gives the grid back).
-void RenderBrickPlanLayer(GlobalsRecord* globals, ImageRecord* image, int32_t layer, uint8_t* cancelled,
+void RenderBrickPlanLayer(const ExportContext* context, ImageRecord* image, int32_t layer, uint8_t* cancelled,
                           BrickGrid* holder);
 
 // The chain behind the brick-sphere dialog's OK, with the files already
@@ -60,5 +60,5 @@ struct BrickSphereFiles {
   const FileSpec* statistics;
   const FileSpec* ldraw;
 };
-int16_t ExportBrickSphereFiles(GlobalsRecord* globals, const BrickSphereFiles* files, uint8_t* cancel,
+int16_t ExportBrickSphereFiles(const ExportContext* context, const BrickSphereFiles* files, uint8_t* cancel,
                                bool discardWhenCancelled);

@@ -1,10 +1,11 @@
 #include "export/export_jobs.h"
 
+#include "export/export_context.h"
 #include "export/export_files.h"
 #include "export/export_plan.h"
 #include "export/psd_writer.h"
 #include "host/parameter_block.h"
-#include "plugin/globals_record.h"
+#include "render/renderer.h"
 #include "settings/file_paths.h"
 
 namespace {
@@ -16,10 +17,10 @@ int16_t CheckPlan(const ExportPlan* plan) {
   return MeasurePsdDocument(plan, 0, 0, 0, &layout);
 }
 
-int16_t RunPsdJob(GlobalsRecord* globals, const FileSpec* fileSpec, uint8_t* cancel, bool discardWhenCancelled) {
+int16_t RunPsdJob(const ExportContext* context, const FileSpec* fileSpec, uint8_t* cancel, bool discardWhenCancelled) {
   ExportFileSet files;
   InitExportFileSet(&files, discardWhenCancelled);
-  const int16_t result = WritePsdExportDocuments(globals, fileSpec, cancel, &files);
+  const int16_t result = WritePsdExportDocuments(context, fileSpec, cancel, &files);
   if (result == kExportDone) return CommitExportFiles(&files);
   DiscardExportFiles(&files);
   return result;
@@ -27,13 +28,13 @@ int16_t RunPsdJob(GlobalsRecord* globals, const FileSpec* fileSpec, uint8_t* can
 
 }  // namespace
 
-int16_t WritePsdExportDocuments(GlobalsRecord* globals, const FileSpec* fileSpec, uint8_t* cancel,
+int16_t WritePsdExportDocuments(const ExportContext* context, const FileSpec* fileSpec, uint8_t* cancel,
                                 ExportFileSet* files) {
-  if (globals->workRecord == nullptr || fileSpec == nullptr) return kExportNoMemory;
+  if (context->renderer->tables == nullptr || fileSpec == nullptr) return kExportNoMemory;
   ExportPlan plan;
-  PlanExport(globals, GetParameterBlock(globals), &plan);
-  globals->exportLayerTotal = plan.layerCount;
-  globals->exportLayersDone = 0;
+  PlanExport(context, context->settings.block, &plan);
+  context->progress->layerTotal = plan.layerCount;
+  context->progress->layersDone = 0;
 
   int16_t result = CheckPlan(&plan);
   if (plan.cancelled) {
@@ -42,25 +43,25 @@ int16_t WritePsdExportDocuments(GlobalsRecord* globals, const FileSpec* fileSpec
   }
   if (result == kExportDone) {
     if (!plan.separateFiles) {
-      result = WritePsdDocument(globals, fileSpec, cancel, &plan, files);
+      result = WritePsdDocument(context, fileSpec, cancel, &plan, files);
     } else {
       for (int32_t k = 1; k <= plan.layerCount && result == kExportDone; ++k) {
         FileSpec name{};
         BuildExportFileName(fileSpec, &name, 0, 0, nullptr, 0, PsdLayerName(k, &plan), false);
         plan.currentLayer = k;
-        result = WritePsdDocument(globals, &name, cancel, &plan, files);
+        result = WritePsdDocument(context, &name, cancel, &plan, files);
       }
     }
   }
   // A brick plan that did not reach its last layer still holds its grid.
-  if (plan.brickGrid.cells != nullptr) FreeBrickGrid(&plan.brickGrid, RunBufferProcs(globals));
+  if (plan.brickGrid.cells != nullptr) FreeBrickGrid(&plan.brickGrid, RenderBufferProcs(context->renderer));
   return result;
 }
 
-int16_t RunPsdExportJob(GlobalsRecord* globals, const FileSpec* fileSpec, uint8_t* cancel) {
-  return RunPsdJob(globals, fileSpec, cancel, false);
+int16_t RunPsdExportJob(const ExportContext* context, const FileSpec* fileSpec, uint8_t* cancel) {
+  return RunPsdJob(context, fileSpec, cancel, false);
 }
 
-int16_t RunPsdExportJobDiscardingCancelled(GlobalsRecord* globals, const FileSpec* fileSpec, uint8_t* cancel) {
-  return RunPsdJob(globals, fileSpec, cancel, true);
+int16_t RunPsdExportJobDiscardingCancelled(const ExportContext* context, const FileSpec* fileSpec, uint8_t* cancel) {
+  return RunPsdJob(context, fileSpec, cancel, true);
 }

@@ -3,18 +3,18 @@
 #include <cmath>
 
 #include "export/brick_exports.h"
+#include "export/export_context.h"
 #include "export/export_files.h"
 #include "export/export_plan.h"
 #include "host/parameter_block.h"
 #include "image/image_copy.h"
 #include "image/image_record.h"
-#include "plugin/band_rects.h"
-#include "plugin/globals_record.h"
 #include "projection/output_shapes.h"
 #include "projection/output_table.h"
 #include "render/glue_modes.h"
 #include "render/render_job.h"
 #include "render/render_run.h"
+#include "render/renderer.h"
 #include "render/run_services.h"
 #include "render/run_tables.h"
 #include "settings/settings_defaults.h"
@@ -33,26 +33,26 @@ void* gProgressContext = nullptr;
 
 // A pass reports its own failures: the run's result word is cleared for it
 // and put back after it.
-HostError ClearResultForPass(GlobalsRecord* globals) {
-  const HostError runResult = GetResult(globals);
-  SetResult(globals, kNoErr);
+HostError ClearResultForPass(Renderer* renderer) {
+  const HostError runResult = RenderResult(renderer);
+  SetRenderResult(renderer, kNoErr);
   return runResult;
 }
 
 // The pass's job set up. False when the render cannot start (no source, no
 // memory for its records).
-bool PreparePass(GlobalsRecord* globals, RenderJob* job) {
-  BuildRunTables(&globals->renderer);
-  PrepareRender(&globals->renderer, job);
-  return GetResult(globals) == kNoErr;
+bool PreparePass(Renderer* renderer, RenderJob* job) {
+  BuildRunTables(renderer);
+  PrepareRender(renderer, job);
+  return RenderResult(renderer) == kNoErr;
 }
 
 // The end of a pass: what its set-up built goes back and the run's result
 // word is as it was.
-int16_t EndPass(GlobalsRecord* globals, const RenderJob* job, HostError runResult, bool prepared) {
-  const HostError passResult = GetResult(globals);
-  FinishRender(&globals->renderer, job);
-  SetResult(globals, runResult);
+int16_t EndPass(Renderer* renderer, const RenderJob* job, HostError runResult, bool prepared) {
+  const HostError passResult = RenderResult(renderer);
+  FinishRender(renderer, job);
+  SetRenderResult(renderer, runResult);
   // Memory that ran out is told as such; an abort is the cancel byte's
   // business; any other result is a failure.
   if (passResult == kMemFullErr) return kExportNoMemory;
@@ -60,40 +60,51 @@ int16_t EndPass(GlobalsRecord* globals, const RenderJob* job, HostError runResul
   return passResult == kNoErr || passResult == kUserCanceledErr ? kExportDone : kExportRenderFailed;
 }
 
-void Cancel(GlobalsRecord* globals, uint8_t* cancel) {
+void Cancel(const ExportContext* context, uint8_t* cancel) {
   *cancel = 1;
-  GetRunServices().showCancelling(globals);
+  GetRunServices().showCancelling(context->shell);
+}
+
+bool AbortAsked(const ExportContext* context, const RenderJob* job) {
+  return GetRunServices().testAbort(context->shell, job->run.mode);
 }
 
 // One step: a row unless cancelled. An abort that the render's own test
 // saw counts as a cancel too; any other failure ends the pass.
-bool StepRow(GlobalsRecord* globals, RenderJob* job, uint8_t* cancel, int32_t row, int32_t rows) {
+bool StepRow(const ExportContext* context, RenderJob* job, uint8_t* cancel, int32_t row, int32_t rows) {
   if (*cancel != 0) return true;
-  StepRenderRow(&globals->renderer, job);
-  const HostError result = GetResult(globals);
+  Renderer* renderer = context->renderer;
+  StepRenderRow(renderer, job);
+  const HostError result = RenderResult(renderer);
   if (result == kUserCanceledErr) {
-    SetResult(globals, kNoErr);
-    Cancel(globals, cancel);
+    SetRenderResult(renderer, kNoErr);
+    Cancel(context, cancel);
   } else if (result != kNoErr) {
     return false;
   }
-  if (gProgressListener) gProgressListener(gProgressContext, globals, row + 1, rows);
+  if (gProgressListener) gProgressListener(gProgressContext, context->progress, row + 1, rows);
   return true;
 }
 
 // The rows of a special pass: exactly one step per row of the image; rows
 // after a cancel are skipped, the abort asked on three steps of four.
-void RenderSpecialPassRows(GlobalsRecord* globals, RenderJob* job, const ImageRecord* image, uint8_t* cancel) {
+void RenderSpecialPassRows(const ExportContext* context, RenderJob* job, const ImageRecord* image,
+                           uint8_t* cancel) {
   const int32_t height = image->levelHeight[0];
   for (int32_t r = 0; r < height; ++r) {
-    if (!StepRow(globals, job, cancel, r, height)) return;
-    if (r % 4 != 0 && *cancel == 0 && GetRunServices().testAbort(globals, job->run.mode)) Cancel(globals, cancel);
+    if (!StepRow(context, job, cancel, r, height)) return;
+    if (r % 4 != 0 && *cancel == 0 && AbortAsked(context, job)) Cancel(context, cancel);
   }
 }
 
 bool UsableImage(const ImageRecord* image) {
   return image != nullptr && ImageHasPixels(image) && image->levelWidth[0] <= kImageMaxSide &&
          image->levelHeight[0] <= kImageMaxSide;
+}
+
+// A pass renders into a usable image while the renderer has its tables.
+bool CanRender(const ExportContext* context, const ImageRecord* image) {
+  return UsableImage(image) && context->renderer != nullptr && context->renderer->tables != nullptr;
 }
 
 }  // namespace
@@ -108,8 +119,8 @@ void SetExportProgressListener(ExportProgressProc listener, void* context) {
   gProgressContext = context;
 }
 
-void MakeExportJob(const GlobalsRecord* globals, ImageRecord* image, RenderJob* job) {
-  job->settings = *GetParameterBlock(globals);
+void MakeExportJob(const ExportContext* context, ImageRecord* image, RenderJob* job) {
+  job->settings = *context->settings.block;
   job->settings.previewPanX = 0;
   job->settings.previewPanY = 0;
   job->settings.previewScale = 1;
@@ -125,37 +136,38 @@ void MakeExportJob(const GlobalsRecord* globals, ImageRecord* image, RenderJob* 
   job->outputHeight = job->sourceHeight = height;
 }
 
-int16_t RenderExportJob(GlobalsRecord* globals, RenderJob* job, uint8_t* cancel) {
+int16_t RenderExportJob(const ExportContext* context, RenderJob* job, uint8_t* cancel) {
   ImageRecord* image = job->run.target;
-  if (!UsableImage(image) || globals->workRecord == nullptr) return kExportDone;
-  const HostError runResult = ClearResultForPass(globals);
-  const bool prepared = PreparePass(globals, job);
+  if (!CanRender(context, image)) return kExportDone;
+  Renderer* renderer = context->renderer;
+  const HostError runResult = ClearResultForPass(renderer);
+  const bool prepared = PreparePass(renderer, job);
   if (prepared) {
     // The document as it stands is what the glue blends over, when the
     // export has its geometry.
-    CopyImageTiles(&globals->renderer.images[0], image);
+    CopyImageTiles(&renderer->images[0], image);
     const int32_t rows = image->levelHeight[0];
     for (int32_t s = 0; job->run.moreRows == 1 && *cancel == 0; ++s) {
-      if (!StepRow(globals, job, cancel, s, rows)) break;
+      if (!StepRow(context, job, cancel, s, rows)) break;
       // The progress dialog's own cancel is the byte itself.
-      if (s % 8 != 0 && *cancel == 0 && GetRunServices().testAbort(globals, job->run.mode)) Cancel(globals, cancel);
+      if (s % 8 != 0 && *cancel == 0 && AbortAsked(context, job)) Cancel(context, cancel);
     }
   }
-  return EndPass(globals, job, runResult, prepared);
+  return EndPass(renderer, job, runResult, prepared);
 }
 
-int16_t RenderExportImage(GlobalsRecord* globals, ImageRecord* image, uint8_t* cancel) {
-  if (!UsableImage(image) || globals->workRecord == nullptr) return kExportDone;
+int16_t RenderExportImage(const ExportContext* context, ImageRecord* image, uint8_t* cancel) {
+  if (!CanRender(context, image)) return kExportDone;
   RenderJob job;
-  MakeExportJob(globals, image, &job);
-  return RenderExportJob(globals, &job, cancel);
+  MakeExportJob(context, image, &job);
+  return RenderExportJob(context, &job, cancel);
 }
 
-int16_t RenderCubeFacePass(GlobalsRecord* globals, ImageRecord* image, int32_t faceNumber, uint8_t* cancel) {
-  if (!UsableImage(image) || globals->workRecord == nullptr) return kExportDone;
+int16_t RenderCubeFacePass(const ExportContext* context, ImageRecord* image, int32_t faceNumber, uint8_t* cancel) {
+  if (!CanRender(context, image)) return kExportDone;
   const CubeFaceView& view = CubeFaceViewOf(faceNumber);
   RenderJob job;
-  MakeExportJob(globals, image, &job);
+  MakeExportJob(context, image, &job);
   ParameterBlock& settings = job.settings;
   settings.glue = kGlueNormal;
   settings.outputProjection = kOutputRectilinear;
@@ -165,73 +177,74 @@ int16_t RenderCubeFacePass(GlobalsRecord* globals, ImageRecord* image, int32_t f
   settings.spin = view.spin;
   // Where the sphere has no source the pattern shows through.
   FillTestPattern(image);
-  const HostError runResult = ClearResultForPass(globals);
-  const bool prepared = PreparePass(globals, &job);
+  Renderer* renderer = context->renderer;
+  const HostError runResult = ClearResultForPass(renderer);
+  const bool prepared = PreparePass(renderer, &job);
   if (prepared) {
     const double w = image->levelWidth[0];
     settings.fov = float(2.0 * std::atan((w - 0.0) / w) * kDegreesPerRadian);
-    RenderSpecialPassRows(globals, &job, image, cancel);
+    RenderSpecialPassRows(context, &job, image, cancel);
   }
-  return EndPass(globals, &job, runResult, prepared);
+  return EndPass(renderer, &job, runResult, prepared);
 }
 
-int16_t RenderPolyFacePass(GlobalsRecord* globals, ImageRecord* image, int32_t faceNumber, uint8_t* cancel) {
-  if (!UsableImage(image) || globals->workRecord == nullptr) return kExportDone;
-  PolyMesh* mesh = &globals->workRecord->outputMesh;
+int16_t RenderPolyFacePass(const ExportContext* context, ImageRecord* image, int32_t faceNumber, uint8_t* cancel) {
+  if (!CanRender(context, image)) return kExportDone;
+  PolyMesh* mesh = &context->renderer->tables->outputMesh;
   RenderJob job;
-  MakeExportJob(globals, image, &job);
+  MakeExportJob(context, image, &job);
   // Only that face group of the output net renders.
   mesh->selectedFace = faceNumber - 1;
   job.settings.glue = kGlueNormal;
-  const HostError runResult = ClearResultForPass(globals);
-  const bool prepared = PreparePass(globals, &job);
-  if (prepared) RenderSpecialPassRows(globals, &job, image, cancel);
+  const HostError runResult = ClearResultForPass(context->renderer);
+  const bool prepared = PreparePass(context->renderer, &job);
+  if (prepared) RenderSpecialPassRows(context, &job, image, cancel);
   mesh->selectedFace = -1;
-  return EndPass(globals, &job, runResult, prepared);
+  return EndPass(context->renderer, &job, runResult, prepared);
 }
 
-int16_t RenderFaceMapPass(GlobalsRecord* globals, ImageRecord* image, uint8_t* cancel) {
-  if (!UsableImage(image) || globals->workRecord == nullptr) return kExportDone;
+int16_t RenderFaceMapPass(const ExportContext* context, ImageRecord* image, uint8_t* cancel) {
+  if (!CanRender(context, image)) return kExportDone;
   RenderJob job;
-  MakeExportJob(globals, image, &job);
-  globals->workRecord->outputMesh.selectedFace = -1;
+  MakeExportJob(context, image, &job);
+  context->renderer->tables->outputMesh.selectedFace = -1;
   ParameterBlock& settings = job.settings;
   settings.glue = kGlueNormal;
   settings.customNetOutput = settings.outputProjection;
   settings.outputProjection = kOutputMapOfFaces;
-  const HostError runResult = ClearResultForPass(globals);
-  const bool prepared = PreparePass(globals, &job);
-  if (prepared) RenderSpecialPassRows(globals, &job, image, cancel);
-  return EndPass(globals, &job, runResult, prepared);
+  const HostError runResult = ClearResultForPass(context->renderer);
+  const bool prepared = PreparePass(context->renderer, &job);
+  if (prepared) RenderSpecialPassRows(context, &job, image, cancel);
+  return EndPass(context->renderer, &job, runResult, prepared);
 }
 
-int16_t RenderExportLayer(GlobalsRecord* globals, ImageRecord* image, int32_t passIndex, uint8_t* cancel,
+int16_t RenderExportLayer(const ExportContext* context, ImageRecord* image, int32_t passIndex, uint8_t* cancel,
                           ExportPlan* plan) {
   switch (int32_t(plan->kind)) {
     case ExportBrickPlan:
       if (!UsableImage(image)) return kExportDone;
-      RenderBrickPlanLayer(globals, image, passIndex, cancel, &plan->brickGrid);
+      RenderBrickPlanLayer(context, image, passIndex, cancel, &plan->brickGrid);
       return kExportDone;
     case ExportCubeFaces:
-      return RenderCubeFacePass(globals, image, passIndex, cancel);
+      return RenderCubeFacePass(context, image, passIndex, cancel);
     case ExportPolyFaces:
-      return RenderPolyFacePass(globals, image, passIndex, cancel);
+      return RenderPolyFacePass(context, image, passIndex, cancel);
     case ExportPlain:
     case ExportFaceTextures:
     case ExportSizedPsd:
-      return RenderExportImage(globals, image, cancel);
+      return RenderExportImage(context, image, cancel);
     case ExportFaceMap:
-      return RenderFaceMapPass(globals, image, cancel);
+      return RenderFaceMapPass(context, image, cancel);
     default:
       return kExportDone;  // an unlisted kind renders nothing
   }
 }
 
-void SmallPictureSize(GlobalsRecord* globals, int32_t side, int32_t* width, int32_t* height) {
-  ParameterBlock settings = *GetParameterBlock(globals);
+void SmallPictureSize(const ExportContext* context, int32_t side, int32_t* width, int32_t* height) {
+  ParameterBlock settings = *context->settings.block;
   settings.exportKind = ExportPlain;
   ExportPlan plan;
-  PlanExport(globals, &settings, &plan);
+  PlanExport(context, &settings, &plan);
   *width = plan.width;
   *height = plan.height;
   FitSizeToLongest(width, height, side);

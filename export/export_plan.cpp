@@ -3,10 +3,11 @@
 #include <climits>
 #include <cstring>
 
+#include "export/export_context.h"
 #include "host/parameter_block.h"
 #include "nets/net_faces.h"
-#include "plugin/globals_record.h"
 #include "projection/output_nets.h"
+#include "render/renderer.h"
 #include "render/run_services.h"
 
 namespace {
@@ -15,12 +16,12 @@ namespace {
 // measured at its narrowest turn; the layers share the size of the widest
 // face by the tallest, faceSize on the longer side. An output without a net
 // plans no layer.
-void PlanFaceImages(GlobalsRecord* globals, const ParameterBlock* block, ExportPlan* plan) {
-  WorkRecord* work = globals->workRecord;
+void PlanFaceImages(const ExportContext* context, const ParameterBlock* block, ExportPlan* plan) {
+  RenderTables* tables = context->renderer != nullptr ? context->renderer->tables : nullptr;
   const int32_t output = block->outputProjection;
-  if (work == nullptr || !IsNetOutput(output)) return;
-  PolyMesh* mesh = &work->outputMesh;
-  const BufferProcs* procs = RunBufferProcs(globals);
+  if (tables == nullptr || !IsNetOutput(output)) return;
+  PolyMesh* mesh = &tables->outputMesh;
+  const BufferProcs* procs = RenderBufferProcs(context->renderer);
   const float tabWidth = block->tabs * 0.005f;
   // The groups are counted on the net as the export draws it, at full
   // quality, not as the last preview (at its own quality) left it.
@@ -30,11 +31,11 @@ void PlanFaceImages(GlobalsRecord* globals, const ParameterBlock* block, ExportP
   const int32_t groups = MeshGroupCount(mesh);
   // Measuring every face of a large net takes a while: the abort test is
   // asked before each face.
-  const ExportNetStop stop{
-      [](void* g) { return GetRunServices().testAbort(static_cast<GlobalsRecord*>(g), RunModeExport); }, globals};
+  const ExportNetStop stop{[](void* shell) { return GetRunServices().testAbort(shell, RunModeExport); },
+                           context->shell};
   bool stopped = false;
   const float aspect =
-      BuildExportNet(&work->faceExport, output, groups, procs, mesh, tabWidth, fullQuality, &stop, &stopped);
+      BuildExportNet(&tables->faceExport, output, groups, procs, mesh, tabWidth, fullQuality, &stop, &stopped);
   mesh->selectedFace = -1;
   if (stopped) plan->cancelled = 1;
   if (!(aspect > 0)) return;
@@ -59,16 +60,16 @@ uint32_t ExportBytesPerChannel(int16_t imageMode, int32_t depth) {
   return 1;
 }
 
-void PlanExport(GlobalsRecord* globals, const ParameterBlock* block, ExportPlan* plan) {
+void PlanExport(const ExportContext* context, const ParameterBlock* block, ExportPlan* plan) {
   std::memset(plan, 0, sizeof *plan);
-  const FilterRecord* fr = globals->filterRecord;
+  const FilterRecord* fr = RenderDocument(context->renderer);
   plan->kind = uint32_t(block->exportKind);
   plan->separateFiles = 0;
   plan->currentLayer = -1;
   plan->bytesPerChannel = ExportBytesPerChannel(fr->imageMode, fr->depth);
   plan->channelCount = 4;
   plan->firstLayer = 1;
-  const Rect& filter = globals->savedFilterRect;
+  const Rect& filter = context->documentRect;
   switch (block->exportKind) {
     case ExportBrickPlan: {
       // The grid's own layer count (3..150), so that its last layer, which
@@ -86,7 +87,7 @@ void PlanExport(GlobalsRecord* globals, const ParameterBlock* block, ExportPlan*
       plan->separateFiles = 1;
       break;
     case ExportPolyFaces:
-      PlanFaceImages(globals, block, plan);
+      PlanFaceImages(context, block, plan);
       break;
     case ExportPlain:
     case ExportFaceTextures:

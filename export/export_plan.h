@@ -7,7 +7,7 @@
 
 #include "nets/brick_grid.h"
 
-struct GlobalsRecord;
+struct ExportContext;
 struct ParameterBlock;
 
 // Values of ParameterBlock::exportKind. 5 is never set: the JPEG writer
@@ -43,10 +43,10 @@ uint32_t ExportBytesPerChannel(int16_t imageMode, int32_t depth);
 // Fills the plan from `settings` (exportKind and the sizes of the export
 // dialogs: the settings block's or a job's copy) and the host image. The face
 // images build the output's net at full quality and measure its faces (the
-// face-export tables of the work record), so that one face can later be
+// face-export tables of the renderer's tables), so that one face can later be
 // drawn alone; the face images and the map of faces of an output without a
 // net plan no layer.
-void PlanExport(GlobalsRecord* globals, const ParameterBlock* settings, ExportPlan* plan);
+void PlanExport(const ExportContext* context, const ParameterBlock* settings, ExportPlan* plan);
 
 // True for the kinds an export job renders: every kind but the presets
 // page's thumbnails (5) and unlisted values. A plan without a layer is

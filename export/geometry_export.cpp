@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "export/brick_exports.h"
+#include "export/export_context.h"
 #include "export/export_files.h"
 #include "export/export_passes.h"
 #include "export/export_plan.h"
@@ -16,10 +17,10 @@
 #include "image/image_record.h"
 #include "nets/mesh_pools.h"
 #include "nets/poly_mesh.h"
-#include "plugin/globals_record.h"
 #include "projection/output_nets.h"
 #include "projection/output_table.h"
 #include "render/render_job.h"
+#include "render/renderer.h"
 #include "settings/jpeg_memory.h"
 
 namespace {
@@ -97,9 +98,9 @@ void ObjInto(void* context, TextOutput* out) {
 void StlInto(void* context, TextOutput* out) { WriteStlBytes(static_cast<NamedWrite*>(context)->mesh, out); }
 void MtlInto(void* context, TextOutput* out) { WriteMtlText(static_cast<NamedWrite*>(context)->base, out); }
 
-void BuildGeometryNet(GlobalsRecord* globals, int32_t output) {
-  BuildNetForOutput(output, &globals->workRecord->outputMesh, 1.0f, 0.0f, 0, 0.0f, kBuildNoTabs,
-                    RunBufferProcs(globals), true);
+void BuildGeometryNet(const ExportContext* context, int32_t output) {
+  BuildNetForOutput(output, &context->renderer->tables->outputMesh, 1.0f, 0.0f, 0, 0.0f, kBuildNoTabs,
+                    RenderBufferProcs(context->renderer), true);
 }
 
 }  // namespace
@@ -269,21 +270,21 @@ int16_t WriteGeometryFiles(const PolyMesh* mesh, const GeometryNames* names) {
   return result;
 }
 
-int16_t RunTextureExportJob(GlobalsRecord* globals, const char* path, uint8_t* cancel, ExportFileSet* set) {
-  WorkRecord* work = globals->workRecord;
-  if (work == nullptr) return kExportNoMemory;
-  const int32_t exportKind = GetParameterBlock(globals)->exportKind;
+int16_t RunTextureExportJob(const ExportContext* context, const char* path, uint8_t* cancel, ExportFileSet* set) {
+  Renderer* renderer = context->renderer;
+  if (renderer->tables == nullptr) return kExportNoMemory;
+  const int32_t exportKind = context->settings.block->exportKind;
   ExportPlan plan;
-  PlanExport(globals, GetParameterBlock(globals), &plan);
-  globals->exportLayerTotal = 1;
-  globals->exportLayersDone = 0;
+  PlanExport(context, context->settings.block, &plan);
+  context->progress->layerTotal = 1;
+  context->progress->layersDone = 0;
   int16_t result = kExportDone;
   if (plan.width < 1 || plan.height < 1) result = kExportBadSize;
   if (result == kExportDone && (plan.width > kJpegMaxSide || plan.height > kJpegMaxSide ||
                                 int64_t(plan.width) * plan.height > kJpegMaxPixels))
     result = kExportJpegTooLarge;
   ImageRecord image;
-  InitImageRecord(&image, &globals->renderer.imageOwner, &work->filterTables);
+  InitImageRecord(&image, &renderer->imageOwner, &renderer->tables->filterTables);
   if (result == kExportDone && !CreateImage(&image, plan.width, plan.height, PixelRgba8, FetchClamp))
     result = kExportNoMemory;
   FileHandle file = kNoFile;
@@ -291,14 +292,14 @@ int16_t RunTextureExportJob(GlobalsRecord* globals, const char* path, uint8_t* c
   if (result == kExportDone) {
     const bool texture = exportKind == ExportFaceTextures;
     RenderJob job;
-    MakeExportJob(globals, &image, &job);
+    MakeExportJob(context, &image, &job);
     // A texture keeps where the sphere has no source transparent, and fills
     // it from its neighbours.
     if (texture) job.settings.keepTransparency = 1;
-    result = RenderExportJob(globals, &job, cancel);
+    result = RenderExportJob(context, &job, cancel);
     if (texture) FillTransparentHoles(&image);
-    globals->exportLayersDone = 1;
-    if (result == kExportDone) result = SaveImageAsJpegFile(globals, &image, file, exportKind, false);
+    context->progress->layersDone = 1;
+    if (result == kExportDone) result = SaveImageAsJpegFile(RenderDocument(renderer), &image, file, exportKind, false);
     const int16_t closed = CloseExportFile(set, file, result == kExportDone);
     if (result == kExportDone) result = closed;
   }
@@ -306,39 +307,40 @@ int16_t RunTextureExportJob(GlobalsRecord* globals, const char* path, uint8_t* c
   return result;
 }
 
-int16_t ExportPolyhedronGeometry(GlobalsRecord* globals, const FileSpec* objFile, uint8_t* cancel,
+int16_t ExportPolyhedronGeometry(const ExportContext* context, const FileSpec* objFile, uint8_t* cancel,
                                  bool discardWhenCancelled) {
-  if (globals == nullptr || globals->workRecord == nullptr || objFile == nullptr) return kExportNoMemory;
+  if (context == nullptr || context->renderer->tables == nullptr || objFile == nullptr) return kExportNoMemory;
   GeometryNames names;
   if (!BuildGeometryNames(objFile->path, &names)) return kExportPathTooLong;
-  ParameterBlock* block = GetParameterBlock(globals);
-  const float tabs = block->tabs;
-  const int32_t output = block->outputProjection;
-  const int32_t exportKind = block->exportKind;
-  block->tabs = 0;
-  block->outputProjection = SolidExportOutput(output);
-  const int32_t netOutput = block->outputProjection;
+  // The texture is the solid's own net without tabs, on a copy of the
+  // settings.
+  ParameterBlock settings = *context->settings.block;
+  settings.tabs = 0;
+  settings.outputProjection = SolidExportOutput(settings.outputProjection);
+  settings.exportKind = ExportFaceTextures;
+  ExportContext texture = *context;
+  texture.settings.block = &settings;
+  const int32_t netOutput = settings.outputProjection;
+  const PolyMesh* mesh = &context->renderer->tables->outputMesh;
 
   int16_t result = kExportDone;
   if (!IsNetOfSolid(netOutput)) result = kExportKindUnavailable;
   if (result == kExportDone) {
-    BuildGeometryNet(globals, netOutput);
-    if (!HasGeometry(&globals->workRecord->outputMesh)) result = kExportKindUnavailable;
+    BuildGeometryNet(context, netOutput);
+    if (!HasGeometry(mesh)) result = kExportKindUnavailable;
   }
   // The texture and the three geometry files are one export: committed
   // together, or none of them.
   auto files = std::make_unique<ExportFileSet>();
   InitExportFileSet(files.get(), discardWhenCancelled);
   if (result == kExportDone) {
-    block->exportKind = ExportFaceTextures;
-    result = RunTextureExportJob(globals, names.jpg, cancel, files.get());
+    result = RunTextureExportJob(&texture, names.jpg, cancel, files.get());
     if (result == kExportDone && discardWhenCancelled && cancel != nullptr && *cancel != 0) result = kExportCancelled;
   }
   if (result == kExportDone) {
     // The texture's render built the net for its picture; the geometry
     // takes it as the export builds it.
-    BuildGeometryNet(globals, netOutput);
-    const PolyMesh* mesh = &globals->workRecord->outputMesh;
+    BuildGeometryNet(context, netOutput);
     result = WriteGeometryFilesInto(files.get(), HasGeometry(mesh) ? mesh : nullptr, &names);
   }
   if (result == kExportDone) {
@@ -346,8 +348,5 @@ int16_t ExportPolyhedronGeometry(GlobalsRecord* globals, const FileSpec* objFile
   } else {
     DiscardExportFiles(files.get());
   }
-  block->tabs = tabs;
-  block->outputProjection = output;
-  block->exportKind = exportKind;
   return result;
 }

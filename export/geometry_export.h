@@ -9,8 +9,8 @@
 
 #include "host/rect_path.h"
 
+struct ExportContext;
 struct ExportFileSet;
-struct GlobalsRecord;
 struct PolyMesh;
 struct TextOutput;
 
@@ -48,15 +48,15 @@ int16_t WriteGeometryFiles(const PolyMesh* mesh, const GeometryNames* names);
 
 // Progress job 5: the face-texture picture of the current settings
 // (`faceSize` square, transparent gaps filled) saved as JPEG into `set`.
-int16_t RunTextureExportJob(GlobalsRecord* globals, const char* path, uint8_t* cancel, ExportFileSet* set);
+int16_t RunTextureExportJob(const ExportContext* context, const char* path, uint8_t* cancel, ExportFileSet* set);
 
 // The whole export for the chosen OBJ name: the texture, then the net of the
-// output rebuilt for the geometry, then OBJ, STL and MTL. `tabs`,
-// `outputProjection` and `exportKind` are as before afterwards. Refused with
+// output rebuilt for the geometry, then OBJ, STL and MTL, all of the solid's
+// net without tabs; the context's settings are not touched. Refused with
 // kExportKindUnavailable, writing nothing, when the output is not the net of
 // a solid or its net has no faces. The four files replace their targets
 // together; a failure writes none of them, and so does a cancel with
 // `discardWhenCancelled` (the dialog keeps a texture completed with what was
 // rendered).
-int16_t ExportPolyhedronGeometry(GlobalsRecord* globals, const FileSpec* objFile, uint8_t* cancel,
+int16_t ExportPolyhedronGeometry(const ExportContext* context, const FileSpec* objFile, uint8_t* cancel,
                                  bool discardWhenCancelled);

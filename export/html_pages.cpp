@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "export/export_context.h"
 #include "export/export_files.h"
 #include "export/export_passes.h"
 #include "export/export_plan.h"
@@ -17,8 +18,7 @@
 #include "image/image_record.h"
 #include "platform/settings_os.h"
 #include "platform/shell_os.h"
-#include "plugin/globals_record.h"
-#include "plugin/settings_services.h"
+#include "render/renderer.h"
 #include "projection/output_shapes.h"
 #include "settings/memory_dots.h"
 #include "settings/preset_files.h"
@@ -421,7 +421,7 @@ int16_t StartPage(const char* pagePath, PageWrite* write) {
 
 }  // namespace
 
-int16_t WritePresetsPage(GlobalsRecord* globals, const char* pagePath, const char* sourceFolder,
+int16_t WritePresetsPage(const FilterRecord* document, const char* pagePath, const char* sourceFolder,
                          int32_t* pictures, std::vector<SkippedFile>* skipped) {
   if (pictures != nullptr) *pictures = 0;
   if (skipped != nullptr) skipped->clear();
@@ -467,7 +467,7 @@ int16_t WritePresetsPage(GlobalsRecord* globals, const char* pagePath, const cha
     CopyThumbnailToImage(thumbnail.get(), &raster);
     // A picture that cannot be written leaves its cell pointing at nothing.
     WritePictureFile(&write, (fileBase + ".jpg").c_str(), [&](FileHandle file) {
-      return SaveRasterAsJpegFile(globals, &raster, file, ExportPresetThumbnail);
+      return SaveRasterAsJpegFile(document, &raster, file, ExportPresetThumbnail);
     });
   }
   WriteHtmlPageEnd(&page);
@@ -477,41 +477,29 @@ int16_t WritePresetsPage(GlobalsRecord* globals, const char* pagePath, const cha
 namespace {
 
 // Renders the picture of memory dot `number` (0-based) into the page's
-// picture folder as `fileName`.
-int16_t RenderPagePicture(int32_t number, GlobalsRecord* globals, PageWrite* write, const char* fileName,
+// picture folder as `fileName`: the dot's settings are loaded onto a copy of
+// the context's.
+int16_t RenderPagePicture(int32_t number, const ExportContext* context, PageWrite* write, const char* fileName,
                           uint8_t* cancel, int32_t* width, int32_t* height) {
-  WorkRecord* work = globals->workRecord;
-  if (work == nullptr) return kExportNoMemory;
+  Renderer* renderer = context->renderer;
+  if (renderer->tables == nullptr) return kExportNoMemory;
   int32_t w = 0, h = 0;
-  SmallPictureSize(globals, kDotPictureSide, &w, &h);
+  SmallPictureSize(context, kDotPictureSide, &w, &h);
   *width = w;
   *height = h;
   int16_t result = kExportDone;
   ImageRecord image;
-  InitImageRecord(&image, &globals->renderer.imageOwner, &work->filterTables);
+  InitImageRecord(&image, &renderer->imageOwner, &renderer->tables->filterTables);
   if (w < 1 || h < 1 || !CreateImage(&image, w, h, PixelRgba8, FetchClamp)) result = kExportNoMemory;
+  ParameterBlock settings = *context->settings.block;
+  ExportContext dot = *context;
+  dot.settings = SettingsWithThumbnail{&settings, nullptr};
+  if (result == kExportDone) result = LoadMemoryDotSettings(dot.settings, number);
+  if (result == kExportDone) result = RenderExportImage(&dot, &image, cancel);
   if (result == kExportDone) {
-    // The user's settings wait in the scratch dot while the dot's are used.
-    result = SaveMemoryDotSettings(globals, kScratchMemoryDot);
-    if (result == kExportDone) {
-      result = LoadMemoryDotSettings(globals, number);
-      if (result == kExportDone) {
-        result = RenderExportImage(globals, &image, cancel);
-      }
-      if (result == kExportDone) {
-        // The picture's keywords are those of a plain export of the dot's
-        // settings. The export kind is no setting of a dot: the user's comes
-        // back by hand.
-        const int32_t exportKind = GetParameterBlock(globals)->exportKind;
-        GetParameterBlock(globals)->exportKind = ExportPlain;
-        result = WritePictureFile(write, fileName, [&](FileHandle file) {
-          return SaveImageAsJpegFile(globals, &image, file, -1, false);
-        });
-        GetParameterBlock(globals)->exportKind = exportKind;
-      }
-      const int16_t restored = LoadMemoryDotSettings(globals, kScratchMemoryDot);
-      if (result == kExportDone) result = restored;
-    }
+    result = WritePictureFile(write, fileName, [&](FileHandle file) {
+      return SaveImageAsJpegFile(RenderDocument(renderer), &image, file, -1, false);
+    });
   }
   FreeImageRecord(&image);
   return result;
@@ -519,7 +507,7 @@ int16_t RenderPagePicture(int32_t number, GlobalsRecord* globals, PageWrite* wri
 
 }  // namespace
 
-int16_t WriteMemoryDotsPage(GlobalsRecord* globals, const char* pagePath, uint8_t* cancel, int32_t* pictures) {
+int16_t WriteMemoryDotsPage(const ExportContext* context, const char* pagePath, uint8_t* cancel, int32_t* pictures) {
   if (pictures != nullptr) *pictures = 0;
   PageWrite write;
   const int16_t started = StartPage(pagePath, &write);
@@ -529,13 +517,13 @@ int16_t WriteMemoryDotsPage(GlobalsRecord* globals, const char* pagePath, uint8_
   page.boldNames = 0;
   WriteHtmlPageHead(&page, nullptr, kMemoryDotsPage, 4);
   for (int32_t k = 1; k <= kMemoryDotCount && (cancel == nullptr || *cancel == 0); ++k) {
-    if (globals->workRecord->dotStates[k - 1] == 0) continue;
+    if (context->dotStates == nullptr || context->dotStates[k - 1] == 0) continue;
     char name[32];
     std::snprintf(name, sizeof name, "dot %d", int(k));
     int32_t w = kDotPictureSide, h = kDotPictureSide;
-    RenderPagePicture(k - 1, globals, &write, (std::string(name) + ".jpg").c_str(), cancel, &w, &h);
+    RenderPagePicture(k - 1, context, &write, (std::string(name) + ".jpg").c_str(), cancel, &w, &h);
     WriteHtmlThumbnailCell(&page, name, name, w, h);
-    globals->exportLayersDone += 1;
+    context->progress->layersDone += 1;
     if (pictures != nullptr) *pictures += 1;
   }
   WriteHtmlPageEnd(&page);

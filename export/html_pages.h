@@ -13,7 +13,8 @@
 #include "host/rect_path.h"
 #include "settings/preset_files.h"
 
-struct GlobalsRecord;
+struct ExportContext;
+struct FilterRecord;
 struct TextOutput;
 
 struct FrameGif {
@@ -77,12 +78,12 @@ void WriteHtmlPageEnd(HtmlPage* page);
 // out and, when `skipped` is given, named there with the reason, in the
 // folder's order. Answers the export result; *pictures gets the number of
 // cells.
-int16_t WritePresetsPage(GlobalsRecord* globals, const char* pagePath, const char* sourceFolder,
+int16_t WritePresetsPage(const FilterRecord* document, const char* pagePath, const char* sourceFolder,
                          int32_t* pictures, std::vector<SkippedFile>* skipped = nullptr);
 // The memory-dots page: one picture rendered from each filled memory dot
-// (the longer side 300 pixels, the settings and the run state as they were
-// afterwards), until the cancel byte is set.
-int16_t WriteMemoryDotsPage(GlobalsRecord* globals, const char* pagePath, uint8_t* cancel, int32_t* pictures);
+// (the longer side 300 pixels; the dot's settings on a copy, the context's
+// untouched), until the cancel byte is set.
+int16_t WriteMemoryDotsPage(const ExportContext* context, const char* pagePath, uint8_t* cancel, int32_t* pictures);
 
 // Asks the desktop shell to show the written page.
 bool OpenFileInShell(const char* path);

@@ -13,7 +13,6 @@
 #include "host/text_utils.h"
 #include "image/image_record.h"
 #include "platform/shell_os.h"
-#include "plugin/globals_record.h"
 #include "projection/names.h"
 #include "render/glue_modes.h"
 #include "settings/jpeg_image.h"
@@ -248,8 +247,7 @@ void AddDocumentKeywords(IptcBlock* block, const ExportPlan* plan, int32_t kind)
   }
 }
 
-void AddSettingsKeywords(IptcBlock* block, GlobalsRecord* globals) {
-  const ParameterBlock* p = GetParameterBlock(globals);
+void AddSettingsKeywords(IptcBlock* block, const ParameterBlock* p) {
   if (p == nullptr) return;
   if (p->exportKind != ExportBrickPlan && p->exportKind != ExportCubeFaces) {
     AddIptcKeyword(block, OutputProjectionName(p->outputProjection));
@@ -290,7 +288,7 @@ namespace {
 // Encodes a picture of width x height with both blocks and the host's
 // profile into memory and writes it to the file.
 template <typename EncodeProc>
-int16_t SaveJpeg(GlobalsRecord* globals, int32_t width, int32_t height, FileHandle file, int32_t kind,
+int16_t SaveJpeg(const FilterRecord* fr, int32_t width, int32_t height, FileHandle file, int32_t kind,
                  EncodeProc encode) {
   if (width < 1 || height < 1) return 1;
   if (width > kJpegMaxSide || height > kJpegMaxSide || int64_t(width) * height > kJpegMaxPixels)
@@ -304,10 +302,9 @@ int16_t SaveJpeg(GlobalsRecord* globals, int32_t width, int32_t height, FileHand
   BuildExifBlock(&exif, true, false);
   const uint8_t* profile = nullptr;
   uint32_t profileSize = 0;
-  const FilterRecord* fr = globals != nullptr ? globals->filterRecord : nullptr;
   bool profileLocked = false;
   if (fr != nullptr && fr->iCCprofileData != nullptr && fr->iCCprofileSize > 0 && fr->canUseICCProfiles != 0) {
-    const char* data = LockHostHandle(RunHandleProcs(globals), fr->iCCprofileData, false);
+    const char* data = LockHostHandle(fr->handleProcs, fr->iCCprofileData, false);
     if (data != nullptr) {
       profileLocked = true;
       profile = reinterpret_cast<const uint8_t*>(data);
@@ -339,7 +336,7 @@ int16_t SaveJpeg(GlobalsRecord* globals, int32_t width, int32_t height, FileHand
       if (result == kFileOk && count != expected) result = kExportWriteFailed;
     }
   }
-  if (profileLocked) UnlockHostHandle(RunHandleProcs(globals), fr->iCCprofileData);
+  if (profileLocked) UnlockHostHandle(fr->handleProcs, fr->iCCprofileData);
   FreeIptcBlock(&iptc);
   FreeExifBlock(&exif);
   return result;
@@ -347,12 +344,12 @@ int16_t SaveJpeg(GlobalsRecord* globals, int32_t width, int32_t height, FileHand
 
 }  // namespace
 
-int16_t SaveImageAsJpegFile(GlobalsRecord* globals, const ImageRecord* image, FileHandle file, int32_t kind,
+int16_t SaveImageAsJpegFile(const FilterRecord* document, const ImageRecord* image, FileHandle file, int32_t kind,
                             bool close) {
   int16_t result = 1;
   if (image != nullptr && ImageHasLevel(image, 0)) {
     const int32_t width = image->levelWidth[0], height = image->levelHeight[0];
-    result = SaveJpeg(globals, width, height, file, kind,
+    result = SaveJpeg(document, width, height, file, kind,
                       [&](uint8_t* block, int32_t capacity, int32_t* count, uint32_t iccSize, const uint8_t* icc,
                           const JpegMarkerBlock* iptc, const JpegMarkerBlock* exif) {
                         const Rect rect = {0, 0, int16_t(height), int16_t(width)};
@@ -368,9 +365,10 @@ int16_t SaveImageAsJpegFile(GlobalsRecord* globals, const ImageRecord* image, Fi
   return result;
 }
 
-int16_t SaveRasterAsJpegFile(GlobalsRecord* globals, const PixelRaster* raster, FileHandle file, int32_t kind) {
+int16_t SaveRasterAsJpegFile(const FilterRecord* document, const PixelRaster* raster, FileHandle file,
+                             int32_t kind) {
   if (raster == nullptr || raster->pixels == nullptr) return 1;
-  return SaveJpeg(globals, raster->width, raster->height, file, kind,
+  return SaveJpeg(document, raster->width, raster->height, file, kind,
                   [&](uint8_t* block, int32_t capacity, int32_t* count, uint32_t iccSize, const uint8_t* icc,
                       const JpegMarkerBlock* iptc, const JpegMarkerBlock* exif) {
                     return EncodeJpegToBlock(raster, block, capacity, 80, false, count, iccSize, icc, iptc, exif);

@@ -14,7 +14,8 @@
 #include "settings/file_primitives.h"
 
 struct ExportPlan;
-struct GlobalsRecord;
+struct FilterRecord;
+struct ParameterBlock;
 struct ImageRecord;
 
 // A byte stream built in two passes: measured, then written into its buffer.
@@ -68,7 +69,7 @@ uint32_t WriteIptcRecords(IptcBlock* block, bool measure);
 // header it is the whole resource 1028: signature, id, name, size, records).
 uint32_t BuildPhotoshopIptcBlock(IptcBlock* block, bool withHeader, bool measure);
 void AddDocumentKeywords(IptcBlock* block, const ExportPlan* plan, int32_t kind);
-void AddSettingsKeywords(IptcBlock* block, GlobalsRecord* globals);
+void AddSettingsKeywords(IptcBlock* block, const ParameterBlock* settings);
 
 // The current UTC time as 32-bit values.
 void GetUtcDateParts(int32_t* year, int32_t* month, int32_t* day, int32_t* hour);
@@ -83,13 +84,14 @@ constexpr int64_t kJpegMaxPixels = int64_t(16384) * 16384;
 // Writes level 0 of `image` into `file` as a JPEG of quality 80 with both
 // blocks (the keywords of `kind`: -1 memory-dot pictures, 5 preset
 // thumbnails, else an export kind) and the host's colour profile when the
-// host offers one (`globals` may be null: no profile). With `close` the file
-// is cut at its end and closed. Answers 0; kExportJpegTooLarge (106) for a
+// host's record of the call offers one (`document` may be null: no profile).
+// With `close` the file is cut at its end and closed. Answers 0; kExportJpegTooLarge (106) for a
 // picture beyond the limits above, kExportNoMemory (-99) when the stream
 // cannot be built, 1 without pixels, or the file's write error.
-int16_t SaveImageAsJpegFile(GlobalsRecord* globals, const ImageRecord* image, FileHandle file, int32_t kind,
+int16_t SaveImageAsJpegFile(const FilterRecord* document, const ImageRecord* image, FileHandle file, int32_t kind,
                             bool close);
 // The same for an 8-bit raster (the thumbnails of settings files); the file
 // stays open.
 struct PixelRaster;
-int16_t SaveRasterAsJpegFile(GlobalsRecord* globals, const PixelRaster* raster, FileHandle file, int32_t kind);
+int16_t SaveRasterAsJpegFile(const FilterRecord* document, const PixelRaster* raster, FileHandle file,
+                             int32_t kind);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "export/export_context.h"
 #include "export/export_files.h"
 #include "export/export_passes.h"
 #include "export/export_plan.h"
@@ -11,8 +12,8 @@
 #include "host/parameter_block.h"
 #include "image/channel_scale.h"
 #include "image/image_record.h"
-#include "plugin/globals_record.h"
 #include "render/glue_compositor.h"
+#include "render/renderer.h"
 #include "render/run_services.h"
 #include "settings/jpeg_memory.h"
 
@@ -108,7 +109,7 @@ constexpr uint8_t kBlendingRange[8] = {0x00, 0x00, 0xFF, 0xFF, 0x00, 0x00, 0xFF,
 // What the section writers read: the plan, the export image, the resource
 // blocks and the cancel byte.
 struct PsdDocument {
-  GlobalsRecord* globals = nullptr;
+  const ExportContext* context = nullptr;
   ExportPlan* plan = nullptr;
   ImageRecord* image = nullptr;
   uint8_t* cancel = nullptr;
@@ -137,9 +138,9 @@ bool StopWriting(const PsdDocument* doc, const PsdOutput* out) {
 // is to stop the writing.
 void PollCancel(PsdDocument* doc) {
   if (!doc->stopOnCancel || *doc->cancel != 0) return;
-  if (GetRunServices().testAbort(doc->globals, RunModeExport)) {
+  if (GetRunServices().testAbort(doc->context->shell, RunModeExport)) {
     *doc->cancel = 1;
-    GetRunServices().showCancelling(doc->globals);
+    GetRunServices().showCancelling(doc->context->shell);
   }
 }
 
@@ -353,9 +354,9 @@ void WriteLayerRecord(const PsdDocument* doc, PsdOutput* out, int32_t k) {
 }
 
 void RenderLayer(PsdDocument* doc, int32_t passIndex) {
-  const int16_t result = RenderExportLayer(doc->globals, doc->image, passIndex, doc->cancel, doc->plan);
+  const int16_t result = RenderExportLayer(doc->context, doc->image, passIndex, doc->cancel, doc->plan);
   if (result != kExportDone) doc->renderResult = result;
-  doc->globals->exportLayersDone += 1;
+  doc->context->progress->layersDone += 1;
 }
 
 // Alpha, red, green, blue: each a compression word and the raw samples.
@@ -510,18 +511,17 @@ void WriteDocument(PsdDocument* doc, PsdOutput* out) {
 
 // The host's colour profile, when it offers one; locked while the document
 // is written.
-void LockProfile(GlobalsRecord* globals, PsdDocument* doc) {
-  const FilterRecord* fr = globals->filterRecord;
+void LockProfile(const FilterRecord* fr, PsdDocument* doc) {
   if (fr->iCCprofileData == nullptr || fr->iCCprofileSize <= 0 || fr->canUseICCProfiles == 0) return;
-  const char* data = LockHostHandle(RunHandleProcs(globals), fr->iCCprofileData, false);
+  const char* data = LockHostHandle(fr->handleProcs, fr->iCCprofileData, false);
   if (data == nullptr) return;
   doc->profile = reinterpret_cast<const uint8_t*>(data);
   doc->profileSize = uint32_t(fr->iCCprofileSize);
 }
 
-void UnlockProfile(GlobalsRecord* globals, PsdDocument* doc) {
+void UnlockProfile(const FilterRecord* fr, PsdDocument* doc) {
   if (doc->profile == nullptr) return;
-  UnlockHostHandle(RunHandleProcs(globals), globals->filterRecord->iCCprofileData);
+  UnlockHostHandle(fr->handleProcs, fr->iCCprofileData);
   doc->profile = nullptr;
 }
 
@@ -575,22 +575,23 @@ int16_t MeasurePsdDocument(const ExportPlan* plan, uint32_t profileSize, uint32_
   return result;
 }
 
-int16_t WritePsdDocument(GlobalsRecord* globals, const FileSpec* fileSpec, uint8_t* cancel, ExportPlan* plan,
+int16_t WritePsdDocument(const ExportContext* context, const FileSpec* fileSpec, uint8_t* cancel, ExportPlan* plan,
                          ExportFileSet* files) {
-  WorkRecord* work = globals->workRecord;
-  if (work == nullptr) return kExportNoMemory;
+  Renderer* renderer = context->renderer;
+  if (renderer->tables == nullptr) return kExportNoMemory;
+  const FilterRecord* document = RenderDocument(renderer);
   PsdDocument doc;
-  doc.globals = globals;
+  doc.context = context;
   doc.plan = plan;
   doc.cancel = cancel;
   doc.stopOnCancel = files->discardWhenCancelled;
 
   ImageRecord image;
-  InitImageRecord(&image, &globals->renderer.imageOwner, &work->filterTables);
+  InitImageRecord(&image, &renderer->imageOwner, &renderer->tables->filterTables);
   IptcBlock iptc;
   InitIptcBlock(&iptc);
   AddDocumentKeywords(&iptc, plan, int32_t(plan->kind));
-  AddSettingsKeywords(&iptc, globals);
+  AddSettingsKeywords(&iptc, context->settings.block);
   MetadataStream exif;
   InitExifBlock(&exif);
   if (BuildPhotoshopIptcBlock(&iptc, false, true) > 0) {
@@ -603,7 +604,7 @@ int16_t WritePsdDocument(GlobalsRecord* globals, const FileSpec* fileSpec, uint8
     doc.exif = exif.buffer;
     doc.exifSize = exif.buffer ? exif.byteCount : 0;
   }
-  LockProfile(globals, &doc);
+  LockProfile(document, &doc);
 
   int16_t result = MeasureDocument(&doc);
   BufferId stagingSlot = 0;
@@ -616,7 +617,7 @@ int16_t WritePsdDocument(GlobalsRecord* globals, const FileSpec* fileSpec, uint8
   }
   if (result == kExportDone) {
     doc.image = &image;
-    staging = AllocBuffer(kStagingBytes, &stagingSlot, RunBufferProcs(globals));
+    staging = AllocBuffer(kStagingBytes, &stagingSlot, RenderBufferProcs(renderer));
     if (staging == nullptr) result = kExportNoMemory;
   }
   if (result == kExportDone) result = OpenExportFile(files, fileSpec->path, &file);
@@ -639,8 +640,8 @@ int16_t WritePsdDocument(GlobalsRecord* globals, const FileSpec* fileSpec, uint8
     if (result == kExportDone) result = closed;
   }
 
-  FreeBuffer(&staging, &stagingSlot, RunBufferProcs(globals));
-  UnlockProfile(globals, &doc);
+  FreeBuffer(&staging, &stagingSlot, RenderBufferProcs(renderer));
+  UnlockProfile(document, &doc);
   FreeImageRecord(&image);
   FreeIptcBlock(&iptc);
   FreeExifBlock(&exif);

@@ -13,7 +13,7 @@
 
 struct ExportFileSet;
 struct ExportPlan;
-struct GlobalsRecord;
+struct ExportContext;
 
 // The format's largest side, and the largest value of a 32-bit length field.
 constexpr int32_t kPsdMaxSide = 30000;
@@ -49,5 +49,5 @@ int16_t MeasurePsdDocument(const ExportPlan* plan, uint32_t profileSize, uint32_
 // export/export_files.h; a cancel is kExportCancelled when the set discards
 // cancelled documents, else the document is completed with what the export
 // image holds and the result is kExportDone.
-int16_t WritePsdDocument(GlobalsRecord* globals, const FileSpec* fileSpec, uint8_t* cancel, ExportPlan* plan,
+int16_t WritePsdDocument(const ExportContext* context, const FileSpec* fileSpec, uint8_t* cancel, ExportPlan* plan,
                          ExportFileSet* files);

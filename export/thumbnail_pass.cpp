@@ -2,28 +2,29 @@
 
 #include <vector>
 
+#include "export/export_context.h"
 #include "export/export_files.h"
 #include "export/export_passes.h"
 #include "export/export_plan.h"
 #include "host/parameter_block.h"
 #include "image/image_record.h"
 #include "image/pixel_access.h"
-#include "plugin/globals_record.h"
 #include "projection/output_shapes.h"
+#include "render/renderer.h"
 #include "settings/thumbnail.h"
 
-bool RenderSettingsThumbnail(GlobalsRecord* globals, SettingsThumbnail* thumbnail) {
-  WorkRecord* work = globals != nullptr ? globals->workRecord : nullptr;
-  if (work == nullptr || thumbnail == nullptr) return false;
+bool RenderSettingsThumbnail(const ExportContext* context, SettingsThumbnail* thumbnail) {
+  Renderer* renderer = context != nullptr ? context->renderer : nullptr;
+  if (renderer == nullptr || renderer->tables == nullptr || thumbnail == nullptr) return false;
   int32_t w = 0, h = 0;
-  SmallPictureSize(globals, kThumbnailSide, &w, &h);
+  SmallPictureSize(context, kThumbnailSide, &w, &h);
   ImageRecord image;
-  InitImageRecord(&image, &globals->renderer.imageOwner, &work->filterTables);
+  InitImageRecord(&image, &renderer->imageOwner, &renderer->tables->filterTables);
   bool ok = w >= 1 && h >= 1 && w <= kThumbnailSide && h <= kThumbnailSide &&
             CreateImage(&image, w, h, PixelRgba8, FetchClamp);
   if (ok) {
     uint8_t cancel = 0;
-    ok = RenderExportImage(globals, &image, &cancel) == kExportDone;
+    ok = RenderExportImage(context, &image, &cancel) == kExportDone;
   }
   if (ok) {
     std::vector<uint8_t> rgba(size_t(w) * size_t(h) * 4);

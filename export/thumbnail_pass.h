@@ -3,11 +3,11 @@
 // from.
 #pragma once
 
-struct GlobalsRecord;
+struct ExportContext;
 struct SettingsThumbnail;
 
 // Renders the current settings (the longer side 128 pixels) and puts the
 // picture into the thumbnail. The render is a job of its own: the settings,
-// the host's rectangles and the globals' job are not touched. False when it
+// the host's rectangles and the shell's job are not touched. False when it
 // could not be rendered.
-bool RenderSettingsThumbnail(GlobalsRecord* globals, SettingsThumbnail* thumbnail);
+bool RenderSettingsThumbnail(const ExportContext* context, SettingsThumbnail* thumbnail);

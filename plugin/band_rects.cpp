@@ -58,15 +58,6 @@ int32_t RunModeOf(const GlobalsRecord* globals) {
 
 }  // namespace
 
-void SetRunArea(RunRecord* run, const Rect* rect) {
-  run->workWidth = RectWidth(*rect);
-  run->workHeight = RectHeight(*rect);
-  run->clipFirstRow = 0;
-  run->clipLastRow = run->workHeight - 1;
-  run->clipFirstColumn = 0;
-  run->clipLastColumn = run->workWidth - 1;
-}
-
 void SetWorkArea(GlobalsRecord* globals, const Rect* rect, int32_t scale) {
   if (ParameterBlock* block = GetParameterBlock(globals)) block->previewScale = scale;
   SetRunArea(&globals->job.run, rect);

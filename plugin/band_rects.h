@@ -11,10 +11,6 @@
 
 struct GlobalsRecord;
 
-struct RunRecord;
-
-// The work area of a run: the size of `rect` and its clip box.
-void SetRunArea(RunRecord* run, const Rect* rect);
 // The work area of the run the host's rectangles serve (the globals' run),
 // delivered at sampling scale `scale`: previewScale = scale.
 void SetWorkArea(GlobalsRecord* globals, const Rect* rect, int32_t scale);

@@ -7,8 +7,20 @@ const BufferProcs* RunBufferProcs(const GlobalsRecord* globals) {
   return globals->filterRecord ? globals->filterRecord->bufferProcs : nullptr;
 }
 
-BrickSource RunBrickSource(const GlobalsRecord* globals) {
-  return BrickSource{globals->renderer.images, globals->renderer.inputMesh, GetParameterBlock(globals)};
+SettingsWithThumbnail GlobalsSettings(GlobalsRecord* globals) {
+  if (globals == nullptr) return SettingsWithThumbnail{nullptr, nullptr};
+  return SettingsWithThumbnail{GetParameterBlock(globals), &globals->renderer.thumbnailImage};
+}
+
+ExportContext ExportContextOf(GlobalsRecord* globals) {
+  ExportContext context;
+  context.renderer = &globals->renderer;
+  context.settings = GlobalsSettings(globals);
+  context.documentRect = globals->savedFilterRect;
+  context.progress = &globals->exportProgress;
+  context.dotStates = globals->workRecord != nullptr ? globals->workRecord->dotStates : nullptr;
+  context.shell = globals;
+  return context;
 }
 
 const HandleProcs* RunHandleProcs(const GlobalsRecord* globals) {

@@ -4,12 +4,12 @@
 
 #include <cstdint>
 
+#include "export/export_context.h"
 #include "host/host_records.h"
 #include "host/parameter_block.h"
 #include "image/filter_tables.h"
 #include "image/image_record.h"
 #include "nets/net_services.h"
-#include "projection/brick_source.h"
 #include "render/render_job.h"
 #include "render/renderer.h"
 #include "render/run_record.h"
@@ -39,8 +39,7 @@ struct GlobalsRecord {
   // The job that the host's rectangles serve: the final render between the
   // continue calls, or the dialog's preview.
   RenderJob job;
-  int32_t exportLayerTotal;  // layers of the running export job
-  int32_t exportLayersDone;  // layers that job has rendered
+  ExportProgress exportProgress;  // the layers of the running export job
   int32_t wideRowLength;
   Rect savedFilterRect;
   // The filter rectangle's width and height plus 3 (ComputeRowStrides).
@@ -86,9 +85,13 @@ void RefreshGlobalsPointers(GlobalsRecord* globals);
 // The filter record's bufferProcs and handleProcs of the current call.
 const BufferProcs* RunBufferProcs(const GlobalsRecord* globals);
 const HandleProcs* RunHandleProcs(const GlobalsRecord* globals);
-// What a brick-sphere build of this run samples: the run's images, its
-// input mesh and its settings.
-BrickSource RunBrickSource(const GlobalsRecord* globals);
+// The block this call's filter record holds and the globals' thumbnail
+// image (no block without globals).
+SettingsWithThumbnail GlobalsSettings(GlobalsRecord* globals);
+// What an export run in this call works with: the renderer, the settings
+// block with the thumbnail image, the filter rectangle the start saved, the
+// export counters and the memory dots' marks.
+ExportContext ExportContextOf(GlobalsRecord* globals);
 // Writes a code to the host's result word.
 void SetResult(GlobalsRecord* globals, HostError code);
 HostError GetResult(const GlobalsRecord* globals);

@@ -38,7 +38,7 @@ void WriteHostRow(void* context, const RenderJob* job, int32_t row, const float*
 
 void ReportHostProgress(void* context, int32_t runMode, int32_t done, int32_t total) {
   GlobalsRecord* globals = Shell(context);
-  GetRunServices().reportProgress(globals, runMode, done, total, globals->exportLayerTotal);
+  GetRunServices().reportProgress(globals, runMode, done, total, globals->exportProgress.layerTotal);
 }
 
 bool TestHostAbort(void* context, int32_t runMode) { return GetRunServices().testAbort(Shell(context), runMode); }

@@ -19,8 +19,13 @@ extern "C" void PluginMain(int16_t selector, FilterRecord* filterRecord, intptr_
 static HostHandleRef DataHandle(const intptr_t* data) { return reinterpret_cast<HostHandleRef>(*data); }
 
 void InstallHostRunServices(RunServices* services) {
-  services->reportProgress = ReportProgress;
-  services->testAbort = TestAbort;
+  // The shell's context of a run is its globals.
+  services->reportProgress = [](void* shell, int32_t runMode, int32_t done, int32_t total, int32_t passes) {
+    ReportProgress(static_cast<GlobalsRecord*>(shell), runMode, done, total, passes);
+  };
+  services->testAbort = [](void* shell, int32_t runMode) {
+    return TestAbort(static_cast<GlobalsRecord*>(shell), runMode);
+  };
 }
 
 void DispatchSelector(int16_t selector, FilterRecord* filterRecord, intptr_t* data, int16_t* result) {

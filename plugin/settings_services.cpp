@@ -16,13 +16,6 @@ const FilterRecord* FilterRecordOf(const GlobalsRecord* globals) {
   return globals != nullptr ? globals->filterRecord : nullptr;
 }
 
-// The block this call's filter record holds and the globals' thumbnail
-// image (no block without globals).
-SettingsWithThumbnail GlobalsSettings(GlobalsRecord* globals) {
-  if (globals == nullptr) return SettingsWithThumbnail{nullptr, nullptr};
-  return SettingsWithThumbnail{GetParameterBlock(globals), &globals->renderer.thumbnailImage};
-}
-
 }  // namespace
 
 void SetDefaultSettings(GlobalsRecord* globals) { SetDefaultSettings(GetParameterBlock(globals)); }

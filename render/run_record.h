@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "host/host_records.h"
+
 struct ImageRecord;
 
 struct RunRecord {
@@ -37,3 +39,13 @@ struct RunRecord {
   // 1: the host's mask rectangle follows the band (SetNextBandRects).
   uint8_t bandRectsFollowRow = 0;
 };
+
+// The work area of a run: the size of `rect` and its clip box.
+inline void SetRunArea(RunRecord* run, const Rect* rect) {
+  run->workWidth = int32_t(rect->right) - rect->left;
+  run->workHeight = int32_t(rect->bottom) - rect->top;
+  run->clipFirstRow = 0;
+  run->clipLastRow = run->workHeight - 1;
+  run->clipFirstColumn = 0;
+  run->clipLastColumn = run->workWidth - 1;
+}

@@ -2,12 +2,12 @@
 
 namespace {
 
-void NoReport(GlobalsRecord* /*globals*/, int32_t /*runMode*/, int32_t /*done*/, int32_t /*total*/,
+void NoReport(void* /*shell*/, int32_t /*runMode*/, int32_t /*done*/, int32_t /*total*/,
               int32_t /*passes*/) {}
-void NoProgress(GlobalsRecord* /*globals*/, int32_t /*done*/, int32_t /*total*/, int32_t /*passes*/) {}
-bool NoAbort(GlobalsRecord* /*globals*/, int32_t /*runMode*/) { return false; }
-void NoRows(GlobalsRecord* /*globals*/, int32_t /*row*/) {}
-void NoNotice(GlobalsRecord* /*globals*/) {}
+void NoProgress(void* /*shell*/, int32_t /*done*/, int32_t /*total*/, int32_t /*passes*/) {}
+bool NoAbort(void* /*shell*/, int32_t /*runMode*/) { return false; }
+void NoRows(void* /*shell*/, int32_t /*row*/) {}
+void NoNotice(void* /*shell*/) {}
 void NoDialog() {}
 
 RunServices gRunServices = {NoReport, NoAbort, NoRows, NoProgress, NoNotice, NoDialog, NoDialog, NoDialog};

@@ -10,29 +10,31 @@
 
 #include <cstdint>
 
-struct GlobalsRecord;
-
 struct RunServices {
   // The host layer's.
   // The progress of a run of the given run mode: done of total, in a job of
   // `passes` layers.
-  void (*reportProgress)(GlobalsRecord* globals, int32_t runMode, int32_t done, int32_t total, int32_t passes);
+  void (*reportProgress)(void* shell, int32_t runMode, int32_t done, int32_t total, int32_t passes);
   // True when a run of the given run mode is to stop (asked every so often,
   // not every call). The mode is the job's: an export asked from the
   // dialog is not the preview.
-  bool (*testAbort)(GlobalsRecord* globals, int32_t runMode);
+  bool (*testAbort)(void* shell, int32_t runMode);
   // The dialog's.
   // The rows of the preview rendered so far, after row `row`.
-  void (*showRows)(GlobalsRecord* globals, int32_t row);
+  void (*showRows)(void* shell, int32_t row);
   // The progress dialog's percentage of an export job.
-  void (*showProgressPercent)(GlobalsRecord* globals, int32_t done, int32_t total, int32_t passes);
+  void (*showProgressPercent)(void* shell, int32_t done, int32_t total, int32_t passes);
   // The progress dialog says that the job is being cancelled.
-  void (*showCancelling)(GlobalsRecord* globals);
+  void (*showCancelling)(void* shell);
   void (*showBusyCursor)();
   void (*restoreArrowCursor)();
   // The alert that refuses a document whose pixels the render cannot read.
   void (*refuseDocumentMode)();
 };
+
+// Every entry but the cursors' and the alert's is given the shell's context
+// of the run that asks (what the shell bound into the renderer's host or the
+// export's context).
 
 // The record of this process, as installed so far.
 RunServices& GetRunServices();

@@ -42,7 +42,7 @@ void UpdateProgressPercent(GlobalsRecord* globals, int32_t done, int32_t total, 
   const DialogPort* progress = gDialogModuleState.progressWindow;
   const int64_t whole = int64_t(passes) * total;
   if (!progress || whole == 0 || !globals) return;
-  const int64_t percent = (int64_t(globals->exportLayersDone) * total + done) * 100 / whole;
+  const int64_t percent = (int64_t(globals->exportProgress.layersDone) * total + done) * 100 / whole;
   char text[32];
   FormatInteger(percent, text, sizeof(text) - 1);
   AppendText(text, "%");
@@ -61,9 +61,12 @@ void ShowCancelling(GlobalsRecord* /*globals*/) {
 }
 
 void InstallDialogRunServices(RunServices* services) {
-  services->showRows = ShowOutputInPreview;
-  services->showProgressPercent = UpdateProgressPercent;
-  services->showCancelling = ShowCancelling;
+  // The shell's context of a run is its globals.
+  services->showRows = [](void* shell, int32_t row) { ShowOutputInPreview(static_cast<GlobalsRecord*>(shell), row); };
+  services->showProgressPercent = [](void* shell, int32_t done, int32_t total, int32_t passes) {
+    UpdateProgressPercent(static_cast<GlobalsRecord*>(shell), done, total, passes);
+  };
+  services->showCancelling = [](void* shell) { ShowCancelling(static_cast<GlobalsRecord*>(shell)); };
   services->showBusyCursor = ShowBusyCursor;
   services->restoreArrowCursor = RestoreArrowCursor;
   services->refuseDocumentMode = ShowRefusalMultichannel;

@@ -40,12 +40,14 @@ int16_t RunInProgressDialog(GlobalsRecord* globals, const FileSpec* path, Comman
 }
 
 int16_t GeometryJob(GlobalsRecord* globals, const FileSpec* path, uint8_t* cancel) {
-  return ExportPolyhedronGeometry(globals, path, cancel, false);
+  const ExportContext context = ExportContextOf(globals);
+  return ExportPolyhedronGeometry(&context, path, cancel, false);
 }
 
 int16_t DotsPageJob(GlobalsRecord* globals, const FileSpec* path, uint8_t* cancel) {
   int32_t pictures = 0;
-  return WriteMemoryDotsPage(globals, path->path, cancel, &pictures);
+  const ExportContext context = ExportContextOf(globals);
+  return WriteMemoryDotsPage(&context, path->path, cancel, &pictures);
 }
 
 }  // namespace
@@ -86,14 +88,16 @@ int16_t ExportObjWithDialog(GlobalsRecord* globals) {
 int16_t ExportSphereStatistics(GlobalsRecord* globals) {
   FileSpec spec;
   if (!ChooseExportFile(globals, kFileKindHtml, kSaveHtmlTitle, "Sphere statistics", &spec)) return kExportCancelled;
-  return ExportSphereStatisticsPage(globals, &spec);
+  const ExportContext context = ExportContextOf(globals);
+  return ExportSphereStatisticsPage(&context, &spec);
 }
 
 int16_t ExportLDrawWithDialog(GlobalsRecord* globals) {
   FileSpec spec;
   if (!ChooseExportFile(globals, kFileKindLdraw, kSaveLDrawTitle, "LDraw file", &spec)) return kExportCancelled;
   ShowBusyCursor();
-  const int16_t result = ExportLDraw(globals, &spec);
+  const ExportContext context = ExportContextOf(globals);
+  const int16_t result = ExportLDraw(&context, &spec);
   RestoreArrowCursor();
   return result == 1 ? kExportNoMemory : result;
 }
@@ -114,7 +118,8 @@ int16_t ExportBrickSphere(GlobalsRecord* globals) {
   }
   if (block->sphereStats) {
     // The page counts the cells of a grid: the plan's, or one built for it.
-    if (!planned && !CountBrickSphere(globals)) return kExportNoMemory;
+    const ExportContext context = ExportContextOf(globals);
+    if (!planned && !CountBrickSphere(&context)) return kExportNoMemory;
     result = ExportSphereStatistics(globals);
   }
   if (block->ldraw) {
@@ -156,7 +161,7 @@ int16_t ExportPresetsPage(GlobalsRecord* globals) {
       ChooseExportFile(globals, kFileKindHtml, kSaveHtmlTitle, "Orbalix 2 presets.html", &page)) {
     ShowBusyCursor();
     int32_t pictures = 0;
-    result = WritePresetsPage(globals, page.path, block->presetFolder, &pictures);
+    result = WritePresetsPage(globals->filterRecord, page.path, block->presetFolder, &pictures);
     RestoreArrowCursor();
     if (result == kExportDone) OpenWebPage(page.path);
   }

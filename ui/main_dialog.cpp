@@ -102,7 +102,8 @@ void ApplyRandomSettings(MainDialog* dialog) {
 }
 
 bool ThumbnailOfDialog(void* context, SettingsThumbnail* thumbnail) {
-  return RenderSettingsThumbnail(static_cast<MainDialog*>(context)->globals, thumbnail);
+  const ExportContext exportContext = ExportContextOf(static_cast<MainDialog*>(context)->globals);
+  return RenderSettingsThumbnail(&exportContext, thumbnail);
 }
 
 // Re-saves the old-style presets of a folder that the user picks, each with

@@ -2,6 +2,7 @@
 
 #include "export/export_jobs.h"
 #include "host/rect_path.h"
+#include "plugin/globals_record.h"
 #include "ui/dialog_geometry.h"
 #include "ui/dialog_services.h"
 #include "ui/dialog_templates.h"
@@ -31,9 +32,11 @@ void EndProgress(const DialogPort* port) {
 
 void RunProgressJob(GlobalsRecord* globals, int32_t job, const FileSpec* path, uint8_t* cancel) {
   switch (job) {
-    case kProgressJobPsd:
-      RunPsdExportJob(globals, path, cancel);
+    case kProgressJobPsd: {
+      const ExportContext context = ExportContextOf(globals);
+      RunPsdExportJob(&context, path, cancel);
       break;
+    }
     default:
       // Nothing else is queued by number: the face texture is written by
       // the geometry export's own job, which its command hands the dialog

@@ -55,7 +55,9 @@ struct BrickRig {
 
   // The run's buffers and what a build of the run samples.
   const BufferProcs* Procs() const { return RunBufferProcs(globals.get()); }
-  BrickSource Sampled() const { return RunBrickSource(globals.get()); }
+  BrickSource Sampled() const { return BrickSource{globals->renderer.images, globals->renderer.inputMesh, &block}; }
+  // What an export of the run works with.
+  ExportContext Export() const { return ExportContextOf(globals.get()); }
 
   // A source of the given size and pixel mode whose pixel (x, y) is colour(x, y).
   void Source(int32_t width, int32_t height, int32_t pixelMode, const std::function<Rgba8(int32_t, int32_t)>& colour) {

@@ -199,7 +199,8 @@ TEST(BrickGridShell, ShellVisibleAndNearCellsMatchTheBruteForceReference) {
     // Without a source every cell is light grey.
     EXPECT_EQ(int64_t(stats.total[kBrickFallbackColour]), shell) << what;
     // The work record's statistics are the same counts.
-    CountBrickStatistics(&g, rig.globals.get());
+    const ExportContext context = rig.Export();
+    CountBrickStatistics(&g, &context);
     EXPECT_EQ(std::memcmp(&rig.work->brickStatistics, &stats, sizeof stats), 0) << what;
   }
 }

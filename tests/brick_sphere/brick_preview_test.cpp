@@ -399,6 +399,7 @@ TEST(BrickPlan, PixelsOfATinyLayerInEveryPixelMode) {
 // statistics and gives the grid back.
 TEST(BrickPlan, LayersOfAPlateSphere) {
   BrickRig rig;
+  const ExportContext context = rig.Export();
   rig.UniformSource({0, 143, 81, 255});
   rig.block.brickLayers = 3;
   rig.block.brickPlates = 1;
@@ -408,7 +409,7 @@ TEST(BrickPlan, LayersOfAPlateSphere) {
     ImageRecord image;
     InitImageRecord(&image, nullptr, nullptr);
     ASSERT_TRUE(CreateImageRecord(&image, 10, 10, PixelRgba8, FetchClamp, 0));
-    RenderBrickPlanLayer(rig.globals.get(), &image, layer, &cancelled, &rig.grid);
+    RenderBrickPlanLayer(&context, &image, layer, &cancelled, &rig.grid);
     for (int32_t y = 0; y < 10; ++y) {
       for (int32_t x = 0; x < 10; ++x) {
         uint32_t r, g, b, a;
@@ -428,7 +429,7 @@ TEST(BrickPlan, LayersOfAPlateSphere) {
   EXPECT_EQ(rig.work->brickStatistics.visible[3], 3u);
   EXPECT_EQ(rig.work->brickStatistics.total[0], 0u);
   // Without an image a layer only reports progress.
-  RenderBrickPlanLayer(rig.globals.get(), nullptr, 1, &cancelled, &rig.grid);
+  RenderBrickPlanLayer(&context, nullptr, 1, &cancelled, &rig.grid);
   EXPECT_EQ(rig.grid.cells, nullptr);
 }
 
@@ -438,6 +439,7 @@ int32_t IgnoreEvents(void*, const DialogPort*, const DialogEvent*) { return 0; }
 
 TEST(BrickPlan, AnAbortCancelsAndGivesTheGridBack) {
   BrickRig rig;
+  const ExportContext context = rig.Export();
   rig.UniformSource({255, 255, 255, 255});
   rig.block.brickLayers = 6;
   rig.record.abortProc = AbortNow;
@@ -452,7 +454,7 @@ TEST(BrickPlan, AnAbortCancelsAndGivesTheGridBack) {
   StandInDialog* progress = OpenStandInDialog("VASTO_PROGRESS", IgnoreEvents, nullptr);
   GetDialogModuleState().progressWindow = &progress->port;
   uint8_t cancelled = 0;
-  RenderBrickPlanLayer(rig.globals.get(), &image, 1, &cancelled, &rig.grid);
+  RenderBrickPlanLayer(&context, &image, 1, &cancelled, &rig.grid);
   EXPECT_EQ(cancelled, 1);
   EXPECT_EQ(rig.grid.cells, nullptr);
   EXPECT_EQ(FindStandInItem(progress, 2)->text, "Cancelling...");

@@ -54,7 +54,7 @@ int16_t WritePicture(GlobalsRecord* g, const std::string& path, int32_t kind, in
     for (int32_t x = 0; x < width; ++x) PutPixelRgba(x, y, &image, 0, uint32_t(x * 8), uint32_t(y * 8), 128, 255);
   FileHandle file = kNoFile;
   int16_t result = OpenFileSpec(path.c_str(), &file, 1);
-  if (result == kFileOk) result = SaveImageAsJpegFile(g, &image, file, kind, true);
+  if (result == kFileOk) result = SaveImageAsJpegFile(g->filterRecord, &image, file, kind, true);
   FreeImageRecord(&image);
   return result;
 }

@@ -102,7 +102,8 @@ TEST_P(BrickModel, PartLinesMatchTheFilledCells) {
     SetFileSpecName(&spec, (folder / "LDraw file.ldr").c_str(), kMaxPathLength);
     return spec;
   }();
-  ASSERT_EQ(ExportLDraw(rig.globals.get(), &model), kExportDone);
+  const ExportContext context = rig.Export();
+  ASSERT_EQ(ExportLDraw(&context, &model), kExportDone);
   // The same grid, built again to compare.
   rig.Build(c.layers, c.plates, false, kBrickAllColours);
   const auto byLayer = CheckModel(ReadWholeFile(folder / "LDraw file.ldr"), c.layers, c.plates);
@@ -126,7 +127,7 @@ TEST_P(BrickModel, PartLinesMatchTheFilledCells) {
   EXPECT_GT(parts, 0u);
 
   // The statistics page of the same grid.
-  CountBrickStatistics(&rig.grid, rig.globals.get());
+  CountBrickStatistics(&rig.grid, &context);
   BrickStatistics counted{};
   CountBrickCells(&rig.grid, &counted);
   const FileSpec page = [&] {
@@ -134,7 +135,7 @@ TEST_P(BrickModel, PartLinesMatchTheFilledCells) {
     SetFileSpecName(&spec, (folder / "Sphere statistics.html").c_str(), kMaxPathLength);
     return spec;
   }();
-  ASSERT_EQ(ExportSphereStatisticsPage(rig.globals.get(), &page), kExportDone);
+  ASSERT_EQ(ExportSphereStatisticsPage(&context, &page), kExportDone);
   const std::string html = ReadWholeFile(folder / "Sphere statistics.html");
   EXPECT_EQ(html.rfind("<!DOCTYPE html PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\">\r"
                        "<html><head><title>Sphere statistics</title></head><body><pre>Cell count for " +

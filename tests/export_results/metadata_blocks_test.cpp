@@ -197,7 +197,7 @@ TEST(DocumentKeywords, CubeFaceFourOfASixteenBitDocument) {
   IptcBlock block;
   InitIptcBlock(&block);
   AddDocumentKeywords(&block, &plan, ExportCubeFaces);
-  AddSettingsKeywords(&block, &rig.globals);
+  AddSettingsKeywords(&block, GetParameterBlock(&rig.globals));
   EXPECT_EQ(Keywords(block), (std::vector<std::string>{"panorama", "cube", "cubemap", "back", "180"}));
 }
 
@@ -234,7 +234,7 @@ TEST(DocumentKeywords, KindsAndSettings) {
     IptcBlock block;
     InitIptcBlock(&block);
     AddDocumentKeywords(&block, c.planKind == 99 ? nullptr : &plan, c.kind);
-    AddSettingsKeywords(&block, &rig.globals);
+    AddSettingsKeywords(&block, GetParameterBlock(&rig.globals));
     EXPECT_EQ(Keywords(block), c.expected) << c.planKind << "/" << c.kind;
   }
   // Other kinds name the output projection and the glue mode.
@@ -244,7 +244,7 @@ TEST(DocumentKeywords, KindsAndSettings) {
   rig.block.glue = 2;
   IptcBlock block;
   InitIptcBlock(&block);
-  AddSettingsKeywords(&block, &rig.globals);
+  AddSettingsKeywords(&block, GetParameterBlock(&rig.globals));
   ASSERT_GE(block.keywordCount, 2);
   EXPECT_EQ(std::string(block.keywords[0]), OutputProjectionName(1));
   EXPECT_EQ(std::string(block.keywords[block.keywordCount - 1]), GlueModeName(2));

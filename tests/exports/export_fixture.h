@@ -86,7 +86,9 @@ class ExportFixture : public RunFixture {
     uint8_t ownCancel = 0;
     const FileSpec spec = Spec(name);
     uint8_t* flag = cancel ? cancel : &ownCancel;
-    return discard ? RunPsdExportJobDiscardingCancelled(g, &spec, flag) : RunPsdExportJob(g, &spec, flag);
+    const ExportContext context = ExportContextOf(g);
+    return discard ? RunPsdExportJobDiscardingCancelled(&context, &spec, flag)
+                   : RunPsdExportJob(&context, &spec, flag);
   }
 
   // A new image record of the run, freed at the end of the test.
@@ -107,7 +109,8 @@ class ExportFixture : public RunFixture {
     uint8_t cancel = 0;
     ExportPlan plan{};
     plan.kind = uint32_t(kind);
-    EXPECT_EQ(RenderExportLayer(Direct(), image, layer, &cancel, &plan), kExportDone);
+    const ExportContext context = ExportContextOf(Direct());
+    EXPECT_EQ(RenderExportLayer(&context, image, layer, &cancel, &plan), kExportDone);
     return image;
   }
 

@@ -197,6 +197,7 @@ TEST_F(ExportPasses, EverySettingAndTheRunStateAreAsTheyWereAfterEveryPassKind) 
       block->cubeSide = 9;
       block->faceSize = 13;
       GlobalsRecord* g = Direct();
+      const ExportContext context = ExportContextOf(g);
       const RunSnapshot before = TakeSnapshot(Block(), g, host.record);
 
       // The pass alone, into an image of its own.
@@ -204,7 +205,7 @@ TEST_F(ExportPasses, EverySettingAndTheRunStateAreAsTheyWereAfterEveryPassKind) 
       uint8_t cancel = 0;
       ExportPlan plan{};
       plan.kind = uint32_t(c.kind);
-      const int16_t pass = RenderExportLayer(g, image, 2, &cancel, &plan);
+      const int16_t pass = RenderExportLayer(&context, image, 2, &cancel, &plan);
       EXPECT_EQ(pass, kExportDone) << label;
       ExpectSameSnapshot(before, TakeSnapshot(Block(), g, host.record), label + " pass");
       EXPECT_EQ(g->workRecord->outputMesh.selectedFace, -1) << label;
@@ -212,7 +213,7 @@ TEST_F(ExportPasses, EverySettingAndTheRunStateAreAsTheyWereAfterEveryPassKind) 
       // The whole job.
       const FileSpec spec = Spec("settings.psd");
       cancel = 0;
-      EXPECT_EQ(RunPsdExportJob(g, &spec, &cancel), jobResult) << label;
+      EXPECT_EQ(RunPsdExportJob(&context, &spec, &cancel), jobResult) << label;
       ExpectSameSnapshot(before, TakeSnapshot(Block(), g, host.record), label + " job");
       EXPECT_EQ(cancel, 0) << label;
       FinishRun(label);
@@ -258,6 +259,7 @@ TEST_F(ExportPasses, ExportsFromThePreviewChangeNothingSharedAndThePreviewRender
     int32_t exportKind;
     std::function<bool()> run;
   };
+  const ExportContext context = ExportContextOf(g);
   const Case cases[] = {
       {"plain document", ExportPlain, [&] { return Export(ExportPlain, "plain.psd") == kExportDone; }},
       {"cube faces", ExportCubeFaces, [&] { return Export(ExportCubeFaces, "cube.psd") == kExportDone; }},
@@ -266,14 +268,14 @@ TEST_F(ExportPasses, ExportsFromThePreviewChangeNothingSharedAndThePreviewRender
          ExportFileSet set;
          InitExportFileSet(&set, true);
          uint8_t cancel = 0;
-         const int16_t result = RunTextureExportJob(g, PathOf("texture.jpg").c_str(), &cancel, &set);
+         const int16_t result = RunTextureExportJob(&context, PathOf("texture.jpg").c_str(), &cancel, &set);
          DiscardExportFiles(&set);
          return result == kExportDone;
        }},
       {"settings thumbnail", ExportCubeFaces,
        [&] {
          SettingsThumbnail thumbnail{};
-         return RenderSettingsThumbnail(g, &thumbnail) && thumbnail.exists;
+         return RenderSettingsThumbnail(&context, &thumbnail) && thumbnail.exists;
        }},
   };
   for (const Case& c : cases) {
@@ -424,7 +426,8 @@ TEST_F(ExportPasses, DocumentsBeyondTheFormatsLimitsAreRefusedFirst) {
     Block()->exportKind = ExportSizedPsd;
     const FileSpec spec = Spec("big.psd");
     uint8_t cancel = 0;
-    EXPECT_EQ(RunPsdExportJob(Direct(), &spec, &cancel), c.result);
+    const ExportContext context = ExportContextOf(Direct());
+    EXPECT_EQ(RunPsdExportJob(&context, &spec, &cancel), c.result);
     EXPECT_EQ(host.peakBufferBytes, peakBefore);
     EXPECT_TRUE(FilesInFolder().empty());
   }
@@ -532,7 +535,8 @@ TEST_F(ExportPasses, ThePlanOfEachKind) {
     block->exportKind = c.kind;
     block->outputProjection = c.output;
     ExportPlan plan;
-    PlanExport(Direct(), block, &plan);
+    const ExportContext context = ExportContextOf(Direct());
+    PlanExport(&context, block, &plan);
     EXPECT_EQ(plan.kind, uint32_t(c.kind));
     EXPECT_EQ(plan.layerCount, c.layers) << c.kind << " " << c.output;
     EXPECT_EQ(plan.width, c.width) << c.kind << " " << c.output;
@@ -555,7 +559,7 @@ TEST_F(ExportPasses, FaceKindsOfAnOutputWithoutANetAreRefusedCleanly) {
     EXPECT_TRUE(ExportKindAvailable(kind)) << kind;
     EXPECT_EQ(Export(kind, "nets.psd"), kExportKindUnavailable) << kind;
     EXPECT_TRUE(FilesInFolder().empty()) << kind;
-    EXPECT_EQ(Direct()->exportLayersDone, 0) << kind;
+    EXPECT_EQ(Direct()->exportProgress.layersDone, 0) << kind;
   }
   EXPECT_STRNE(ExportResultText(kExportKindUnavailable), "");
   FinishRun();
@@ -622,7 +626,7 @@ TEST_F(ExportPasses, ABrickPlanHasALayerPerBrickLayer) {
         EXPECT_GT(differing, 0);
       }
     }
-    EXPECT_EQ(Direct()->exportLayerTotal, 4);
+    EXPECT_EQ(Direct()->exportProgress.layerTotal, 4);
     FinishRun(c.what);  // the grid's buffer was given back
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
@@ -645,8 +649,8 @@ TEST_F(ExportPasses, ACubeMapHoldsOneFaceAtATimeAndCountsSixLayers) {
   EXPECT_LT(host.peakBufferBytes - before, face * 4 / 3 + 256 * 1024 + 512 * 1024);
   EXPECT_GE(host.peakBufferBytes - before, face);
   EXPECT_EQ(host.liveBufferBytes, before);
-  EXPECT_EQ(Direct()->exportLayerTotal, 6);
-  EXPECT_EQ(Direct()->exportLayersDone, 6);
+  EXPECT_EQ(Direct()->exportProgress.layerTotal, 6);
+  EXPECT_EQ(Direct()->exportProgress.layersDone, 6);
   FinishRun();
 }
 
