@@ -31,9 +31,7 @@ bool HostRowsReady(void* context) {
 }
 
 void WriteHostRow(void* context, const RenderJob* job, int32_t row, const float* pixels, int32_t width) {
-  CompositeTarget composite;
-  PrepareCompositeTarget(&Shell(context)->renderer, job, &composite);
-  CompositeTargetRow(&composite, row, pixels, width);
+  CompositeJobRow(&Shell(context)->renderer, job, row, pixels, width);
 }
 
 void ReportHostProgress(void* context, int32_t runMode, int32_t done, int32_t total) {

@@ -276,6 +276,13 @@ void PrepareCompositeTarget(const Renderer* renderer, const RenderJob* job, Comp
   PrepareCompositeTargetFor(RenderDocument(renderer), &job->run, job->settings.glue, tent, target);
 }
 
+void CompositeJobRow(const Renderer* renderer, const RenderJob* job, int32_t row, const float* pixels,
+                     int32_t width) {
+  CompositeTarget composite;
+  PrepareCompositeTarget(renderer, job, &composite);
+  CompositeTargetRow(&composite, row, pixels, width);
+}
+
 void PrepareCompositeTargetFor(const FilterRecord* document, const RunRecord* run, int32_t glue,
                                const int32_t* tent, CompositeTarget* target) {
   *target = CompositeTarget{};

@@ -71,6 +71,10 @@ void CompositeTargetPixel(const CompositeTarget* target, int32_t x, int32_t y, c
 // CompositeTargetPixel for the pixels of row y, columns 0..width-1 (four
 // floats each).
 void CompositeTargetRow(const CompositeTarget* target, int32_t y, const float* pixels, int32_t width);
+// Row `row` of the job composited where the job writes (its target, or the
+// host's output rows): PrepareCompositeTarget, then CompositeTargetRow.
+void CompositeJobRow(const Renderer* renderer, const RenderJob* job, int32_t row, const float* pixels,
+                     int32_t width);
 
 // The selection mask at (x, y) of the run: 0 outside its clip box and the
 // host's mask rows, 255 where the host gave no mask.

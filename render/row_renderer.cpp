@@ -92,9 +92,7 @@ void RenderOutputRow(Renderer* renderer, RenderJob* job) {
   if (toHost) {
     if (host.writeRow != nullptr) host.writeRow(host.context, job, r, pixels, width);
   } else {
-    CompositeTarget composite;
-    PrepareCompositeTarget(renderer, job, &composite);
-    CompositeTargetRow(&composite, r, pixels, width);
+    CompositeJobRow(renderer, job, r, pixels, width);
   }
   if (r >= run->rowTotal - 1) StopRowPipeline(renderer);
 }
