@@ -40,7 +40,7 @@ void SmallPictureSize(const ExportContext* context, int32_t side, int32_t* width
 // Cube face faceNumber (clamped to 1..6): a 90-degree rectilinear view.
 int16_t RenderCubeFacePass(const ExportContext* context, ImageRecord* image, int32_t faceNumber, uint8_t* cancel);
 // Face group faceNumber (1-based) of the output net alone, centred and
-// scaled as the plan measured it (the work record's face-export tables,
+// scaled as the plan measured it (the renderer's face-export tables,
 // filled by PlanExport); and the map of the faces of the output's net,
 // drawn by the face-map output with the output as its net. For an output
 // without a net the plan has no layer and the job is refused.
