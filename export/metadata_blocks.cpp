@@ -283,6 +283,21 @@ void GetDateTimeParts(int32_t* year, int32_t* month, int32_t* day, int32_t* hour
   *second = now.second;
 }
 
+const uint8_t* LockHostProfile(const FilterRecord* document, uint32_t* size) {
+  *size = 0;
+  if (document == nullptr || document->iCCprofileData == nullptr || document->iCCprofileSize <= 0 ||
+      document->canUseICCProfiles == 0)
+    return nullptr;
+  const char* data = LockHostHandle(document->handleProcs, document->iCCprofileData, false);
+  if (data == nullptr) return nullptr;
+  *size = uint32_t(document->iCCprofileSize);
+  return reinterpret_cast<const uint8_t*>(data);
+}
+
+void UnlockHostProfile(const FilterRecord* document) {
+  UnlockHostHandle(document->handleProcs, document->iCCprofileData);
+}
+
 namespace {
 
 // Encodes a picture of width x height with both blocks and the host's
@@ -300,17 +315,8 @@ int16_t SaveJpeg(const FilterRecord* fr, int32_t width, int32_t height, FileHand
   AddDocumentKeywords(&iptc, nullptr, kind);
   BuildPhotoshopIptcBlock(&iptc, true, false);
   BuildExifBlock(&exif, true, false);
-  const uint8_t* profile = nullptr;
   uint32_t profileSize = 0;
-  bool profileLocked = false;
-  if (fr != nullptr && fr->iCCprofileData != nullptr && fr->iCCprofileSize > 0 && fr->canUseICCProfiles != 0) {
-    const char* data = LockHostHandle(fr->handleProcs, fr->iCCprofileData, false);
-    if (data != nullptr) {
-      profileLocked = true;
-      profile = reinterpret_cast<const uint8_t*>(data);
-      profileSize = uint32_t(fr->iCCprofileSize);
-    }
-  }
+  const uint8_t* profile = LockHostProfile(fr, &profileSize);
   int16_t result = kExportDone;
   // Room for the pixels and every segment that may go along; within the
   // limits above this stays below 2 GiB.
@@ -336,7 +342,7 @@ int16_t SaveJpeg(const FilterRecord* fr, int32_t width, int32_t height, FileHand
       if (result == kFileOk && count != expected) result = kExportWriteFailed;
     }
   }
-  if (profileLocked) UnlockHostHandle(fr->handleProcs, fr->iCCprofileData);
+  if (profile != nullptr) UnlockHostProfile(fr);
   FreeIptcBlock(&iptc);
   FreeExifBlock(&exif);
   return result;

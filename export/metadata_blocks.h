@@ -81,13 +81,20 @@ void GetDateTimeParts(int32_t* year, int32_t* month, int32_t* day, int32_t* hour
 constexpr int32_t kJpegMaxSide = 32767;
 constexpr int64_t kJpegMaxPixels = int64_t(16384) * 16384;
 
+// The host's colour profile, locked, when the host's record offers one and
+// allows its use: its bytes, with its size in *size; else null (size 0), also
+// without a record. UnlockHostProfile gives a locked profile back.
+const uint8_t* LockHostProfile(const FilterRecord* document, uint32_t* size);
+void UnlockHostProfile(const FilterRecord* document);
+
 // Writes level 0 of `image` into `file` as a JPEG of quality 80 with both
 // blocks (the keywords of `kind`: -1 memory-dot pictures, 5 preset
 // thumbnails, else an export kind) and the host's colour profile when the
 // host's record of the call offers one (`document` may be null: no profile).
-// With `close` the file is cut at its end and closed. Answers 0; kExportJpegTooLarge (106) for a
-// picture beyond the limits above, kExportNoMemory (-99) when the stream
-// cannot be built, 1 without pixels, or the file's write error.
+// With `close` the file is cut at its end and closed. Answers 0;
+// kExportJpegTooLarge (106) for a picture beyond the limits above,
+// kExportNoMemory (-99) when the stream cannot be built, 1 without pixels,
+// or the file's write error.
 int16_t SaveImageAsJpegFile(const FilterRecord* document, const ImageRecord* image, FileHandle file, int32_t kind,
                             bool close);
 // The same for an 8-bit raster (the thumbnails of settings files); the file

@@ -509,22 +509,6 @@ void WriteDocument(PsdDocument* doc, PsdOutput* out) {
   Flush(out);
 }
 
-// The host's colour profile, when it offers one; locked while the document
-// is written.
-void LockProfile(const FilterRecord* fr, PsdDocument* doc) {
-  if (fr->iCCprofileData == nullptr || fr->iCCprofileSize <= 0 || fr->canUseICCProfiles == 0) return;
-  const char* data = LockHostHandle(fr->handleProcs, fr->iCCprofileData, false);
-  if (data == nullptr) return;
-  doc->profile = reinterpret_cast<const uint8_t*>(data);
-  doc->profileSize = uint32_t(fr->iCCprofileSize);
-}
-
-void UnlockProfile(const FilterRecord* fr, PsdDocument* doc) {
-  if (doc->profile == nullptr) return;
-  UnlockHostHandle(fr->handleProcs, fr->iCCprofileData);
-  doc->profile = nullptr;
-}
-
 int32_t ExportPixelMode(uint32_t bytesPerChannel) {
   return bytesPerChannel == 2 ? PixelRgba16 : (bytesPerChannel == 4 ? PixelRgbaFloat : PixelRgba8);
 }
@@ -604,7 +588,8 @@ int16_t WritePsdDocument(const ExportContext* context, const FileSpec* fileSpec,
     doc.exif = exif.buffer;
     doc.exifSize = exif.buffer ? exif.byteCount : 0;
   }
-  LockProfile(document, &doc);
+  // The host's colour profile is locked while the document is written.
+  doc.profile = LockHostProfile(document, &doc.profileSize);
 
   int16_t result = MeasureDocument(&doc);
   BufferId stagingSlot = 0;
@@ -641,7 +626,7 @@ int16_t WritePsdDocument(const ExportContext* context, const FileSpec* fileSpec,
   }
 
   FreeBuffer(&staging, &stagingSlot, RenderBufferProcs(renderer));
-  UnlockProfile(document, &doc);
+  if (doc.profile != nullptr) UnlockHostProfile(document);
   FreeImageRecord(&image);
   FreeIptcBlock(&iptc);
   FreeExifBlock(&exif);

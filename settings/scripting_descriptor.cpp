@@ -255,8 +255,7 @@ int16_t WriteSettingsRecord(const FilterRecord* filterRecord, const ImageRecord*
   if (block == nullptr) return kFileWriteFailed;
   block->version = kSettingsVersion;
   if (mode != 0) {  // the file stream
-    std::unique_ptr<SettingsThumbnail> thumbnail(new SettingsThumbnail());
-    ThumbnailFromImage(thumbnailImage, thumbnail.get());
+    std::unique_ptr<SettingsThumbnail> thumbnail = ThumbnailOf(thumbnailImage);
     return WriteSettingsRecord(block, thumbnail.get(), FileHandle(reinterpret_cast<intptr_t>(file)));
   }
   PIDescriptorParameters* dp = DescriptorParametersOf(filterRecord);

@@ -13,13 +13,13 @@ bool IsThumbnailImage(const ImageRecord* image) {
          image->levelWidth[0] == kThumbnailSide && image->levelHeight[0] == kThumbnailSide;
 }
 
+}  // namespace
+
 std::unique_ptr<SettingsThumbnail> ThumbnailOf(const ImageRecord* image) {
   std::unique_ptr<SettingsThumbnail> thumbnail(new SettingsThumbnail());
   ThumbnailFromImage(image, thumbnail.get());
   return thumbnail;
 }
-
-}  // namespace
 
 void ThumbnailFromImage(const ImageRecord* image, SettingsThumbnail* thumbnail) {
   *thumbnail = SettingsThumbnail{};

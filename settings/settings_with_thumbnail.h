@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "host/rect_path.h"
 #include "settings/settings_file.h"
@@ -22,6 +23,9 @@ struct SettingsWithThumbnail {
 // exist and takes nothing back.
 void ThumbnailFromImage(const ImageRecord* image, SettingsThumbnail* thumbnail);
 void ThumbnailToImage(const SettingsThumbnail* thumbnail, ImageRecord* image);
+// ThumbnailFromImage into a thumbnail of its own (a thumbnail is 64 KB: kept
+// off the stack).
+std::unique_ptr<SettingsThumbnail> ThumbnailOf(const ImageRecord* image);
 
 // Without a block both answer kFileCannotOpen. The read takes the file's
 // picture into the image only when the whole file was read.

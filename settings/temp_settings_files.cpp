@@ -15,8 +15,7 @@ void TempFileSpec(FileSpec* fileSpec, const char* name) {
 
 int16_t SaveTempSettingsFile(SettingsWithThumbnail settings, const FileSpec* fileSpec) {
   if (settings.block == nullptr || fileSpec == nullptr || fileSpec->path[0] == '\0') return kFileCannotOpen;
-  std::unique_ptr<SettingsThumbnail> thumbnail(new SettingsThumbnail());
-  ThumbnailFromImage(settings.thumbnailImage, thumbnail.get());
+  std::unique_ptr<SettingsThumbnail> thumbnail = ThumbnailOf(settings.thumbnailImage);
   char scratch[kMaxPathBytes + 16];
   FileHandle handle = OsCreatePrivateScratchFile(fileSpec->path, scratch, sizeof scratch);
   if (handle == kNoFile) return kFileCannotOpen;
@@ -33,8 +32,7 @@ int16_t LoadTempSettingsFile(SettingsWithThumbnail settings, const FileSpec* fil
   if (settings.block == nullptr || fileSpec == nullptr) return kFileCannotOpen;
   FileHandle handle = OsOpenPrivateFileForReading(fileSpec->path);
   if (handle == kNoFile) return kFileCannotOpen;
-  std::unique_ptr<SettingsThumbnail> thumbnail(new SettingsThumbnail());
-  ThumbnailFromImage(settings.thumbnailImage, thumbnail.get());
+  std::unique_ptr<SettingsThumbnail> thumbnail = ThumbnailOf(settings.thumbnailImage);
   uint8_t hasPicture = 0;
   int16_t status = ReadSettingsFromHandle(settings.block, thumbnail.get(), handle, kReadAllFields, &hasPicture);
   if (status == kFileOk) ThumbnailToImage(thumbnail.get(), settings.thumbnailImage);
